@@ -1,0 +1,3 @@
+#include "lua/luaobject.h"
+
+LuaObject::~LuaObject() = default;
