@@ -1,0 +1,184 @@
+#include "core/logger.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "stdext/thread.h"
+
+constinit Logger g_logger;
+
+namespace
+{
+    constexpr std::string_view s_prefixes[] = {"", "", "", "WARNING: ", "ERROR: ", "FATAL ERROR: "};
+
+    struct StoredMessage
+    {
+        Fw::LogLevel level;
+        std::string text;
+        int64_t time;
+    };
+
+    // The logger's heavy state. Created on first use and deliberately never
+    // freed: statics destroyed after the logger may still log.
+    struct LoggerState
+    {
+        std::mutex mutex;
+        std::deque<StoredMessage> messages;
+        std::ofstream file;
+        Logger::OnLogCallback onLog;
+        Logger::FatalBoxHandler fatalBox;
+        Logger::LuaTracebackProvider luaTraceback;
+    };
+
+    LoggerState& state()
+    {
+        static LoggerState* const s_state = new LoggerState;
+        return *s_state;
+    }
+
+    // Set while the Lua log callback runs on this thread, so what it logs
+    // is not fed back to it.
+    constinit thread_local bool t_insideOnLog = false;
+
+    struct InsideOnLog
+    {
+        InsideOnLog() { t_insideOnLog = true; }
+        ~InsideOnLog() { t_insideOnLog = false; }
+    };
+
+    bool hasDisplay()
+    {
+        const char* display = std::getenv("DISPLAY");
+        return display && *display && !std::getenv("CI");
+    }
+}
+
+bool Logger::mustHandOver() const
+{
+    const int16_t logicId = getLogicThreadId();
+    return logicId >= 0 && stdext::getThreadId() != static_cast<uint16_t>(logicId);
+}
+
+void Logger::log(Fw::LogLevel level, std::string_view message)
+{
+    if (level < Fw::LogInfo || level < getLevel() || m_fatalReported.load(std::memory_order_acquire))
+        return;
+    writeLine(level, message);
+}
+
+void Logger::writeLine(Fw::LogLevel level, std::string_view message)
+{
+    LoggerState& s = state();
+    const std::string line = std::string(s_prefixes[std::min<size_t>(level, std::size(s_prefixes) - 1)]).append(message);
+    {
+        std::lock_guard lock(s.mutex);
+        if (m_fatalReported.load(std::memory_order_acquire))
+            return;
+
+        std::cout << line << std::endl;
+        if (s.file.is_open() && s.file.good())
+            s.file << line << std::endl;
+
+        const int64_t time = static_cast<int64_t>(std::time(nullptr));
+        s.messages.push_back({level, line, time});
+        if (s.messages.size() > MAX_LOG_HISTORY)
+            s.messages.pop_front();
+
+        if (level == Fw::LogFatal)
+            m_fatalReported.store(true, std::memory_order_release);
+    }
+
+    if (level != Fw::LogFatal)
+        return;
+
+    // The box blocks until the user answers; headless runs must not hang.
+    if (s.fatalBox && hasDisplay())
+        s.fatalBox(std::string(message));
+    else
+        std::cerr << line << std::endl;
+    std::exit(-1);
+}
+
+void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_view prettyFunction)
+{
+    std::string_view location = prettyFunction.substr(0, prettyFunction.find('('));
+    if (const size_t blank = location.rfind(' '); blank != std::string_view::npos)
+        location.remove_prefix(blank + 1);
+
+    std::string text(message);
+    if (!location.empty()) {
+        LoggerState& s = state();
+        LuaTracebackProvider traceback;
+        {
+            std::lock_guard lock(s.mutex);
+            traceback = s.luaTraceback;
+        }
+        if (traceback)
+            text += traceback();
+        text += "\nat:\n\t[C++]: ";
+        text += location;
+    }
+    log(level, text);
+}
+
+void Logger::setLogFile(std::string_view file)
+{
+    LoggerState& s = state();
+    bool opened;
+    {
+        std::lock_guard lock(s.mutex);
+        // A second file replaces the first rather than failing on it.
+        if (s.file.is_open())
+            s.file.close();
+        s.file.clear();
+        s.file.open(std::string(file), std::ios::out | std::ios::app);
+        opened = s.file.is_open() && s.file.good();
+        if (opened)
+            s.file.flush();
+    }
+    if (!opened)
+        error("Unable to save log to '{}'", file);
+}
+
+void Logger::setOnLog(OnLogCallback onLog)
+{
+    LoggerState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.onLog = std::move(onLog);
+}
+
+void Logger::fireOldMessages()
+{
+    LoggerState& s = state();
+    OnLogCallback onLog;
+    std::deque<StoredMessage> messages;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.onLog)
+            return;
+        onLog = s.onLog;
+        messages = s.messages;
+    }
+    InsideOnLog guard;
+    for (const StoredMessage& message : messages)
+        onLog(message.level, message.text, message.time);
+}
+
+void Logger::setFatalBoxHandler(FatalBoxHandler handler)
+{
+    LoggerState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.fatalBox = std::move(handler);
+}
+
+void Logger::setLuaTracebackProvider(LuaTracebackProvider provider)
+{
+    LoggerState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.luaTraceback = std::move(provider);
+}
