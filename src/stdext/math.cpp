@@ -1,0 +1,67 @@
+#include "stdext/math.h"
+
+#include <stdexcept>
+
+#include "stdext/exception.h"
+
+namespace stdext {
+
+std::string dec_to_hex(uint64_t value)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    char buffer[16];
+    size_t begin = sizeof(buffer);
+    do {
+        buffer[--begin] = digits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    return std::string(buffer + begin, sizeof(buffer) - begin);
+}
+
+uint64_t hex_to_dec(std::string_view text)
+{
+    uint64_t value = 0;
+    size_t count = 0;
+    for (const char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        if (value >> 60 != 0)
+            throw string_error("Invalid hexadecimal input");
+        value = value * 16 + static_cast<uint64_t>(digit);
+        ++count;
+    }
+    if (count == 0)
+        throw string_error("Invalid hexadecimal input");
+    return value;
+}
+
+int stoi(const std::string& text, size_t* end, int base)
+{
+    try {
+        return std::stoi(text, end, base);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stoi argument");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stoi argument out of range");
+    }
+}
+
+double stod(const std::string& text, size_t* end)
+{
+    try {
+        return std::stod(text, end);
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument("invalid stod argument");
+    } catch (const std::out_of_range&) {
+        throw std::out_of_range("stod argument out of range");
+    }
+}
+
+} // namespace stdext
