@@ -8,6 +8,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "core/eventdispatcher.h"
 #include "stdext/thread.h"
 
 constinit Logger g_logger;
@@ -47,8 +48,9 @@ namespace
 
     struct InsideOnLog
     {
-        InsideOnLog() { t_insideOnLog = true; }
-        ~InsideOnLog() { t_insideOnLog = false; }
+        InsideOnLog() : outer(t_insideOnLog) { t_insideOnLog = true; }
+        ~InsideOnLog() { t_insideOnLog = outer; }
+        const bool outer;
     };
 
     bool hasDisplay()
@@ -68,6 +70,10 @@ void Logger::log(Fw::LogLevel level, std::string_view message)
 {
     if (level < Fw::LogInfo || level < getLevel() || m_fatalReported.load(std::memory_order_acquire))
         return;
+    if (mustHandOver()) {
+        g_dispatcher.addEvent([level, message = std::string(message)] { g_logger.log(level, message); });
+        return;
+    }
     writeLine(level, message);
 }
 
@@ -75,6 +81,8 @@ void Logger::writeLine(Fw::LogLevel level, std::string_view message)
 {
     LoggerState& s = state();
     const std::string line = std::string(s_prefixes[std::min<size_t>(level, std::size(s_prefixes) - 1)]).append(message);
+    int64_t time;
+    bool notify;
     {
         std::lock_guard lock(s.mutex);
         if (m_fatalReported.load(std::memory_order_acquire))
@@ -84,13 +92,30 @@ void Logger::writeLine(Fw::LogLevel level, std::string_view message)
         if (s.file.is_open() && s.file.good())
             s.file << line << std::endl;
 
-        const int64_t time = static_cast<int64_t>(std::time(nullptr));
+        time = static_cast<int64_t>(std::time(nullptr));
         s.messages.push_back({level, line, time});
         if (s.messages.size() > MAX_LOG_HISTORY)
             s.messages.pop_front();
 
+        notify = s.onLog && !t_insideOnLog;
         if (level == Fw::LogFatal)
             m_fatalReported.store(true, std::memory_order_release);
+    }
+
+    if (notify) {
+        // Always a later poll on the logic thread, with the callback installed then.
+        g_dispatcher.addEvent([level, line, time] {
+            LoggerState& s = state();
+            OnLogCallback onLog;
+            {
+                std::lock_guard lock(s.mutex);
+                onLog = s.onLog;
+            }
+            if (onLog) {
+                InsideOnLog guard;
+                onLog(level, line, time);
+            }
+        });
     }
 
     if (level != Fw::LogFatal)
@@ -106,6 +131,13 @@ void Logger::writeLine(Fw::LogLevel level, std::string_view message)
 
 void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_view prettyFunction)
 {
+    if (mustHandOver()) {
+        g_dispatcher.addEvent([level, message = std::string(message), signature = std::string(prettyFunction)] {
+            g_logger.logFunc(level, message, signature);
+        });
+        return;
+    }
+
     std::string_view location = prettyFunction.substr(0, prettyFunction.find('('));
     if (const size_t blank = location.rfind(' '); blank != std::string_view::npos)
         location.remove_prefix(blank + 1);

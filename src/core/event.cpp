@@ -1,0 +1,25 @@
+#include "core/event.h"
+
+Event::Event(std::string name, std::function<void()> callback) :
+    m_name(std::move(name)), m_callback(std::move(callback)) {}
+
+Event::~Event() = default;
+
+void Event::execute()
+{
+    // Taking the callback out frees what it captured as soon as it returns,
+    // also when it throws.
+    std::function<void()> callback = std::move(m_callback);
+    m_callback = nullptr;
+    if (!m_canceled && !m_executed && callback) {
+        callback();
+        m_executed = true;
+    }
+}
+
+void Event::cancel()
+{
+    m_canceled = true;
+    if (!m_running)
+        m_callback = nullptr;
+}

@@ -1,0 +1,376 @@
+#include "core/stats.h"
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "core/clock.h"
+
+constinit Stats g_stats;
+
+namespace
+{
+    struct CallData
+    {
+        uint32_t calls{0};
+        uint64_t time{0};
+    };
+
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+
+    struct TypeBlock
+    {
+        std::unordered_map<std::string, CallData, NameHash, std::equal_to<>> calls;
+        std::deque<StatsRecord> slowCalls;
+        int64_t since{0};
+    };
+
+    // Created on first use and never freed, so timing scopes that end during
+    // static initialisation or destruction stay safe.
+    struct StatsState
+    {
+        std::mutex mutex;
+        TypeBlock blocks[Stats::TYPE_COUNT];
+        std::set<UIWidget*> liveWidgets;
+        Stats::WidgetInspector inspector;
+    };
+
+    StatsState& state()
+    {
+        static StatsState* const s_state = new StatsState;
+        return *s_state;
+    }
+
+    bool validType(int type) { return static_cast<unsigned>(type) < static_cast<unsigned>(Stats::TYPE_COUNT); }
+
+    int64_t steadyNanos()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    CallData& entry(TypeBlock& block, std::string_view name)
+    {
+        auto it = block.calls.find(name);
+        if (it == block.calls.end())
+            it = block.calls.emplace(std::string(name), CallData{}).first;
+        return it->second;
+    }
+
+    std::string_view cutName(std::string_view name) { return name.substr(0, 45); }
+}
+
+void Stats::addTime(int type, StatsRecord record)
+{
+    if (!validType(type))
+        return;
+    StatsState& s = state();
+    std::lock_guard lock(s.mutex);
+    TypeBlock& block = s.blocks[type];
+    CallData& data = entry(block, record.name);
+    ++data.calls;
+    data.time += record.time;
+    if (record.time <= SLOW_CALL_MICROS)
+        return;
+    if (block.slowCalls.size() > MAX_SLOW_CALLS)
+        block.slowCalls.pop_front();
+    block.slowCalls.push_back(std::move(record));
+}
+
+void Stats::addCalls(int type, std::string_view name, uint32_t calls, uint64_t time)
+{
+    if (!validType(type) || calls == 0)
+        return;
+    StatsState& s = state();
+    std::lock_guard lock(s.mutex);
+    CallData& data = entry(s.blocks[type], name);
+    data.calls += calls;
+    data.time += time;
+}
+
+void Stats::clear(int type)
+{
+    if (!validType(type))
+        return;
+    StatsState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.blocks[type].since = Clock::realMicros();
+    s.blocks[type].calls.clear();
+}
+
+void Stats::clearSlow(int type)
+{
+    if (!validType(type))
+        return;
+    StatsState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.blocks[type].slowCalls.clear();
+}
+
+void Stats::clearAll()
+{
+    StatsState& s = state();
+    std::lock_guard lock(s.mutex);
+    for (TypeBlock& block : s.blocks) {
+        block.calls.clear();
+        block.slowCalls.clear();
+    }
+    m_sleepTime.store(0, std::memory_order_relaxed);
+}
+
+std::string Stats::get(int type, int limit, bool pretty)
+{
+    if (!validType(type))
+        return {};
+    StatsState& s = state();
+    std::lock_guard lock(s.mutex);
+    const TypeBlock& block = s.blocks[type];
+
+    std::vector<std::pair<std::string_view, CallData>> rows;
+    rows.reserve(block.calls.size());
+    uint64_t total = 0;
+    for (const auto& [name, data] : block.calls) {
+        rows.emplace_back(name, data);
+        total += data.time;
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.time > b.second.time; });
+
+    const int64_t now = Clock::realMicros();
+    const int64_t elapsed = now - block.since;
+    if (total == 0 || elapsed == 0)
+        return {};
+
+    std::string out;
+    auto it = std::back_inserter(out);
+    if (pretty)
+        fmt::format_to(it, "Function{:>42}{:>10}{:>10}{:>10}\n", "Calls", "Time (ms)", "Time (%)", "Cpu (%)");
+    else
+        fmt::format_to(it, "Stats|{}|{}|{}|{}|{}\n", type, limit, now, total, elapsed);
+
+    int i = 0;
+    for (const auto& [name, data] : rows) {
+        if (i > limit)
+            break;
+        ++i;
+        if (pretty) {
+            const std::string_view cut = cutName(name);
+            fmt::format_to(it, "{}{:>{}}{:>10}{:>10}{:>10}\n", cut, data.calls, 50 - cut.size(), data.time / 1000,
+                           data.time * 100 / total, static_cast<int64_t>(data.time) * 100 / elapsed);
+        } else {
+            fmt::format_to(it, "{}|{}|{}\n", name, data.calls, data.time);
+        }
+    }
+    return out;
+}
+
+std::string Stats::getSlow(int type, int limit, uint32_t minimumMillis, bool pretty)
+{
+    if (!validType(type))
+        return {};
+    StatsState& s = state();
+    std::lock_guard lock(s.mutex);
+    const TypeBlock& block = s.blocks[type];
+
+    std::string out;
+    auto it = std::back_inserter(out);
+    if (pretty)
+        fmt::format_to(it, "Function{:>42}{:>20}\n", "Time (ms)", "Extra description");
+    else
+        fmt::format_to(it, "Slow|{}|{}|{}|{}\n", type, limit, minimumMillis, Clock::realMicros());
+
+    const uint64_t minimum = static_cast<uint64_t>(minimumMillis) * 1000;
+    int written = 0;
+    for (auto record = block.slowCalls.rbegin(); record != block.slowCalls.rend(); ++record) {
+        if (record->time < minimum)
+            continue;
+        if (written > limit)
+            break;
+        ++written;
+        if (pretty) {
+            const std::string_view cut = cutName(record->name);
+            fmt::format_to(it, "{}{:>{}}{:>20}\n", cut, record->time / 1000, 50 - cut.size(), record->extra);
+        } else {
+            fmt::format_to(it, "{}|{}|{}\n", record->name, record->time, record->extra);
+        }
+    }
+    return out;
+}
+
+void Stats::setWidgetInspector(WidgetInspector inspector) { state().inspector = std::move(inspector); }
+
+void Stats::addWidget(UIWidget* widget)
+{
+    bump(m_widgetsCreated);
+    state().liveWidgets.insert(widget);
+}
+
+void Stats::removeWidget(UIWidget* widget)
+{
+    bump(m_widgetsDestroyed);
+    state().liveWidgets.erase(widget);
+}
+
+namespace
+{
+    struct WidgetNode
+    {
+        UIWidget* widget;
+        uint32_t descendants{0};
+        std::vector<WidgetNode> children;
+    };
+
+    WidgetNode buildTree(UIWidget* widget, const Stats::WidgetInspector& inspector, std::unordered_set<UIWidget*>& marked)
+    {
+        WidgetNode node{widget, 0, {}};
+        marked.insert(widget);
+        for (UIWidget* child : inspector.children(widget)) {
+            node.children.push_back(buildTree(child, inspector, marked));
+            node.descendants += 1 + node.children.back().descendants;
+        }
+        return node;
+    }
+
+    void writeTree(std::string& out, const WidgetNode& node, int depth, int limit, const Stats::WidgetInspector& inspector)
+    {
+        if (depth >= limit || node.descendants < 50)
+            return;
+        fmt::format_to(std::back_inserter(out), "{}{}|{}\n", std::string(depth, '-'), inspector.id(node.widget), node.descendants);
+        for (const WidgetNode& child : node.children)
+            writeTree(out, child, depth + 1, limit, inspector);
+    }
+
+    struct SourceCount
+    {
+        uint32_t widgets{0};
+        long useCount{0};
+    };
+
+    // By widget count, largest first; equal counts put the later source first.
+    void writeSources(std::string& out, const std::map<std::string, SourceCount>& sources, uint32_t minimumWidgets, int limit)
+    {
+        std::vector<std::pair<std::string_view, SourceCount>> rows;
+        for (const auto& [source, count] : sources)
+            if (count.widgets > minimumWidgets)
+                rows.emplace_back(source, count);
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return a.second.widgets != b.second.widgets ? a.second.widgets > b.second.widgets : a.first > b.first;
+        });
+        int written = 0;
+        for (const auto& [source, count] : rows) {
+            if (written > 0 && written >= limit)
+                break;
+            ++written;
+            fmt::format_to(std::back_inserter(out), "{}|{}|{}\n", source, count.widgets, count.useCount);
+        }
+    }
+}
+
+std::string Stats::getWidgetsInfo(int limit, bool pretty)
+{
+    StatsState& s = state();
+    const WidgetInspector& inspector = s.inspector;
+
+    std::unordered_set<UIWidget*> marked;
+    std::optional<WidgetNode> tree;
+    if (inspector.root && inspector.children)
+        if (UIWidget* root = inspector.root())
+            tree = buildTree(root, inspector, marked);
+
+    std::map<std::string, SourceCount> all, unused;
+    uint32_t unmarked = 0;
+    for (UIWidget* widget : s.liveWidgets) {
+        const std::string source = inspector.source ? inspector.source(widget) : std::string();
+        const long uses = inspector.useCount ? inspector.useCount(widget) : 0;
+        SourceCount& count = all[source];
+        ++count.widgets;
+        count.useCount += uses;
+        if (!marked.contains(widget)) {
+            ++unmarked;
+            SourceCount& unusedCount = unused[source];
+            ++unusedCount.widgets;
+            unusedCount.useCount += uses;
+        }
+    }
+
+    auto counts = [](const Counter& created, const Counter& destroyed) {
+        const uint32_t c = created.load(std::memory_order_relaxed), d = destroyed.load(std::memory_order_relaxed);
+        return std::array<uint32_t, 3>{c - d, d, c};
+    };
+    const auto widgets = counts(m_widgetsCreated, m_widgetsDestroyed);
+    const auto textures = counts(m_texturesCreated, m_texturesDestroyed);
+    const auto creatures = counts(m_creaturesCreated, m_creaturesDestroyed);
+    const auto things = counts(m_thingsCreated, m_thingsDestroyed);
+
+    std::string out;
+    auto it = std::back_inserter(out);
+    if (pretty) {
+        fmt::format_to(it, "Widgets: {} ({}/{}/{})\n", widgets[0], widgets[1], widgets[2], unmarked);
+        fmt::format_to(it, "Textures: {} ({}/{})\n", textures[0], textures[1], textures[2]);
+        fmt::format_to(it, "Creatures: {} ({}/{})\n", creatures[0], creatures[1], creatures[2]);
+        fmt::format_to(it, "Things: {} ({}/{})\n", things[0], things[1], things[2]);
+    } else {
+        fmt::format_to(it, "{}|{}|{}|{}\n", widgets[0], widgets[1], widgets[2], unmarked);
+        fmt::format_to(it, "{}|{}|{}\n", textures[0], textures[1], textures[2]);
+        fmt::format_to(it, "{}|{}|{}\n", creatures[0], creatures[1], creatures[2]);
+        fmt::format_to(it, "{}|{}|{}\n", things[0], things[1], things[2]);
+    }
+
+    out += "Active widgets (Widget|Childerns)\n";
+    if (tree && inspector.id)
+        writeTree(out, *tree, 0, limit, inspector);
+
+    out += pretty ? "\n\nAll Widgets (Source|Widgets|UseCount)\n\n" : "AllWidgets|Source|Widgets|UseCount\n";
+    writeSources(out, all, 20, limit);
+    out += pretty ? "\n\nUnused Widgets (Source|Widgets|UseCount)\n\n" : "UnusedWidgets|Source|Widgets|UseCount\n";
+    writeSources(out, unused, 0, limit);
+    return out;
+}
+
+AutoStat::AutoStat(int type, std::string_view name, std::string_view extra) :
+    m_type(type), m_start(steadyNanos()), m_record{0, std::string(name), std::string(extra)} {}
+
+AutoStat::~AutoStat()
+{
+    m_record.time = static_cast<uint64_t>((steadyNanos() - m_start) / 1000);
+    g_stats.addTime(m_type, std::move(m_record));
+}
+
+StatsBatch::StatsBatch(int type) : m_type(type), m_last(steadyNanos()) {}
+
+StatsBatch::~StatsBatch() { flush(); }
+
+void StatsBatch::lap(const std::string& name)
+{
+    const int64_t now = steadyNanos();
+    const uint64_t time = static_cast<uint64_t>((now - m_last) / 1000);
+    m_last = now;
+    if (time > Stats::SLOW_CALL_MICROS) {
+        // A slow call needs its own record; keep the order of updates.
+        flush();
+        g_stats.addTime(m_type, StatsRecord{time, name, {}});
+        return;
+    }
+    if (m_pendingCalls != 0 && name != m_pendingName)
+        flush();
+    if (m_pendingCalls == 0)
+        m_pendingName = name;
+    ++m_pendingCalls;
+    m_pendingTime += time;
+}
+
+void StatsBatch::flush()
+{
+    if (m_pendingCalls == 0)
+        return;
+    g_stats.addCalls(m_type, m_pendingName, m_pendingCalls, m_pendingTime);
+    m_pendingCalls = 0;
+    m_pendingTime = 0;
+}

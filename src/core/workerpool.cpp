@@ -1,0 +1,59 @@
+#include "core/workerpool.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+
+#include "core/logger.h"
+
+struct WorkerPool::Impl
+{
+    explicit Impl(unsigned threads) : pool(threads) {}
+    asio::thread_pool pool;
+};
+
+namespace
+{
+    WorkerPool& globalPool()
+    {
+        static WorkerPool* const s_pool = new WorkerPool(WorkerPool::defaultThreadCount());
+        return *s_pool;
+    }
+}
+
+WorkerPool& g_workerPool = globalPool();
+
+WorkerPool::WorkerPool(unsigned threadCount) :
+    m_impl(std::make_unique<Impl>(std::max(1u, threadCount))), m_threadCount(std::max(1u, threadCount)) {}
+
+WorkerPool::~WorkerPool() { join(); }
+
+unsigned WorkerPool::threadCountFor(unsigned hardwareThreads)
+{
+    // Clamped in full width: a narrow type would wrap on machines with more
+    // than 128 hardware threads.
+    const long long count = static_cast<long long>(hardwareThreads) - 1;
+    return static_cast<unsigned>(std::clamp(count, 2LL, 12LL));
+}
+
+unsigned WorkerPool::defaultThreadCount() { return threadCountFor(std::thread::hardware_concurrency()); }
+
+void WorkerPool::post(std::function<void()> task) { asio::post(m_impl->pool, std::move(task)); }
+
+void WorkerPool::postDetached(std::function<void()> task)
+{
+    post([task = std::move(task)] {
+        try {
+            task();
+        } catch (const std::exception& e) {
+            g_logger.error("Worker task failed: {}", e.what());
+        } catch (...) {
+            g_logger.error("Worker task failed with an unknown exception");
+        }
+    });
+}
+
+void WorkerPool::join() { m_impl->pool.join(); }
