@@ -11,7 +11,11 @@ std::mt19937& randomEngine();
 
 // Uniform in [min(a, b), max(a, b)]; for floats the upper end is reached only by rounding.
 template<typename T>
-T randomRange(T a, T b);
+T randomRange(T a, T b)
+{
+    static_assert(sizeof(T) == 0, "randomRange draws int or float");
+    return a < b ? a : b;
+}
 
 template<>
 int randomRange<int>(int a, int b);

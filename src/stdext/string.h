@@ -18,7 +18,7 @@ void ltrim(std::string& text);
 void rtrim(std::string& text);
 
 void tolower(std::string& text);
-std::string tolower(std::string_view text);
+[[nodiscard]] std::string tolower(std::string_view text);
 void toupper(std::string& text);
 
 // Upper-cases the first byte after every run of white space.
