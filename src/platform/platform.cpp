@@ -1,0 +1,90 @@
+#include "platform/platform.h"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+Platform g_platform;
+
+namespace {
+
+constexpr std::array<std::pair<Platform::DeviceType, std::string_view>, 3> deviceNames{{
+    {Platform::Desktop, "desktop"},
+    {Platform::Mobile, "mobile"},
+    {Platform::Console, "console"},
+}};
+
+constexpr std::array<std::pair<Platform::OperatingSystem, std::string_view>, 5> osNames{{
+    {Platform::Windows, "windows"},
+    {Platform::Linux, "linux"},
+    {Platform::macOS, "macos"},
+    {Platform::Android, "android"},
+    {Platform::iOS, "ios"},
+}};
+
+template<typename Table, typename Value>
+std::string nameOf(const Table& table, Value value)
+{
+    for (const auto& [key, name] : table)
+        if (key == value)
+            return std::string(name);
+    return {};
+}
+
+template<typename Value, typename Table>
+Value valueOf(const Table& table, std::string_view name)
+{
+    for (const auto& [key, shortName] : table)
+        if (shortName == name)
+            return key;
+    return Value{};
+}
+
+} // namespace
+
+void Platform::init(std::vector<std::string>& args)
+{
+    // The kernel keeps the arguments exactly as exec received them.
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    const std::string raw{std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>()};
+    if (cmdline.bad() || raw.empty())
+        return;
+
+    std::vector<std::string> split;
+    size_t start = 0;
+    while (start < raw.size()) {
+        size_t end = raw.find('\0', start);
+        if (end == std::string::npos)
+            end = raw.size();
+        split.emplace_back(raw, start, end - start);
+        start = end + 1;
+    }
+    args = std::move(split);
+    m_device = {Desktop, Linux};
+}
+
+std::string Platform::getDeviceShortName(DeviceType type) const
+{
+    return nameOf(deviceNames, type == DeviceUnknown ? m_device.type : type);
+}
+
+std::string Platform::getOsShortName(OperatingSystem os) const
+{
+    return nameOf(osNames, os == OsUnknown ? m_device.os : os);
+}
+
+Platform::DeviceType Platform::getDeviceTypeByName(std::string_view shortName) const
+{
+    return valueOf<DeviceType>(deviceNames, shortName);
+}
+
+Platform::OperatingSystem Platform::getOsByName(std::string_view shortName) const
+{
+    return valueOf<OperatingSystem>(osNames, shortName);
+}
+
+std::string Platform::traceback(std::string_view where, int, int) const
+{
+    return fmt::format("\nat:\n\t[C++]: {}", where);
+}

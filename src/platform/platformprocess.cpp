@@ -1,0 +1,69 @@
+#include "platform/platform.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "core/eventdispatcher.h"
+#include "platform/spawn.h"
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Only web addresses reach the desktop opener: anything else (files, other
+// schemes, option-like texts) could make it run or open something local.
+bool openWebUrl(const std::string& url)
+{
+    if (!startsWith(url, "http://") && !startsWith(url, "https://"))
+        return false;
+    return platform::spawnDetached("xdg-open", {url});
+}
+
+bool openDirectory(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error))
+        return false;
+    // An absolute path can never be taken for an option of the opener.
+    const std::string absolute = std::filesystem::absolute(path, error).string();
+    if (error)
+        return false;
+    return platform::spawnDetached("xdg-open", {absolute});
+}
+
+bool runNowOrLater(std::function<bool()> opener, bool now)
+{
+    if (now)
+        return opener();
+    g_dispatcher.scheduleEvent([opener = std::move(opener)] { opener(); }, 50);
+    return true;
+}
+
+} // namespace
+
+bool Platform::spawnProcess(std::string process, const std::vector<std::string>& args)
+{
+    return platform::spawnDetached(process, args);
+}
+
+int Platform::getProcessId() const
+{
+    return static_cast<int>(::getpid());
+}
+
+bool Platform::openUrl(std::string url, bool now)
+{
+    if (url.find("http://") == std::string::npos && url.find("https://") == std::string::npos)
+        url.insert(0, "http://");
+    return runNowOrLater([url] { return openWebUrl(url); }, now);
+}
+
+bool Platform::openDir(std::string path, bool now)
+{
+    return runNowOrLater([path] { return openDirectory(path); }, now);
+}
