@@ -205,4 +205,9 @@ TEST(Color, CastNeedsTheWholeText)
         EXPECT_EQ(stdext::cast(std::string(c.text), color), c.ok) << '"' << c.text << '"';
     }
     EXPECT_EQ(bytes(stdext::unsafe_cast<Color>(std::string("rgb(1, 2, 3)"))), "1,2,3,255");
+
+    // Malformed numbers are not a cast failure: their errors reach the caller.
+    Color color;
+    EXPECT_THROW(stdext::cast(std::string("#zz0000"), color), stdext::string_error);
+    EXPECT_THROW(Color(std::string_view("rgb(x,0,0)")), std::invalid_argument);
 }
