@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "core/stats.h"
+
+namespace
+{
+    // Type 5 has no recorder in the program, so nothing else writes to it.
+    constexpr int TYPE = 5;
+
+    struct StatsTest : testing::Test
+    {
+        StatsTest()
+        {
+            g_stats.clear(TYPE);
+            g_stats.clearSlow(TYPE);
+        }
+        void add(const std::string& name, uint64_t time, const std::string& extra = {})
+        {
+            g_stats.addTime(TYPE, StatsRecord{time, name, extra});
+        }
+    };
+
+    std::vector<std::string> lines(const std::string& text)
+    {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+}
+
+TEST_F(StatsTest, CallsAboveOneMillisecondBecomeSlowCalls)
+{
+    add("exact", 1000);
+    add("over", 1001, "why");
+    EXPECT_EQ(lines(g_stats.getSlow(TYPE, 100, 0, false)).size(), 2u);
+    EXPECT_EQ(lines(g_stats.getSlow(TYPE, 100, 0, false)).at(1), "over|1001|why");
+    EXPECT_EQ(lines(g_stats.get(TYPE, 100, false)).size(), 3u);
+}
+
+TEST_F(StatsTest, SlowListKeepsAtMost10001Records)
+{
+    for (int i = 0; i < 10002; ++i)
+        add("slow" + std::to_string(i), 2000);
+    const auto rows = lines(g_stats.getSlow(TYPE, 20000, 0, false));
+    ASSERT_EQ(rows.size(), 1u + 10001u);
+    EXPECT_EQ(rows[1], "slow10001|2000|");
+    EXPECT_EQ(rows.back(), "slow1|2000|"); // the very first one was pushed out
+}
+
+TEST_F(StatsTest, GetWritesLimitPlusOneRowsLargestFirst)
+{
+    add("small", 10);
+    add("large", 300);
+    add("large", 300);
+    add("middle", 100);
+    struct Case
+    {
+        int limit;
+        size_t rows;
+    } cases[] = {{-1, 0}, {0, 1}, {1, 2}, {5, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(lines(g_stats.get(TYPE, c.limit, false)).size(), 1 + c.rows) << c.limit;
+
+    const auto rows = lines(g_stats.get(TYPE, 5, false));
+    EXPECT_TRUE(std::regex_match(rows[0], std::regex(R"(Stats\|5\|5\|\d+\|710\|\d+)"))) << rows[0];
+    EXPECT_EQ(rows[1], "large|2|600");
+    EXPECT_EQ(rows[2], "middle|1|100");
+    EXPECT_EQ(rows[3], "small|1|10");
+}
+
+TEST_F(StatsTest, PrettyReportsAlignTheirColumns)
+{
+    add("Protocol::parseMessage", 2500, "opcode 10");
+    add(std::string(60, 'x'), 1500);
+
+    const auto rows = lines(g_stats.get(TYPE, 5, true));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "Function                                     Calls Time (ms)  Time (%)   Cpu (%)");
+    // The calls column ends at character 50, names are cut to 45.
+    EXPECT_EQ(rows[1].substr(0, 70), "Protocol::parseMessage                           1         2        62");
+    EXPECT_EQ(rows[2].substr(0, 70), std::string(45, 'x') + "    1         1        37");
+
+    const auto slow = lines(g_stats.getSlow(TYPE, 5, 0, true));
+    ASSERT_EQ(slow.size(), 3u);
+    EXPECT_EQ(slow[0], "Function                                 Time (ms)   Extra description");
+    EXPECT_EQ(slow[1], std::string(45, 'x') + "    1" + std::string(20, ' '));
+    EXPECT_EQ(slow[2], "Protocol::parseMessage                           2           opcode 10");
+}
+
+TEST_F(StatsTest, SlowReportFiltersByMinimumNewestFirst)
+{
+    add("a", 4999);
+    add("b", 5000);
+    add("c", 9000);
+    const auto rows = lines(g_stats.getSlow(TYPE, 10, 5, false));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(std::regex_match(rows[0], std::regex(R"(Slow\|5\|10\|5\|\d+)"))) << rows[0];
+    EXPECT_EQ(rows[1], "c|9000|");
+    EXPECT_EQ(rows[2], "b|5000|");
+    EXPECT_EQ(lines(g_stats.getSlow(TYPE, -1, 0, false)).size(), 1u); // header only
+}
+
+TEST_F(StatsTest, ClearEmptiesTheReportAndClearAllKeepsTheSinceInstant)
+{
+    add("work", 50);
+    g_stats.clear(TYPE);
+    EXPECT_EQ(g_stats.get(TYPE, 10, false), "");
+    add("work", 50);
+    const auto before = lines(g_stats.get(TYPE, 10, false));
+    g_stats.clearAll();
+    add("work", 50);
+    const auto after = lines(g_stats.get(TYPE, 10, false));
+    // elapsed (the last field) still counts from the clear above.
+    const auto elapsed = [](const std::string& header) { return std::stoll(header.substr(header.rfind('|') + 1)); };
+    EXPECT_GE(elapsed(after[0]), elapsed(before[0]));
+    EXPECT_EQ(after[1], "work|1|50");
+}
+
+TEST_F(StatsTest, TypesOutsideTheRangeAreIgnored)
+{
+    for (int type : {-1, 7, 9}) {
+        g_stats.addTime(type, StatsRecord{5000, "x", {}});
+        EXPECT_EQ(g_stats.get(type, 10, false), "") << type;
+        EXPECT_EQ(g_stats.getSlow(type, 10, 0, false), "") << type;
+    }
+    EXPECT_EQ(g_stats.types(), 7);
+}
+
+TEST_F(StatsTest, TimingScopesAndBatchesAddUnderTheirNames)
+{
+    {
+        AutoStat scope(TYPE, "scope");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    {
+        StatsBatch batch(TYPE);
+        batch.lap("Event");
+        batch.lap("Event");
+        batch.lap("Other");
+        batch.lap("Event");
+    }
+    auto rows = lines(g_stats.get(TYPE, 10, false));
+    ASSERT_EQ(rows.size(), 4u);
+    std::sort(rows.begin() + 1, rows.end());
+    EXPECT_TRUE(rows[1].starts_with("Event|3|")) << rows[1];
+    EXPECT_TRUE(rows[2].starts_with("Other|1|")) << rows[2];
+    EXPECT_TRUE(rows[3].starts_with("scope|1|")) << rows[3];
+}
+
+TEST(StatsWidgets, ReportCountsTreeAndSources)
+{
+    // A fake UI tree: the stats only pass widget pointers back to the inspector.
+    struct Node
+    {
+        std::string id, source;
+        std::vector<int> children;
+    };
+    std::vector<Node> nodes;
+    nodes.push_back({"root", "/ui/root.otui", {}});
+    nodes.push_back({"panel", "/ui/panel.otui", {}});
+    nodes[0].children.push_back(1);
+    for (int i = 0; i < 55; ++i) {
+        nodes[1].children.push_back(static_cast<int>(nodes.size()));
+        nodes.push_back({"item" + std::to_string(i), "/ui/item.otui", {}});
+    }
+    for (int i = 0; i < 3; ++i)
+        nodes.push_back({"orphan" + std::to_string(i), "/ui/orphan.otui", {}});
+    auto widget = [&](int index) { return reinterpret_cast<UIWidget*>(&nodes[index]); };
+    auto node = [](UIWidget* w) { return reinterpret_cast<Node*>(w); };
+
+    g_stats.setWidgetInspector({
+        [&] { return widget(0); },
+        [&](UIWidget* w) {
+            std::vector<UIWidget*> out;
+            for (int child : node(w)->children)
+                out.push_back(widget(child));
+            return out;
+        },
+        [&](UIWidget* w) { return node(w)->id; },
+        [&](UIWidget* w) { return node(w)->source; },
+        [](UIWidget*) { return 2L; },
+    });
+    for (size_t i = 0; i < nodes.size(); ++i)
+        g_stats.addWidget(widget(static_cast<int>(i)));
+    g_stats.addTexture();
+
+    const std::string pretty = g_stats.getWidgetsInfo(5, true);
+    EXPECT_NE(pretty.find("Widgets: 60 (0/60/3)\n"), std::string::npos) << pretty;
+    EXPECT_NE(pretty.find("Active widgets (Widget|Childerns)\nroot|56\n-panel|55\n\n\nAll Widgets (Source|Widgets|UseCount)\n\n"
+                          "/ui/item.otui|55|110\n\n\nUnused Widgets (Source|Widgets|UseCount)\n\n/ui/orphan.otui|3|6\n"),
+              std::string::npos)
+        << pretty;
+
+    // Limit 0: no tree lines, but the first source row is always written.
+    const std::string plain = g_stats.getWidgetsInfo(0, false);
+    EXPECT_NE(plain.find("60|0|60|3\n"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("Active widgets (Widget|Childerns)\nAllWidgets|Source|Widgets|UseCount\n/ui/item.otui|55|110\n"
+                         "UnusedWidgets|Source|Widgets|UseCount\n/ui/orphan.otui|3|6\n"),
+              std::string::npos)
+        << plain;
+
+    for (size_t i = 0; i < nodes.size(); ++i)
+        g_stats.removeWidget(widget(static_cast<int>(i)));
+    g_stats.setWidgetInspector({});
+}

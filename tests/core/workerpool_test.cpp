@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+
+#include "core/logger.h"
+#include "core/workerpool.h"
+
+TEST(WorkerPool, ThreadCountIsHardwareThreadsMinusOneWithinTwoAndTwelve)
+{
+    struct Case
+    {
+        unsigned hardware, expected;
+    } cases[] = {{0, 2}, {1, 2}, {3, 2}, {4, 3}, {8, 7}, {13, 12}, {16, 12}, {129, 12}, {256, 12}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WorkerPool::threadCountFor(c.hardware), c.expected) << c.hardware;
+    EXPECT_EQ(g_workerPool.getThreadCount(), WorkerPool::defaultThreadCount());
+}
+
+TEST(WorkerPool, SubmittedTasksReturnTheirResultOrException)
+{
+    WorkerPool pool(2);
+    std::future<int> answer = pool.submit([] { return 6 * 7; });
+    std::future<void> failure = pool.submit([] { throw std::runtime_error("task failed"); });
+    auto moveOnly = std::make_unique<int>(5);
+    std::future<int> owned = pool.submit([p = std::move(moveOnly)] { return *p; });
+    EXPECT_EQ(answer.get(), 42);
+    EXPECT_THROW(failure.get(), std::runtime_error);
+    EXPECT_EQ(owned.get(), 5);
+}
+
+TEST(WorkerPool, TasksRunInParallel)
+{
+    WorkerPool pool(2);
+    // Each task waits for the other: only two threads at once let both finish.
+    std::latch both(2);
+    auto meet = [&] {
+        both.arrive_and_wait();
+        return true;
+    };
+    auto first = pool.submit(meet);
+    auto second = pool.submit(meet);
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(second.get());
+}
+
+TEST(WorkerPool, DetachedTasksRunAndAThrowIsLogged)
+{
+    WorkerPool pool(2);
+    std::promise<void> done;
+    testing::internal::CaptureStdout();
+    pool.detach([] { throw std::runtime_error("detached failure"); });
+    pool.detach([&done, p = std::make_unique<int>(1)] { done.set_value(); });
+    done.get_future().wait();
+    pool.join();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Worker task failed: detached failure\n");
+}
+
+TEST(WorkerPool, FatalOnAWorkerEndsTheProcessWithoutHanging)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("CI", "1", 1);
+            // A long task keeps another worker busy while the process exits.
+            g_workerPool.detach([] { std::this_thread::sleep_for(std::chrono::hours(1)); });
+            g_workerPool.submit([] { g_logger.fatal("worker gave up"); }).wait();
+        },
+        testing::ExitedWithCode(255), "FATAL ERROR: worker gave up");
+}
