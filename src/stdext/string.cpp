@@ -113,9 +113,16 @@ std::string join(const std::vector<std::string>& list, std::string_view separato
     return result;
 }
 
+// Digits accumulate in unsigned arithmetic: an oversized number wraps instead
+// of overflowing.
+static int64_t signedValue(uint64_t value, bool negative)
+{
+    return static_cast<int64_t>(negative ? 0 - value : value);
+}
+
 int64_t to_number(std::string_view text)
 {
-    int64_t value = 0;
+    uint64_t value = 0;
     bool negative = false;
     bool seenDigit = false;
     bool inFraction = false;
@@ -129,7 +136,7 @@ int64_t to_number(std::string_view text)
             inFraction = true;
         } else if (c >= '0' && c <= '9') {
             if (!inFraction)
-                value = value * 10 + (c - '0');
+                value = value * 10 + static_cast<uint64_t>(c - '0');
             else if (firstFraction < 0)
                 firstFraction = c - '0';
             seenDigit = true;
@@ -140,7 +147,7 @@ int64_t to_number(std::string_view text)
         return 0;
     if (firstFraction >= 5)
         ++value;
-    return negative ? -value : value;
+    return signedValue(value, negative);
 }
 
 std::vector<int64_t> extract_numbers(std::string_view text)
@@ -148,7 +155,7 @@ std::vector<int64_t> extract_numbers(std::string_view text)
     std::vector<int64_t> result;
     result.reserve(text.size() / 3 + 1);
 
-    int64_t value = 0;
+    uint64_t value = 0;
     bool inNumber = false;
     bool negative = false;
     bool pendingMinus = false;
@@ -160,13 +167,13 @@ std::vector<int64_t> extract_numbers(std::string_view text)
                 negative = pendingMinus;
                 value = 0;
             }
-            value = value * 10 + (c - '0');
+            value = value * 10 + static_cast<uint64_t>(c - '0');
             pendingMinus = false;
             continue;
         }
         bool endedHere = false;
         if (inNumber) {
-            result.push_back(negative ? -value : value);
+            result.push_back(signedValue(value, negative));
             inNumber = false;
             endedHere = true;
         }
@@ -174,7 +181,7 @@ std::vector<int64_t> extract_numbers(std::string_view text)
         pendingMinus = c == '-' && !endedHere;
     }
     if (inNumber)
-        result.push_back(negative ? -value : value);
+        result.push_back(signedValue(value, negative));
     if (result.empty())
         result.push_back(0);
     return result;

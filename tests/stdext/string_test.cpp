@@ -98,6 +98,7 @@ TEST(String, ToNumber)
     } cases[] = {
         {"3.5", 4}, {"3.49", 3}, {"-2.7", -3}, {"1.05", 1}, {"12px", 12}, {"abc", 0}, {"1,234", 1234},
         {"-", 0},   {"7-3", 73}, {"0.5", 1},   {".4", 0},   {"", 0},      {"1.2.9", 1},
+        {"99999999999999999999", 7766279631452241919}, // wraps, no overflow trap
     };
     for (const auto& c : cases)
         EXPECT_EQ(stdext::to_number(c.text), c.expected) << '"' << c.text << '"';
@@ -111,7 +112,7 @@ TEST(String, ExtractNumbers)
     } cases[] = {
         {"x=-5, y=12", {-5, 12}}, {"1.2.3", {1, 2, 3}}, {"5-3", {5, 3}}, {"5 -3", {5, -3}},
         {"none", {0}},            {"", {0}},            {"-", {0}},      {"5--3", {5, -3}},
-        {"007", {7}},
+        {"007", {7}},           {"99999999999999999999", {7766279631452241919}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(stdext::extract_numbers(c.text), c.expected) << '"' << c.text << '"';
