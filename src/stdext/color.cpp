@@ -299,9 +299,8 @@ Color Color::from8bit(int index, float brightness)
 {
     if (index < 1 || index > 215)
         return alpha;
-    auto channel = [&](int level) {
-        return static_cast<uint8_t>(static_cast<float>(level * 51) * brightness);
-    };
+    // A brightness above 1 wraps like update() instead of overflowing.
+    auto channel = [&](int level) { return truncateByte(static_cast<float>(level * 51) * brightness); };
     return Color(channel(index / 36 % 6), channel(index / 6 % 6), channel(index % 6), 255);
 }
 

@@ -69,13 +69,14 @@ public:
         darkYellow, teal, darkTeal, gray, darkGray, lightGray, orange;
 
 private:
-    static constexpr uint8_t toByte(float channel)
+    // Truncates toward zero and keeps the low 8 bits; no rounding, no clamping.
+    static constexpr uint8_t truncateByte(float value)
     {
-        const float scaled = channel * 255.0f;
-        if (!(scaled > -1e18f && scaled < 1e18f))
+        if (!(value > -1e18f && value < 1e18f))
             return 0;
-        return static_cast<uint8_t>(static_cast<int64_t>(scaled) & 0xFF);
+        return static_cast<uint8_t>(static_cast<int64_t>(value) & 0xFF);
     }
+    static constexpr uint8_t toByte(float channel) { return truncateByte(channel * 255.0f); }
 
     float m_r = 1.0f;
     float m_g = 1.0f;
