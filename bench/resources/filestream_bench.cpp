@@ -1,0 +1,100 @@
+// Reading a 100 MB asset through a cached FileStream, value by value,
+// against a plain memcpy of the same bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <unistd.h>
+
+#include "resources/resourcemanager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t FileSize = 100u * 1024 * 1024;
+
+// Made once per run and removed at exit.
+struct BenchFile
+{
+    fs::path dir = fs::temp_directory_path() / ("kvn-filestream-bench-" + std::to_string(getpid()));
+    std::vector<char> bytes = std::vector<char>(FileSize);
+
+    BenchFile()
+    {
+        std::mt19937 random(42);
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        fs::create_directories(dir);
+        std::ofstream(dir / "asset.bin", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        g_resources.init("resources_bench");
+        g_resources.addSearchPath(dir.string());
+    }
+
+    ~BenchFile()
+    {
+        g_resources.terminate();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+BenchFile& benchFile()
+{
+    static BenchFile file;
+    return file;
+}
+
+template<typename T, T (FileStream::*Get)()>
+void readValues(benchmark::State& state)
+{
+    benchFile();
+    for (auto _ : state) {
+        FileStreamPtr stream = g_resources.openFile("/asset.bin");
+        stream->cache();
+        uint64_t sum = 0;
+        for (size_t i = 0; i < FileSize / sizeof(T); ++i)
+            sum += (stream.get()->*Get)();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
+}
+
+void BM_FileStreamU8(benchmark::State& state) { readValues<uint8_t, &FileStream::getU8>(state); }
+void BM_FileStreamU16(benchmark::State& state) { readValues<uint16_t, &FileStream::getU16>(state); }
+void BM_FileStreamU32(benchmark::State& state) { readValues<uint32_t, &FileStream::getU32>(state); }
+
+void BM_FileStreamCacheOnly(benchmark::State& state)
+{
+    benchFile();
+    for (auto _ : state) {
+        FileStreamPtr stream = g_resources.openFile("/asset.bin");
+        stream->cache();
+        benchmark::DoNotOptimize(stream->size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const auto& source = benchFile().bytes;
+    std::vector<char> target(FileSize);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), FileSize);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
+}
+
+} // namespace
+
+BENCHMARK(BM_FileStreamU8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStreamU16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStreamU32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStreamCacheOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,99 @@
+#include "resources/buildselection.h"
+
+#include <limits>
+#include <optional>
+
+#include "platform/platform.h"
+#include "resources/resourcemanager.h"
+#include "stdext/string.h"
+
+namespace fs = std::filesystem;
+
+namespace resources {
+
+namespace {
+
+using FileTime = fs::file_time_type;
+
+struct BuildFamily
+{
+    std::string key;
+    fs::path extension;
+
+    bool contains(const fs::path& file) const
+    {
+        // status follows links; a missing entry is simply no build.
+        const fs::file_status status = fs::status(file);
+        if (!fs::is_regular_file(status))
+            return false;
+        constexpr auto anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+        if ((status.permissions() & anyExec) == fs::perms::none)
+            return false;
+        return buildKey(file) == key && file.extension() == extension;
+    }
+};
+
+std::optional<FileTime> lastWriteTime(const fs::path& file)
+{
+    std::error_code error;
+    const FileTime time = fs::last_write_time(file, error);
+    if (error)
+        return std::nullopt;
+    return time;
+}
+
+bool isSameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code error;
+    return a == b || fs::equivalent(a, b, error);
+}
+
+} // namespace
+
+std::string buildKey(const fs::path& file)
+{
+    const auto pieces = stdext::split(file.stem().string(), "-");
+    return pieces.empty() ? std::string() : stdext::tolower(pieces.front());
+}
+
+std::string buildFileName(const fs::path& own, int64_t unixSeconds)
+{
+    return own.stem().string() + "-" + std::to_string(unixSeconds) + own.extension().string();
+}
+
+bool launchNewestBuild(const fs::path& own, const std::vector<std::string>& args)
+{
+    const fs::path dir = own.parent_path();
+    const BuildFamily family{buildKey(own), own.extension()};
+
+    fs::path best = own;
+    FileTime bestTime = lastWriteTime(own).value_or(FileTime::min());
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (!family.contains(entry.path()))
+            continue;
+        const auto time = lastWriteTime(entry.path());
+        if (time && *time > bestTime) {
+            best = entry.path();
+            bestTime = *time;
+        }
+    }
+
+    // The running executable stays: Linux would let us delete it from under ourselves.
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (!family.contains(entry.path()) || isSameFile(entry.path(), best) || isSameFile(entry.path(), own))
+            continue;
+        std::error_code ignored;
+        fs::remove(entry.path(), ignored);
+    }
+
+    if (isSameFile(best, own))
+        return false;
+    return g_platform.spawnProcess(best.string(), args);
+}
+
+} // namespace resources
+
+bool ResourceManager::launchCorrect(const std::vector<std::string>& args)
+{
+    return resources::launchNewestBuild(m_executablePath, args);
+}

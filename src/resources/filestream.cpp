@@ -1,0 +1,298 @@
+#include "resources/filestream.h"
+
+#include <cstring>
+
+#include <physfs.h>
+
+#include "resources/archivelayer.h"
+#include "stdext/exception.h"
+
+FileStream::FileStream(std::string name, PHYSFS_File* handle, bool writeable)
+    : m_name(std::move(name)), m_fileHandle(handle), m_writeable(writeable)
+{
+}
+
+FileStream::~FileStream()
+{
+    // Once the archive layer is shut down its handles are gone with it.
+    if (!PHYSFS_isInit())
+        return;
+    try {
+        close();
+    } catch (const stdext::exception&) {
+    }
+}
+
+void FileStream::cache()
+{
+    if (m_writeable || !m_fileHandle) {
+        m_caching = true;
+        return;
+    }
+
+    const PHYSFS_sint64 pos = PHYSFS_tell(m_fileHandle);
+    if (pos < 0 || !PHYSFS_seek(m_fileHandle, 0))
+        throwError("unable to read file data", true);
+    const PHYSFS_sint64 length = PHYSFS_fileLength(m_fileHandle);
+    if (length < 0)
+        throwError("unable to read file data", true);
+    if (length > resources::MaxFileLength)
+        throwError(fmt::format("unable to read file data: file is too large ({} bytes, the limit is {})", length, resources::MaxFileLength));
+
+    std::vector<uint8_t> buffer(static_cast<size_t>(length));
+    if (PHYSFS_readBytes(m_fileHandle, buffer.data(), buffer.size()) != length) {
+        PHYSFS_seek(m_fileHandle, static_cast<PHYSFS_uint64>(pos));
+        throwError("unable to read file data", true);
+    }
+
+    PHYSFS_close(m_fileHandle);
+    m_fileHandle = nullptr;
+    m_buffer = std::move(buffer);
+    m_pos = static_cast<uint32_t>(std::min<PHYSFS_sint64>(pos, length));
+    m_caching = true;
+}
+
+void FileStream::close()
+{
+    if (m_fileHandle && PHYSFS_isInit()) {
+        if (!PHYSFS_close(m_fileHandle))
+            throwError("close failed", true);
+    }
+    m_fileHandle = nullptr;
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+    m_pos = 0;
+}
+
+void FileStream::flush()
+{
+    if (!m_writeable)
+        throwError("filestream is not writeable");
+    if (!m_fileHandle)
+        return;
+
+    if (m_caching) {
+        if (!PHYSFS_seek(m_fileHandle, 0))
+            throwError("flush seek failed", true);
+        if (PHYSFS_writeBytes(m_fileHandle, m_buffer.data(), m_buffer.size()) != static_cast<PHYSFS_sint64>(m_buffer.size()))
+            throwError("flush write failed", true);
+    }
+    if (!PHYSFS_flush(m_fileHandle))
+        throwError("flush failed", true);
+}
+
+uint32_t FileStream::read(void* buffer, uint32_t size, uint32_t nmemb)
+{
+    if (!m_caching) {
+        requireHandle("read failed");
+        const PHYSFS_sint64 count = PHYSFS_readBytes(m_fileHandle, buffer, static_cast<PHYSFS_uint64>(size) * nmemb);
+        if (count < 0)
+            throwError("read failed", true);
+        return static_cast<uint32_t>(count);
+    }
+
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (uint32_t i = 0; i < nmemb; ++i) {
+        if (static_cast<uint64_t>(m_pos) + size > m_buffer.size())
+            return i;
+        std::memcpy(out, &m_buffer[m_pos], size);
+        out += size;
+        m_pos += size;
+    }
+    return nmemb;
+}
+
+void FileStream::write(const void* data, uint32_t count)
+{
+    if (!m_caching) {
+        requireHandle("write failed");
+        if (PHYSFS_writeBytes(m_fileHandle, data, count) != static_cast<PHYSFS_sint64>(count))
+            throwError("write failed", true);
+        return;
+    }
+
+    if (m_buffer.size() < static_cast<size_t>(m_pos) + count)
+        m_buffer.resize(static_cast<size_t>(m_pos) + count);
+    if (count > 0)
+        std::memcpy(&m_buffer[m_pos], data, count);
+    m_pos += count;
+}
+
+void FileStream::seek(uint32_t pos)
+{
+    if (!m_caching) {
+        requireHandle("seek failed");
+        if (!PHYSFS_seek(m_fileHandle, pos))
+            throwError("seek failed", true);
+        return;
+    }
+
+    if (pos > m_buffer.size())
+        throwError("seek failed");
+    m_pos = pos;
+}
+
+void FileStream::skip(uint32_t count)
+{
+    seek(tell() + count);
+}
+
+uint32_t FileStream::size()
+{
+    if (m_caching)
+        return static_cast<uint32_t>(m_buffer.size());
+    if (!m_fileHandle)
+        return 0;
+    const PHYSFS_sint64 length = PHYSFS_fileLength(m_fileHandle);
+    return length < 0 ? 0 : static_cast<uint32_t>(length);
+}
+
+uint32_t FileStream::tell()
+{
+    if (m_caching)
+        return m_pos;
+    if (!m_fileHandle)
+        return 0;
+    const PHYSFS_sint64 pos = PHYSFS_tell(m_fileHandle);
+    return pos < 0 ? 0 : static_cast<uint32_t>(pos);
+}
+
+bool FileStream::eof()
+{
+    if (m_caching)
+        return m_pos >= m_buffer.size();
+    return !m_fileHandle || PHYSFS_eof(m_fileHandle);
+}
+
+template<typename T>
+T FileStream::getCachedValue()
+{
+    if (static_cast<size_t>(m_pos) + sizeof(T) > m_buffer.size())
+        throwError("read failed");
+    T value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        value |= static_cast<T>(static_cast<T>(m_buffer[m_pos + i]) << (8 * i));
+    m_pos += sizeof(T);
+    return value;
+}
+
+template<typename T>
+void FileStream::putCachedValue(T value)
+{
+    if (m_buffer.size() < static_cast<size_t>(m_pos) + sizeof(T))
+        m_buffer.resize(static_cast<size_t>(m_pos) + sizeof(T));
+    for (size_t i = 0; i < sizeof(T); ++i)
+        m_buffer[m_pos + i] = static_cast<uint8_t>(value >> (8 * i));
+    m_pos += sizeof(T);
+}
+
+uint8_t FileStream::getU8()
+{
+    if (m_caching)
+        return getCachedValue<uint8_t>();
+    requireHandle("read failed");
+    uint8_t value = 0;
+    if (PHYSFS_readBytes(m_fileHandle, &value, 1) != 1)
+        throwError("read failed", true);
+    return value;
+}
+
+uint16_t FileStream::getU16()
+{
+    if (m_caching)
+        return getCachedValue<uint16_t>();
+    requireHandle("read failed");
+    uint16_t value = 0;
+    if (!PHYSFS_readULE16(m_fileHandle, &value))
+        throwError("read failed", true);
+    return value;
+}
+
+uint32_t FileStream::getU32()
+{
+    if (m_caching)
+        return getCachedValue<uint32_t>();
+    requireHandle("read failed");
+    uint32_t value = 0;
+    if (!PHYSFS_readULE32(m_fileHandle, &value))
+        throwError("read failed", true);
+    return value;
+}
+
+std::string FileStream::getString()
+{
+    const uint16_t length = getU16();
+    if (length == 0)
+        return {};
+    if (length > MaxStringLength)
+        throwError("[FileStream::getString] - Read failed because string is too big");
+
+    if (!m_caching) {
+        requireHandle("read failed");
+        char buffer[MaxStringLength + 1];
+        // A short read would leave part of the text undefined.
+        if (PHYSFS_readBytes(m_fileHandle, buffer, length) != length)
+            throwError("read failed", true);
+        return std::string(buffer, length);
+    }
+
+    if (static_cast<size_t>(m_pos) + length > m_buffer.size())
+        throwError("[FileStream::getString] - Read failed");
+    std::string text(reinterpret_cast<const char*>(&m_buffer[m_pos]), length);
+    m_pos += length;
+    return text;
+}
+
+void FileStream::addU8(uint8_t value)
+{
+    if (m_caching) {
+        m_buffer.push_back(value);
+        ++m_pos;
+        return;
+    }
+    requireHandle("write failed");
+    if (PHYSFS_writeBytes(m_fileHandle, &value, 1) != 1)
+        throwError("write failed", true);
+}
+
+void FileStream::addU16(uint16_t value)
+{
+    if (m_caching)
+        return putCachedValue(value);
+    requireHandle("write failed");
+    if (!PHYSFS_writeULE16(m_fileHandle, value))
+        throwError("write failed", true);
+}
+
+void FileStream::addU32(uint32_t value)
+{
+    if (m_caching)
+        return putCachedValue(value);
+    requireHandle("write failed");
+    if (!PHYSFS_writeULE32(m_fileHandle, value))
+        throwError("write failed", true);
+}
+
+void FileStream::addString(std::string_view text)
+{
+    // The length field has 16 bits; a longer text would be cut silently.
+    if (text.size() > UINT16_MAX)
+        throwError(fmt::format("[FileStream::addString] - Write failed because string is too big ({} bytes)", text.size()));
+    addU16(static_cast<uint16_t>(text.size()));
+    write(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+void FileStream::requireHandle(std::string_view message) const
+{
+    // A closed uncached stream has nothing left to read, write or seek.
+    if (!m_fileHandle)
+        throwError(message);
+}
+
+void FileStream::throwError(std::string_view message, bool withArchiveError) const
+{
+    std::string text = fmt::format("in file '{}': {}", m_name, message);
+    if (withArchiveError)
+        text += ": " + resources::lastArchiveError();
+    throw stdext::exception(std::string_view(text));
+}

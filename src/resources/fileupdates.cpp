@@ -1,0 +1,115 @@
+#include <physfs.h>
+
+#include "core/logger.h"
+#include "resources/archivelayer.h"
+#include "resources/buildselection.h"
+#include "resources/digest.h"
+#include "resources/downloadcache.h"
+#include "resources/resourcemanager.h"
+#include "stdext/string.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void dropLeadingSlash(std::string& name)
+{
+    if (name.size() > 1 && name.front() == '/')
+        name.erase(0, 1);
+}
+
+// Writes the whole body to a new file of the write directory; false (the
+// failure logged, the partial file removed) when any step fails.
+bool writeBuild(const std::string& name, const std::string& body)
+{
+    PHYSFS_File* file = PHYSFS_openWrite(name.c_str());
+    if (!file) {
+        g_logger.fatal("can't open {} for writing: {}", name, resources::lastArchiveError());
+        return false;
+    }
+    std::string error;
+    if (!resources::writeWholeFile(file, body.data(), body.size(), error)) {
+        g_logger.error("can't write {}: {}", name, error);
+        PHYSFS_delete(name.c_str());
+        return false;
+    }
+
+    std::error_code chmodError;
+    fs::permissions(fs::path(PHYSFS_getWriteDir()) / name, fs::perms(0755), fs::perm_options::replace, chmodError);
+    if (chmodError) {
+        g_logger.error("can't make {} executable: {}", name, chmodError.message());
+        PHYSFS_delete(name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The downloaded body a name refers to when it matches its expected digest;
+// null (the failure logged) otherwise.
+std::shared_ptr<const std::string> verifiedDownload(const std::string& name, std::string_view expectedDigest)
+{
+    auto body = g_downloads.getDownloadedFile(name);
+    if (!body)
+        return nullptr;
+    if (expectedDigest.size() != 32 && expectedDigest.size() != 64) {
+        g_logger.error("Cannot verify file: {}, no MD5 or SHA-256 digest given", name);
+        return nullptr;
+    }
+    if (!resources::matchesDigest(*body, expectedDigest)) {
+        g_logger.error("Cannot verify file: {}, its digest does not match", name);
+        return nullptr;
+    }
+    return body;
+}
+
+} // namespace
+
+void ResourceManager::updateFiles(const std::map<std::string, std::string>& files)
+{
+    g_logger.info("Updating client, {} files", files.size());
+
+    const std::string previousWriteDir = m_writeDir;
+    setWriteDir(m_workDir);
+
+    for (const auto& [fileName, digest] : files) {
+        std::string name = fileName;
+        dropLeadingSlash(name);
+        if (name.empty())
+            continue;
+        if (!g_downloads.getDownloadedFile(name)) {
+            g_logger.error("Cannot find file: {} in downloads", name);
+            continue;
+        }
+        const auto body = verifiedDownload(name, digest);
+        if (!body)
+            continue;
+        if (!writeFileContents(name, body->data(), body->size(), true))
+            g_logger.error("Cannot write file: {}", name);
+    }
+
+    setWriteDir(previousWriteDir);
+    addSearchPath(m_workDir, true);
+}
+
+void ResourceManager::updateExecutable(std::string fileName, const std::string& expectedDigest)
+{
+    if (fileName.size() <= 2) {
+        g_logger.fatal("Invalid executable name");
+        return;
+    }
+    dropLeadingSlash(fileName);
+    if (!g_downloads.getDownloadedFile(fileName)) {
+        g_logger.fatal("Cannot find executable: {} in downloads", fileName);
+        return;
+    }
+
+    const std::string previousWriteDir = m_writeDir;
+    setWriteDir(m_workDir);
+
+    const std::string buildName = resources::buildFileName(m_executablePath, stdext::time());
+    g_logger.info("Updating binary file: {}", buildName);
+
+    if (const auto body = verifiedDownload(fileName, expectedDigest))
+        writeBuild(buildName, *body);
+    setWriteDir(previousWriteDir);
+}

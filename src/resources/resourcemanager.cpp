@@ -1,0 +1,377 @@
+#include "resources/resourcemanager.h"
+
+#include <physfs.h>
+
+#include "core/logger.h"
+#include "platform/platform.h"
+#include "resources/archivelayer.h"
+#include "resources/downloadcache.h"
+#include "stdext/exception.h"
+#include "stdext/string.h"
+
+ResourceManager g_resources;
+
+namespace {
+
+constexpr std::string_view DefaultOrganizationName = "ulvrik";
+constexpr std::string_view DefaultCompactName = "korvalin";
+
+std::string genericPath(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+bool endsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+void ResourceManager::setScriptDirectorySource(ScriptDirectorySource source)
+{
+    m_scriptDirectorySource = std::move(source);
+}
+
+void ResourceManager::setPreDrawingTest(PreDrawingTest test)
+{
+    m_preDrawingTest = std::move(test);
+}
+
+void ResourceManager::setApplicationNameSources(NameSource organizationName, NameSource compactName)
+{
+    m_organizationNameSource = std::move(organizationName);
+    m_compactNameSource = std::move(compactName);
+}
+
+std::string ResourceManager::getOrganizationName() const
+{
+    return m_organizationNameSource ? m_organizationNameSource() : std::string(DefaultOrganizationName);
+}
+
+std::string ResourceManager::getCompactName() const
+{
+    return m_compactNameSource ? m_compactNameSource() : std::string(DefaultCompactName);
+}
+
+void ResourceManager::init(const char* argv0)
+{
+    PHYSFS_init(argv0);
+    PHYSFS_permitSymbolicLinks(1);
+    m_executablePath = std::filesystem::absolute(std::filesystem::read_symlink("/proc/self/exe"));
+}
+
+void ResourceManager::terminate()
+{
+    PHYSFS_deinit();
+    m_searchPaths.clear();
+    m_writeDir.clear();
+    m_workDir.clear();
+}
+
+std::string ResourceManager::getBaseDir() const
+{
+    const char* dir = PHYSFS_getBaseDir();
+    return dir ? dir : "";
+}
+
+std::string ResourceManager::getUserDir() const
+{
+    const char* dir = PHYSFS_getPrefDir(getOrganizationName().c_str(), getCompactName().c_str());
+    return dir ? dir : "";
+}
+
+bool ResourceManager::mountInTree(const std::string& path, bool pushFront)
+{
+    return PHYSFS_mount(path.c_str(), nullptr, pushFront ? 0 : 1) != 0;
+}
+
+bool ResourceManager::addSearchPath(const std::string& path, bool pushFront)
+{
+    std::string mounted = path;
+    if (!mountInTree(mounted, pushFront)) {
+        bool found = false;
+        for (const std::string& entry : m_searchPaths) {
+            if (mountInTree(entry + path, pushFront)) {
+                mounted = entry + path;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+
+    if (pushFront)
+        m_searchPaths.push_front(std::move(mounted));
+    else
+        m_searchPaths.push_back(std::move(mounted));
+    return true;
+}
+
+bool ResourceManager::removeSearchPath(const std::string& path)
+{
+    if (!PHYSFS_unmount(path.c_str()))
+        return false;
+    const auto it = std::find(m_searchPaths.begin(), m_searchPaths.end(), path);
+    if (it != m_searchPaths.end())
+        m_searchPaths.erase(it);
+    return true;
+}
+
+void ResourceManager::searchAndAddPackages(const std::string& packagesDir, const std::string& packageExt)
+{
+    // The search entry holding the directory, plus the directory inside it:
+    // the entry alone would only find packages at the root of the tree.
+    std::string dirInEntry = resolvePath(packagesDir);
+    while (!dirInEntry.empty() && dirInEntry.back() == '/')
+        dirInEntry.pop_back();
+    const std::string realDir = getRealDir(packagesDir) + dirInEntry;
+
+    for (const std::string& name : listDirectoryFiles(packagesDir, false, false, false)) {
+        if (!endsWith(name, packageExt))
+            continue;
+        const std::string package = realDir + "/" + name;
+        if (!addSearchPath(package, true))
+            g_logger.error("Unable to read package '{}': {}", package, resources::lastArchiveError());
+    }
+}
+
+bool ResourceManager::setWriteDir(const std::string& writeDir, bool)
+{
+    if (!PHYSFS_setWriteDir(writeDir.c_str())) {
+        g_logger.error("Unable to set write directory '{}': {}", writeDir, resources::lastArchiveError());
+        return false;
+    }
+    if (!m_writeDir.empty())
+        removeSearchPath(m_writeDir);
+    m_writeDir = writeDir;
+    if (!addSearchPath(writeDir, false))
+        g_logger.error("Unable to add write '{}' directory to search path", writeDir);
+    return true;
+}
+
+bool ResourceManager::setupUserWriteDir(const std::string& appWriteDirName)
+{
+    const std::string userDir = getUserDir();
+    const std::string writeDir = userDir + appWriteDirName;
+    if (!PHYSFS_setWriteDir(writeDir.c_str())) {
+        if (!PHYSFS_setWriteDir(userDir.c_str()) || !PHYSFS_mkdir(appWriteDirName.c_str())) {
+            g_logger.error("Unable to create write directory '{}': {}", writeDir, resources::lastArchiveError());
+            return false;
+        }
+    }
+    return setWriteDir(writeDir, false);
+}
+
+bool ResourceManager::isDownloadPath(std::string_view path)
+{
+    return path.size() >= DownloadsPrefix.size() && path.find(DownloadsPrefix) != std::string_view::npos;
+}
+
+bool ResourceManager::fileExists(const std::string& fileName)
+{
+    if (isDownloadPath(fileName))
+        return g_downloads.getDownloadedFile(fileName.substr(DownloadsPrefix.size())) != nullptr;
+    return PHYSFS_exists(resolvePath(fileName).c_str()) && !directoryExists(fileName);
+}
+
+bool ResourceManager::isDirectoryInTree(const std::string& virtualPath) const
+{
+    PHYSFS_Stat stat;
+    return PHYSFS_stat(virtualPath.c_str(), &stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
+}
+
+bool ResourceManager::directoryExists(const std::string& directoryName)
+{
+    if (directoryName == DownloadsPrefix)
+        return true;
+    return isDirectoryInTree(resolvePath(directoryName));
+}
+
+FileStreamPtr ResourceManager::openFile(const std::string& fileName)
+{
+    const std::string fullPath = resolvePath(fileName);
+    PHYSFS_File* file = PHYSFS_openRead(fullPath.c_str());
+    if (!file)
+        throw stdext::exception("unable to open file '{}': {}", fullPath, resources::lastArchiveError());
+    return std::make_shared<FileStream>(fullPath, file, false);
+}
+
+FileStreamPtr ResourceManager::createFile(const std::string& fileName)
+{
+    PHYSFS_File* file = PHYSFS_openWrite(fileName.c_str());
+    if (!file)
+        throw stdext::exception("failed to create file '{}': {}", fileName, resources::lastArchiveError());
+    return std::make_shared<FileStream>(fileName, file, true);
+}
+
+std::string ResourceManager::readFileContents(const std::string& fileName)
+{
+    const std::string fullPath = resolvePath(fileName);
+    if (isDownloadPath(fullPath)) {
+        if (const auto body = g_downloads.getDownloadedFile(fullPath.substr(DownloadsPrefix.size())))
+            return *body;
+    }
+
+    PHYSFS_File* file = PHYSFS_openRead(fullPath.c_str());
+    if (!file)
+        throw stdext::exception("unable to open file '{}': {}", fullPath, resources::lastArchiveError());
+    return resources::readWholeFile(file, fullPath);
+}
+
+void ResourceManager::readFileStream(const std::string& fileName, std::stringstream& stream)
+{
+    const std::string contents = readFileContents(fileName);
+    stream.clear();
+    stream.str(contents);
+    stream.seekg(0, std::ios::beg);
+    if (contents.empty())
+        stream.setstate(std::ios::eofbit);
+}
+
+bool ResourceManager::writeFileContents(const std::string& fileName, const std::string& data)
+{
+    return writeFileContents(fileName, data.data(), data.size(), false);
+}
+
+bool ResourceManager::writeFileContents(const std::string& fileName, const char* data, size_t size, bool createDirectory)
+{
+    if (createDirectory) {
+        const size_t slash = fileName.find_last_of("/\\");
+        const std::string dir = slash == std::string::npos ? std::string() : fileName.substr(0, slash);
+        if (!dir.empty() && !isDirectoryInTree(dir) && !PHYSFS_mkdir(dir.c_str())) {
+            g_logger.error("Unable to create write directory '{}': {}", dir, resources::lastArchiveError());
+            return false;
+        }
+    }
+
+    PHYSFS_File* file = PHYSFS_openWrite(fileName.c_str());
+    if (!file) {
+        g_logger.error(resources::lastArchiveError());
+        return false;
+    }
+
+    // A short write or a failed close leaves a damaged file behind: not a success.
+    std::string error;
+    if (!resources::writeWholeFile(file, data, size, error)) {
+        g_logger.error("Unable to write file '{}': {}", fileName, error);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> ResourceManager::listDirectoryFiles(const std::string& directoryPath, bool fullPath, bool raw, bool recursive)
+{
+    std::vector<std::string> files;
+    const std::string dir = raw ? directoryPath : resolvePath(directoryPath);
+
+    char** names = PHYSFS_enumerateFiles(dir.c_str());
+    if (!names)
+        return files;
+
+    for (char** name = names; *name; ++name) {
+        std::string item = *name;
+        if (fullPath)
+            item = dir == "/" ? "/" + item : dir + "/" + item;
+        if (recursive && directoryExists("/" + item)) {
+            auto inner = listDirectoryFiles(item, fullPath, raw, recursive);
+            files.insert(files.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
+        } else {
+            files.push_back(std::move(item));
+        }
+    }
+    PHYSFS_freeList(names);
+
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> ResourceManager::getDirectoryFiles(const std::string& path, bool filenameOnly, bool recursive)
+{
+    std::vector<std::string> files;
+    if (!std::filesystem::exists(path))
+        return files;
+
+    const std::string generic = genericPath(path);
+    addSearchPath(generic, true);
+
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+        if (recursive && entry.is_directory()) {
+            auto inner = getDirectoryFiles(entry.path().string(), filenameOnly, recursive);
+            files.insert(files.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
+            continue;
+        }
+        const std::string name = entry.path().filename().string();
+        files.push_back(filenameOnly ? name : generic + "/" + name);
+    }
+    return files;
+}
+
+std::string ResourceManager::getRealDir(const std::string& path)
+{
+    const char* dir = PHYSFS_getRealDir(resolvePath(path).c_str());
+    return dir ? dir : "";
+}
+
+std::string ResourceManager::getRealPath(const std::string& path)
+{
+    return getRealDir(path) + "/" + path;
+}
+
+std::string ResourceManager::getFileName(std::string_view path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+int64_t ResourceManager::getFileTime(const std::string& path)
+{
+    return g_platform.getFileModificationTime(getRealPath(path));
+}
+
+bool ResourceManager::isFileType(std::string_view fileName, std::string_view type)
+{
+    return endsWith(fileName, "." + std::string(type));
+}
+
+std::string ResourceManager::guessFilePath(const std::string& fileName, std::string_view type)
+{
+    if (isFileType(fileName, type))
+        return fileName;
+    return fileName + "." + std::string(type);
+}
+
+bool ResourceManager::makeDir(const std::string& directory)
+{
+    return PHYSFS_mkdir(directory.c_str()) != 0;
+}
+
+bool ResourceManager::deleteFile(const std::string& fileName)
+{
+    return PHYSFS_delete(resolvePath(fileName).c_str()) != 0;
+}
+
+std::string ResourceManager::resolvePath(std::string_view path) const
+{
+    std::string fullPath;
+    if (!path.empty() && path.front() == '/')
+        fullPath = path;
+    else if (m_preDrawingTest && m_preDrawingTest())
+        fullPath = "/" + std::string(path);
+    else
+        fullPath = "/" + (m_scriptDirectorySource ? m_scriptDirectorySource() : std::string()) + "/" + std::string(path);
+    stdext::replace_all(fullPath, "//", "/");
+    return fullPath;
+}
+
+std::string ResourceManager::createArchive(const std::map<std::string, std::string>&)
+{
+    return {};
+}
+
+std::map<std::string, std::string> ResourceManager::decompressArchive(const std::string&)
+{
+    return {};
+}

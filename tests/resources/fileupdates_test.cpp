@@ -1,0 +1,143 @@
+#include "core/crypt.h"
+#include "resources/digest.h"
+#include "stdext/string.h"
+#include "resourcetest.h"
+
+using namespace resourcetest;
+
+namespace {
+
+// A work directory found as the current directory, and a user write
+// directory set up the way the scripts do at start.
+class FileUpdatesTest : public ResourcesTest
+{
+protected:
+    void SetUp() override
+    {
+        ResourcesTest::SetUp();
+        writeFile(root() / "work" / "init.lua", "");
+        fs::current_path(root() / "work");
+        ASSERT_TRUE(g_resources.discoverWorkDir("init.lua"));
+        ASSERT_TRUE(g_resources.setWriteDir(dir("user")));
+    }
+
+    std::vector<std::string> newBuilds() const
+    {
+        std::vector<std::string> names;
+        const std::string prefix = g_resources.getExecutablePath().stem().string() + "-";
+        for (const auto& entry : fs::directory_iterator(root() / "work"))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST(Digest, KnownValuesAndForms)
+{
+    EXPECT_EQ(resources::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(resources::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_TRUE(resources::matchesDigest("", "D41D8CD98F00B204E9800998ECF8427E"));
+    EXPECT_TRUE(resources::matchesDigest("abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_FALSE(resources::matchesDigest("abd", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_FALSE(resources::matchesDigest("abc", ""));
+    EXPECT_FALSE(resources::matchesDigest("abc", "ba7816bf"));
+}
+
+TEST_F(FileUpdatesTest, InstallsVerifiedDownloadsAndRefusesTheRest)
+{
+    g_downloads.addDownloadedFile("/files/a.txt", "alpha");
+    g_downloads.addDownloadedFile("b.txt", "tampered beta");
+    g_downloads.addDownloadedFile("c.txt", "gamma");
+    g_downloads.addDownloadedFile("e.txt", "epsilon");
+
+    std::string upperDigest = resources::sha256Hex("epsilon");
+    stdext::toupper(upperDigest);
+
+    testing::internal::CaptureStdout();
+    g_resources.updateFiles({
+        {"/files/a.txt", resources::md5Hex("alpha")},
+        {"b.txt", resources::sha256Hex("beta")},
+        {"c.txt", ""},
+        {"d.txt", resources::md5Hex("delta")},
+        {"e.txt", upperDigest},
+        {"", ""},
+    });
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(readFile(root() / "work" / "files" / "a.txt"), "alpha");
+    EXPECT_EQ(readFile(root() / "work" / "e.txt"), "epsilon");
+    EXPECT_FALSE(fs::exists(root() / "work" / "b.txt"));
+    EXPECT_FALSE(fs::exists(root() / "work" / "c.txt"));
+    EXPECT_FALSE(fs::exists(root() / "work" / "d.txt"));
+    for (const char* line : {"Updating client, 6 files",
+                             "ERROR: Cannot verify file: b.txt, its digest does not match",
+                             "ERROR: Cannot verify file: c.txt, no MD5 or SHA-256 digest given",
+                             "ERROR: Cannot find file: d.txt in downloads"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+    // The previous write directory is back; the work directory searched first.
+    const std::string workDir = root().string() + "/work/";
+    EXPECT_EQ(g_resources.getWriteDir(), dir("user"));
+    EXPECT_EQ(g_resources.getSearchPaths(), (std::vector<std::string>{workDir, dir("user")}));
+    EXPECT_EQ(g_resources.readFileContents("/files/a.txt"), "alpha");
+}
+
+TEST_F(FileUpdatesTest, NewBuildIsExecutableAndVerified)
+{
+    const std::string body = "#!/bin/sh\necho new build\n";
+    g_downloads.addDownloadedFile("bin/client", body);
+
+    testing::internal::CaptureStdout();
+    g_resources.updateExecutable("/bin/client", resources::md5Hex("something else"));
+    g_resources.updateExecutable("/bin/client", "");
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(newBuilds().empty());
+    EXPECT_NE(log.find("ERROR: Cannot verify file: bin/client, its digest does not match"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR: Cannot verify file: bin/client, no MD5 or SHA-256 digest given"), std::string::npos) << log;
+    EXPECT_EQ(g_resources.getWriteDir(), dir("user"));
+
+    testing::internal::CaptureStdout();
+    g_resources.updateExecutable("/bin/client", resources::sha256Hex(body));
+    log = testing::internal::GetCapturedStdout();
+    const auto builds = newBuilds();
+    ASSERT_EQ(builds.size(), 1u);
+    EXPECT_NE(log.find("Updating binary file: " + builds[0]), std::string::npos) << log;
+    const fs::path build = root() / "work" / builds[0];
+    EXPECT_EQ(readFile(build), body);
+    EXPECT_EQ(fs::status(build).permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(g_resources.getWriteDir(), dir("user"));
+}
+
+TEST_F(FileUpdatesTest, ExecutableUpdateWithoutADownloadEndsTheProgram)
+{
+    EXPECT_EXIT(g_resources.updateExecutable("ab", ""), testing::ExitedWithCode(255), "Invalid executable name");
+    EXPECT_EXIT(g_resources.updateExecutable("/bin/missing", ""), testing::ExitedWithCode(255),
+                "Cannot find executable: bin/missing in downloads");
+}
+
+TEST_F(FileUpdatesTest, ChecksumsAreCachedPerPath)
+{
+    const std::string name = fmt::format("/sum-{}.txt", getpid());
+    EXPECT_EQ(g_resources.fileChecksum(name), "") << "missing: not cached";
+    writeFile(root() / "user" / name.substr(1), "abc");
+    EXPECT_EQ(g_resources.fileChecksum(name), "352441c2");
+    writeFile(root() / "user" / name.substr(1), "changed");
+    EXPECT_EQ(g_resources.fileChecksum(name), "352441c2") << "the first checksum sticks";
+
+    const std::string empty = fmt::format("/empty-{}.txt", getpid());
+    writeFile(root() / "user" / empty.substr(1), "");
+    EXPECT_EQ(g_resources.fileChecksum(empty), "0");
+}
+
+TEST_F(FileUpdatesTest, ChecksumsOfTheWholeTreeAndOfTheExecutable)
+{
+    writeFile(root() / "work" / "mods" / "m.lua", "abc");
+    const auto sums = g_resources.filesChecksums();
+    EXPECT_EQ(sums, (std::map<std::string, std::string>{{"/init.lua", "0"}, {"/mods/m.lua", "352441c2"}}));
+
+    const std::string self = g_resources.selfChecksum();
+    EXPECT_EQ(self, g_crypt.crc32(readFile("/proc/self/exe")));
+    EXPECT_EQ(g_resources.selfChecksum(), self);
+}
