@@ -1,3 +1,117 @@
 #include "lua/luaobject.h"
 
-LuaObject::~LuaObject() = default;
+#include <typeindex>
+
+#include "lua/luainterface.h"
+#include "stdext/demangle.h"
+
+namespace {
+
+// Class metatable references by native type, for the state they were taken
+// in; a new state starts a new cache.
+struct MetatableCache
+{
+    std::unordered_map<std::type_index, int> refs;
+    uint32_t state{0};
+};
+
+MetatableCache& metatableCache()
+{
+    static MetatableCache cache;
+    return cache;
+}
+
+} // namespace
+
+LuaObject::LuaObject() = default;
+
+LuaObject::~LuaObject() { releaseLuaFieldsTable(); }
+
+bool LuaObject::hasFieldsTable() const
+{
+    return m_fieldsTableRef != -1 && m_fieldsTableState == g_lua.getStateId() && g_lua.isInitialized();
+}
+
+void LuaObject::luaSetField(const std::string& key)
+{
+    if (!hasFieldsTable()) {
+        g_lua.newTable();
+        m_fieldsTableRef = g_lua.ref();
+        m_fieldsTableState = g_lua.getStateId();
+    }
+    g_lua.getRef(m_fieldsTableRef);
+    g_lua.insert(-2);
+    g_lua.setField(key);
+    g_lua.pop();
+}
+
+void LuaObject::clearLuaField(const std::string& key)
+{
+    g_lua.pushNil();
+    luaSetField(key);
+}
+
+void LuaObject::getLuaField(const std::string& key)
+{
+    if (!hasFieldsTable()) {
+        g_lua.pushNil();
+        return;
+    }
+    g_lua.getRef(m_fieldsTableRef);
+    g_lua.getField(key);
+    g_lua.remove(-2);
+}
+
+bool LuaObject::hasLuaField(const std::string& key)
+{
+    if (!hasFieldsTable())
+        return false;
+    getLuaField(key);
+    const bool present = !g_lua.isNil();
+    g_lua.pop();
+    return present;
+}
+
+void LuaObject::getFieldsTable()
+{
+    if (hasFieldsTable())
+        g_lua.getRef(m_fieldsTableRef);
+    else
+        g_lua.pushNil();
+}
+
+void LuaObject::releaseLuaFieldsTable()
+{
+    if (m_fieldsTableRef == -1)
+        return;
+    // May run on any thread that held the last owner.
+    g_lua.releaseRef(m_fieldsTableRef, m_fieldsTableState);
+    m_fieldsTableRef = -1;
+}
+
+void LuaObject::luaGetMetatable()
+{
+    MetatableCache& cache = metatableCache();
+    if (cache.state != g_lua.getStateId()) {
+        cache.refs.clear();
+        cache.state = g_lua.getStateId();
+    }
+    const std::type_index type(typeid(*this));
+    auto it = cache.refs.find(type);
+    if (it == cache.refs.end()) {
+        g_lua.getGlobal(getClassName() + "_mt");
+        it = cache.refs.emplace(type, g_lua.ref()).first;
+    }
+    g_lua.getRef(it->second);
+}
+
+int LuaObject::getUseCount()
+{
+    const LuaObjectPtr self = weak_from_this().lock();
+    return self ? static_cast<int>(self.use_count()) - 1 : 0;
+}
+
+std::string LuaObject::getClassName()
+{
+    return stdext::demangleClassName(typeid(*this).name());
+}

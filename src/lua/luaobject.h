@@ -1,16 +1,63 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
-// Base of every native object that Lua can hold. Shared between native code
-// and Lua through shared pointers.
+#include "lua/declarations.h"
+
+// Base of every native object that Lua can hold. Native code and Lua share
+// it through shared pointers; scripts may give each object its own fields.
 class LuaObject : public std::enable_shared_from_this<LuaObject>
 {
 public:
-    LuaObject() = default;
+    LuaObject();
     LuaObject(const LuaObject&) = delete;
     LuaObject& operator=(const LuaObject&) = delete;
     virtual ~LuaObject();
-};
 
-using LuaObjectPtr = std::shared_ptr<LuaObject>;
+    // Calls the Lua field `field` with the object as first argument. The
+    // result-less form skips fields a previous call found missing.
+    // Defined in lua/luainterface.h.
+    template<typename R = void, typename... Args>
+    R callLuaField(const std::string& field, const Args&... args);
+    template<typename... Args>
+    int luaCallLuaField(const std::string& field, const Args&... args);
+
+    // Sets a per-object Lua field from a native value (lua/luainterface.h).
+    template<typename T>
+    void setLuaField(const std::string& key, const T& value);
+
+    void clearLuaField(const std::string& key);
+    // Pops the top Lua value into the per-object field `key`.
+    void luaSetField(const std::string& key);
+    // Pushes the per-object field `key`, nil when absent.
+    void getLuaField(const std::string& key);
+    bool hasLuaField(const std::string& key);
+    // Pushes the per-object fields table, nil when the object has none.
+    void getFieldsTable();
+    void releaseLuaFieldsTable();
+    // Pushes the metatable of the object's class.
+    void luaGetMetatable();
+
+    // A script assigned a key beginning with "on": calls of it are no
+    // longer skipped.
+    void markLuaEvent(const std::string& key) { m_events[key] = true; }
+
+    int getUseCount();
+    std::string getClassName();
+
+    LuaObjectPtr asLuaObject() { return shared_from_this(); }
+
+private:
+    bool hasFieldsTable() const;
+
+    int m_fieldsTableRef{-1};
+    // Which Lua state the fields table belongs to; a reference of a closed
+    // state is never released into a later one.
+    uint32_t m_fieldsTableState{0};
+    // Whether a Lua field of a name exists, as far as result-less calls
+    // have seen it.
+    std::unordered_map<std::string, bool> m_events;
+};

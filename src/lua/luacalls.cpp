@@ -1,0 +1,137 @@
+#include "lua/luastatescope.h"
+
+#include <cxxabi.h>
+
+#include "core/logger.h"
+
+char luainternal::objectMetatableTag = 0;
+
+bool luainternal::isLuaError()
+{
+    // Native exceptions have a type; LuaJIT's errors are foreign and have none.
+    return abi::__cxa_current_exception_type() == nullptr;
+}
+
+luainternal::CallTimer::CallTimer(std::string_view owner, std::string_view field) :
+    m_stat(LuaCallStatType, fmt::format("{}:{}", owner, field))
+{}
+
+luainternal::PopGuard::~PopGuard() { g_lua.pop(m_count); }
+
+void luainternal::warnOutsideLuaThread(const std::string& call)
+{
+    g_logger.warning("{} is being called outside the context of the lua call.", call);
+}
+
+void luainternal::warnDuringConstruction(const std::string& className)
+{
+    g_logger.warning("({}):luaCallLuaField: Calling lua during object construction is not allowed.", className);
+}
+
+bool luainternal::pushWeakFunction(int weakRef, uint32_t state)
+{
+    constexpr std::string_view expired =
+        "attempt to call an expired lua function from C++,did you forget to hold a reference for that function?";
+    if (!LuaInterface::isCallAllowed()) {
+        warnOutsideLuaThread("lua function callback");
+        return false;
+    }
+    // A callback of a state that has been closed finds nothing to call.
+    if (!g_lua.canCallLua() || state != g_lua.getStateId())
+        throw LuaException(expired, 0);
+    g_lua.getWeakRef(weakRef);
+    if (!g_lua.isFunction()) {
+        g_lua.pop();
+        throw LuaException(expired, 0);
+    }
+    return true;
+}
+
+void luainternal::finishWeakCall(int numArgs)
+{
+    const int rets = g_lua.safeCall(numArgs, -1);
+    g_lua.pop(rets);
+}
+
+void luainternal::logCallbackFailure(const std::exception& e)
+{
+    g_logger.error("lua function callback failed: {}", e.what());
+}
+
+int LuaInterface::safeCall(int numArgs, int numRets)
+{
+    const int previousStackSize = stackSize();
+    const int errorHandlerIndex = previousStackSize - numArgs;
+    pushCFunction(&LuaInterface::luaErrorHandler);
+    insert(errorHandlerIndex);
+
+    const int status = pcall(numArgs, LUA_MULTRET, errorHandlerIndex);
+    remove(errorHandlerIndex);
+    if (status != 0) {
+        const std::string error = popString();
+        g_logger.error("Lua exception: {}", error);
+        throw LuaException(error);
+    }
+
+    int rets = stackSize() + numArgs + 1 - previousStackSize;
+    if (numRets != -1) {
+        for (; rets < numRets; ++rets)
+            pushNil();
+        if (rets > numRets) {
+            pop(rets - numRets);
+            rets = numRets;
+        }
+    }
+    return rets;
+}
+
+int LuaInterface::signalCall(int numArgs, int numRets)
+{
+    int rets = 0;
+    const int funcIndex = -numArgs - 1;
+    try {
+        if (isFunction(funcIndex)) {
+            rets = safeCall(numArgs);
+            if (numRets != -1 && rets != numRets)
+                throw LuaException("function call didn't return the expected number of results", 0);
+        } else if (isTable(funcIndex)) {
+            // Every entry is a handler; one that returns true stops the rest.
+            bool done = false;
+            pushNil();
+            while (next(funcIndex - 1)) {
+                if (!isFunction())
+                    throw LuaException("attempt to call a non function", 0);
+                for (int i = 0; i < numArgs; ++i)
+                    pushValue(-numArgs - 2);
+                const int handlerRets = safeCall(numArgs);
+                if (handlerRets == 1) {
+                    done = popBoolean();
+                    if (done) {
+                        pop();
+                        break;
+                    }
+                } else if (handlerRets != 0) {
+                    throw LuaException("function call didn't return the expected number of results", 0);
+                }
+            }
+            pop(numArgs + 1);
+            // Only what is pushed counts as a result.
+            if (numRets == 1 || numRets == -1) {
+                pushBoolean(done);
+                rets = 1;
+            }
+        } else if (isNil(funcIndex)) {
+            pop(numArgs + 1);
+        } else {
+            throw LuaException("attempt to call a non function value", 0);
+        }
+    } catch (const stdext::exception& e) {
+        g_logger.error("protected lua call failed: {}", e.what());
+        rets = 0;
+    }
+    if (numRets != -1) {
+        for (; rets < numRets; ++rets)
+            pushNil();
+    }
+    return rets;
+}

@@ -1,0 +1,388 @@
+#pragma once
+
+// The program's one Lua engine, g_lua: the state, script loading, the stack
+// operations every other part builds Lua values with, calls into Lua and the
+// class registry behind the binder. All of it runs on the Lua thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "lua/declarations.h"
+#include "lua/luaexception.h"
+#include "lua/luaobject.h"
+#include "core/stats.h"
+#include "stdext/demangle.h"
+
+namespace luainternal {
+
+// Statistics type of calls into Lua.
+constexpr int LuaCallStatType = 4;
+
+// Times one call into Lua under "owner:field".
+class CallTimer
+{
+public:
+    CallTimer(std::string_view owner, std::string_view field);
+
+private:
+    AutoStat m_stat;
+};
+
+// Pops a number of values when it goes out of scope, also on a throw.
+class PopGuard
+{
+public:
+    explicit PopGuard(int count) : m_count(count) {}
+    ~PopGuard();
+    PopGuard(const PopGuard&) = delete;
+    PopGuard& operator=(const PopGuard&) = delete;
+
+private:
+    int m_count;
+};
+
+void warnOutsideLuaThread(const std::string& call);
+void warnDuringConstruction(const std::string& className);
+
+} // namespace luainternal
+
+class LuaInterface
+{
+public:
+    using CFunction = int (*)(lua_State*);
+
+    // -- state and loading ------------------------------------------------
+    void init();
+    void terminate() { closeLuaState(); }
+    void closeLuaState();
+    void collectGarbage();
+
+    void loadScript(const std::string& fileName);
+    void loadFiles(const std::string& directory, bool recursive = false, const std::string& contains = "");
+    void loadBuffer(std::string_view buffer, std::string_view source);
+    void loadFunction(std::string_view buffer, std::string_view source = "lua function buffer");
+    void runScript(const std::string& fileName);
+    void runBuffer(std::string_view buffer, std::string_view source);
+    bool safeRunScript(const std::string& fileName);
+    void evaluateExpression(std::string_view expression, std::string_view source = "lua expression");
+
+    std::string getCurrentSourcePath(int level = 0);
+    std::string getFunctionSource();
+    void getStackFunction(int level = 0);
+    std::string getSourceLocation(int level = 0);
+    std::string traceback(std::string_view message = "", int level = 0);
+
+    int newSandboxEnv();
+    void setGlobalEnvironment(int env);
+    void resetGlobalEnvironment() { setGlobalEnvironment(m_globalEnv); }
+
+    // -- the Lua thread -----------------------------------------------------
+    // The logic thread publishes its small thread id while it runs; -1 lets
+    // any thread call (start-up).
+    static void setLuaThreadId(int16_t id);
+    static int16_t getLuaThreadId();
+    // Whether the calling thread may call into Lua now.
+    static bool isCallAllowed();
+    // Whether the calling thread owns the state: the Lua thread while one is
+    // set, otherwise the thread that created the state.
+    bool isInLuaThread() const;
+
+    // -- calls into Lua -------------------------------------------------------
+    int safeCall(int numArgs = 0, int numRets = -1);
+    int signalCall(int numArgs = 0, int numRets = -1);
+
+    template<typename... Args>
+    int luaCallGlobalField(const std::string& global, const std::string& field, const Args&... args);
+    template<typename R = void, typename... Args>
+    R callGlobalField(const std::string& global, const std::string& field, const Args&... args);
+
+    // -- class and function registry -----------------------------------------
+    void registerSingletonClass(std::string_view className);
+    void registerClass(std::string_view className, std::string_view baseClass = "LuaObject");
+    void registerClassStaticFunction(std::string_view className, std::string_view functionName, const LuaCppFunction& function);
+    void registerClassMemberFunction(std::string_view className, std::string_view functionName, const LuaCppFunction& function);
+    void registerClassMemberField(std::string_view className, std::string_view field,
+                                  const LuaCppFunction& getFunction, const LuaCppFunction& setFunction);
+    void registerGlobalFunction(std::string_view functionName, const LuaCppFunction& function);
+
+    template<class C, class B = LuaObject>
+    void registerClass() { registerClass(stdext::demangleClass<C>(), stdext::demangleClass<B>()); }
+    template<class C>
+    void registerClassMemberFunction(std::string_view functionName, const LuaCppFunction& function)
+    {
+        registerClassMemberFunction(stdext::demangleClass<C>(), functionName, function);
+    }
+    template<class C>
+    void registerClassMemberField(std::string_view field, const LuaCppFunction& getFunction, const LuaCppFunction& setFunction)
+    {
+        registerClassMemberField(stdext::demangleClass<C>(), field, getFunction, setFunction);
+    }
+
+    // Binding templates (defined in lua/luabinder.h).
+    template<class C, typename F>
+    void bindClassStaticFunction(std::string_view functionName, const F& function);
+    template<typename F>
+    void bindClassStaticFunction(std::string_view className, std::string_view functionName, const F& function);
+    template<class C, typename F>
+    void bindClassMemberFunction(std::string_view functionName, F function);
+    template<typename F, class C>
+    void bindSingletonFunction(std::string_view globalName, std::string_view functionName, F C::*function,
+                               std::type_identity_t<C>* instance);
+    template<typename F>
+    void bindGlobalFunction(std::string_view functionName, const F& function);
+
+    // -- value conversions ---------------------------------------------------
+    // Throw LuaBadValueCastException when the value does not convert.
+    template<typename T>
+    T castValue(int index = -1);
+    template<typename T>
+    T popValue();
+
+    // -- objects ------------------------------------------------------------
+    void pushObject(const LuaObjectPtr& obj);
+    LuaObjectPtr toObject(int index = -1);
+    LuaObjectPtr popObject();
+    // The shared pointer held by an object userdata of ours at the index;
+    // null for any other value (file handles, closures, light userdata...).
+    LuaObjectPtr* objectSlot(int index);
+
+    // -- stack operations ------------------------------------------------------
+    void pushNil();
+    void pushBoolean(bool v);
+    void pushInteger(int32_t v);
+    void pushNumber(double v);
+    void pushString(std::string_view v);
+    void pushLightUserdata(void* pointer);
+    void pushValue(int index);
+    int pushThread();
+    void pushCFunction(CFunction func, int n = 0);
+    void pushCppFunction(const LuaCppFunction& func);
+    void createTable(int narr, int nrec);
+    void newTable();
+    void* newUserdata(int size);
+
+    int stackSize();
+    bool isNil(int index = -1);
+    bool isBoolean(int index = -1);
+    bool isNumber(int index = -1);
+    bool isString(int index = -1);
+    bool isTable(int index = -1);
+    bool isFunction(int index = -1);
+    bool isCFunction(int index = -1);
+    bool isLuaFunction(int index = -1);
+    bool isUserdata(int index = -1);
+    std::string typeName(int index = -1);
+
+    bool toBoolean(int index = -1);
+    int64_t toInteger(int index = -1);
+    double toNumber(int index = -1);
+    std::string toString(int index = -1);
+    std::string_view toStringView(int index = -1);
+    void* toPointer(int index = -1);
+
+    bool popBoolean();
+    int32_t popInteger();
+    double popNumber();
+    std::string popString();
+    void* popPointer();
+
+    void pop(int n = 1);
+    void clearStack();
+    void insert(int index);
+    void remove(int index);
+    void getField(std::string_view key, int index = -1);
+    void setField(std::string_view key, int index = -2);
+    void getGlobal(std::string_view key);
+    void setGlobal(std::string_view key);
+    void getGlobalField(std::string_view globalKey, std::string_view fieldKey);
+    void rawGet(int index = -2);
+    void rawGeti(int n, int index = -1);
+    void rawSet(int index = -3);
+    void rawSeti(int n, int index = -2);
+    bool next(int index = -2);
+    void clearTable(int index = -1);
+    int getMetatable(int index = -1);
+    void setMetatable(int index = -2);
+    void getEnv(int index = -1);
+    int setEnv(int index = -2);
+
+    int ref();
+    void unref(int ref);
+    void getRef(int ref);
+    int weakRef();
+    void getWeakRef(int weakRef);
+    // Releases a reference from any thread: off the Lua thread the release
+    // is posted to the logic thread's dispatcher. `state` is what
+    // getStateId() was when the reference was taken.
+    void releaseRef(int ref, uint32_t state);
+
+    void call(int numArgs = 0, int numRets = 0);
+    int pcall(int numArgs = 0, int numRets = 0, int errorFuncIndex = 0);
+    [[noreturn]] void error();
+
+    // -- bookkeeping ------------------------------------------------------
+    bool isInitialized() const { return L != nullptr; }
+    // Whether native code may raise events in Lua now: not before init and
+    // not while the state is being closed.
+    bool canCallLua() const { return L && !m_closing; }
+    lua_State* getLuaState() const { return L; }
+    // Changes with every state created, so stale references are recognised.
+    uint32_t getStateId() const { return m_stateId; }
+    int getCppCallbackDepth() const { return m_cppCallbackDepth; }
+    int getTotalObjRefs() const { return m_totalObjRefs; }
+    int getTotalFuncRefs() const { return m_totalFuncRefs; }
+
+private:
+    void createLuaState();
+    void registerRootClass();
+
+    // Lua-side entry points; each makes g_lua work on the calling state.
+    static int luaScriptLoader(lua_State* L);
+    static int luaScriptDofile(lua_State* L);
+    static int luaScriptDofiles(lua_State* L);
+    static int luaScriptLoadfile(lua_State* L);
+    static int luaErrorHandler(lua_State* L);
+    static int dispatchCppCall(lua_State* L);
+    static int collectCppFunction(lua_State* L);
+
+    static int luaObjectGetEvent(LuaInterface* lua);
+    static int luaObjectSetEvent(LuaInterface* lua);
+    static int luaObjectEqualEvent(LuaInterface* lua);
+    static int luaObjectCollectEvent(lua_State* L);
+
+    friend class LuaStateScope;
+
+    lua_State* L{nullptr};
+    int m_weakTableRef{-1};
+    int m_cppCallbackDepth{0};
+    int m_totalObjRefs{0};
+    int m_totalFuncRefs{0};
+    int m_globalEnv{-1};
+    uint32_t m_stateId{0};
+    uint16_t m_ownerThread{0xFFFF};
+    bool m_collecting{false};
+    bool m_closing{false};
+};
+
+extern LuaInterface g_lua;
+
+// The conversions and the binder need the complete interface; they come
+// after it so that including any of the three headers gives all of them.
+#include "lua/luavaluecasts.h"
+#include "lua/luabinder.h"
+
+template<typename T>
+T LuaInterface::castValue(int index)
+{
+    T value{};
+    if (!luavalue_cast(index, value))
+        throw LuaBadValueCastException(typeName(index), stdext::demangleType<T>());
+    return value;
+}
+
+template<typename T>
+T LuaInterface::popValue()
+{
+    T value = castValue<T>(-1);
+    pop(1);
+    return value;
+}
+
+template<typename... Args>
+int LuaInterface::luaCallGlobalField(const std::string& global, const std::string& field, const Args&... args)
+{
+    luainternal::CallTimer timer(global, field);
+    getGlobalField(global, field);
+    if (isNil()) {
+        pop();
+        return 0;
+    }
+    (push_luavalue(args), ...);
+    return signalCall(sizeof...(Args), -1);
+}
+
+template<typename R, typename... Args>
+R LuaInterface::callGlobalField(const std::string& global, const std::string& field, const Args&... args)
+{
+    if (!isCallAllowed()) {
+        luainternal::warnOutsideLuaThread("callGlobalField(" + global + ", " + field + ")");
+        if constexpr (!std::is_void_v<R>)
+            return R();
+        else
+            return;
+    }
+    if (!canCallLua()) {
+        if constexpr (!std::is_void_v<R>)
+            return R();
+        else
+            return;
+    }
+    const int rets = luaCallGlobalField(global, field, args...);
+    if constexpr (std::is_void_v<R>) {
+        pop(rets);
+    } else {
+        if (rets <= 0)
+            return R();
+        // Every result goes, not only the one converted.
+        luainternal::PopGuard guard(rets);
+        return castValue<R>(-1);
+    }
+}
+
+template<typename... Args>
+int LuaObject::luaCallLuaField(const std::string& field, const Args&... args)
+{
+    if (!LuaInterface::isCallAllowed()) {
+        luainternal::warnOutsideLuaThread("luaCallLuaField(" + field + ")");
+        return 0;
+    }
+    if (!g_lua.canCallLua())
+        return -1;
+    const LuaObjectPtr self = weak_from_this().lock();
+    if (!self) {
+        luainternal::warnDuringConstruction(getClassName());
+        return -1;
+    }
+    luainternal::CallTimer timer(getClassName(), field);
+    g_lua.pushObject(self);
+    g_lua.getField(field);
+    if (g_lua.isNil()) {
+        g_lua.pop(2);
+        return -1;
+    }
+    g_lua.insert(-2);
+    (push_luavalue(args), ...);
+    return g_lua.signalCall(sizeof...(Args) + 1, -1);
+}
+
+template<typename R, typename... Args>
+R LuaObject::callLuaField(const std::string& field, const Args&... args)
+{
+    if constexpr (std::is_void_v<R>) {
+        const auto it = m_events.find(field);
+        if (it != m_events.end() && !it->second)
+            return;
+        // The handler may add names, which invalidates the iterator.
+        const bool known = it != m_events.end();
+        const int rets = luaCallLuaField(field, args...);
+        if (rets > 0)
+            g_lua.pop(rets);
+        if (!known)
+            m_events.emplace(field, rets >= 0);
+    } else {
+        const int rets = luaCallLuaField(field, args...);
+        if (rets < 1)
+            return R();
+        luainternal::PopGuard guard(rets);
+        return g_lua.castValue<R>(-1);
+    }
+}
+
+template<typename T>
+void LuaObject::setLuaField(const std::string& key, const T& value)
+{
+    push_luavalue(value);
+    luaSetField(key);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// Internal to the Lua layer: the raw Lua API and the helper that makes g_lua
+// work on the state that called a native function.
+
+#include <lua.hpp>
+
+#include "lua/luainterface.h"
+
+// Makes g_lua work on `state` and puts the previous state back on every way
+// out. A Lua error raised inside unwinds through it like a C++ exception.
+class LuaStateScope
+{
+public:
+    explicit LuaStateScope(lua_State* state) : m_previous(g_lua.L) { g_lua.L = state; }
+    ~LuaStateScope() { g_lua.L = m_previous; }
+    LuaStateScope(const LuaStateScope&) = delete;
+    LuaStateScope& operator=(const LuaStateScope&) = delete;
+
+    lua_State* previous() const { return m_previous; }
+
+private:
+    lua_State* m_previous;
+};
+
+namespace luainternal {
+
+// Whether the exception being handled is a Lua error: LuaJIT raises those as
+// foreign exceptions, which a catch (...) sees too and must let through.
+bool isLuaError();
+
+// Key of the mark every class metatable of ours carries, so that object
+// userdata are told apart from other userdata.
+extern char objectMetatableTag;
+
+} // namespace luainternal
