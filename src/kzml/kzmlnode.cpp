@@ -1,0 +1,191 @@
+#include "kzml/kzmlnode.h"
+
+#include <algorithm>
+
+#include "kzml/kzmlemitter.h"
+#include "stdext/string.h"
+
+KZMLNode::~KZMLNode()
+{
+    // Tear the subtree down level by level: recursive destruction would go
+    // as deep as the tree.
+    KZMLNodeList pending = std::move(m_children);
+    while (!pending.empty()) {
+        KZMLNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        if (node.use_count() == 1) {
+            for (KZMLNodePtr& child : node->m_children)
+                pending.push_back(std::move(child));
+            node->m_children.clear();
+        }
+    }
+}
+
+KZMLNodePtr KZMLNode::create(const std::string& tag, bool unique)
+{
+    auto node = std::make_shared<KZMLNode>();
+    node->m_tag = tag;
+    node->m_unique = unique;
+    return node;
+}
+
+KZMLNodePtr KZMLNode::create(const std::string& tag, const std::string& value)
+{
+    auto node = std::make_shared<KZMLNode>();
+    node->m_tag = tag;
+    node->m_value = value;
+    node->m_unique = true;
+    return node;
+}
+
+bool KZMLNode::hasChildren() const
+{
+    return std::any_of(m_children.begin(), m_children.end(), [](const KZMLNodePtr& child) { return !child->isNull(); });
+}
+
+KZMLNodeList KZMLNode::children() const
+{
+    KZMLNodeList list;
+    list.reserve(m_children.size());
+    for (const KZMLNodePtr& child : m_children) {
+        if (!child->isNull())
+            list.push_back(child);
+    }
+    return list;
+}
+
+KZMLNodePtr KZMLNode::get(const std::string& childTag) const
+{
+    for (const KZMLNodePtr& child : m_children) {
+        if (child->m_tag == childTag && !child->isNull())
+            return child;
+    }
+    return nullptr;
+}
+
+KZMLNodePtr KZMLNode::at(const std::string& childTag) const
+{
+    KZMLNodePtr child = get(childTag);
+    if (!child)
+        throw KZMLException(self(), fmt::format("child node with tag '{}' not found", childTag));
+    return child;
+}
+
+KZMLNodePtr KZMLNode::atIndex(int childIndex) const
+{
+    if (childIndex < 0 || static_cast<size_t>(childIndex) >= m_children.size())
+        throw KZMLException(self(), fmt::format("child node with index '{}' not found", childIndex));
+    return m_children[static_cast<size_t>(childIndex)];
+}
+
+void KZMLNode::addChild(const KZMLNodePtr& newChild)
+{
+    if (!newChild)
+        return;
+
+    if (newChild->hasTag()) {
+        for (size_t i = 0; i < m_children.size(); ++i) {
+            const KZMLNodePtr old = m_children[i];
+            if (old->m_tag != newChild->m_tag || !(old->isUnique() || newChild->isUnique()))
+                continue;
+
+            newChild->setUnique(true);
+            // Both carry a block: the new one keeps the old entries, then its own.
+            if (old->hasChildren() && newChild->hasChildren()) {
+                KZMLNodePtr merged = old->clone();
+                merged->merge(newChild);
+                newChild->copy(merged);
+            }
+            replaceChild(old, newChild);
+            std::erase_if(m_children, [&](const KZMLNodePtr& child) {
+                return child != newChild && child->m_tag == newChild->m_tag;
+            });
+            return;
+        }
+    }
+    m_children.push_back(newChild);
+}
+
+bool KZMLNode::removeChild(const KZMLNodePtr& oldChild)
+{
+    const auto it = std::find(m_children.begin(), m_children.end(), oldChild);
+    if (it == m_children.end())
+        return false;
+    m_children.erase(it);
+    return true;
+}
+
+bool KZMLNode::replaceChild(const KZMLNodePtr& oldChild, const KZMLNodePtr& newChild)
+{
+    const auto it = std::find(m_children.begin(), m_children.end(), oldChild);
+    if (it == m_children.end())
+        return false;
+    *it = newChild;
+    return true;
+}
+
+void KZMLNode::writeIn(const std::string& value)
+{
+    KZMLNodePtr child = create();
+    child->setValue(value);
+    addChild(child);
+}
+
+void KZMLNode::merge(const KZMLNodePtr& node)
+{
+    // A snapshot: the node may be this one.
+    const KZMLNodeList others = node->m_children;
+    for (const KZMLNodePtr& child : others)
+        addChild(child->clone());
+    m_tag = node->m_tag;
+    m_source = node->m_source;
+}
+
+void KZMLNode::copy(const KZMLNodePtr& node)
+{
+    const KZMLNodeList others = node->m_children;
+    m_tag = node->m_tag;
+    m_value = node->m_value;
+    m_unique = node->m_unique;
+    m_null = node->m_null;
+    m_source = node->m_source;
+    m_children.clear();
+    for (const KZMLNodePtr& child : others)
+        addChild(child->clone());
+}
+
+KZMLNodePtr KZMLNode::clone() const
+{
+    KZMLNodePtr node = create(m_tag, m_unique);
+    node->m_value = m_value;
+    node->m_null = m_null;
+    node->m_source = m_source;
+    for (const KZMLNodePtr& child : m_children)
+        node->addChild(child->clone());
+    return node;
+}
+
+std::string KZMLNode::emit() const
+{
+    return KZMLEmitter::emitNode(*this, 0);
+}
+
+void KZMLNode::throwCastError(const std::string& typeName) const
+{
+    throw KZMLException(self(), fmt::format("failed to cast node value '{}' to type '{}'", m_value, typeName));
+}
+
+template<>
+std::string KZMLNode::value<std::string>() const
+{
+    if (m_value.empty() || m_value.front() != '"' || m_value.back() != '"')
+        return m_value;
+
+    std::string text = m_value.size() >= 2 ? m_value.substr(1, m_value.size() - 2) : std::string();
+    stdext::replace_all(text, "\\\\", "\\");
+    stdext::replace_all(text, "\\\"", "\"");
+    stdext::replace_all(text, "\\t", "\t");
+    stdext::replace_all(text, "\\n", "\n");
+    stdext::replace_all(text, "\\'", "'");
+    return text;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <string>
+
+#include "kzml/declarations.h"
+#include "kzml/kzmlexception.h"
+#include "stdext/cast.h"
+#include "stdext/demangle.h"
+
+// One line of markup and its subtree. Nodes are shared between documents,
+// styles and Lua, so a change is seen by every holder; they have no parent
+// link. A null child ("~") is counted by size() and atIndex() but invisible
+// to every lookup.
+class KZMLNode : public std::enable_shared_from_this<KZMLNode>
+{
+public:
+    // Public for make_shared only; build nodes with create().
+    KZMLNode() = default;
+    KZMLNode(const KZMLNode&) = delete;
+    KZMLNode& operator=(const KZMLNode&) = delete;
+    virtual ~KZMLNode();
+
+    static KZMLNodePtr create(const std::string& tag = {}, bool unique = false);
+    // A tag with a value is a unique setting.
+    static KZMLNodePtr create(const std::string& tag, const std::string& value);
+    static KZMLNodePtr create(const std::string& tag, const char* value) { return create(tag, std::string(value)); }
+
+    const std::string& tag() const { return m_tag; }
+    const std::string& value() const { return m_value; }
+    const std::string& source() const { return m_source; }
+    bool isUnique() const { return m_unique; }
+    bool isNull() const { return m_null; }
+    bool hasTag() const { return !m_tag.empty(); }
+    bool hasValue() const { return !m_value.empty(); }
+
+    void setTag(const std::string& tag) { m_tag = tag; }
+    void setValue(const std::string& value) { m_value = value; }
+    void setSource(const std::string& source) { m_source = source; }
+    void setUnique(bool unique) { m_unique = unique; }
+    void setNull(bool null) { m_null = null; }
+
+    size_t size() const { return m_children.size(); }
+    bool hasChildren() const;
+    KZMLNodeList children() const;
+    KZMLNodePtr get(const std::string& childTag) const;
+    KZMLNodePtr at(const std::string& childTag) const;
+    KZMLNodePtr atIndex(int childIndex) const;
+
+    void addChild(const KZMLNodePtr& newChild);
+    bool removeChild(const KZMLNodePtr& oldChild);
+    bool replaceChild(const KZMLNodePtr& oldChild, const KZMLNodePtr& newChild);
+    void clear() { m_children.clear(); }
+    void writeIn(const std::string& value);
+
+    void merge(const KZMLNodePtr& node);
+    void copy(const KZMLNodePtr& node);
+    KZMLNodePtr clone() const;
+
+    template<typename T>
+    T value() const;
+
+    template<typename T>
+    T valueAt(const std::string& childTag) const { return at(childTag)->template value<T>(); }
+
+    template<typename T>
+    T valueAt(const std::string& childTag, const T& def) const
+    {
+        const KZMLNodePtr child = get(childTag);
+        return child ? child->template value<T>() : def;
+    }
+
+    virtual std::string emit() const;
+
+    // All children, null ones included, for the parser and the emitter.
+    const KZMLNodeList& rawChildren() const { return m_children; }
+
+protected:
+    // This node as a shared pointer, for naming it in exceptions.
+    KZMLNodePtr self() const { return std::const_pointer_cast<KZMLNode>(weak_from_this().lock()); }
+
+private:
+    [[noreturn]] void throwCastError(const std::string& typeName) const;
+
+    KZMLNodeList m_children;
+    std::string m_tag;
+    std::string m_value;
+    std::string m_source;
+    bool m_unique = false;
+    bool m_null = false;
+};
+
+template<>
+std::string KZMLNode::value<std::string>() const;
+
+template<typename T>
+T KZMLNode::value() const
+{
+    T result{};
+    bool converted = false;
+    try {
+        converted = stdext::cast(m_value, result);
+    } catch (const std::exception&) {
+        // Some text readers throw on a malformed number inside a known form.
+    }
+    if (!converted)
+        throwCastError(stdext::demangleType<T>());
+    return result;
+}

@@ -1,0 +1,159 @@
+#include "kzml/kzmlvariables.h"
+
+#include <absl/container/flat_hash_set.h>
+
+#include "core/logger.h"
+#include "kzml/kzmldocument.h"
+#include "kzml/kzmltext.h"
+
+namespace kzml {
+
+namespace {
+
+// A node's variables over the ones it received; lookups fall through to
+// the enclosing scopes, which is the same as copying them in.
+struct Scope
+{
+    std::unordered_map<std::string, std::string> variables;
+    std::shared_ptr<const Scope> enclosing;
+};
+using ScopePtr = std::shared_ptr<const Scope>;
+
+const std::string* lookup(const Scope* scope, const std::string& name)
+{
+    for (; scope; scope = scope->enclosing.get()) {
+        const auto it = scope->variables.find(name);
+        if (it != scope->variables.end())
+            return &it->second;
+    }
+    return nullptr;
+}
+
+std::string_view cleaned(std::string_view text)
+{
+    return unquoted(trimmed(text));
+}
+
+// The name a "$name" (or "$&name") text refers to; empty when it is no reference.
+std::string_view referenceName(std::string_view text)
+{
+    if (text.empty() || text.front() != '$')
+        return {};
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '&')
+        text.remove_prefix(1);
+    return trimmed(text);
+}
+
+struct Resolution
+{
+    bool isReference = false;
+    bool resolved = false;
+    std::string value;
+};
+
+Resolution resolve(std::string_view text, const Scope* scope)
+{
+    Resolution result;
+    std::string name(referenceName(trimmed(text)));
+    if (name.empty())
+        return result;
+    result.isReference = true;
+
+    absl::flat_hash_set<std::string> following;
+    while (true) {
+        if (following.contains(name)) {
+            g_logger.error("Circular KZML variable reference: {}", name);
+            return result;
+        }
+        const std::string* stored = lookup(scope, name);
+        if (!stored) {
+            g_logger.error("Undefined KZML variable: {}", name);
+            return result;
+        }
+        following.insert(name);
+        const std::string_view text = cleaned(*stored);
+        if (text.empty() || text.front() != '$') {
+            result.resolved = true;
+            result.value = text;
+            return result;
+        }
+        name = referenceName(text);
+    }
+}
+
+struct Pending
+{
+    KZMLNodePtr node;
+    ScopePtr received;
+};
+
+// The node's own definitions, in order; returns the scope its children see.
+ScopePtr defineVariables(const KZMLNodePtr& node, const ScopePtr& received, KZMLDocument::Globals* globals)
+{
+    std::shared_ptr<Scope> own;
+    const auto store = [&](const std::string& name, std::string_view text) {
+        if (!own)
+            own = std::make_shared<Scope>(Scope{{}, received});
+        own->variables[name] = std::string(text);
+    };
+
+    for (const KZMLNodePtr& child : node->rawChildren()) {
+        if (child->isNull() || !child->tag().starts_with('&'))
+            continue;
+        const std::string name(trimmed(std::string_view(child->tag()).substr(1)));
+        if (name.empty()) {
+            g_logger.error("Malformed KZML variable: {}", child->tag());
+            child->setUnique(true);
+            continue;
+        }
+
+        std::string text(cleaned(child->value()));
+        const Resolution reference = resolve(text, own ? own.get() : received.get());
+        child->setUnique(true);
+        if (reference.isReference && !reference.resolved) {
+            store(name, text);
+            continue;
+        }
+        if (reference.resolved)
+            text = reference.value;
+        store(name, text);
+
+        if (globals) {
+            if (globals->contains(name))
+                g_logger.warning("Overriding global KZML variable: {}", name);
+            (*globals)[name] = text;
+        }
+    }
+    return own ? ScopePtr(own) : received;
+}
+
+} // namespace
+
+void resolveVariables(const KZMLDocumentPtr& doc)
+{
+    // Depth first, in document order, without recursion: the tree may be deep.
+    std::vector<Pending> pending{{doc, nullptr}};
+    while (!pending.empty()) {
+        Pending current = std::move(pending.back());
+        pending.pop_back();
+
+        KZMLDocument::Globals* globals = current.node == doc ? &doc->globals() : nullptr;
+        const ScopePtr scope = defineVariables(current.node, current.received, globals);
+
+        const KZMLNodeList& children = current.node->rawChildren();
+        for (const KZMLNodePtr& child : children) {
+            if (child->isNull() || child->tag().starts_with('&'))
+                continue;
+            const Resolution reference = resolve(child->value(), scope.get());
+            if (reference.resolved)
+                child->setValue(std::string(cleaned(reference.value)));
+        }
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if (!(*it)->isNull())
+                pending.push_back({*it, scope});
+        }
+    }
+}
+
+} // namespace kzml

@@ -1,0 +1,292 @@
+#include "kzml/kzmltesting.h"
+
+#include "stdext/geometry.h"
+
+using kzmltest::kzmlError;
+using kzmltest::LogCapture;
+using kzmltest::parseText;
+using kzmltest::VirtualFiles;
+
+namespace {
+
+// "tag=value" of every child, with flags: !unique, ~null.
+std::string describe(const KZMLNodePtr& node)
+{
+    std::string text;
+    for (const KZMLNodePtr& child : node->rawChildren()) {
+        if (!text.empty())
+            text += " | ";
+        text += child->tag() + "=" + child->value();
+        if (child->isUnique())
+            text += "!";
+        if (child->isNull())
+            text += "~";
+        if (child->size() > 0)
+            text += " {" + describe(child) + "}";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(KZMLParserTest, WorkedExample)
+{
+    const std::string text =
+        "// a comment, and a blank line follow\n"
+        "\n"
+        "&accent: #3c78d8\n"
+        "Panel\n"
+        "  id: main\n"
+        "  size: 200 100\n"
+        "  color: $accent\n"
+        "  tags: [one, two , three]\n"
+        "  items:\n"
+        "    - first\n"
+        "    - second: entry\n"
+        "  note: |\n"
+        "    line one\n"
+        "      indented line\n"
+        "  empty: ~\n";
+    const KZMLDocumentPtr doc = parseText(text, "/ui/panel.kzui");
+
+    EXPECT_EQ(doc->tag(), "");
+    EXPECT_EQ(doc->source(), "/ui/panel.kzui");
+    EXPECT_EQ(describe(doc),
+              "&accent=#3c78d8! | Panel= {id=main! | size=200 100! | color=#3c78d8! | "
+              "tags=! {=one | =two | =three} | items=! {=first | =second: entry!} | "
+              "note=line one\n  indented line\n! | empty=!~}");
+    EXPECT_EQ(doc->globals(), (KZMLDocument::Globals{{"accent", "#3c78d8"}}));
+
+    EXPECT_EQ(doc->at("&accent")->source(), "/ui/panel.kzui:3");
+    const KZMLNodePtr panel = doc->at("Panel");
+    EXPECT_EQ(panel->source(), "/ui/panel.kzui:4");
+    EXPECT_EQ(panel->at("items")->atIndex(1)->source(), "/ui/panel.kzui:11");
+    EXPECT_EQ(panel->atIndex(6)->source(), "/ui/panel.kzui:15");
+    EXPECT_EQ(panel->valueAt<Size>("size"), Size(200, 100));
+}
+
+TEST(KZMLParserTest, MultilineMarkersKeepOrDropTrailingLineFeeds)
+{
+    const struct
+    {
+        const char* marker;
+        const char* expected;
+    } cases[] = {
+        {"|", "a\n\nb\n"},
+        {"|-", "a\n\nb"},
+        {"|+", "a\n\nb\n\n\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = fmt::format("block: {}\n  a\n\n  b\n\n   \nnext: 1\n", c.marker);
+        const KZMLDocumentPtr doc = parseText(text);
+        EXPECT_EQ(doc->valueAt<std::string>("block"), c.expected) << c.marker;
+        EXPECT_EQ(doc->at("next")->source(), "/test.kzml:7") << c.marker;
+    }
+}
+
+TEST(KZMLParserTest, MultilineContentMayUseTabsAndDeeperBlanks)
+{
+    const KZMLDocumentPtr doc = parseText(
+        "root\n"
+        "  text: |-\n"
+        "    \tstarts with a tab\n"
+        "       seven blanks\r\n"
+        " \n"
+        "    end\n"
+        "  after: x\n");
+    const KZMLNodePtr root = doc->at("root");
+    EXPECT_EQ(root->valueAt<std::string>("text"), "\tstarts with a tab\n   seven blanks\r\n\nend");
+    EXPECT_EQ(root->valueAt<std::string>("after"), "x");
+}
+
+TEST(KZMLParserTest, KeepAllBlockAtTheEndOfAFileGainsALineFeed)
+{
+    EXPECT_EQ(parseText("text: |+\n  a\n")->valueAt<std::string>("text"), "a\n\n");
+    EXPECT_EQ(parseText("text: |+\n  a")->valueAt<std::string>("text"), "a\n");
+    EXPECT_EQ(parseText("text: |\n  a\n")->valueAt<std::string>("text"), "a\n");
+}
+
+TEST(KZMLParserTest, MultilineSpecialResults)
+{
+    const KZMLDocumentPtr doc = parseText("n: |-\n  ~\nl: |-\n  [x, y]\n");
+    EXPECT_TRUE(doc->rawChildren()[0]->isNull());
+    EXPECT_EQ(describe(doc->at("l")), "=x | =y");
+}
+
+TEST(KZMLParserTest, LineForms)
+{
+    const struct
+    {
+        const char* line;
+        const char* tree;
+    } cases[] = {
+        {"a:b", "a=b!"},
+        {"a", "a="},
+        {"a:", "a=!"},
+        {"spaced tag  :   value  ", "spaced tag=value!"},
+        {"http://x/y: z", "http://x/y=z!"},
+        {"http://x/y:\tz", "http://x/y=z!"},
+        {"https://x/y:", "https://x/y=!"},
+        {"http://x/y", "http://x/y="},
+        {"url: http://x/y", "url=http://x/y!"},
+        {"-", "="},
+        {"-5", "=5"},
+        {"- a: b", "=a: b!"},
+        {"a: [a,,b]", "a=! {=a | =b}"},
+        {"a: [a, ,b]", "a=! {=a | = | =b}"},
+        {"a: []", "a=!"},
+        {"a: \"quoted\"  ", "a=\"quoted\"!"},
+        {"a: 1\r", "a=1!"},
+        {"a\tb: c", "a\tb=c!"},
+        {"# not a node", ""},
+        {"// not a node", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(parseText(std::string(c.line) + "\n")), c.tree) << c.line;
+}
+
+TEST(KZMLParserTest, SiblingsOfOneTag)
+{
+    EXPECT_EQ(describe(parseText("a: 1\nb: 0\na: 2\n")), "a=2! | b=0!");
+    EXPECT_EQ(describe(parseText("a\na\n")), "a= | a=");
+    EXPECT_EQ(describe(parseText("-\n  x: 1\n-\n  x: 2\n")), "= {x=1!} | = {x=2!}");
+    // A repeated block is merged into the first one, at its place.
+    EXPECT_EQ(describe(parseText("s: [a]\n  k: 1\nt\ns: [b]\n")), "s=! {=a | k=1! | =b} | t=");
+}
+
+TEST(KZMLParserTest, DepthChangesFollowTheIndentation)
+{
+    const KZMLDocumentPtr doc = parseText(
+        "a\n"
+        "  b\n"
+        "    c\n"
+        "      d\n"
+        "  e\n"
+        "f\n"
+        "  g\n");
+    EXPECT_EQ(describe(doc), "a= {b= {c= {d=}} | e=} | f= {g=}");
+}
+
+TEST(KZMLParserTest, CommentsAndBlankLinesOnlyGiveAnEmptyDocument)
+{
+    EXPECT_EQ(parseText("// one\n\n# two\n   \n")->size(), 0u);
+    EXPECT_EQ(parseText("x\n// deeper comment lines are only checked for indentation\n    // here\n")->size(), 1u);
+}
+
+// Every parser error, from a real file, with its file and line.
+TEST(KZMLParserTest, ErrorsNameTheFileAndLine)
+{
+    VirtualFiles files;
+    const struct
+    {
+        const char* contents;
+        const char* error;
+    } cases[] = {
+        {"", "KZML error in '/bad.kzml': cannot read from input stream"},
+        {"  a: 1\n", "KZML error in '/bad.kzml' at line 1: orphaned node detected (indentation error?): 'a'"},
+        {"a\n    b\n", "KZML error in '/bad.kzml' at line 2: invalid indentation depth, are you indenting correctly?"},
+        {"a\n   // comment\n", "KZML error in '/bad.kzml' at line 2: must indent every 2 spaces"},
+        {"a\n\tb\n", "KZML error in '/bad.kzml' at line 2: indentation with tabs are not allowed"},
+        {"a\n  \tb\n", "KZML error in '/bad.kzml' at line 2: indentation with tabs are not allowed"},
+        {"a: |\n  x\n y\n", "KZML error in '/bad.kzml' at line 3: must indent every 2 spaces"},
+        {"a\n  b: |\n    x\n\tc\n", "KZML error in '/bad.kzml' at line 4: indentation with tabs are not allowed"},
+    };
+    for (const auto& c : cases) {
+        files.write("bad.kzml", c.contents);
+        EXPECT_EQ(kzmlError([] { KZMLDocument::parse("/bad.kzml"); }), c.error) << c.contents;
+    }
+}
+
+TEST(KZMLParserTest, UnreadableStreamFails)
+{
+    std::istringstream in("a: 1\n");
+    in.setstate(std::ios::failbit);
+    EXPECT_EQ(kzmlError([&] { KZMLDocument::parse(in, "(string)"); }),
+              "KZML error in '(string)': cannot read from input stream");
+}
+
+TEST(KZMLParserTest, FileParseUsesTheResolvedPathAndLetsReadErrorsThrough)
+{
+    VirtualFiles files;
+    files.write("ok.kzml", "a: 1\n");
+    const KZMLDocumentPtr doc = KZMLDocument::parse("ok.kzml");
+    EXPECT_EQ(doc->source(), "/ok.kzml");
+    EXPECT_EQ(doc->at("a")->source(), "/ok.kzml:1");
+
+    try {
+        KZMLDocument::parse("/missing.kzml");
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const KZMLException&) {
+        ADD_FAILURE() << "a missing file is the resource manager's failure";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.kzml"), std::string::npos) << e.what();
+    }
+}
+
+TEST(KZMLParserTest, VariablesResolveAlongThePathOfTheTree)
+{
+    LogCapture log;
+    const KZMLDocumentPtr doc = parseText(
+        "&base: '12'\n"
+        "&alias: $base\n"
+        "&late: $later\n"
+        "&later: 5\n"
+        "top: $alias\n"
+        "chain: $late\n"
+        "box\n"
+        "  &inner: \"in\"\n"
+        "  &base: 99\n"
+        "  here: $&inner\n"
+        "  shadow: $base\n"
+        "  child\n"
+        "    deep: $inner\n"
+        "other\n"
+        "  there: $inner\n"
+        "  kept: $base\n"
+        "  literal: $\n");
+    const std::string logged = log.take();
+
+    EXPECT_EQ(doc->valueAt<std::string>("top"), "12");
+    EXPECT_EQ(doc->valueAt<std::string>("chain"), "5");
+    const KZMLNodePtr box = doc->at("box");
+    EXPECT_EQ(box->valueAt<std::string>("here"), "in");
+    EXPECT_EQ(box->valueAt<std::string>("shadow"), "99");
+    EXPECT_EQ(box->at("child")->valueAt<std::string>("deep"), "in");
+    // Defined only in another branch: left as written.
+    EXPECT_EQ(doc->at("other")->valueAt<std::string>("there"), "$inner");
+    EXPECT_EQ(doc->at("other")->valueAt<std::string>("kept"), "12");
+    EXPECT_EQ(doc->at("other")->valueAt<std::string>("literal"), "$");
+    // Definitions keep their own text; only the document's go to the globals.
+    EXPECT_EQ(doc->at("&alias")->value(), "$base");
+    EXPECT_EQ(doc->globals(), (KZMLDocument::Globals{{"base", "12"}, {"alias", "12"}, {"later", "5"}}));
+
+    EXPECT_NE(logged.find("ERROR: Undefined KZML variable: later\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("ERROR: Undefined KZML variable: inner\n"), std::string::npos) << logged;
+}
+
+TEST(KZMLParserTest, VariableProblemsAreLogged)
+{
+    const struct
+    {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"&a: $b\n&b: $a\nx: $a\n", "ERROR: Circular KZML variable reference: a\n"},
+        {"& : 1\n", "ERROR: Malformed KZML variable: &\n"},
+        {"x: $nothing\n", "ERROR: Undefined KZML variable: nothing\n"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        const KZMLDocumentPtr doc = parseText(c.text);
+        const std::string logged = log.take();
+        EXPECT_NE(logged.find(c.message), std::string::npos) << c.text << logged;
+    }
+
+    // A repeated definition replaces the first at parse time; redefining
+    // with another spelling of the name overrides the global.
+    LogCapture log;
+    const KZMLDocumentPtr doc = parseText("&a: 1\n& a: 2\nx: $a\n");
+    EXPECT_NE(log.take().find("WARNING: Overriding global KZML variable: a\n"), std::string::npos);
+    EXPECT_EQ(doc->valueAt<std::string>("x"), "2");
+    EXPECT_EQ(doc->globals().at("a"), "2");
+}
