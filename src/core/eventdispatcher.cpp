@@ -113,7 +113,31 @@ struct EventDispatcher::ScheduledQueue
 
 EventDispatcher::EventDispatcher() : m_scheduled(std::make_unique<ScheduledQueue>()) {}
 
-EventDispatcher::~EventDispatcher() = default;
+EventDispatcher::~EventDispatcher()
+{
+    // Other threads may still post while statics are destroyed at exit (a
+    // fatal message from a worker, for one): they must find the dispatcher
+    // refusing, never freed lists.
+    disableAndEmptyLists();
+    // The globals keep their (emptied) lists, still reachable through m_lists.
+    if (this == &g_dispatcher || this == &g_mainDispatcher || this == &g_drawDispatcher)
+        [[maybe_unused]] ThreadList* kept = m_listStorage.release();
+}
+
+void EventDispatcher::disableAndEmptyLists()
+{
+    // Set before the lists are emptied; posters test it again under the lock.
+    m_disabled.store(true, std::memory_order_release);
+    ThreadList* lists = m_lists.load(std::memory_order_acquire);
+    if (!lists)
+        return;
+    for (size_t i = 0; i < m_listCount; ++i) {
+        std::lock_guard lock(lists[i].lock);
+        std::vector<EventPtr>().swap(lists[i].events);
+        std::vector<DeferredEvent>().swap(lists[i].deferred);
+        std::vector<ScheduledEventPtr>().swap(lists[i].scheduled);
+    }
+}
 
 void EventDispatcher::init()
 {
@@ -299,16 +323,8 @@ void EventDispatcher::shutdown()
             break;
     }
 
-    m_disabled.store(true, std::memory_order_release);
-    if (ThreadList* lists = m_lists.load(std::memory_order_acquire)) {
-        // The lists stay allocated: a poster may still hold a pointer to one.
-        for (size_t i = 0; i < m_listCount; ++i) {
-            std::lock_guard lock(lists[i].lock);
-            std::vector<EventPtr>().swap(lists[i].events);
-            std::vector<DeferredEvent>().swap(lists[i].deferred);
-            std::vector<ScheduledEventPtr>().swap(lists[i].scheduled);
-        }
-    }
+    // The lists stay allocated: a poster may still hold a pointer to one.
+    disableAndEmptyLists();
     m_scheduled->entries.clear();
     m_deferred.clear();
 }

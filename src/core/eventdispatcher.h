@@ -52,6 +52,7 @@ private:
     void runDueScheduled();
     void runDeferred();
     int pollStatsType() const;
+    void disableAndEmptyLists();
 
     std::atomic<bool> m_disabled{false};
     std::atomic<ThreadList*> m_lists{nullptr};

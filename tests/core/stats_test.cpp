@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 #include "core/stats.h"
@@ -23,13 +22,20 @@ namespace
         }
     };
 
-    std::vector<std::string> lines(const std::string& text)
+    std::vector<std::string> split(const std::string& text, char separator)
     {
         std::vector<std::string> out;
         std::istringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            out.push_back(line);
+        for (std::string part; std::getline(in, part, separator);)
+            out.push_back(part);
         return out;
+    }
+
+    std::vector<std::string> lines(const std::string& text) { return split(text, '\n'); }
+
+    bool allDigits(const std::string& text)
+    {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     }
 }
 
@@ -67,7 +73,11 @@ TEST_F(StatsTest, GetWritesLimitPlusOneRowsLargestFirst)
         EXPECT_EQ(lines(g_stats.get(TYPE, c.limit, false)).size(), 1 + c.rows) << c.limit;
 
     const auto rows = lines(g_stats.get(TYPE, 5, false));
-    EXPECT_TRUE(std::regex_match(rows[0], std::regex(R"(Stats\|5\|5\|\d+\|710\|\d+)"))) << rows[0];
+    const auto header = split(rows[0], '|');
+    ASSERT_EQ(header.size(), 6u) << rows[0];
+    EXPECT_EQ(header[0] + "|" + header[1] + "|" + header[2], "Stats|5|5");
+    EXPECT_TRUE(allDigits(header[3]) && allDigits(header[5])) << rows[0];
+    EXPECT_EQ(header[4], "710");
     EXPECT_EQ(rows[1], "large|2|600");
     EXPECT_EQ(rows[2], "middle|1|100");
     EXPECT_EQ(rows[3], "small|1|10");
@@ -83,12 +93,12 @@ TEST_F(StatsTest, PrettyReportsAlignTheirColumns)
     EXPECT_EQ(rows[0], "Function                                     Calls Time (ms)  Time (%)   Cpu (%)");
     // The calls column ends at character 50, names are cut to 45.
     EXPECT_EQ(rows[1].substr(0, 70), "Protocol::parseMessage                           1         2        62");
-    EXPECT_EQ(rows[2].substr(0, 70), std::string(45, 'x') + "    1         1        37");
+    EXPECT_EQ(rows[2].substr(0, 70), fmt::format("{:x<45}    1         1        37", ""));
 
     const auto slow = lines(g_stats.getSlow(TYPE, 5, 0, true));
     ASSERT_EQ(slow.size(), 3u);
     EXPECT_EQ(slow[0], "Function                                 Time (ms)   Extra description");
-    EXPECT_EQ(slow[1], std::string(45, 'x') + "    1" + std::string(20, ' '));
+    EXPECT_EQ(slow[1], fmt::format("{:x<45}    1{:20}", "", ""));
     EXPECT_EQ(slow[2], "Protocol::parseMessage                           2           opcode 10");
 }
 
@@ -99,7 +109,8 @@ TEST_F(StatsTest, SlowReportFiltersByMinimumNewestFirst)
     add("c", 9000);
     const auto rows = lines(g_stats.getSlow(TYPE, 10, 5, false));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_TRUE(std::regex_match(rows[0], std::regex(R"(Slow\|5\|10\|5\|\d+)"))) << rows[0];
+    EXPECT_TRUE(rows[0].starts_with("Slow|5|10|5|")) << rows[0];
+    EXPECT_TRUE(allDigits(rows[0].substr(12))) << rows[0];
     EXPECT_EQ(rows[1], "c|9000|");
     EXPECT_EQ(rows[2], "b|5000|");
     EXPECT_EQ(lines(g_stats.getSlow(TYPE, -1, 0, false)).size(), 1u); // header only
@@ -185,12 +196,14 @@ TEST(StatsWidgets, ReportCountsTreeAndSources)
         [&](UIWidget* w) { return node(w)->source; },
         [](UIWidget*) { return 2L; },
     });
+    // The counters only grow, so compare against what they held before.
+    const auto before = split(lines(g_stats.getWidgetsInfo(0, false)).at(0), '|');
+    const int destroyed = std::stoi(before.at(1)), created = std::stoi(before.at(2));
     for (size_t i = 0; i < nodes.size(); ++i)
         g_stats.addWidget(widget(static_cast<int>(i)));
-    g_stats.addTexture();
 
     const std::string pretty = g_stats.getWidgetsInfo(5, true);
-    EXPECT_NE(pretty.find("Widgets: 60 (0/60/3)\n"), std::string::npos) << pretty;
+    EXPECT_TRUE(pretty.starts_with(fmt::format("Widgets: 60 ({}/{}/3)\nTextures: ", destroyed, created + 60))) << pretty;
     EXPECT_NE(pretty.find("Active widgets (Widget|Childerns)\nroot|56\n-panel|55\n\n\nAll Widgets (Source|Widgets|UseCount)\n\n"
                           "/ui/item.otui|55|110\n\n\nUnused Widgets (Source|Widgets|UseCount)\n\n/ui/orphan.otui|3|6\n"),
               std::string::npos)
@@ -198,7 +211,7 @@ TEST(StatsWidgets, ReportCountsTreeAndSources)
 
     // Limit 0: no tree lines, but the first source row is always written.
     const std::string plain = g_stats.getWidgetsInfo(0, false);
-    EXPECT_NE(plain.find("60|0|60|3\n"), std::string::npos) << plain;
+    EXPECT_TRUE(plain.starts_with(fmt::format("60|{}|{}|3\n", destroyed, created + 60))) << plain;
     EXPECT_NE(plain.find("Active widgets (Widget|Childerns)\nAllWidgets|Source|Widgets|UseCount\n/ui/item.otui|55|110\n"
                          "UnusedWidgets|Source|Widgets|UseCount\n/ui/orphan.otui|3|6\n"),
               std::string::npos)
