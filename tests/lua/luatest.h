@@ -1,0 +1,114 @@
+#pragma once
+
+// Scaffolding of the Lua tests: a fresh Lua state per test, a private
+// directory mounted as the root of the virtual file system, and capture of
+// what the logger writes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "lua/luainterface.h"
+#include "resources/resourcemanager.h"
+
+namespace luatest {
+
+namespace fs = std::filesystem;
+
+// Everything the logger writes to standard output while it lives.
+class LogCapture
+{
+public:
+    LogCapture() { testing::internal::CaptureStdout(); }
+    ~LogCapture() { finish(); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::string& finish()
+    {
+        if (!m_done) {
+            m_text = testing::internal::GetCapturedStdout();
+            m_done = true;
+        }
+        return m_text;
+    }
+
+    size_t count(std::string_view needle)
+    {
+        const std::string& text = finish();
+        size_t n = 0;
+        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+            ++n;
+        return n;
+    }
+
+private:
+    std::string m_text;
+    bool m_done{false};
+};
+
+class LuaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_lua.init();
+        ASSERT_TRUE(g_lua.isInitialized());
+    }
+
+    void TearDown() override
+    {
+        g_lua.closeLuaState();
+        if (!m_root.empty()) {
+            g_resources.removeSearchPath(m_root.string());
+            g_resources.terminate();
+            std::error_code ec;
+            fs::remove_all(m_root, ec);
+        }
+    }
+
+    // A file in the mounted directory; the first call mounts it.
+    void writeScript(const std::string& virtualPath, std::string_view code)
+    {
+        if (m_root.empty())
+            mountRoot();
+        const fs::path file = m_root / virtualPath.substr(1);
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << code;
+    }
+
+    void run(std::string_view code, std::string_view chunk = "=test") { g_lua.runBuffer(code, chunk); }
+
+    template<typename T>
+    T eval(std::string_view expression)
+    {
+        g_lua.evaluateExpression(expression);
+        return g_lua.popValue<T>();
+    }
+
+    // The message of the error a Lua snippet raises, "" when it raises none.
+    std::string luaError(std::string_view code)
+    {
+        run(std::string("__ok, __err = pcall(function() ").append(code).append(" end)"));
+        return eval<bool>("__ok") ? std::string() : eval<std::string>("tostring(__err)");
+    }
+
+private:
+    void mountRoot()
+    {
+        char name[] = "/tmp/lua-tests-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        m_root = name;
+        g_resources.init("lua_tests");
+        ASSERT_TRUE(g_resources.addSearchPath(m_root.string()));
+    }
+
+    fs::path m_root;
+};
+
+} // namespace luatest
