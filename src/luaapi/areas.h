@@ -1,0 +1,25 @@
+#pragma once
+
+// One registration function per area of the framework's Lua interface, each
+// defined in its own file of this folder. registerFrameworkLuaApi() calls
+// them in the order the tables and classes must appear.
+namespace luaapi {
+
+void registerGlobalFunctions();
+void registerPlatformLuaApi();
+// g_app: the Application block first, the GraphicalApplication block later.
+void registerApplicationLuaApi();
+void registerGraphicalApplicationLuaApi();
+void registerCryptLuaApi();
+void registerClockLuaApi();
+void registerConfigManagerLuaApi();
+void registerLoggerLuaApi();
+// g_modules and the class Module.
+void registerModulesLuaApi();
+void registerDispatcherLuaApi();
+void registerResourcesLuaApi();
+void registerStatsLuaApi();
+void registerConfigLuaClass();
+void registerEventLuaClasses();
+
+} // namespace luaapi

@@ -1,0 +1,25 @@
+#include "luaapi/luaapi.h"
+
+#include "luaapi/areas.h"
+
+void registerFrameworkLuaApi()
+{
+    using namespace luaapi;
+
+    // A class is registered after its Lua base, and later registrations
+    // (the client's) add to these same tables.
+    registerGlobalFunctions();
+    registerPlatformLuaApi();
+    // registerApplicationLuaApi();  -- g_app, Application block
+    registerCryptLuaApi();
+    registerClockLuaApi();
+    // registerConfigManagerLuaApi();
+    registerLoggerLuaApi();
+    // registerModulesLuaApi();  -- g_modules and Module
+    registerDispatcherLuaApi();
+    registerResourcesLuaApi();
+    registerStatsLuaApi();
+    // registerConfigLuaClass();
+    registerEventLuaClasses();
+    // registerGraphicalApplicationLuaApi();  -- g_app, GraphicalApplication block
+}

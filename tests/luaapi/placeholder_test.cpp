@@ -1,4 +1,0 @@
-#include <gtest/gtest.h>
-
-// Keeps the test executable buildable until the folder's first tests land.
-TEST(LuaapiPlaceholder, Builds) { SUCCEED(); }

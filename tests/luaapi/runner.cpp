@@ -1,0 +1,176 @@
+// Runs the Lua test scripts of a directory against the real singletons and
+// prints "N passed, N failed". Usage: luaapi_lua_tests <script directory>
+// [script.lua ...]: every top-level *.lua of the directory, or the ones
+// named. The directory becomes the work directory; a fresh temporary
+// directory is the write directory and is removed at the end.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/clock.h"
+#include "core/eventdispatcher.h"
+#include "core/logger.h"
+#include "lua/luaexception.h"
+#include "lua/luainterface.h"
+#include "luaapi/luaapi.h"
+#include "resources/resourcemanager.h"
+#include "stdext/string.h"
+#include "stdext/thread.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string s_tempDir;
+
+// Sends everything written to the standard error stream into a file until
+// finish() is called.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::cerr.flush();
+        std::fflush(stderr);
+        m_file = std::tmpfile();
+        m_saved = dup(STDERR_FILENO);
+        dup2(fileno(m_file), STDERR_FILENO);
+    }
+    ~StderrCapture() { finish(); }
+
+    std::string finish()
+    {
+        std::string text;
+        if (!m_file)
+            return text;
+        std::cerr.flush();
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        std::rewind(m_file);
+        char buffer[4096];
+        size_t read;
+        while ((read = std::fread(buffer, 1, sizeof(buffer), m_file)) > 0)
+            text.append(buffer, read);
+        std::fclose(m_file);
+        m_file = nullptr;
+        return text;
+    }
+
+private:
+    std::FILE* m_file{nullptr};
+    int m_saved{-1};
+};
+
+// Globals that only the test scripts have.
+void registerHostFunctions()
+{
+    g_lua.bindGlobalFunction("pollDispatcher", [] {
+        g_clock.update();
+        g_dispatcher.poll();
+    });
+    g_lua.bindGlobalFunction("sleepMillis", [](int ms) { stdext::millisleep(ms); });
+    g_lua.bindGlobalFunction("tempDir", [] { return s_tempDir; });
+    // captureStderr(fn): runs fn and returns what it wrote to standard error.
+    g_lua.registerGlobalFunction("captureStderr", [](LuaInterface* lua) -> int {
+        if (lua->stackSize() < 1 || !lua->isFunction(1))
+            throw LuaException("captureStderr needs a function");
+        lua->pop(lua->stackSize() - 1);
+        std::string error;
+        StderrCapture capture;
+        if (lua->pcall(0, 0, 0) != 0)
+            error = lua->popString();
+        std::string text = capture.finish();
+        if (!error.empty())
+            throw LuaException(error);
+        lua->pushString(text);
+        return 1;
+    });
+}
+
+std::vector<std::string> listScripts(const fs::path& dir)
+{
+    std::vector<std::string> scripts;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".lua")
+            scripts.push_back(entry.path().filename().string());
+    }
+    std::sort(scripts.begin(), scripts.end());
+    return scripts;
+}
+
+int counter(const char* field)
+{
+    g_lua.getGlobalField("harness", field);
+    const int value = g_lua.popInteger();
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::cerr << "usage: " << argv[0] << " <script directory> [script.lua ...]\n";
+        return 2;
+    }
+    const fs::path scriptDir = fs::absolute(argv[1]);
+    std::vector<std::string> scripts(argv + 2, argv + argc);
+    if (scripts.empty())
+        scripts = listScripts(scriptDir);
+
+    char tempTemplate[] = "/tmp/luaapi-tests-XXXXXX";
+    if (!mkdtemp(tempTemplate)) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    s_tempDir = tempTemplate;
+
+    // This thread plays the logic thread of the program.
+    g_logger.setLogicThreadId(static_cast<int16_t>(stdext::getThreadId()));
+    g_dispatcher.init();
+    g_resources.init(argv[0]);
+    fs::current_path(scriptDir);
+    if (!g_resources.discoverWorkDir("lib/harness.lua")) {
+        std::cerr << "no harness in " << scriptDir << "\n";
+        return 2;
+    }
+    g_resources.setWriteDir(s_tempDir, false);
+    g_lua.init();
+    registerFrameworkLuaApi();
+    registerHostFunctions();
+
+    int passed = 0;
+    int failed = 0;
+    try {
+        g_lua.loadScript("/lib/harness.lua");
+        g_lua.call(0, 1);
+        g_lua.setGlobal("harness");
+        for (const std::string& script : scripts) {
+            g_lua.getGlobalField("harness", "runScript");
+            g_lua.pushString("/" + script);
+            g_lua.call(1, 0);
+        }
+        passed = counter("passed");
+        failed = counter("failed");
+    } catch (const std::exception& e) {
+        std::cout << "the harness failed: " << e.what() << std::endl;
+        failed += 1;
+    }
+
+    std::cout << passed << " passed, " << failed << " failed" << std::endl;
+
+    g_lua.closeLuaState();
+    g_dispatcher.shutdown();
+    g_resources.terminate();
+    std::error_code ec;
+    fs::remove_all(s_tempDir, ec);
+    return failed == 0 && passed > 0 ? 0 : 1;
+}

@@ -1,0 +1,73 @@
+-- The framework's tables and classes carry every function under its name.
+
+local singletons = {
+    g_platform = { 'spawnProcess', 'getProcessId', 'isProcessRunning', 'copyFile', 'fileExists', 'removeFile',
+        'killProcess', 'getTempPath', 'openUrl', 'getCPUName', 'getTotalSystemMemory', 'getMemoryUsage', 'getOSName',
+        'getFileModificationTime', 'getDevice', 'getDeviceShortName', 'getOsShortName', 'isDesktop', 'isMobile',
+        'isBrowser', 'isConsole', 'openDir' },
+    g_crypt = { 'genUUID', 'setMachineUUID', 'getMachineUUID', 'encrypt', 'decrypt', 'rsaSetPublicKey',
+        'rsaSetPrivateKey', 'rsaGetSize' },
+    g_clock = { 'micros', 'millis', 'seconds', 'realMillis', 'realMicros' },
+    g_logger = { 'log', 'fireOldMessages', 'setLogFile', 'setOnLog', 'debug', 'info', 'warning', 'error', 'fatal',
+        'setLevel', 'getLevel' },
+    g_dispatcher = { 'addEvent', 'addEventEx', 'scheduleEvent', 'scheduleEventEx', 'cycleEvent', 'cycleEventEx',
+        'deferEvent', 'deferEventEx' },
+    g_resources = { 'addSearchPath', 'setupUserWriteDir', 'setWriteDir', 'searchAndAddPackages', 'removeSearchPath',
+        'fileExists', 'directoryExists', 'getRealDir', 'getWorkDir', 'getUserDir', 'getWriteDir', 'getSearchPaths',
+        'getRealPath', 'listDirectoryFiles', 'getDirectoryFiles', 'readFileContents', 'writeFileContents',
+        'guessFilePath', 'isFileType', 'getFileName', 'getFileTime', 'makeDir', 'deleteFile', 'resolvePath',
+        'fileChecksum', 'filesChecksums', 'selfChecksum', 'updateFiles', 'updateExecutable', 'createArchive',
+        'decompressArchive' },
+    g_stats = { 'types', 'get', 'clear', 'clearAll', 'getSlow', 'clearSlow', 'getSleepTime', 'resetSleepTime',
+        'getWidgetsInfo' },
+}
+
+local classes = {
+    Event = { base = 'LuaObject', methods = { 'cancel', 'execute', 'isCanceled', 'isExecuted' } },
+    ScheduledEvent = { base = 'Event', methods = { 'nextCycle', 'ticks', 'remainingTicks', 'delay',
+        'cyclesExecuted', 'maxCycles' } },
+}
+
+local globals = { 'torect', 'topoint', 'tocolor', 'tosize', 'recttostring', 'pointtostring', 'colortostring',
+    'sizetostring', 'iptostring', 'stringtoip', 'listSubnetAddresses', 'ucwords', 'regexMatch' }
+
+local function count(t)
+    local n = 0
+    for _ in pairs(t) do n = n + 1 end
+    return n
+end
+
+test('every singleton table holds exactly its functions', function()
+    for name, functions in pairs(singletons) do
+        local table = _G[name]
+        assertType(table, 'table', name)
+        assertNil(getmetatable(table), name .. ' is a plain table')
+        for _, fn in ipairs(functions) do
+            assertType(table[fn], 'function', name .. '.' .. fn)
+        end
+        assertEq(count(table), #functions, name .. ' has no other entries')
+    end
+end)
+
+test('every global helper is a function', function()
+    for _, name in ipairs(globals) do
+        assertType(_G[name], 'function', name)
+    end
+end)
+
+test('every class has its three tables and its methods', function()
+    for name, class in pairs(classes) do
+        local table = _G[name]
+        assertType(table, 'table', name)
+        assertEq(table.__name, name)
+        assertEq(table.__baseName, class.base)
+        assertEq(getmetatable(table).__index, _G[class.base], name .. ' looks up its base')
+        assertType(_G[name .. '_fieldmethods'], 'table', name .. '_fieldmethods')
+        local mt = _G[name .. '_mt']
+        assertType(mt, 'table', name .. '_mt')
+        assertEq(mt.methods, table)
+        for _, method in ipairs(class.methods) do
+            assertType(rawget(table, method), 'function', name .. ':' .. method)
+        end
+    end
+end)
