@@ -242,4 +242,9 @@ TEST_F(FileStreamTest, FilesOfTwoGibibytesAreRefused)
 
     const std::string contents = thrownMessage([&] { g_resources.readFileContents("/big.bin"); });
     EXPECT_NE(contents.find("unable to read file '/big.bin': file is too large"), std::string::npos) << contents;
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(g_resources.fileChecksum("/big.bin"), "");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("ERROR: Unable to compute the checksum of '/big.bin': unable to read file '/big.bin': file is too large"), std::string::npos) << log;
 }

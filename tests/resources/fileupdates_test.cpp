@@ -1,3 +1,7 @@
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include "core/crypt.h"
 #include "resources/digest.h"
 #include "stdext/string.h"
@@ -107,6 +111,47 @@ TEST_F(FileUpdatesTest, NewBuildIsExecutableAndVerified)
     const fs::path build = root() / "work" / builds[0];
     EXPECT_EQ(readFile(build), body);
     EXPECT_EQ(fs::status(build).permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(g_resources.getWriteDir(), dir("user"));
+}
+
+// Lowers this process's file-size limit so that writes come up short.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int);
+};
+
+TEST_F(FileUpdatesTest, ShortWritesAreFailures)
+{
+    const std::string body(64 * 1024, 'b');
+    g_downloads.addDownloadedFile("bin/client", body);
+
+    testing::internal::CaptureStdout();
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_FALSE(g_resources.writeFileContents("big.dat", body));
+        g_resources.updateExecutable("/bin/client", resources::md5Hex(body));
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("ERROR: Unable to write file 'big.dat': "), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR: can't write "), std::string::npos) << log;
+    EXPECT_TRUE(newBuilds().empty()) << "a truncated build must not be left for the next start";
     EXPECT_EQ(g_resources.getWriteDir(), dir("user"));
 }
 
