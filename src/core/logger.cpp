@@ -80,9 +80,11 @@ void Logger::log(Fw::LogLevel level, std::string_view message)
 void Logger::writeLine(Fw::LogLevel level, std::string_view message)
 {
     LoggerState& s = state();
-    const std::string line = std::string(s_prefixes[std::min<size_t>(level, std::size(s_prefixes) - 1)]).append(message);
+    const std::string_view prefix = level < std::size(s_prefixes) ? s_prefixes[level] : std::string_view();
+    const std::string line = std::string(prefix).append(message);
     int64_t time;
     bool notify;
+    FatalBoxHandler fatalBox;
     {
         std::lock_guard lock(s.mutex);
         if (m_fatalReported.load(std::memory_order_acquire))
@@ -98,8 +100,10 @@ void Logger::writeLine(Fw::LogLevel level, std::string_view message)
             s.messages.pop_front();
 
         notify = s.onLog && !t_insideOnLog;
-        if (level == Fw::LogFatal)
+        if (level == Fw::LogFatal) {
             m_fatalReported.store(true, std::memory_order_release);
+            fatalBox = s.fatalBox;
+        }
     }
 
     if (notify) {
@@ -122,8 +126,8 @@ void Logger::writeLine(Fw::LogLevel level, std::string_view message)
         return;
 
     // The box blocks until the user answers; headless runs must not hang.
-    if (s.fatalBox && hasDisplay())
-        s.fatalBox(std::string(message));
+    if (fatalBox && hasDisplay())
+        fatalBox(std::string(message));
     else
         std::cerr << line << std::endl;
     std::exit(-1);

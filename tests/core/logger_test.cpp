@@ -63,6 +63,7 @@ TEST_F(LoggerTest, WritesLevelsWithTheirPrefixesAboveTheThreshold)
         {Fw::LogWarning, Fw::LogInfo, ""},
         {Fw::LogWarning, Fw::LogWarning, "WARNING: hello\n"},
         {Fw::LogFatal, Fw::LogError, ""},
+        {Fw::LogDebug, static_cast<Fw::LogLevel>(7), "hello\n"}, // unknown levels get no prefix and do not end the program
     };
     for (const Case& c : cases) {
         g_logger.setLevel(c.threshold);
