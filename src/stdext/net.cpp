@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include <asio/error.hpp>
 #include <asio/ip/address_v4.hpp>
 
 #include "core/logger.h"
@@ -39,6 +40,9 @@ bool isDigit(char c)
 
 uint32_t string_to_ip(std::string_view text)
 {
+    // The system parser stops at a zero byte; the text must not.
+    if (text.find('\0') != std::string_view::npos)
+        throw std::system_error(asio::error::make_error_code(asio::error::invalid_argument));
     std::error_code ec;
     const auto address = asio::ip::make_address_v4(std::string(text), ec);
     if (ec)

@@ -25,7 +25,8 @@ TEST(Net, StringToIpAndBack)
         EXPECT_EQ(stdext::ip_to_string(c.value), c.text);
     }
 
-    for (const char* bad : {"localhost", "", "1.2.3", "256.1.1.1", "1.2.3.4 "}) {
+    using namespace std::string_literals;
+    for (const std::string& bad : {"localhost"s, ""s, "1.2.3"s, "256.1.1.1"s, "1.2.3.4 "s, "1.2.3.4\0x"s}) {
         try {
             stdext::string_to_ip(bad);
             ADD_FAILURE() << "no exception for " << bad;
