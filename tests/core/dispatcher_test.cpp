@@ -146,6 +146,30 @@ TEST_F(DispatcherTest, MovingADueTimeLaterDoesNotReorderTheQueue)
     moved->cancel();
 }
 
+TEST_F(DispatcherTest, EventsQueuedAfterDueTimesMovedStillRunInDueOrder)
+{
+    std::vector<ScheduledEventPtr> cycles;
+    for (int i = 0; i < 100; ++i)
+        cycles.push_back(dispatcher.cycleEvent([] {}, 5 + i % 7));
+    dispatcher.poll();
+    for (int i = 0; i < 100; i += 2)
+        for (int k = 0; k < 3; ++k)
+            cycles[i]->nextCycle();
+
+    std::vector<std::pair<int, int>> expected, order;
+    for (int j = 0; j < 60; ++j) {
+        const int delay = (j * 7) % 40 + 1;
+        expected.emplace_back(delay, j);
+        dispatcher.scheduleEvent([&order, delay, j] { order.emplace_back(delay, j); }, delay);
+    }
+    std::sort(expected.begin(), expected.end());
+    advanceClockTo(g_clock.millis() + 100);
+    dispatcher.poll();
+    EXPECT_EQ(order, expected);
+    for (auto& cycle : cycles)
+        cycle->cancel();
+}
+
 TEST_F(DispatcherTest, DueTimesPastTwoToThe31MillisecondsKeepTheirOrder)
 {
     advanceClockTo(2);
