@@ -1,5 +1,7 @@
 #include "resources/resourcemanager.h"
 
+#include <sstream>
+
 #include <physfs.h>
 
 #include "core/logger.h"

@@ -10,8 +10,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -55,6 +55,7 @@ TEST_F(FileUpdatesTest, InstallsVerifiedDownloadsAndRefusesTheRest)
     g_downloads.addDownloadedFile("b.txt", "tampered beta");
     g_downloads.addDownloadedFile("c.txt", "gamma");
     g_downloads.addDownloadedFile("e.txt", "epsilon");
+    g_downloads.addDownloadedFile("../escape.txt", "out");
 
     std::string upperDigest = resources::sha256Hex("epsilon");
     stdext::toupper(upperDigest);
@@ -67,6 +68,7 @@ TEST_F(FileUpdatesTest, InstallsVerifiedDownloadsAndRefusesTheRest)
         {"d.txt", resources::md5Hex("delta")},
         {"e.txt", upperDigest},
         {"", ""},
+        {"../escape.txt", resources::md5Hex("out")},
     });
     const std::string log = testing::internal::GetCapturedStdout();
 
@@ -75,7 +77,9 @@ TEST_F(FileUpdatesTest, InstallsVerifiedDownloadsAndRefusesTheRest)
     EXPECT_FALSE(fs::exists(root() / "work" / "b.txt"));
     EXPECT_FALSE(fs::exists(root() / "work" / "c.txt"));
     EXPECT_FALSE(fs::exists(root() / "work" / "d.txt"));
-    for (const char* line : {"Updating client, 6 files",
+    EXPECT_FALSE(fs::exists(root() / "escape.txt")) << "names stay inside the work directory";
+    for (const char* line : {"Updating client, 7 files",
+                             "ERROR: Cannot write file: ../escape.txt",
                              "ERROR: Cannot verify file: b.txt, its digest does not match",
                              "ERROR: Cannot verify file: c.txt, no MD5 or SHA-256 digest given",
                              "ERROR: Cannot find file: d.txt in downloads"})
