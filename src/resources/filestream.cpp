@@ -165,18 +165,6 @@ bool FileStream::eof()
 }
 
 template<typename T>
-T FileStream::getCachedValue()
-{
-    if (static_cast<size_t>(m_pos) + sizeof(T) > m_buffer.size())
-        throwError("read failed");
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<T>(static_cast<T>(m_buffer[m_pos + i]) << (8 * i));
-    m_pos += sizeof(T);
-    return value;
-}
-
-template<typename T>
 void FileStream::putCachedValue(T value)
 {
     if (m_buffer.size() < static_cast<size_t>(m_pos) + sizeof(T))
@@ -186,10 +174,8 @@ void FileStream::putCachedValue(T value)
     m_pos += sizeof(T);
 }
 
-uint8_t FileStream::getU8()
+uint8_t FileStream::getUncachedU8()
 {
-    if (m_caching)
-        return getCachedValue<uint8_t>();
     requireHandle("read failed");
     uint8_t value = 0;
     if (PHYSFS_readBytes(m_fileHandle, &value, 1) != 1)
@@ -197,10 +183,8 @@ uint8_t FileStream::getU8()
     return value;
 }
 
-uint16_t FileStream::getU16()
+uint16_t FileStream::getUncachedU16()
 {
-    if (m_caching)
-        return getCachedValue<uint16_t>();
     requireHandle("read failed");
     uint16_t value = 0;
     if (!PHYSFS_readULE16(m_fileHandle, &value))
@@ -208,10 +192,8 @@ uint16_t FileStream::getU16()
     return value;
 }
 
-uint32_t FileStream::getU32()
+uint32_t FileStream::getUncachedU32()
 {
-    if (m_caching)
-        return getCachedValue<uint32_t>();
     requireHandle("read failed");
     uint32_t value = 0;
     if (!PHYSFS_readULE32(m_fileHandle, &value))

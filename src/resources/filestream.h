@@ -37,9 +37,10 @@ public:
     bool isWriteable() const { return m_writeable; }
     bool isCaching() const { return m_caching; }
 
-    uint8_t getU8();
-    uint16_t getU16();
-    uint32_t getU32();
+    // The cached reads are inline: assets are parsed value by value.
+    uint8_t getU8() { return m_caching ? getCachedValue<uint8_t>() : getUncachedU8(); }
+    uint16_t getU16() { return m_caching ? getCachedValue<uint16_t>() : getUncachedU16(); }
+    uint32_t getU32() { return m_caching ? getCachedValue<uint32_t>() : getUncachedU32(); }
     std::string getString();
 
     void addU8(uint8_t value);
@@ -54,7 +55,19 @@ public:
 
 private:
     template<typename T>
-    T getCachedValue();
+    T getCachedValue()
+    {
+        if (static_cast<size_t>(m_pos) + sizeof(T) > m_buffer.size())
+            throwError("read failed");
+        T value = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            value |= static_cast<T>(static_cast<T>(m_buffer[m_pos + i]) << (8 * i));
+        m_pos += sizeof(T);
+        return value;
+    }
+    uint8_t getUncachedU8();
+    uint16_t getUncachedU16();
+    uint32_t getUncachedU32();
     template<typename T>
     void putCachedValue(T value);
     void requireHandle(std::string_view message) const;
