@@ -21,19 +21,19 @@ KZMLNode::~KZMLNode()
     }
 }
 
-KZMLNodePtr KZMLNode::create(const std::string& tag, bool unique)
+KZMLNodePtr KZMLNode::create(std::string tag, bool unique)
 {
     auto node = std::make_shared<KZMLNode>();
-    node->m_tag = tag;
+    node->m_tag = std::move(tag);
     node->m_unique = unique;
     return node;
 }
 
-KZMLNodePtr KZMLNode::create(const std::string& tag, const std::string& value)
+KZMLNodePtr KZMLNode::create(std::string tag, std::string value)
 {
     auto node = std::make_shared<KZMLNode>();
-    node->m_tag = tag;
-    node->m_value = value;
+    node->m_tag = std::move(tag);
+    node->m_value = std::move(value);
     node->m_unique = true;
     return node;
 }
@@ -124,10 +124,10 @@ bool KZMLNode::replaceChild(const KZMLNodePtr& oldChild, const KZMLNodePtr& newC
     return true;
 }
 
-void KZMLNode::writeIn(const std::string& value)
+void KZMLNode::writeIn(std::string value)
 {
     KZMLNodePtr child = create();
-    child->setValue(value);
+    child->setValue(std::move(value));
     addChild(child);
 }
 

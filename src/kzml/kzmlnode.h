@@ -20,10 +20,10 @@ public:
     KZMLNode& operator=(const KZMLNode&) = delete;
     virtual ~KZMLNode();
 
-    static KZMLNodePtr create(const std::string& tag = {}, bool unique = false);
+    static KZMLNodePtr create(std::string tag = {}, bool unique = false);
     // A tag with a value is a unique setting.
-    static KZMLNodePtr create(const std::string& tag, const std::string& value);
-    static KZMLNodePtr create(const std::string& tag, const char* value) { return create(tag, std::string(value)); }
+    static KZMLNodePtr create(std::string tag, std::string value);
+    static KZMLNodePtr create(std::string tag, const char* value) { return create(std::move(tag), std::string(value)); }
 
     const std::string& tag() const { return m_tag; }
     const std::string& value() const { return m_value; }
@@ -33,9 +33,9 @@ public:
     bool hasTag() const { return !m_tag.empty(); }
     bool hasValue() const { return !m_value.empty(); }
 
-    void setTag(const std::string& tag) { m_tag = tag; }
-    void setValue(const std::string& value) { m_value = value; }
-    void setSource(const std::string& source) { m_source = source; }
+    void setTag(std::string tag) { m_tag = std::move(tag); }
+    void setValue(std::string value) { m_value = std::move(value); }
+    void setSource(std::string source) { m_source = std::move(source); }
     void setUnique(bool unique) { m_unique = unique; }
     void setNull(bool null) { m_null = null; }
 
@@ -50,7 +50,7 @@ public:
     bool removeChild(const KZMLNodePtr& oldChild);
     bool replaceChild(const KZMLNodePtr& oldChild, const KZMLNodePtr& newChild);
     void clear() { m_children.clear(); }
-    void writeIn(const std::string& value);
+    void writeIn(std::string value);
 
     void merge(const KZMLNodePtr& node);
     void copy(const KZMLNodePtr& node);
@@ -79,6 +79,9 @@ protected:
     KZMLNodePtr self() const { return std::const_pointer_cast<KZMLNode>(weak_from_this().lock()); }
 
 private:
+    // The parser appends directly when it knows no sibling shares the tag.
+    friend class KZMLParser;
+
     [[noreturn]] void throwCastError(const std::string& typeName) const;
 
     KZMLNodeList m_children;

@@ -28,7 +28,8 @@ void KZMLParser::parse()
     if (!m_readable)
         fail("cannot read from input stream", -1);
 
-    m_parents.assign(1, m_doc);
+    m_parents.clear();
+    m_parents.push_back({m_doc, nullptr});
     m_sourcePrefix = m_doc->source() + ":";
     do {
         processLine(readLine());
@@ -85,7 +86,7 @@ void KZMLParser::processLine(std::string_view rawLine)
         return;
 
     if (depth == m_currentDepth + 1) {
-        m_parents.push_back(m_previousNode);
+        m_parents.push_back({m_previousNode, nullptr});
     } else if (depth < m_currentDepth) {
         m_parents.resize(m_parents.size() - static_cast<size_t>(m_currentDepth - depth));
     } else if (depth > m_currentDepth + 1) {
@@ -140,20 +141,53 @@ void KZMLParser::buildNode(std::string_view line)
     value = kzml::trimmed(value);
 
     KZMLNodePtr node = KZMLNode::create(std::string(tag), urlTag || separator != std::string_view::npos);
-    node->setSource(m_sourcePrefix + std::to_string(nodeLine));
+    std::string source;
+    source.reserve(m_sourcePrefix.size() + 10);
+    source.append(m_sourcePrefix).append(fmt::format_int(nodeLine).c_str());
+    node->setSource(std::move(source));
     if (value == "|" || value == "|-" || value == "|+")
         fillValue(node, readMultilineValue(value));
     else
         fillValue(node, std::string(value));
 
-    const KZMLNodePtr& parent = m_parents.back();
-    if (!parent)
+    if (!m_parents.back().node)
         fail(fmt::format("orphaned node detected (indentation error?): '{}'", tag), m_currentLine);
-    parent->addChild(node);
+    addToCurrentParent(node);
     m_previousNode = std::move(node);
 }
 
-void KZMLParser::fillValue(const KZMLNodePtr& node, const std::string& value)
+void KZMLParser::addToCurrentParent(const KZMLNodePtr& node)
+{
+    constexpr size_t IndexFrom = 16;
+    Parent& parent = m_parents.back();
+    if (!parent.tags) {
+        if (parent.node->size() < IndexFrom) {
+            parent.node->addChild(node);
+            return;
+        }
+        parent.tags = std::make_unique<absl::flat_hash_map<std::string_view, bool>>();
+        for (const KZMLNodePtr& child : parent.node->m_children) {
+            if (child->hasTag())
+                (*parent.tags)[child->tag()] |= child->isUnique();
+        }
+    }
+
+    if (node->hasTag()) {
+        const auto it = parent.tags->find(node->tag());
+        if (it != parent.tags->end() && (it->second || node->isUnique())) {
+            // The full rule; afterwards this node is the only one of its tag.
+            parent.tags->erase(it);
+            parent.node->addChild(node);
+            parent.tags->emplace(node->tag(), true);
+            return;
+        }
+        if (it == parent.tags->end())
+            parent.tags->emplace(node->tag(), node->isUnique());
+    }
+    parent.node->m_children.push_back(node);
+}
+
+void KZMLParser::fillValue(const KZMLNodePtr& node, std::string value)
 {
     if (value == "~") {
         node->setNull(true);
@@ -169,7 +203,7 @@ void KZMLParser::fillValue(const KZMLNodePtr& node, const std::string& value)
             start = end + 1;
         }
     } else {
-        node->setValue(value);
+        node->setValue(std::move(value));
     }
 }
 

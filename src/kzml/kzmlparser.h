@@ -1,9 +1,12 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "kzml/declarations.h"
 
@@ -25,15 +28,24 @@ private:
     void processLine(std::string_view line);
     void buildNode(std::string_view line);
     std::string readMultilineValue(std::string_view marker);
-    void fillValue(const KZMLNodePtr& node, const std::string& value);
+    void fillValue(const KZMLNodePtr& node, std::string value);
+    void addToCurrentParent(const KZMLNodePtr& node);
     [[noreturn]] void fail(const std::string& error, int line);
 
     int m_currentDepth = 0;
     int m_currentLine = 0;
     KZMLDocumentPtr m_doc;
+    // A parent on the chain, with an index of its children's tags (whether
+    // one of them is unique) once it has many: the sibling rule would
+    // otherwise walk all children for every line.
+    struct Parent
+    {
+        KZMLNodePtr node;
+        std::unique_ptr<absl::flat_hash_map<std::string_view, bool>> tags;
+    };
     // The chain from the document down to the node receiving lines at the
     // current depth: back() is the current parent.
-    std::vector<KZMLNodePtr> m_parents;
+    std::vector<Parent> m_parents;
     KZMLNodePtr m_previousNode;
 
     std::string m_ownedText;

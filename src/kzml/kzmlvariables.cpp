@@ -1,5 +1,7 @@
 #include "kzml/kzmlvariables.h"
 
+#include <deque>
+
 #include <absl/container/flat_hash_set.h>
 
 #include "core/logger.h"
@@ -15,13 +17,12 @@ namespace {
 struct Scope
 {
     std::unordered_map<std::string, std::string> variables;
-    std::shared_ptr<const Scope> enclosing;
+    const Scope* enclosing = nullptr;
 };
-using ScopePtr = std::shared_ptr<const Scope>;
 
 const std::string* lookup(const Scope* scope, const std::string& name)
 {
-    for (; scope; scope = scope->enclosing.get()) {
+    for (; scope; scope = scope->enclosing) {
         const auto it = scope->variables.find(name);
         if (it != scope->variables.end())
             return &it->second;
@@ -82,23 +83,26 @@ Resolution resolve(std::string_view text, const Scope* scope)
     }
 }
 
+// The tree is held by the document throughout, so plain pointers do.
 struct Pending
 {
-    KZMLNodePtr node;
-    ScopePtr received;
+    const KZMLNode* node;
+    const Scope* received;
 };
 
 // The node's own definitions, in order; returns the scope its children see.
-ScopePtr defineVariables(const KZMLNodePtr& node, const ScopePtr& received, KZMLDocument::Globals* globals)
+// Scopes live in `scopes` until the whole document is resolved.
+const Scope* defineVariables(const KZMLNode& node, const Scope* received, KZMLDocument::Globals* globals,
+                             std::deque<Scope>& scopes)
 {
-    std::shared_ptr<Scope> own;
+    Scope* own = nullptr;
     const auto store = [&](const std::string& name, std::string_view text) {
         if (!own)
-            own = std::make_shared<Scope>(Scope{{}, received});
+            own = &scopes.emplace_back(Scope{{}, received});
         own->variables[name] = std::string(text);
     };
 
-    for (const KZMLNodePtr& child : node->rawChildren()) {
+    for (const KZMLNodePtr& child : node.rawChildren()) {
         if (child->isNull() || !child->tag().starts_with('&'))
             continue;
         const std::string name(trimmed(std::string_view(child->tag()).substr(1)));
@@ -109,7 +113,7 @@ ScopePtr defineVariables(const KZMLNodePtr& node, const ScopePtr& received, KZML
         }
 
         std::string text(cleaned(child->value()));
-        const Resolution reference = resolve(text, own ? own.get() : received.get());
+        const Resolution reference = resolve(text, own ? own : received);
         child->setUnique(true);
         if (reference.isReference && !reference.resolved) {
             store(name, text);
@@ -125,7 +129,7 @@ ScopePtr defineVariables(const KZMLNodePtr& node, const ScopePtr& received, KZML
             (*globals)[name] = text;
         }
     }
-    return own ? ScopePtr(own) : received;
+    return own ? own : received;
 }
 
 } // namespace
@@ -133,25 +137,26 @@ ScopePtr defineVariables(const KZMLNodePtr& node, const ScopePtr& received, KZML
 void resolveVariables(const KZMLDocumentPtr& doc)
 {
     // Depth first, in document order, without recursion: the tree may be deep.
-    std::vector<Pending> pending{{doc, nullptr}};
+    std::deque<Scope> scopes;
+    std::vector<Pending> pending{{doc.get(), nullptr}};
     while (!pending.empty()) {
-        Pending current = std::move(pending.back());
+        const Pending current = pending.back();
         pending.pop_back();
 
-        KZMLDocument::Globals* globals = current.node == doc ? &doc->globals() : nullptr;
-        const ScopePtr scope = defineVariables(current.node, current.received, globals);
+        KZMLDocument::Globals* globals = current.node == doc.get() ? &doc->globals() : nullptr;
+        const Scope* scope = defineVariables(*current.node, current.received, globals, scopes);
 
         const KZMLNodeList& children = current.node->rawChildren();
         for (const KZMLNodePtr& child : children) {
             if (child->isNull() || child->tag().starts_with('&'))
                 continue;
-            const Resolution reference = resolve(child->value(), scope.get());
+            const Resolution reference = resolve(child->value(), scope);
             if (reference.resolved)
                 child->setValue(std::string(cleaned(reference.value)));
         }
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             if (!(*it)->isNull())
-                pending.push_back({*it, scope});
+                pending.push_back({it->get(), scope});
         }
     }
 }

@@ -154,6 +154,29 @@ TEST(KZMLParserTest, SiblingsOfOneTag)
     EXPECT_EQ(describe(parseText("s: [a]\n  k: 1\nt\ns: [b]\n")), "s=! {=a | k=1! | =b} | t=");
 }
 
+TEST(KZMLParserTest, ManySiblingsFollowTheSameRules)
+{
+    // Beyond a few siblings the parser tracks tags itself; the outcome must
+    // be the one of adding each node in turn.
+    std::string text;
+    KZMLNodePtr expected = KZMLNode::create();
+    const auto line = [&](const std::string& tag, const std::string& value, bool separator) {
+        text += separator ? tag + ": " + value + "\n" : tag + "\n";
+        KZMLNodePtr node = KZMLNode::create(tag, separator);
+        if (separator)
+            node->setValue(value);
+        expected->addChild(node);
+    };
+    for (int i = 0; i < 40; ++i) {
+        line(fmt::format("k{}", i % 7), std::to_string(i), i % 3 == 0);
+        line("plain", "", false);
+    }
+    line("plain", "last", true);
+    line("k1", "", false);
+    line("k2", "again", true);
+    EXPECT_EQ(describe(parseText(text)), describe(expected));
+}
+
 TEST(KZMLParserTest, DepthChangesFollowTheIndentation)
 {
     const KZMLDocumentPtr doc = parseText(

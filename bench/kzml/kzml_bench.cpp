@@ -1,0 +1,133 @@
+// Parsing a large UI-style document, against the floor of reading the same
+// file and finding its lines.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <stdlib.h>
+
+#include "kzml/kzml.h"
+#include "resources/resourcemanager.h"
+
+namespace {
+
+constexpr int DocumentLines = 10000;
+
+std::string makeKzuiDocument()
+{
+    std::string text = "// generated\nMainWindow\n  id: root\n  size: 800 600\n  &pad: 4\n  &accent: #3c78d8\n";
+    int lines = 6;
+    for (int i = 0; lines < DocumentLines; ++i) {
+        text += fmt::format(
+            "  Panel\n"
+            "    id: panel{0}\n"
+            "    anchors.top: prev.bottom\n"
+            "    anchors.left: parent.left\n"
+            "    margin-top: $pad\n"
+            "    size: 200 {0}\n"
+            "    color: $accent\n"
+            "    Label\n"
+            "      id: label{0}\n"
+            "      text: \"Item number {0}\"\n"
+            "      font: verdana-11px-rounded\n"
+            "      text-auto-resize: true\n"
+            "    Button\n"
+            "      id: button{0}\n"
+            "      !text: tr('OK')\n"
+            "      tags: [ok, default, small]\n"
+            "      @onClick: |\n"
+            "        modules.game_options.select({0})\n"
+            "        self:getParent():destroy()\n"
+            "\n",
+            i);
+        lines += 20;
+    }
+    return text;
+}
+
+// One generated file in a private write directory for the whole run.
+class Fixture
+{
+public:
+    static Fixture& get()
+    {
+        static Fixture fixture;
+        return fixture;
+    }
+    const std::string& fileName() const { return m_fileName; }
+    size_t size() const { return m_size; }
+
+private:
+    Fixture()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kvn-kzml-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_dir = pattern;
+        const std::string text = makeKzuiDocument();
+        m_size = text.size();
+        std::ofstream(m_dir / "bench.kzui", std::ios::binary) << text;
+        g_resources.init("kzml_bench");
+        g_resources.setWriteDir(m_dir.string());
+    }
+    ~Fixture()
+    {
+        g_resources.terminate();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+    std::filesystem::path m_dir;
+    std::string m_fileName = "/bench.kzui";
+    size_t m_size = 0;
+};
+
+void BM_ReadFileAndSplitLines(benchmark::State& state)
+{
+    Fixture& fixture = Fixture::get();
+    std::vector<std::string_view> lines;
+    for (auto _ : state) {
+        const std::string contents = g_resources.readFileContents(fixture.fileName());
+        lines.clear();
+        const char* at = contents.data();
+        const char* end = at + contents.size();
+        while (at < end) {
+            const auto* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            const char* stop = feed ? feed : end;
+            lines.emplace_back(at, static_cast<size_t>(stop - at));
+            at = stop + 1;
+        }
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.size()));
+    state.counters["lines"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_ReadFileAndSplitLines)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseKzuiFile(benchmark::State& state)
+{
+    Fixture& fixture = Fixture::get();
+    size_t nodes = 0;
+    for (auto _ : state) {
+        const KZMLDocumentPtr doc = KZMLDocument::parse(fixture.fileName());
+        nodes = doc->at("MainWindow")->size();
+        benchmark::DoNotOptimize(doc.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.size()));
+    state.counters["panels"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_ParseKzuiFile)->Unit(benchmark::kMicrosecond);
+
+void BM_EmitKzuiDocument(benchmark::State& state)
+{
+    Fixture& fixture = Fixture::get();
+    const KZMLDocumentPtr doc = KZMLDocument::parse(fixture.fileName());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc->emit());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.size()));
+}
+BENCHMARK(BM_EmitKzuiDocument)->Unit(benchmark::kMicrosecond);
+
+} // namespace
