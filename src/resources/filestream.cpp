@@ -30,19 +30,19 @@ void FileStream::cache()
         return;
     }
 
+    // On failure the stream stays uncached, at its position.
     const PHYSFS_sint64 pos = PHYSFS_tell(m_fileHandle);
-    if (pos < 0 || !PHYSFS_seek(m_fileHandle, 0))
-        throwError("unable to read file data", true);
     const PHYSFS_sint64 length = PHYSFS_fileLength(m_fileHandle);
-    if (length < 0)
+    if (pos < 0 || length < 0)
         throwError("unable to read file data", true);
     if (length > resources::MaxFileLength)
         throwError(fmt::format("unable to read file data: file is too large ({} bytes, the limit is {})", length, resources::MaxFileLength));
 
     std::vector<uint8_t> buffer(static_cast<size_t>(length));
-    if (PHYSFS_readBytes(m_fileHandle, buffer.data(), buffer.size()) != length) {
+    if (!PHYSFS_seek(m_fileHandle, 0) || PHYSFS_readBytes(m_fileHandle, buffer.data(), buffer.size()) != length) {
+        const std::string error = resources::lastArchiveError();
         PHYSFS_seek(m_fileHandle, static_cast<PHYSFS_uint64>(pos));
-        throwError("unable to read file data", true);
+        throwError("unable to read file data: " + error);
     }
 
     PHYSFS_close(m_fileHandle);
@@ -95,7 +95,7 @@ uint32_t FileStream::read(void* buffer, uint32_t size, uint32_t nmemb)
     for (uint32_t i = 0; i < nmemb; ++i) {
         if (static_cast<uint64_t>(m_pos) + size > m_buffer.size())
             return i;
-        std::memcpy(out, &m_buffer[m_pos], size);
+        std::memcpy(out, m_buffer.data() + m_pos, size);
         out += size;
         m_pos += size;
     }
