@@ -1,0 +1,182 @@
+#include "luatest.h"
+#include "testclasses.h"
+
+#include <thread>
+
+#include "stdext/thread.h"
+
+using luatest::LogCapture;
+using luatest::LuaTest;
+
+class CallsInConstructor : public TestBase
+{
+public:
+    CallsInConstructor() { callLuaField("onCreate"); }
+};
+
+namespace {
+
+class LuaCallsTest : public LuaTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        registerTestClasses();
+    }
+};
+
+TEST_F(LuaCallsTest, ATableOfHandlersStopsAtTheFirstThatReturnsTrue)
+{
+    run("calls = '' g_t = {}\n"
+        "g_t.onStop = {function() calls = calls .. 'a' return true end}\n"
+        "g_t.onNone = {function() calls = calls .. 'b' end, function() calls = calls .. 'c' end}\n");
+    EXPECT_TRUE(g_lua.callGlobalField<bool>("g_t", "onStop"));
+    EXPECT_FALSE(g_lua.callGlobalField<bool>("g_t", "onNone"));
+    const std::string calls = eval<std::string>("calls");
+    EXPECT_EQ(calls.size(), 3u);
+    // Two handlers where the first to run returns true: the other is skipped.
+    run("calls = '' g_t.onStop = {function() calls = calls .. 'x' return true end, function() calls = calls .. 'y' return true end}");
+    EXPECT_TRUE(g_lua.callGlobalField<bool>("g_t", "onStop"));
+    EXPECT_EQ(eval<std::string>("calls").size(), 1u);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallsTest, FailuresAreLoggedAndYieldDefaults)
+{
+    struct Case
+    {
+        const char* handler;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"function g_t.onEvent() error('handler broke') end",
+         {"ERROR: Lua exception: test:1: handler broke\nstack traceback:",
+          "ERROR: protected lua call failed: LUA ERROR:\ntest:1: handler broke\nstack traceback:"}},
+        {"function g_t.onEvent() error('already traced\\nstack traceback:\\n\\tsomewhere') end",
+         {"ERROR: Lua exception: test:1: already traced\nstack traceback:\n\tsomewhere\n"}},
+        {"function g_t.onEvent() error({}) end", {"ERROR: Lua exception: \nstack traceback:"}},
+        {"g_t.onEvent = {function() return 1, 2 end}", {"ERROR: protected lua call failed: LUA ERROR: function call didn't return the expected number of results"}},
+    };
+    for (const Case& c : cases) {
+        run(std::string("g_t = {} ").append(c.handler));
+        LogCapture log;
+        EXPECT_EQ(g_lua.callGlobalField<int>("g_t", "onEvent"), 0) << c.handler;
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(log.count(line), 1u) << c.handler << "\n" << log.finish();
+        EXPECT_EQ(g_lua.stackSize(), 0);
+    }
+}
+
+TEST_F(LuaCallsTest, NonFunctionHandlersAreReported)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"g_t = {onEvent = 5}", "ERROR: protected lua call failed: LUA ERROR: attempt to call a non function value"},
+        {"g_t = {onEvent = {function() ran = true end, 5}}", "ERROR: protected lua call failed: LUA ERROR: attempt to call a non function"},
+    };
+    for (const auto& [setup, line] : cases) {
+        run(setup);
+        LogCapture log;
+        g_lua.callGlobalField("g_t", "onEvent");
+        EXPECT_EQ(log.count(line), 1u) << setup << "\n" << log.finish();
+        EXPECT_EQ(g_lua.stackSize(), 0);
+    }
+}
+
+TEST_F(LuaCallsTest, AMissingGlobalOrFieldIsSilent)
+{
+    run("g_t = {}");
+    g_lua.pushInteger(5); // the caller's own stack stays as it was
+    LogCapture log;
+    g_lua.callGlobalField("nosuch", "onEvent", 1, "two");
+    EXPECT_EQ(g_lua.callGlobalField<int>("g_t", "onEvent"), 0);
+    EXPECT_EQ(log.finish(), "");
+    EXPECT_EQ(g_lua.popInteger(), 5);
+}
+
+TEST_F(LuaCallsTest, ArgumentsArriveAndTypedResultsConvert)
+{
+    run("g_t = {} function g_t.onJoin(a, b, c) return a .. b .. tostring(c) end\n"
+        "function g_t.onMany() return 1, 2, 3 end");
+    EXPECT_EQ(g_lua.callGlobalField<std::string>("g_t", "onJoin", 1, std::string("x"), true), "1xtrue");
+    // Several results to a typed call: all of them leave the stack.
+    EXPECT_EQ(g_lua.callGlobalField<int>("g_t", "onMany"), 3);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+    run("function g_t.onTable() return {} end");
+    EXPECT_THROW(g_lua.callGlobalField<int>("g_t", "onTable"), LuaBadValueCastException);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallsTest, CallsFromAnotherThreadAreRefused)
+{
+    run("g_t = {} function g_t.onEvent() ran = true end");
+    auto object = std::make_shared<TestBase>();
+    LuaInterface::setLuaThreadId(static_cast<int16_t>(stdext::getThreadId()));
+    LogCapture log;
+    std::thread([&object] {
+        g_lua.callGlobalField("g_t", "onEvent");
+        EXPECT_FALSE(g_lua.callGlobalField<bool>("g_t", "onEvent"));
+        object->callLuaField("onEvent");
+        EXPECT_EQ(g_lua.getCurrentSourcePath(), "");
+    }).join();
+    LuaInterface::setLuaThreadId(-1);
+    EXPECT_EQ(log.count("WARNING: callGlobalField(g_t, onEvent) is being called outside the context of the lua call."), 2u);
+    EXPECT_EQ(log.count("WARNING: luaCallLuaField(onEvent) is being called outside the context of the lua call."), 1u);
+    EXPECT_EQ(log.count("WARNING: getCurrentSourcePath is being called outside the context of the lua call."), 1u);
+    EXPECT_TRUE(eval<bool>("ran == nil"));
+}
+
+TEST_F(LuaCallsTest, ObjectFieldsGetTheObjectAsSelf)
+{
+    auto object = std::make_shared<TestBase>();
+    object->setValue(7);
+    g_lua.pushObject(object);
+    g_lua.setGlobal("obj");
+    run("function obj.onValue(self, extra) return self:getValue() + extra end\n"
+        "function obj:onFlag() return true end");
+    EXPECT_EQ(object->callLuaField<int>("onValue", 3), 10);
+    EXPECT_TRUE(object->callLuaField<bool>("onFlag"));
+    EXPECT_FALSE(object->callLuaField<bool>("onMissing"));
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallsTest, ResultlessCallsSkipFieldsFoundMissing)
+{
+    auto object = std::make_shared<TestBase>();
+    g_lua.pushObject(object);
+    g_lua.setGlobal("obj");
+    run("count = 0");
+
+    // The first call finds nothing and records it; a script assigning an
+    // "on" key makes the object callable again.
+    object->callLuaField("onHover");
+    run("rawObj = obj.onHover");
+    object->callLuaField("onHover");
+    run("obj.onHover = function() count = count + 1 end");
+    object->callLuaField("onHover");
+    object->callLuaField("onHover");
+    EXPECT_EQ(eval<int>("count"), 2);
+
+    // Other names stay skipped once found missing, whatever a script sets.
+    object->callLuaField("hovered");
+    run("obj.hovered = function() count = count + 100 end");
+    object->callLuaField("hovered");
+    EXPECT_EQ(eval<int>("count"), 2);
+}
+
+TEST_F(LuaCallsTest, CallsDuringConstructionAreRefusedAndRecorded)
+{
+    LogCapture log;
+    auto object = std::make_shared<CallsInConstructor>();
+    EXPECT_EQ(log.count("WARNING: (CallsInConstructor):luaCallLuaField: Calling lua during object construction is not allowed."), 1u)
+        << log.finish();
+    g_lua.registerClass<CallsInConstructor, TestBase>();
+    g_lua.pushObject(object);
+    g_lua.setGlobal("obj");
+    run("created = false rawset = nil");
+    run("obj.created = function() created = true end"); // not an "on" name: stays skipped
+    object->callLuaField("onCreate");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "luatest.h"
+
+#include <cstdio>
+
+using luatest::LuaTest;
+
+namespace {
+
+class LuaValueCastTest : public LuaTest
+{
+protected:
+    // Converts the value of a Lua expression; nullopt when it does not convert.
+    template<typename T>
+    std::optional<T> cast(std::string_view expression)
+    {
+        g_lua.evaluateExpression(expression);
+        T value{};
+        const bool ok = luavalue_cast(-1, value);
+        g_lua.pop();
+        return ok ? std::optional<T>(value) : std::nullopt;
+    }
+
+    // Pushes a value, and returns what Lua sees as a table constructor text.
+    template<typename T>
+    std::string luaForm(const T& value)
+    {
+        push_luavalue(value);
+        g_lua.setGlobal("pushed");
+        return eval<std::string>("describe(pushed)");
+    }
+
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        // Sorted keys, so the text of a table is stable.
+        run("function describe(v)\n"
+            "  if type(v) ~= 'table' then return type(v) .. ':' .. tostring(v) end\n"
+            "  local keys = {} for k in pairs(v) do keys[#keys + 1] = k end\n"
+            "  table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)\n"
+            "  local parts = {} for _, k in ipairs(keys) do parts[#parts + 1] = tostring(k) .. '=' .. describe(v[k]) end\n"
+            "  return '{' .. table.concat(parts, ',') .. '}'\n"
+            "end");
+    }
+};
+
+TEST_F(LuaValueCastTest, NumbersFollowLuasConversions)
+{
+    EXPECT_EQ(cast<int>("nil"), 0);
+    EXPECT_EQ(cast<int>("'12'"), 12);
+    EXPECT_EQ(cast<int>("12.9"), 12);
+    EXPECT_EQ(cast<int>("-12.9"), -12);
+    EXPECT_EQ(cast<int>("'abc'"), std::nullopt);
+    EXPECT_EQ(cast<int>("{}"), std::nullopt);
+    EXPECT_EQ(cast<int>("true"), std::nullopt);
+    EXPECT_EQ(cast<double>("'2.5'"), 2.5);
+    EXPECT_EQ(cast<double>("nil"), 0.0);
+    EXPECT_EQ(cast<double>("'x'"), std::nullopt);
+    EXPECT_EQ(cast<bool>("0"), true);
+    EXPECT_EQ(cast<bool>("nil"), false);
+    EXPECT_EQ(cast<std::string>("12"), "12");
+    EXPECT_EQ(cast<std::string>("{}"), "");
+
+    EXPECT_EQ(luaForm(uint32_t(4000000000u)), "number:4000000000");
+    EXPECT_EQ(luaForm(int64_t(-5)), "number:-5");
+    EXPECT_EQ(luaForm(uint8_t(200)), "number:200");
+    EXPECT_EQ(luaForm(std::string_view("a\0b", 3)).size(), std::string("string:a_b").size());
+}
+
+TEST_F(LuaValueCastTest, ValueTypesRoundTripAndReadTheirTextForms)
+{
+    EXPECT_EQ(luaForm(Rect(10, 20, 5, 4)), "{height=number:4,width=number:5,x=number:10,y=number:20}");
+    EXPECT_EQ(cast<Rect>("{x = 10, y = 20, width = 5, height = 4}"), Rect(10, 20, 5, 4));
+    const Rect rect = *cast<Rect>("{x = 10, y = 20, width = 5, height = 4}");
+    EXPECT_EQ(rect.right(), 14);
+    EXPECT_EQ(rect.bottom(), 23);
+    EXPECT_EQ(cast<Rect>("'1 2 3 4'"), Rect(1, 2, 3, 4));
+    EXPECT_EQ(cast<Rect>("nil"), Rect());
+    EXPECT_EQ(cast<Rect>("'1 2 3'"), std::nullopt);
+
+    EXPECT_EQ(luaForm(Point(3, -4)), "{x=number:3,y=number:-4}");
+    EXPECT_EQ(cast<Point>("'10 20'"), Point(10, 20));
+    EXPECT_EQ(cast<Point>("'10 20 '"), std::nullopt);
+    EXPECT_EQ(cast<Point>("'10'"), std::nullopt);
+    EXPECT_EQ(cast<Point>("{x = 5}"), Point(5, 0));
+    EXPECT_EQ(cast<Point>("nil"), Point(0, 0));
+    EXPECT_EQ(cast<Point>("true"), std::nullopt);
+
+    EXPECT_EQ(luaForm(Size(640, 480)), "{height=number:480,width=number:640}");
+    EXPECT_EQ(cast<Size>("'7 8'"), Size(7, 8));
+    EXPECT_EQ(cast<Size>("nil"), Size(0, 0));
+
+    EXPECT_EQ(luaForm(Color(255, 128, 0, 64)), "{a=number:64,b=number:0,g=number:128,r=number:255}");
+    EXPECT_EQ(cast<Color>("{r = 255, g = 128, b = 0, a = 64}"), Color(255, 128, 0, 64));
+    EXPECT_EQ(cast<Color>("{r = 255, g = 255, b = 255}"), Color(255, 255, 255, 0)); // no alpha: transparent
+    EXPECT_EQ(cast<Color>("'red'"), Color(255, 0, 0, 255));
+    EXPECT_EQ(cast<Color>("nil"), Color());
+    EXPECT_EQ(cast<Color>("false"), std::nullopt);
+}
+
+TEST_F(LuaValueCastTest, ContainersSkipWhatDoesNotConvert)
+{
+    EXPECT_EQ(cast<std::vector<int>>("{1, 'x', 3}"), (std::vector<int>{1, 3}));
+    EXPECT_EQ(cast<std::vector<int>>("5"), std::nullopt);
+    EXPECT_EQ(cast<std::set<std::string>>("{'b', 'a', 'b'}"), (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ((cast<std::map<std::string, std::string>>("{10, 20}")), (std::map<std::string, std::string>{{"1", "10"}, {"2", "20"}}));
+    EXPECT_EQ((cast<std::map<int16_t, uint8_t>>("{[3] = 300, [4] = {}}")), (std::map<int16_t, uint8_t>{{3, 44}}));
+    EXPECT_EQ((cast<std::unordered_map<std::string, std::string>>("{a = 'x'}")), (std::unordered_map<std::string, std::string>{{"a", "x"}}));
+    EXPECT_EQ(cast<std::vector<std::vector<int>>>("{{1}, {2, 3}}"), (std::vector<std::vector<int>>{{1}, {2, 3}}));
+
+    EXPECT_EQ(luaForm(std::vector<int>{}), "{}");
+    EXPECT_EQ(luaForm(std::vector<std::string>{"a", "b"}), "{1=string:a,2=string:b}");
+    EXPECT_EQ(luaForm(std::map<int, std::string>{{5, "five"}}), "{5=string:five}");
+    EXPECT_EQ(luaForm(std::tuple<uint8_t, std::string, bool>{1, "x", true}), "{1=number:1,2=string:x,3=boolean:true}");
+    EXPECT_EQ(luaForm(std::vector<std::tuple<uint16_t, std::string>>{{1, "a"}, {2, "b"}}),
+              "{1={1=number:1,2=string:a},2={1=number:2,2=string:b}}");
+}
+
+TEST_F(LuaValueCastTest, OnlyOurObjectUserdataReadAsObjects)
+{
+    // A file handle, a native closure, a foreign userdata and a light userdata.
+    const char* notObjects[] = {"io.stdout", "newproxy(true)", "print", "{}", "5"};
+    for (const char* expression : notObjects) {
+        g_lua.evaluateExpression(expression);
+        EXPECT_EQ(g_lua.toObject(-1), nullptr) << expression;
+        LuaObjectPtr object;
+        EXPECT_FALSE(luavalue_cast(-1, object)) << expression;
+        EXPECT_THROW(g_lua.popValue<LuaObjectPtr>(), LuaBadValueCastException) << expression;
+        g_lua.clearStack();
+    }
+    static int marker;
+    g_lua.pushLightUserdata(&marker);
+    EXPECT_EQ(g_lua.toObject(-1), nullptr);
+    g_lua.pop();
+    EXPECT_EQ(cast<LuaObjectPtr>("nil"), LuaObjectPtr());
+}
+
+TEST_F(LuaValueCastTest, EmptyAndSharedObjectsPush)
+{
+    EXPECT_EQ(luaForm(LuaObjectPtr()), "nil:nil");
+    auto object = std::make_shared<LuaObject>();
+    g_lua.pushObject(object);
+    g_lua.setGlobal("a");
+    g_lua.pushObject(object);
+    g_lua.setGlobal("b");
+    g_lua.pushObject(std::make_shared<LuaObject>());
+    g_lua.setGlobal("c");
+    EXPECT_TRUE(eval<bool>("a == b and a ~= c and rawequal(a, b) == false"));
+    EXPECT_TRUE(eval<bool>("(function() local t = {} t[a] = 1 return t[b] == nil end)()"));
+    EXPECT_EQ(object->getUseCount(), 3);
+    EXPECT_EQ(g_lua.getTotalObjRefs(), 3);
+    EXPECT_EQ(eval<std::string>("a:getClassName()"), "LuaObject");
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#pragma once
+
+// Native classes the binder tests expose to Lua: a base, a class derived
+// from it, a class unrelated to both, and a singleton.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lua/luainterface.h"
+
+class TestBase : public LuaObject
+{
+public:
+    int getValue() const { return m_value; }
+    void setValue(int value) { m_value = value; }
+    virtual std::string describe() { return "base"; }
+    std::string getLabel() const { return m_label; }
+    void setLabel(const std::string& label) { m_label = label; }
+    Rect getArea() const { return {1, 2, 3, 4}; }
+    const std::string& getLabelRef() const { return m_label; }
+
+private:
+    int m_value{0};
+    std::string m_label;
+};
+using TestBasePtr = std::shared_ptr<TestBase>;
+
+class TestDerived : public TestBase
+{
+public:
+    std::string describe() override { return "derived"; }
+    int derivedOnly() const { return 42; }
+    // Reads its own arguments: returns their count and their sum.
+    int sumArguments(LuaInterface* lua)
+    {
+        const int count = lua->stackSize();
+        double sum = 0;
+        for (int i = 1; i <= count; ++i)
+            sum += lua->toNumber(i);
+        lua->pushInteger(count);
+        lua->pushNumber(sum);
+        return 2;
+    }
+};
+using TestDerivedPtr = std::shared_ptr<TestDerived>;
+
+class TestOther : public LuaObject
+{};
+
+class TestSingleton
+{
+public:
+    int add(int a, int b) { return a + b; }
+    uint8_t byte(uint8_t v) { return v; }
+    int16_t shortValue(int16_t v) { return v; }
+    uint32_t unsigned32(uint32_t v) { return v; }
+    uint64_t unsigned64(uint64_t v) { return v; }
+    float single(float v) { return v; }
+    std::string join(const std::vector<std::string>& parts, std::string_view separator)
+    {
+        std::string out;
+        for (const std::string& part : parts) {
+            if (!out.empty())
+                out.append(separator);
+            out += part;
+        }
+        return out;
+    }
+    size_t count(const std::vector<int>& values) { return values.size(); }
+    std::map<std::string, std::string> echoMap(const std::map<std::string, std::string>& map) { return map; }
+    std::vector<TestBasePtr> objects() { return {std::make_shared<TestBase>(), nullptr, std::make_shared<TestDerived>()}; }
+    void setCallback(std::function<void()> callback) { m_callback = std::move(callback); }
+    void setReporter(std::function<void(int, const std::string&)> reporter) { m_reporter = std::move(reporter); }
+    bool hasCallback() const { return static_cast<bool>(m_callback); }
+    void fire()
+    {
+        if (m_callback)
+            m_callback();
+    }
+    void report(int code, const std::string& text)
+    {
+        if (m_reporter)
+            m_reporter(code, text);
+    }
+    void reset()
+    {
+        m_callback = nullptr;
+        m_reporter = nullptr;
+    }
+
+private:
+    std::function<void()> m_callback;
+    std::function<void(int, const std::string&)> m_reporter;
+};
+
+inline TestSingleton g_testSingleton;
+
+inline void registerTestClasses()
+{
+    g_lua.registerClass<TestBase>();
+    g_lua.bindClassStaticFunction<TestBase>("create", [] { return std::make_shared<TestBase>(); });
+    g_lua.bindClassMemberFunction<TestBase>("getValue", &TestBase::getValue);
+    g_lua.bindClassMemberFunction<TestBase>("setValue", &TestBase::setValue);
+    g_lua.bindClassMemberFunction<TestBase>("describe", &TestBase::describe);
+    g_lua.bindClassMemberFunction<TestBase>("getLabel", &TestBase::getLabel);
+    g_lua.bindClassMemberFunction<TestBase>("setLabel", &TestBase::setLabel);
+    g_lua.bindClassMemberFunction<TestBase>("getArea", &TestBase::getArea);
+    g_lua.bindClassMemberFunction<TestBase>("getLabelRef", &TestBase::getLabelRef);
+
+    g_lua.registerClass<TestDerived, TestBase>();
+    g_lua.bindClassStaticFunction<TestDerived>("create", [] { return std::make_shared<TestDerived>(); });
+    g_lua.bindClassMemberFunction<TestDerived>("derivedOnly", &TestDerived::derivedOnly);
+    g_lua.bindClassMemberFunction<TestDerived>("sumArguments", &TestDerived::sumArguments);
+    // A member of the base carried in the derived class's own table.
+    g_lua.bindClassMemberFunction<TestDerived>("getValueHere", &TestBase::getValue);
+    // A callable member: it receives the empty pointer itself.
+    g_lua.bindClassMemberFunction<TestDerived>("isPresent", [](const TestDerivedPtr& object) { return object != nullptr; });
+
+    g_lua.registerClass<TestOther>();
+    g_lua.bindClassStaticFunction<TestOther>("create", [] { return std::make_shared<TestOther>(); });
+
+    g_lua.registerSingletonClass("g_test");
+    g_lua.bindSingletonFunction("g_test", "add", &TestSingleton::add, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "byte", &TestSingleton::byte, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "shortValue", &TestSingleton::shortValue, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "unsigned32", &TestSingleton::unsigned32, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "unsigned64", &TestSingleton::unsigned64, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "single", &TestSingleton::single, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "join", &TestSingleton::join, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "count", &TestSingleton::count, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "echoMap", &TestSingleton::echoMap, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "objects", &TestSingleton::objects, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "setCallback", &TestSingleton::setCallback, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "setReporter", &TestSingleton::setReporter, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "hasCallback", &TestSingleton::hasCallback, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "fire", &TestSingleton::fire, &g_testSingleton);
+    g_lua.bindSingletonFunction("g_test", "report", &TestSingleton::report, &g_testSingleton);
+}
