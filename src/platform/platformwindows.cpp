@@ -9,6 +9,8 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include "platform/x11util.h"
+
 namespace {
 
 struct DisplayCloser
@@ -68,21 +70,10 @@ std::optional<Window> findWindowByClass(Display* display, std::string_view name)
 
 std::optional<pid_t> windowPid(Display* display, Window window)
 {
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    if (pidAtom == None)
+    const auto pid = x11::readProperty(display, window, XInternAtom(display, "_NET_WM_PID", True), XA_CARDINAL);
+    if (!pid || pid->format != 32 || pid->items != 1)
         return std::nullopt;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::optional<pid_t> pid;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success
-        && data && type == XA_CARDINAL && format == 32 && items == 1)
-        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        XFree(data);
-    return pid;
+    return static_cast<pid_t>(pid->longs()[0]);
 }
 
 // The pid is the window's own claim: only trust it for a window of this
@@ -104,13 +95,13 @@ bool isLocalWindow(Display* display, Window window)
 
 bool Platform::isProcessRunning(std::string_view name) const
 {
-    DisplayPtr display(XOpenDisplay(nullptr));
+    DisplayPtr display(x11::openDisplay());
     return display && findWindowByClass(display.get(), name).has_value();
 }
 
 bool Platform::killProcess(std::string_view name)
 {
-    DisplayPtr display(XOpenDisplay(nullptr));
+    DisplayPtr display(x11::openDisplay());
     if (!display)
         return false;
     const auto window = findWindowByClass(display.get(), name);

@@ -1,0 +1,154 @@
+#include "platform/platformwindow.h"
+
+#include "core/clock.h"
+#include "core/eventdispatcher.h"
+
+namespace {
+
+constexpr uint32_t buttonBit(int button) { return 1u << button; }
+
+} // namespace
+
+bool PlatformWindow::isKeyPressed(int keyCode) const
+{
+    if (keyCode < 0 || keyCode >= KEY_STATE_COUNT)
+        return false;
+    return m_keyStates[keyCode].pressed.load(std::memory_order_relaxed);
+}
+
+bool PlatformWindow::isMouseButtonPressed(int button) const
+{
+    const uint32_t states = m_mouseButtonStates.load(std::memory_order_relaxed);
+    if (button == Fw::MouseNoButton)
+        return states != 0;
+    if (button < 0 || button >= 32)
+        return false;
+    return (states & buttonBit(button)) != 0;
+}
+
+void PlatformWindow::setKeyDelay(int keyCode, uint8_t delay)
+{
+    if (keyCode < 0 || keyCode >= KEY_STATE_COUNT)
+        return;
+    m_keyStates[keyCode].delay.store(delay, std::memory_order_relaxed);
+}
+
+void PlatformWindow::processKeyDown(Fw::Key keyCode)
+{
+    if (keyCode == Fw::KeyUnknown || keyCode >= KEY_STATE_COUNT)
+        return;
+    KeyState& key = m_keyStates[keyCode];
+    // The system's own repeats are ignored: repeats come from processKeyRepeat.
+    if (key.pressed.load(std::memory_order_relaxed))
+        return;
+    key.pressed.store(true, std::memory_order_relaxed);
+    if (!m_onInputEvent)
+        return;
+
+    m_inputEvent.reset(Fw::KeyDownInputEvent);
+    m_inputEvent.keyCode = keyCode;
+    fireInputEvent();
+
+    m_inputEvent.reset(Fw::KeyPressInputEvent);
+    m_inputEvent.keyCode = keyCode;
+    key.firstPress = key.lastPress = g_clock.millis();
+    fireInputEvent();
+}
+
+void PlatformWindow::processKeyUp(Fw::Key keyCode)
+{
+    if (keyCode == Fw::KeyUnknown || keyCode >= KEY_STATE_COUNT)
+        return;
+    // The keypad's translation depends on Num Lock, so its held keys could
+    // never see their own key-up.
+    if (keyCode == Fw::KeyNumLock) {
+        for (int code = Fw::KeyNumpad0; code <= Fw::KeyNumpad9; ++code)
+            if (m_keyStates[code].pressed.load(std::memory_order_relaxed))
+                processKeyUp(static_cast<Fw::Key>(code));
+    }
+
+    KeyState& key = m_keyStates[keyCode];
+    if (!key.pressed.load(std::memory_order_relaxed))
+        return;
+    key.pressed.store(false, std::memory_order_relaxed);
+    if (!m_onInputEvent)
+        return;
+    m_inputEvent.reset(Fw::KeyUpInputEvent);
+    m_inputEvent.keyCode = keyCode;
+    fireInputEvent();
+}
+
+void PlatformWindow::processKeyRepeat()
+{
+    if (m_keyRepeatTimer.ticksElapsed() < 2)
+        return;
+    m_keyRepeatTimer.restart();
+
+    const int64_t now = g_clock.millis();
+    for (int code = 0; code < KEY_STATE_COUNT; ++code) {
+        KeyState& key = m_keyStates[code];
+        if (!key.pressed.load(std::memory_order_relaxed) || now - key.lastPress < key.delay.load(std::memory_order_relaxed))
+            continue;
+        if (m_onInputEvent) {
+            m_inputEvent.reset(Fw::KeyPressInputEvent);
+            m_inputEvent.keyCode = static_cast<Fw::Key>(code);
+            m_inputEvent.autoRepeatTicks = static_cast<int>(now - key.firstPress);
+            fireInputEvent();
+        }
+        key.lastPress = now;
+    }
+}
+
+void PlatformWindow::releaseAllKeys()
+{
+    for (int code = 0; code < KEY_STATE_COUNT; ++code)
+        if (m_keyStates[code].pressed.load(std::memory_order_relaxed))
+            processKeyUp(static_cast<Fw::Key>(code));
+    setKeyboardModifiers(0);
+    m_mouseButtonStates.store(0, std::memory_order_relaxed);
+}
+
+void PlatformWindow::updateUnmaximizedCoords()
+{
+    if (isMaximized() || isFullscreen())
+        return;
+    m_unmaximizedPos.store(getPosition(), std::memory_order_relaxed);
+    m_unmaximizedSize.store(getSize(), std::memory_order_relaxed);
+}
+
+void PlatformWindow::setKeyboardModifiers(uint32_t modifiers)
+{
+    m_inputEvent.keyboardModifiers = modifiers;
+    m_keyboardModifiers.store(modifiers, std::memory_order_relaxed);
+}
+
+void PlatformWindow::setMousePos(const Point& pos)
+{
+    m_inputEvent.mouseMoved = pos - m_inputEvent.mousePos;
+    m_inputEvent.mousePos = pos;
+    m_mousePos.store(pos, std::memory_order_relaxed);
+}
+
+void PlatformWindow::pressMouseButton(Fw::MouseButton button)
+{
+    m_mouseButtonStates.fetch_or(buttonBit(button), std::memory_order_relaxed);
+}
+
+void PlatformWindow::postMouseButtonRelease(Fw::MouseButton button)
+{
+    g_dispatcher.addEvent([this, button] {
+        m_mouseButtonStates.fetch_and(~buttonBit(button), std::memory_order_relaxed);
+    });
+}
+
+void PlatformWindow::fireInputEvent()
+{
+    if (m_onInputEvent)
+        m_onInputEvent(m_inputEvent);
+}
+
+void PlatformWindow::notifyInputListeners()
+{
+    for (const OnInputEventCallback& listener : m_inputListeners)
+        listener(m_inputEvent);
+}

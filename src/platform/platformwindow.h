@@ -1,0 +1,142 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/timer.h"
+#include "platform/inputevent.h"
+#include "stdext/color.h"
+#include "stdext/geometry.h"
+
+// The program's one top-level window with its OpenGL context. The main
+// thread owns it: it creates it, polls its events once per turn and swaps its
+// buffers. Requests from other threads are posted to g_mainDispatcher; a
+// request made on the main thread runs at once. Texts crossing the window
+// (title, clipboard, key text, the fatal box) are Latin-1 byte strings.
+class PlatformWindow
+{
+public:
+    using OnCloseCallback = std::function<void()>;
+    using OnResizeCallback = std::function<void(const Size&)>;
+    using OnInputEventCallback = std::function<void(const InputEvent&)>;
+
+    static constexpr int KEY_STATE_COUNT = Fw::KeyLast + 1;
+    static constexpr uint8_t DEFAULT_KEY_DELAY = 30;
+
+    virtual void init() = 0;
+    virtual void terminate() = 0;
+
+    virtual void move(const Point& pos) = 0;
+    virtual void resize(const Size& size) = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual void maximize() = 0;
+    virtual void poll() = 0;
+    virtual void swapBuffers() = 0;
+    virtual void showMouse() = 0;
+    virtual void hideMouse() = 0;
+    virtual void displayFatalError(const std::string& message) {}
+
+    virtual void setTitle(const std::string& title) = 0;
+    virtual void setMinimumSize(const Size& minimumSize) = 0;
+    virtual void setFullscreen(bool fullscreen) = 0;
+    virtual void setVerticalSync(bool enable) = 0;
+    virtual void setIcon(const std::string& iconFile) = 0;
+    virtual void setClipboardText(const std::string& text) = 0;
+    virtual void setTitleBarColor(const Color& color) {}
+
+    virtual Size getDisplaySize() = 0;
+    virtual std::string getClipboardText() = 0;
+    virtual std::string getPlatformType() = 0;
+
+    virtual void onDisplayDensityChange(float) {}
+
+    void setOnClose(OnCloseCallback onClose) { m_onClose = std::move(onClose); }
+    void setOnResize(OnResizeCallback onResize) { m_onResize = std::move(onResize); }
+    void setOnInputEvent(OnInputEventCallback onInputEvent) { m_onInputEvent = std::move(onInputEvent); }
+    // Listeners are called on the main thread, in the order of addition.
+    void addInputListener(OnInputEventCallback listener) { m_inputListeners.push_back(std::move(listener)); }
+
+    Size getSize() const { return m_size.load(std::memory_order_relaxed); }
+    int getWidth() const { return getSize().width(); }
+    int getHeight() const { return getSize().height(); }
+    Size getMinimumSize() const { return m_minimumSize.load(std::memory_order_relaxed); }
+    Point getPosition() const { return m_position.load(std::memory_order_relaxed); }
+    int getX() const { return getPosition().x; }
+    int getY() const { return getPosition().y; }
+    Size getUnmaximizedSize() const { return m_unmaximizedSize.load(std::memory_order_relaxed); }
+    Point getUnmaximizedPos() const { return m_unmaximizedPos.load(std::memory_order_relaxed); }
+    int getDisplayWidth() { return getDisplaySize().width(); }
+    int getDisplayHeight() { return getDisplaySize().height(); }
+    float getDisplayDensity() const { return m_displayDensity.load(std::memory_order_relaxed); }
+    void setDisplayDensity(float density) { m_displayDensity.store(density, std::memory_order_relaxed); }
+
+    bool isVisible() const { return m_visible.load(std::memory_order_relaxed); }
+    bool isFullscreen() const { return m_fullscreen.load(std::memory_order_relaxed); }
+    bool isMaximized() const { return m_maximized.load(std::memory_order_relaxed); }
+    bool hasFocus() const { return m_focused.load(std::memory_order_relaxed); }
+    bool isVerticalSync() const { return m_verticalSync.load(std::memory_order_relaxed); }
+
+    Point getMousePosition() const { return m_mousePos.load(std::memory_order_relaxed); }
+    uint32_t getKeyboardModifiers() const { return m_keyboardModifiers.load(std::memory_order_relaxed); }
+    bool isKeyPressed(int keyCode) const;
+    bool isMouseButtonPressed(int button) const;
+    void setKeyDelay(int keyCode, uint8_t delay);
+
+protected:
+    struct KeyState
+    {
+        int64_t firstPress{0};
+        int64_t lastPress{0};
+        std::atomic<bool> pressed{false};
+        std::atomic<uint8_t> delay{DEFAULT_KEY_DELAY};
+    };
+
+    void processKeyDown(Fw::Key keyCode);
+    void processKeyUp(Fw::Key keyCode);
+    void processKeyRepeat();
+    void releaseAllKeys();
+
+    void updateUnmaximizedCoords();
+
+    // Shared state written by the main thread and read elsewhere.
+    void setKeyboardModifiers(uint32_t modifiers);
+    void setMousePos(const Point& pos);
+    void pressMouseButton(Fw::MouseButton button);
+    // Runs on the logic thread, after the events queued before it.
+    void postMouseButtonRelease(Fw::MouseButton button);
+
+    void fireInputEvent();
+    void notifyInputListeners();
+
+    std::array<KeyState, KEY_STATE_COUNT> m_keyStates;
+    Timer m_keyRepeatTimer;
+
+    std::atomic<Size> m_size{Size(-1, -1)};
+    std::atomic<Size> m_minimumSize{Size(-1, -1)};
+    std::atomic<Point> m_position{Point()};
+    std::atomic<Size> m_unmaximizedSize{Size(-1, -1)};
+    std::atomic<Point> m_unmaximizedPos{Point()};
+    InputEvent m_inputEvent;
+    std::atomic<uint32_t> m_mouseButtonStates{0};
+    std::atomic<Point> m_mousePos{Point()};
+    std::atomic<uint32_t> m_keyboardModifiers{0};
+
+    std::atomic<bool> m_visible{false};
+    std::atomic<bool> m_focused{false};
+    std::atomic<bool> m_fullscreen{false};
+    std::atomic<bool> m_maximized{false};
+    std::atomic<bool> m_verticalSync{false};
+    std::atomic<float> m_displayDensity{1.0f};
+
+    OnCloseCallback m_onClose;
+    OnResizeCallback m_onResize;
+    OnInputEventCallback m_onInputEvent;
+    std::vector<OnInputEventCallback> m_inputListeners;
+};
+
+extern PlatformWindow& g_window;

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/platformwindow.h"
+
+// The window on X11 with a GLX context. Without a window manager (as under
+// Xvfb) maximize and fullscreen are emulated by covering the screen.
+class X11Window : public PlatformWindow
+{
+public:
+    // Pixels of an icon image: rows of width RGBA (or other) pixels.
+    struct IconImage
+    {
+        int width{0};
+        int height{0};
+        int channels{0};
+        std::vector<uint8_t> pixels;
+    };
+    // Decodes an image file for setIcon; the graphics layer provides it.
+    // Returns nothing when the file cannot be read or decoded.
+    using IconLoader = std::function<std::optional<IconImage>(const std::string& file)>;
+
+    static constexpr const char* WINDOW_CLASS = "BASED_ON_MORVA_GAME_ENGINE";
+
+    X11Window();
+    ~X11Window();
+
+    void init() override;
+    void terminate() override;
+
+    void move(const Point& pos) override;
+    void resize(const Size& size) override;
+    void show() override;
+    void hide() override;
+    void maximize() override;
+    void poll() override;
+    void swapBuffers() override;
+    void showMouse() override;
+    void hideMouse() override;
+    void displayFatalError(const std::string& message) override;
+
+    void setTitle(const std::string& title) override;
+    void setMinimumSize(const Size& minimumSize) override;
+    void setFullscreen(bool fullscreen) override;
+    void setVerticalSync(bool enable) override;
+    void setIcon(const std::string& iconFile) override;
+    void setClipboardText(const std::string& text) override;
+    void setTitleBarColor(const Color& color) override;
+
+    Size getDisplaySize() override;
+    std::string getClipboardText() override;
+    std::string getPlatformType() override { return "X11-GLX"; }
+
+    void setIconLoader(IconLoader loader) { m_iconLoader = std::move(loader); }
+
+    void* getExtensionProcAddress(const char* name);
+    bool isExtensionSupported(const char* name);
+    // The client area in root coordinates, inclusive.
+    Rect getClientRect();
+    // The X11 window id, 0 before init.
+    unsigned long getNativeWindow() const;
+    bool isHidden() const { return m_hidden.load(std::memory_order_relaxed); }
+
+private:
+    struct Native;
+    enum class SizeReport { Restored, Minimized, Maximized };
+
+    void internalCreateWindow();
+    void internalCreateGLContext();
+    void makeContextCurrent();
+    void internalDestroyGLContext();
+
+    void handleEvent(void* event);
+    void handleKeyPress(void* event);
+    void handleKeyRelease(void* event);
+    void handleButton(void* event, bool press);
+    void handleMotion(void* event);
+    void handleConfigure(void* event);
+    void reportSize(SizeReport report, const Size& reported);
+    void updateModifiers(unsigned int state, unsigned long keySym, bool press);
+
+    bool hasWindowManager();
+    void setNetWmState(bool add, const char* first, const char* second = nullptr);
+    bool readMaximizedState();
+    void coverScreen();
+
+    std::unique_ptr<Native> m_native;
+    std::atomic<bool> m_hidden{true};
+    std::atomic<bool> m_mouseHidden{false};
+    // What the last ConfigureNotify said, before clamping.
+    Size m_configuredSize;
+    // Emulated states without a window manager.
+    bool m_coveringForMaximize{false};
+    Point m_savedPosition;
+    Size m_savedSize;
+    std::mutex m_clipboardMutex;
+    std::string m_clipboardText;
+    IconLoader m_iconLoader;
+};
