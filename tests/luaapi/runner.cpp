@@ -134,7 +134,9 @@ int main(int argc, char** argv)
     s_tempDir = tempTemplate;
 
     // This thread plays the logic thread of the program.
-    g_logger.setLogicThreadId(static_cast<int16_t>(stdext::getThreadId()));
+    const auto logicThread = static_cast<int16_t>(stdext::getThreadId());
+    g_logger.setLogicThreadId(logicThread);
+    LuaInterface::setLuaThreadId(logicThread);
     g_dispatcher.init();
     g_resources.init(argv[0]);
     fs::current_path(scriptDir);
@@ -167,9 +169,12 @@ int main(int argc, char** argv)
 
     std::cout << passed << " passed, " << failed << " failed" << std::endl;
 
-    g_lua.closeLuaState();
+    // As the application ends: pending events run while Lua still exists.
     g_dispatcher.shutdown();
+    g_lua.closeLuaState();
     g_resources.terminate();
+    g_logger.setLogicThreadId(-1);
+    LuaInterface::setLuaThreadId(-1);
     std::error_code ec;
     fs::remove_all(s_tempDir, ec);
     return failed == 0 && passed > 0 ? 0 : 1;

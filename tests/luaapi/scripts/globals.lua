@@ -87,6 +87,13 @@ test('listSubnetAddresses lists the hosts of a subnet', function()
     assertEq(ips(listSubnetAddresses(stringtoip('10.0.0.7'), 288)), { '10.0.0.7' })
 end)
 
+test('listSubnetAddresses refuses subnets too large to list', function()
+    local result
+    local records = captureLog(function() result = listSubnetAddresses(stringtoip('10.0.0.7'), 0) end)
+    assertEq(result, {})
+    assertContains(logTexts(records)[1], 'listSubnetAddresses: prefix length 0 would list ')
+end)
+
 test('ucwords upper-cases the start of every word', function()
     assertEq(ucwords('hello  big world'), 'Hello  Big World')
     assertEq(ucwords('hello  wORLD'), 'Hello  WORLD')
@@ -111,6 +118,25 @@ test('regexMatch gives no rows for empty input or a bad pattern', function()
     assertEq(regexMatch('abc', ''), {})
     assertEq(regexMatch('abc', '('), {})
     assertEq(regexMatch('abc', 'z'), {})
+end)
+
+test('regexMatch refuses texts too long to match safely', function()
+    local rows
+    local records = captureLog(function() rows = regexMatch(string.rep('a', 70000), 'a*') end)
+    assertEq(rows, {})
+    assertContains(logTexts(records)[1], 'regexMatch: text of 70000 bytes exceeds the limit of 65536 bytes for this pattern')
+    -- Nested groups shrink the limit.
+    records = captureLog(function() rows = regexMatch(string.rep('a', 20000), '(((a)))*') end)
+    assertEq(rows, {})
+    assertEq(logTexts(records), { 'ERROR: regexMatch: text of 20000 bytes exceeds the limit of 16384 bytes for this pattern' })
+end)
+
+test('regexMatch matches long texts without exhausting the stack', function()
+    -- Each character is one recursion of the matcher.
+    local rows = regexMatch(string.rep('ab', 10000), '((a|b))+')
+    assertEq(#rows, 1)
+    assertEq(#rows[1][1], 20000)
+    assertEq(rows[1][2], 'b')
 end)
 
 test('regexMatch stops after 10000 rows', function()
