@@ -1,0 +1,57 @@
+#include "game/client.h"
+
+#include "game/game.h"
+#include "graphics/drawpool.h"
+#include "graphics/drawpoolmanager.h"
+#include "ui/uimanager.h"
+
+Client g_client;
+
+// The game's Lua interface, data and map arrive with their own subsystems.
+void Client::init(std::vector<std::string>&) {}
+
+void Client::terminate() {}
+
+// No game map widget exists to prepare.
+void Client::preLoad() {}
+
+void Client::draw(DrawPoolType type)
+{
+    if (type == DrawPoolType::FOREGROUND)
+        g_ui.render(type);
+}
+
+bool Client::canDraw(DrawPoolType type) const
+{
+    switch (type) {
+        case DrawPoolType::FOREGROUND: {
+            const DrawPool* pool = g_drawPool.get(type);
+            return pool && pool->isEnabled() && !pool->isPending();
+        }
+        case DrawPoolType::MAP:
+            return g_game.isOnline();
+        case DrawPoolType::CREATURE_INFORMATION:
+        case DrawPoolType::FOREGROUND_MAP: {
+            const DrawPool* pool = g_drawPool.get(type);
+            return g_game.isOnline() && pool && pool->isEnabled() && !pool->isPending();
+        }
+        default:
+            // Lights need a game map widget that draws them; none exists yet.
+            return false;
+    }
+}
+
+bool Client::isLoadingAsyncTexture()
+{
+    return g_game.getClientVersion() >= ASYNC_TEXTURE_CLIENT_VERSION && !g_game.getFeature(GAME_FEATURE_SYNC_TEXTURES);
+}
+
+bool Client::isAsyncTextureRequired()
+{
+    return isLoadingAsyncTexture();
+}
+
+void Client::onLoadingAsyncTextureChange(bool) {}
+
+// Nothing is written while no game map is shown.
+void Client::doMapScreenshot(std::string) {}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/applicationdrawevents.h"
+
+// The game client: what the frame loop draws besides the framework, and the
+// start and end of the game's own services.
+class Client : public ApplicationDrawEvents
+{
+public:
+    // Game feature that loads sprites synchronously on newer clients.
+    static constexpr int GAME_FEATURE_SYNC_TEXTURES = 36;
+    static constexpr uint16_t ASYNC_TEXTURE_CLIENT_VERSION = 1281;
+
+    void init(std::vector<std::string>& args);
+    void terminate();
+
+    void preLoad() override;
+    void draw(DrawPoolType type) override;
+    bool canDraw(DrawPoolType type) const override;
+    bool isLoadingAsyncTexture() override;
+    bool isAsyncTextureRequired() override;
+    void onLoadingAsyncTextureChange(bool loadingAsync) override;
+    void doMapScreenshot(std::string fileName) override;
+};
+
+extern Client g_client;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// The pools a frame is recorded into, in the order they are replayed.
+enum class DrawPoolType : uint8_t
+{
+    MAP = 0,
+    CREATURE_INFORMATION = 1,
+    LIGHT = 2,
+    FOREGROUND_MAP = 3,
+    FOREGROUND = 4,
+    LAST = 5
+};
+
+class DrawPool;
+class DrawPoolManager;
+class Graphics;
+class Image;
+class Texture;
+class TextureManager;
+class ParticleManager;
+
+using TexturePtr = std::shared_ptr<Texture>;
+using ImagePtr = std::shared_ptr<Image>;

@@ -1,0 +1,3 @@
+#include "graphics/particlemanager.h"
+
+ParticleManager g_particles;

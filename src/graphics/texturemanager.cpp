@@ -1,0 +1,77 @@
+#include "graphics/texturemanager.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "core/clock.h"
+#include "graphics/texture.h"
+
+TextureManager g_textures;
+
+namespace {
+
+std::atomic<int64_t> s_lastAnimationStep{0};
+
+bool isIdle(const TexturePtr& texture)
+{
+    return texture.use_count() == 1 && texture->getUseTimer().ticksElapsed() > TextureManager::IDLE_RELEASE_MILLIS;
+}
+
+}
+
+void TextureManager::terminate()
+{
+    std::unique_lock lock(m_mutex);
+    m_textures.clear();
+    m_animatedTextures.clear();
+}
+
+void TextureManager::poll()
+{
+    const int64_t now = g_clock.millis();
+    if (now - s_lastAnimationStep.load(std::memory_order_relaxed) < ANIMATION_STEP_MILLIS)
+        return;
+    s_lastAnimationStep.store(now, std::memory_order_relaxed);
+
+    std::shared_lock lock(m_mutex);
+    for (const TexturePtr& texture : m_animatedTextures)
+        texture->updateAnimation();
+}
+
+void TextureManager::releaseIdleTextures()
+{
+    std::unique_lock lock(m_mutex);
+    std::erase_if(m_textures, [](const auto& entry) { return isIdle(entry.second); });
+    std::erase_if(m_animatedTextures, isIdle);
+}
+
+void TextureManager::addCached(const std::string& path, TexturePtr texture)
+{
+    std::unique_lock lock(m_mutex);
+    m_textures[path] = std::move(texture);
+}
+
+void TextureManager::addAnimated(TexturePtr texture)
+{
+    std::unique_lock lock(m_mutex);
+    m_animatedTextures.push_back(std::move(texture));
+}
+
+TexturePtr TextureManager::getCached(const std::string& path) const
+{
+    std::shared_lock lock(m_mutex);
+    const auto it = m_textures.find(path);
+    return it == m_textures.end() ? nullptr : it->second;
+}
+
+size_t TextureManager::getCachedCount() const
+{
+    std::shared_lock lock(m_mutex);
+    return m_textures.size();
+}
+
+size_t TextureManager::getAnimatedCount() const
+{
+    std::shared_lock lock(m_mutex);
+    return m_animatedTextures.size();
+}

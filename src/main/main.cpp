@@ -1,0 +1,56 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/graphicalapplication.h"
+#include "core/logger.h"
+#include "game/client.h"
+#include "game/gameconfig.h"
+#include "http/http.h"
+#include "lua/luainterface.h"
+#include "main/usage.h"
+#include "platform/platform.h"
+#include "resources/resourcemanager.h"
+
+int main(int argc, const char* argv[])
+{
+    std::vector<std::string> args(argv, argv + argc);
+
+    g_platform.init(args);
+    g_resources.init(args.empty() ? nullptr : args.front().c_str());
+
+    if (g_resources.launchCorrect(args))
+        return 0;
+
+    if (!g_resources.discoverWorkDir("init.lua"))
+        g_logger.fatal("Unable to find work directory, the application cannot be initialized.");
+
+    if (isHelpRequested(args)) {
+        const std::string usage = usageText(args.empty() ? std::string() : args.front());
+        std::fwrite(usage.data(), 1, usage.size(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+
+    // The client is a static object: the pointer shares it, never frees it.
+    std::shared_ptr<ApplicationDrawEvents> drawEvents(&g_client, [](ApplicationDrawEvents*) {});
+    auto* context = new GraphicalApplicationContext(g_gameConfig.getSpriteSize(), drawEvents);
+
+    g_app.init(args, context);
+    g_client.init(args);
+    g_http.init();
+
+    if (!g_lua.safeRunScript("init.lua"))
+        g_logger.fatal("Unable to run script init.lua!");
+
+    g_app.run();
+
+    g_app.deinit();
+    g_client.terminate();
+    g_app.terminate();
+    g_http.terminate();
+
+    drawEvents.reset();
+    return 0;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// "--help", "-h" or "/?" as a whole element, the program path included.
+bool isHelpRequested(const std::vector<std::string>& args);
+std::string usageText(const std::string& programPath);

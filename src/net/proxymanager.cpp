@@ -1,0 +1,3 @@
+#include "net/proxymanager.h"
+
+ProxyManager g_proxy;
