@@ -57,19 +57,15 @@ ConfigPtr ConfigManager::get(const std::string& file)
 
 ConfigPtr ConfigManager::load(const std::string& file)
 {
-    if (!checkFileName(file))
-        return nullptr;
-    if (ConfigPtr config = get(file))
-        return config;
-
-    auto config = std::make_shared<Config>();
-    if (!config->load(file))
-        return nullptr;
-    m_configs.push_back(config);
-    return config;
+    return open(file, false);
 }
 
 ConfigPtr ConfigManager::create(const std::string& file)
+{
+    return open(file, true);
+}
+
+ConfigPtr ConfigManager::open(const std::string& file, bool createMissing)
 {
     if (!checkFileName(file))
         return nullptr;
@@ -77,10 +73,14 @@ ConfigPtr ConfigManager::create(const std::string& file)
         return config;
 
     auto config = std::make_shared<Config>();
-    // A missing file is written at once, empty; one that exists but cannot
-    // be read is left alone until the configuration is saved.
-    if (!config->load(file) && !config->hasUnreadableFile())
-        config->save();
+    if (!config->load(file)) {
+        if (!createMissing)
+            return nullptr;
+        // A missing file is written at once, empty; one that exists but
+        // cannot be read is left alone until the configuration is saved.
+        if (!config->hasUnreadableFile())
+            config->save();
+    }
     m_configs.push_back(config);
     return config;
 }

@@ -39,6 +39,7 @@ public:
 
 private:
     static bool checkFileName(const std::string& file);
+    ConfigPtr open(const std::string& file, bool createMissing);
 
     ConfigPtr m_settings;
     std::vector<ConfigPtr> m_configs;
