@@ -12,8 +12,20 @@ bool luainternal::isLuaError()
     return abi::__cxa_current_exception_type() == nullptr;
 }
 
+namespace {
+
+std::string statName(std::string_view owner, std::string_view field)
+{
+    std::string name;
+    name.reserve(owner.size() + field.size() + 1);
+    name.append(owner).append(1, ':').append(field);
+    return name;
+}
+
+} // namespace
+
 luainternal::CallTimer::CallTimer(std::string_view owner, std::string_view field) :
-    m_stat(LuaCallStatType, fmt::format("{}:{}", owner, field))
+    m_stat(LuaCallStatType, statName(owner, field))
 {}
 
 luainternal::PopGuard::~PopGuard() { g_lua.pop(m_count); }

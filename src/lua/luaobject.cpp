@@ -113,5 +113,11 @@ int LuaObject::getUseCount()
 
 std::string LuaObject::getClassName()
 {
-    return stdext::demangleClassName(typeid(*this).name());
+    // Demangling is slow and every timed call into Lua names its class.
+    thread_local std::unordered_map<std::type_index, std::string> names;
+    const std::type_index type(typeid(*this));
+    auto it = names.find(type);
+    if (it == names.end())
+        it = names.emplace(type, stdext::demangleClassName(type.name())).first;
+    return it->second;
 }

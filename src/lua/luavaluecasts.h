@@ -26,6 +26,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kzml/declarations.h"
+#include "platform/platform.h"
 #include "stdext/color.h"
 #include "stdext/geometry.h"
 
@@ -109,6 +111,13 @@ int push_luavalue(const Point& point);
 bool luavalue_cast(int index, Point& point);
 int push_luavalue(const Size& size);
 bool luavalue_cast(int index, Size& size);
+
+int push_luavalue(const Platform::Device& device);
+bool luavalue_cast(int index, Platform::Device& device);
+
+// A node becomes a table of its children; a table becomes a unique root node.
+int push_luavalue(const KZMLNodePtr& node);
+bool luavalue_cast(int index, KZMLNodePtr& node);
 
 template<class T>
     requires std::derived_from<T, LuaObject>
