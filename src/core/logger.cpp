@@ -62,8 +62,10 @@ namespace
 
 bool Logger::mustHandOver() const
 {
+    // Only -1 means none: ids from 0x8000 up read negative as 16-bit signed
+    // values and still name a logic thread.
     const int16_t logicId = getLogicThreadId();
-    return logicId >= 0 && stdext::getThreadId() != static_cast<uint16_t>(logicId);
+    return logicId != -1 && stdext::getThreadId() != static_cast<uint16_t>(logicId);
 }
 
 void Logger::log(Fw::LogLevel level, std::string_view message)

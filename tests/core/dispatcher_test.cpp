@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
+#include "core/threadids.h"
 #include "stdext/thread.h"
 
 namespace
@@ -283,20 +284,8 @@ TEST(Dispatcher, ThreadIdsAbove32767PickAValidList)
 {
     EventDispatcher dispatcher;
     dispatcher.init();
-    std::atomic<bool> posted{false};
-    // Draw ids until one lands in the upper half of the 16-bit range.
-    while (!posted) {
-        std::vector<std::thread> batch;
-        for (int i = 0; i < 32; ++i)
-            batch.emplace_back([&] {
-                if (stdext::getThreadId() >= 0x8000 && !posted.exchange(true))
-                    dispatcher.addEvent([] {});
-            });
-        for (auto& thread : batch)
-            thread.join();
-    }
     int runs = 0;
-    dispatcher.addEvent([&] { ++runs; });
+    runOnHighIdThread([&] { dispatcher.addEvent([&] { ++runs; }); });
     dispatcher.poll();
     EXPECT_EQ(runs, 1);
 }

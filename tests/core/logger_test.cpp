@@ -7,6 +7,7 @@
 
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
+#include "core/threadids.h"
 #include "stdext/thread.h"
 
 namespace
@@ -159,6 +160,23 @@ TEST_F(LoggerTest, OtherThreadsHandTheirMessagesToTheLogicThread)
     testing::internal::CaptureStdout();
     g_dispatcher.poll();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARNING: from a worker\nWARNING: traced\nat:\n\t[C++]: Logger::traceWarning\n");
+}
+
+TEST_F(LoggerTest, ALogicThreadWithAHighIdStillReceivesTheMessages)
+{
+    std::string direct, polled;
+    runOnHighIdThread([&] {
+        g_logger.setLogicThreadId(static_cast<int16_t>(stdext::getThreadId()));
+        testing::internal::CaptureStdout();
+        std::thread([] { g_logger.warning("handed over"); }).join();
+        direct = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        g_dispatcher.poll();
+        polled = testing::internal::GetCapturedStdout();
+        g_logger.setLogicThreadId(-1);
+    });
+    EXPECT_EQ(direct, "");
+    EXPECT_EQ(polled, "WARNING: handed over\n");
 }
 
 TEST_F(LoggerTest, LogFileGetsEveryLineAndASecondFileReplacesTheFirst)
