@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "core/configmanager.h"
 #include "core/crypt.h"
 #include "core/eventdispatcher.h"
 #include "core/graphicalapplication.h"
@@ -11,7 +12,9 @@
 #include "luaapi/luaapi.h"
 #include "net/connection.h"
 #include "net/proxymanager.h"
+#include "platform/crashhandler.h"
 #include "platform/platform.h"
+#include "resources/modulemanager.h"
 #include "resources/resourcemanager.h"
 
 #ifndef KVN_BUILD_TYPE
@@ -77,6 +80,12 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     installSignalHandler(SIGINT, exitSignalHandler);
     installSignalHandler(SIGTERM, exitSignalHandler);
 
+    setCrashIdentityProvider([this] {
+        return CrashIdentity{m_name, getVersion(), getBuildCompiler(), getBuildArch(), getBuildDate(),
+                             getBuildType(), getBuildRevision(), getBuildCommit()};
+    });
+    installCrashHandler();
+
     g_dispatcher.init();
     g_drawDispatcher.init();
     g_mainDispatcher.init();
@@ -93,6 +102,7 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     g_resources.setApplicationNameSources([this] { return m_organizationName; }, [this] { return m_compactName; });
     g_crypt.setKeyNameSource([this] { return Crypt::makeKeyName(m_compactName, g_resources.getUserDir()); });
 
+    g_configs.init();
     g_lua.init();
     registerLuaFunctions();
     g_proxy.init();
@@ -123,12 +133,16 @@ void Application::deinit()
     g_dispatcher.shutdown();
     g_mainDispatcher.shutdown();
 
+    g_modules.unloadModules();
+    g_modules.clear();
+
     g_lua.collectGarbage();
 }
 
 void Application::terminate()
 {
     Connection::terminate();
+    g_configs.terminate();
     g_resources.terminate();
     g_lua.closeLuaState();
     g_proxy.terminate();

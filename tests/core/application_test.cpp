@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/application.h"
+#include "core/graphicalapplication.h"
+#include "lua/luainterface.h"
+
+namespace {
+
+struct OptionsCase
+{
+    std::vector<std::string> args;
+    std::string joined;
+    std::string logged;
+};
+
+TEST(ApplicationOptions, JoinedWithALeadingBlankAndThePasswordMaskedInTheLog)
+{
+    const std::vector<OptionsCase> cases{
+        {{"korvalin"}, "", ""},
+        {{"korvalin", "a", "b"}, " a b", " a b"},
+        {{"korvalin", "--encrypt", "secret", "-mobile"}, " --encrypt secret -mobile", " --encrypt *** -mobile"},
+        // A trailing "--encrypt" has no value to hide.
+        {{"korvalin", "x", "--encrypt"}, " x --encrypt", " x --encrypt"},
+        {{"korvalin", "--encrypt", "--encrypt", "v"}, " --encrypt --encrypt v", " --encrypt *** v"},
+    };
+    for (const OptionsCase& c : cases) {
+        EXPECT_EQ(Application::joinStartupOptions(c.args), c.joined);
+        EXPECT_EQ(Application::maskStartupOptions(c.args), c.logged);
+    }
+}
+
+TEST(ApplicationBuild, FixedFactsAndTheCompilerDateForm)
+{
+    EXPECT_EQ(Application::getVersion(), "4.x");
+    EXPECT_EQ(Application::getBuildRevision(), "0.000");
+    const std::string date = Application::getBuildDate();
+    ASSERT_EQ(date.size(), 11u);
+    EXPECT_EQ(date[3], ' ');
+    EXPECT_EQ(date[6], ' ');
+}
+
+// An application of its own, so that stopping one does not stop g_app.
+class LifecycleApp : public Application
+{
+public:
+    void run() override {}
+};
+
+class ApplicationLua : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_lua.init();
+        g_lua.registerSingletonClass("g_app");
+    }
+    void TearDown() override { g_lua.closeLuaState(); }
+
+    void handlers(const std::string& script) { g_lua.runBuffer(script, "handlers"); }
+};
+
+TEST_F(ApplicationLua, CloseRefusedByTheScriptsKeepsRunning)
+{
+    handlers("closes = 0 function g_app.onClose() closes = closes + 1 return true end");
+    LifecycleApp app;
+    EXPECT_TRUE(app.close());
+    EXPECT_FALSE(app.isStopping());
+}
+
+TEST_F(ApplicationLua, ExitStopsWhateverOnExitAnswers)
+{
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"", false},
+        {"function g_app.onExit() return true end", true},
+        {"function g_app.onExit() return false end", false},
+        {"function g_app.onExit() error('handler fails') end", false},
+    };
+    for (const auto& [script, answer] : cases) {
+        handlers("g_app.onExit = nil " + script);
+        LifecycleApp app;
+        EXPECT_EQ(app.exit(), answer) << script;
+        EXPECT_TRUE(app.isStopping()) << script;
+    }
+}
+
+TEST_F(ApplicationLua, CloseWithoutRefusalExits)
+{
+    handlers("order = '' function g_app.onClose() order = order .. 'close ' return false end "
+             "function g_app.onExit() order = order .. 'exit' end");
+    LifecycleApp app;
+    EXPECT_FALSE(app.close());
+    EXPECT_TRUE(app.isStopping());
+    g_lua.getGlobal("order");
+    EXPECT_EQ(g_lua.popString(), "close exit");
+}
+
+// A catalogue of plain counts; a release is recorded as (category, index).
+struct Catalogue
+{
+    std::vector<size_t> counts;
+    std::vector<std::pair<int, size_t>> visited;
+
+    IdleThingTextureRelease::Catalogue functions()
+    {
+        return {[this](int category) { return counts[category]; },
+                [this](int category, size_t index, int64_t idle) {
+                    EXPECT_EQ(idle, IdleThingTextureRelease::IDLE_MILLIS);
+                    visited.emplace_back(category, index);
+                }};
+    }
+};
+
+TEST(IdleThingTextures, AtMostFiveHundredTypesPerStepCategoryAfterCategory)
+{
+    Catalogue catalogue{{1200, 0, 3, 500}, {}};
+    IdleThingTextureRelease release;
+    release.setCatalogue(catalogue.functions());
+
+    // (category, index) after each step.
+    const std::vector<std::pair<int, size_t>> positions{{0, 500}, {0, 1000}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 500}};
+    std::vector<size_t> visitedPerStep{500, 500, 200, 0, 3, 500, 500};
+    for (size_t step = 0; step < positions.size(); ++step) {
+        const size_t before = catalogue.visited.size();
+        release.step();
+        EXPECT_EQ(catalogue.visited.size() - before, visitedPerStep[step]) << step;
+        EXPECT_EQ(std::make_pair(release.getCategory(), release.getIndex()), positions[step]) << step;
+    }
+    // Every type of the catalogue was seen once in the first full round.
+    std::map<int, size_t> perCategory;
+    for (size_t i = 0; i < 1203 + 500; ++i)
+        ++perCategory[catalogue.visited[i].first];
+    EXPECT_EQ(perCategory[0], 1200u);
+    EXPECT_EQ(perCategory[2], 3u);
+    EXPECT_EQ(perCategory[3], 500u);
+}
+
+}

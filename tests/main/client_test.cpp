@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "clientprocess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// No display for the runs that must not open a window: one that tried
+// would fail, and a fatal message shows no box.
+const std::map<std::string, std::string> WITHOUT_DISPLAY{{"DISPLAY", ""}};
+const std::map<std::string, std::string> SILENT_AUDIO{{"ALSOFT_DRIVERS", "null"}};
+
+const std::string EVENT_HELPERS = R"(
+g_resources.setWriteDir(g_resources.getWorkDir())
+function event(text) g_logger.info("EVENT " .. text) end
+)";
+
+std::vector<std::string> events(const std::string& output)
+{
+    std::vector<std::string> result;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("EVENT ", 0) == 0)
+            result.push_back(line.substr(6));
+    }
+    return result;
+}
+
+std::string expectedUsage(const std::string& program)
+{
+    return "Usage: " + program +
+           " [options]\n\nGeneral options:\n  --help, -h, /?              Show this help message and exit\n"
+           "  --encrypt <password>        Encrypt assets (requires ENABLE_ENCRYPTION == 1 && ENABLE_ENCRYPTION_BUILDER == 1 build)\n"
+           "\nDAT debugging:\n  --dump-dat-to-json=<path|ver> Dump the specified Morva DAT file or version as JSON (requires FRAMEWORK_EDITOR build)\n"
+           "    --dump-dat-output=<path>    Write JSON to file instead of stdout\n"
+           "    --dump-dat-compact          Emit compact (single-line) JSON\n";
+}
+
+struct HelpCase
+{
+    std::vector<std::string> args;
+    bool isHelp;
+};
+
+class HelpOption : public testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpOption, PrintsUsageOnlyForExactHelpOptions)
+{
+    const HelpCase& c = GetParam();
+    TempWorkDir dir;
+    // Runs only when the help is not answered; needs no window to say so.
+    dir.write("init.lua", "print('init ran') os.exit(7)\n");
+
+    ClientProcess client(dir.path(), c.args, WITHOUT_DISPLAY);
+    const int code = client.wait();
+    if (c.isHelp) {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(client.output(), expectedUsage(ClientProcess::binary().string()));
+    } else {
+        EXPECT_EQ(client.output().find("Usage: "), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, HelpOption,
+                         testing::Values(HelpCase{{"--help"}, true}, HelpCase{{"-h"}, true}, HelpCase{{"/?"}, true},
+                                         HelpCase{{"a", "--encrypt", "x", "-h"}, true},
+                                         HelpCase{{"--HELP"}, false}, HelpCase{{"--help=1"}, false},
+                                         HelpCase{{"-H"}, false}));
+
+TEST(Entry, HelpWithoutWorkDirectoryEndsWithTheFatalMessage)
+{
+    TempWorkDir dir;
+    ClientProcess client(dir.path(), {"-h"}, WITHOUT_DISPLAY);
+    EXPECT_EQ(client.wait(), 255);
+    const std::string output = client.output();
+    EXPECT_NE(output.find("FATAL ERROR: Unable to find work directory, the application cannot be initialized.\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Usage: "), std::string::npos);
+}
+
+TEST(Entry, ScriptThatFailsEndsWithTheFatalMessage)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempWorkDir dir;
+    dir.write("init.lua", "error('broken on purpose')\n");
+    // CI: the fatal message goes to the output instead of a box.
+    auto env = SILENT_AUDIO;
+    env.emplace("CI", "1");
+    ClientProcess client(dir.path(), {}, env);
+    EXPECT_EQ(client.wait(), 255);
+    const std::string output = client.output();
+    EXPECT_NE(output.find("broken on purpose"), std::string::npos) << output;
+    EXPECT_NE(output.find("FATAL ERROR: Unable to run script init.lua!"), std::string::npos) << output;
+}
+
+uint32_t readBigEndian(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+TEST(Lifecycle, EventsArriveInOrderAndTheRunEndsCleanly)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempWorkDir dir;
+    dir.write("init.lua", EVENT_HELPERS + R"(
+local frames = 0
+event("init mobile=" .. tostring(g_platform.isMobile()))
+g_app.onRun = function() event("onRun") end
+g_app.onFps = function(fps)
+  frames = frames + 1
+  event("onFps")
+  if frames == 1 then
+    g_app.setTargetFps(144)
+    g_app.setMaxFps(300)
+    event("target " .. g_app.getTargetFps() .. " max " .. g_app.getMaxFps())
+    g_app.doScreenshot("shot.png")
+    g_app.doScreenshot("missing/folder/shot.png")
+  elseif frames == 3 then
+    g_app.exit()
+  end
+end
+g_app.onExit = function() event("onExit") end
+g_app.onTerminate = function() event("onTerminate") end
+)");
+
+    ClientProcess client(dir.path(), {"--encrypt", "hunter2", "x-mobilex"}, SILENT_AUDIO);
+    ASSERT_EQ(client.wait(), 0) << client.output();
+    const std::string output = client.output();
+
+    const std::vector<std::string> expected{"init mobile=true", "onRun", "onFps", "target 144 max 300",
+                                            "onFps", "onFps", "onExit", "onTerminate"};
+    EXPECT_EQ(events(output), expected) << output;
+
+    EXPECT_NE(output.find("Startup options:  --encrypt *** x-mobilex\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("hunter2"), std::string::npos);
+    EXPECT_NE(output.find("ERROR: Can't do screenshot: "), std::string::npos) << output;
+
+    std::ifstream file(dir.path() / "shot.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_GT(readBigEndian(png, 16), 0u);
+    EXPECT_GT(readBigEndian(png, 20), 0u);
+}
+
+const std::string CLOSE_SCRIPT = EVENT_HELPERS + R"(
+local closes = 0
+local ticks = 0
+g_app.onRun = function() event("onRun") end
+g_app.onClose = function()
+  closes = closes + 1
+  event("onClose " .. closes)
+  return REFUSE
+end
+g_app.onTerminate = function() event("onTerminate") end
+-- A run whose close was refused ends when the test leaves a file "quit".
+g_dispatcher.cycleEvent(function()
+  ticks = ticks + 1
+  event("tick " .. ticks)
+  if g_resources.fileExists("/quit") then g_app.exit() end
+end, 50)
+)";
+
+std::string closeScript(bool refuse)
+{
+    std::string script = CLOSE_SCRIPT;
+    script.replace(script.find("REFUSE"), 6, refuse ? "true" : "false");
+    return script;
+}
+
+TEST(Signals, TerminationAsksOnCloseAndEndsTheRun)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempWorkDir dir;
+    dir.write("init.lua", closeScript(false));
+    ClientProcess client(dir.path(), {}, SILENT_AUDIO);
+    ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();
+    client.signal(SIGTERM);
+    ASSERT_EQ(client.wait(), 0) << client.output();
+
+    std::vector<std::string> seen = events(client.output());
+    std::erase_if(seen, [](const std::string& e) { return e.rfind("tick", 0) == 0; });
+    EXPECT_EQ(seen, (std::vector<std::string>{"onRun", "onClose 1", "onTerminate"}));
+}
+
+TEST(Signals, RefusedCloseKeepsRunningAndLaterSignalsAreIgnored)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempWorkDir dir;
+    dir.write("init.lua", closeScript(true));
+    ClientProcess client(dir.path(), {}, SILENT_AUDIO);
+    ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();
+
+    client.signal(SIGINT);
+    ASSERT_TRUE(client.waitForOutput("EVENT onClose 1\n")) << client.output();
+    client.signal(SIGTERM);
+    client.signal(SIGINT);
+    // Several logic turns pass after the signals before the run is ended.
+    const std::vector<std::string> sofar = events(client.output());
+    const auto ticks = std::count_if(sofar.begin(), sofar.end(), [](const std::string& e) { return e.rfind("tick", 0) == 0; });
+    ASSERT_TRUE(client.waitForOutput("EVENT tick " + std::to_string(ticks + 5) + "\n")) << client.output();
+    dir.write("quit", "");
+    ASSERT_EQ(client.wait(), 0) << client.output();
+
+    const std::string all = client.output();
+    EXPECT_EQ(all.find("EVENT onClose 2"), std::string::npos) << all;
+    EXPECT_NE(all.find("EVENT onTerminate\n"), std::string::npos) << all;
+}
+
+}

@@ -1,0 +1,166 @@
+#include "clientprocess.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> makeEnvironment(const std::map<std::string, std::string>& overrides)
+{
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text(*entry);
+        const std::string name = text.substr(0, text.find('='));
+        if (!overrides.contains(name))
+            env.push_back(text);
+    }
+    for (const auto& [name, value] : overrides) {
+        if (!value.empty())
+            env.push_back(name + "=" + value);
+    }
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> result;
+    for (std::string& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+}
+
+ClientProcess::ClientProcess(const std::filesystem::path& workDir, std::vector<std::string> args,
+                             const std::map<std::string, std::string>& env)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // The client starts in its work directory, as the run script does.
+    const std::string dir = workDir.string();
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+
+    std::vector<std::string> argv{binary().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> envp = makeEnvironment(env);
+    auto argvPointers = pointers(argv);
+    auto envPointers = pointers(envp);
+    const int result = posix_spawn(&m_pid, argv.front().c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (result != 0) {
+        close(pipeFds[0]);
+        throw std::runtime_error("cannot start " + argv.front());
+    }
+    m_reader = std::thread([this, fd = pipeFds[0]] { readOutput(fd); });
+}
+
+ClientProcess::~ClientProcess()
+{
+    if (!m_exited)
+        wait(std::chrono::seconds(10));
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void ClientProcess::readOutput(int fd)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        std::lock_guard lock(m_mutex);
+        m_output.append(buffer, static_cast<size_t>(count));
+        m_changed.notify_all();
+    }
+    close(fd);
+    std::lock_guard lock(m_mutex);
+    m_eof = true;
+    m_changed.notify_all();
+}
+
+bool ClientProcess::waitForOutput(const std::string& text, std::chrono::seconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_output.find(text) != std::string::npos || m_eof; }) &&
+           m_output.find(text) != std::string::npos;
+}
+
+void ClientProcess::signal(int signal)
+{
+    if (!m_exited)
+        kill(m_pid, signal);
+}
+
+int ClientProcess::wait(std::chrono::seconds timeout)
+{
+    if (m_exited)
+        return m_exitCode;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            m_exited = true;
+            m_exitCode = -1;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    m_exited = true;
+    m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (m_reader.joinable())
+        m_reader.join();
+    return m_exitCode;
+}
+
+std::string ClientProcess::output()
+{
+    std::lock_guard lock(m_mutex);
+    return m_output;
+}
+
+TempWorkDir::TempWorkDir()
+{
+    std::random_device random;
+    m_path = std::filesystem::temp_directory_path() / ("korvalin-main-" + std::to_string(random()));
+    std::filesystem::create_directories(m_path);
+}
+
+TempWorkDir::~TempWorkDir()
+{
+    std::error_code error;
+    std::filesystem::remove_all(m_path, error);
+}
+
+void TempWorkDir::write(const std::string& name, const std::string& contents) const
+{
+    std::ofstream(m_path / name, std::ios::binary) << contents;
+}
+
+bool hasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <condition_variable>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+// The client binary as a child process: started in a work directory, its
+// standard output collected as it comes, its end awaited.
+class ClientProcess
+{
+public:
+    static constexpr std::chrono::seconds DEFAULT_TIMEOUT{60};
+
+    // `env` entries replace or (with an empty value) remove variables.
+    ClientProcess(const std::filesystem::path& workDir, std::vector<std::string> args,
+                  const std::map<std::string, std::string>& env = {});
+    ~ClientProcess();
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+    // Waits until the output holds `text`; false on time-out or exit first.
+    bool waitForOutput(const std::string& text, std::chrono::seconds timeout = DEFAULT_TIMEOUT);
+    void signal(int signal);
+    // Exit code (128 + n when killed by signal n); -1 on time-out, after
+    // which the process is killed.
+    int wait(std::chrono::seconds timeout = DEFAULT_TIMEOUT);
+    std::string output();
+
+    static std::filesystem::path binary() { return KORVALIN_BINARY; }
+
+private:
+    void readOutput(int fd);
+
+    pid_t m_pid{-1};
+    int m_exitCode{-1};
+    bool m_exited{false};
+    bool m_eof{false};
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_output;
+};
+
+// A fresh directory under the system's temporary folder, removed at the end.
+class TempWorkDir
+{
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+    const std::filesystem::path& path() const { return m_path; }
+    void write(const std::string& name, const std::string& contents) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+bool hasDisplay();
