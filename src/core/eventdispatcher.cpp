@@ -131,7 +131,7 @@ void EventDispatcher::disableAndEmptyLists()
     ThreadList* lists = m_lists.load(std::memory_order_acquire);
     if (!lists)
         return;
-    for (size_t i = 0; i < m_listCount; ++i) {
+    for (uint32_t i = 0; i < m_listCount; ++i) {
         std::lock_guard lock(lists[i].lock);
         std::vector<EventPtr>().swap(lists[i].events);
         std::vector<DeferredEvent>().swap(lists[i].deferred);
@@ -143,7 +143,7 @@ void EventDispatcher::init()
 {
     if (m_lists.load(std::memory_order_acquire))
         return;
-    m_listCount = std::max<size_t>(1, g_workerPool.getThreadCount());
+    m_listCount = std::max(1u, g_workerPool.getThreadCount());
     m_listStorage = std::make_unique<ThreadList[]>(m_listCount);
     m_lists.store(m_listStorage.get(), std::memory_order_release);
 }
@@ -154,7 +154,7 @@ EventDispatcher::ThreadList* EventDispatcher::callerList() const
     if (!lists)
         return nullptr;
     // Unsigned on purpose: ids above 32767 must not give a negative index.
-    return &lists[stdext::getThreadId() % m_listCount];
+    return &lists[static_cast<uint32_t>(stdext::getThreadId()) % m_listCount];
 }
 
 EventPtr EventDispatcher::addEvent(std::function<void()> callback) { return addEventEx("Event", std::move(callback)); }
@@ -234,7 +234,7 @@ void EventDispatcher::mergeEvents()
     ThreadList* lists = m_lists.load(std::memory_order_acquire);
     if (!lists)
         return;
-    for (size_t i = 0; i < m_listCount; ++i) {
+    for (uint32_t i = 0; i < m_listCount; ++i) {
         ThreadList& list = lists[i];
         std::lock_guard lock(list.lock);
         mergeInto(m_events, list.events);
@@ -296,7 +296,7 @@ void EventDispatcher::runDeferred()
             }
         }
         m_deferred.clear();
-        for (size_t i = 0; i < m_listCount; ++i) {
+        for (uint32_t i = 0; i < m_listCount; ++i) {
             std::lock_guard lock(lists[i].lock);
             mergeInto(m_deferred, lists[i].deferred);
         }

@@ -56,7 +56,7 @@ private:
 
     std::atomic<bool> m_disabled{false};
     std::atomic<ThreadList*> m_lists{nullptr};
-    size_t m_listCount{0};
+    uint32_t m_listCount{0};
     std::unique_ptr<ThreadList[]> m_listStorage;
     std::vector<EventPtr> m_events;
     std::vector<DeferredEvent> m_deferred;
