@@ -13,13 +13,13 @@ void registerFrameworkLuaApi()
     // registerApplicationLuaApi();  -- g_app, Application block
     registerCryptLuaApi();
     registerClockLuaApi();
-    // registerConfigManagerLuaApi();
+    registerConfigManagerLuaApi();
     registerLoggerLuaApi();
-    // registerModulesLuaApi();  -- g_modules and Module
+    registerModulesLuaApi();
     registerDispatcherLuaApi();
     registerResourcesLuaApi();
     registerStatsLuaApi();
-    // registerConfigLuaClass();
+    registerConfigLuaClass();
     registerEventLuaClasses();
     // registerGraphicalApplicationLuaApi();  -- g_app, GraphicalApplication block
 }

@@ -1,0 +1,238 @@
+#include "resources/modulemanager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/eventdispatcher.h"
+#include "core/logger.h"
+#include "core/workerpool.h"
+#include "kzml/kzmldocument.h"
+#include "platform/platformwindow.h"
+#include "resources/resourcemanager.h"
+
+ModuleManager g_modules;
+
+namespace {
+
+constexpr int32_t ReloadCheckInterval = 500;
+// Passes of reloadModules: dependency chains up to this deep reload bottom up.
+constexpr int ReloadPasses = 10;
+// How long clear() waits for a file scan that is under way.
+constexpr int64_t ScanWaitMillis = 2000;
+
+// One watched file. Shared between the watch list and the scans' copies, so
+// a time recorded by one scan is seen by the next.
+struct FileInfo
+{
+    std::string path;
+    int64_t time;
+};
+
+struct WatchEntry
+{
+    ModulePtr module;
+    std::vector<std::shared_ptr<FileInfo>> files;
+};
+
+// True while a scan task is queued or running: at most one at a time.
+std::atomic<bool> s_scanning{false};
+
+struct ScanningGuard
+{
+    ~ScanningGuard() { s_scanning.store(false); }
+};
+
+} // namespace
+
+// The check event owns the watch list; the manager keeps what stops it.
+struct ModuleManager::ReloadWatch
+{
+    // Set by clear(): scans and reloads still under way then do nothing.
+    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
+    ScheduledEventPtr event;
+};
+
+namespace {
+
+// Worker thread: posts the reload of the first module with a changed file.
+void scanFiles(const std::vector<WatchEntry>& entries, const std::shared_ptr<std::atomic<bool>>& stopped,
+               const std::function<void(const ModulePtr&)>& postReload)
+{
+    for (const WatchEntry& entry : entries) {
+        for (const auto& file : entry.files) {
+            if (stopped->load())
+                return;
+            const int64_t time = g_resources.getFileTime(file->path);
+            if (time > file->time) {
+                file->time = time;
+                postReload(entry.module);
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void ModuleManager::discoverModules()
+{
+    m_autoLoadModules.clear();
+    for (const std::string& entry : g_resources.listDirectoryFiles("/")) {
+        const std::string directory = "/" + entry;
+        for (const std::string& file : g_resources.listDirectoryFiles(directory)) {
+            if (!ResourceManager::isFileType(file, "kzmod"))
+                continue;
+            const ModulePtr module = discoverModule(directory + "/" + file);
+            if (module && module->isAutoLoad())
+                m_autoLoadModules.emplace(module->getAutoLoadPriority(), module);
+        }
+    }
+}
+
+ModulePtr ModuleManager::discoverModule(const std::string& moduleFile)
+{
+    ModulePtr module;
+    try {
+        const KZMLDocumentPtr document = KZMLDocument::parse(moduleFile);
+        const KZMLNodePtr moduleNode = document->at("Module");
+        const std::string name = moduleNode->valueAt<std::string>("name");
+
+        module = getModule(name);
+        const bool created = !module;
+        if (created)
+            module = std::make_shared<Module>(name);
+        module->discover(moduleNode);
+        if (created)
+            m_modules.push_back(module);
+    } catch (const std::exception& e) {
+        g_logger.error("Unable to discover module from file '{}': {}", moduleFile, e.what());
+    }
+    return module;
+}
+
+void ModuleManager::autoLoadModules(int32_t maxPriority)
+{
+    // A copy: a module's scripts may run discovery, which rebuilds the map.
+    const auto candidates = m_autoLoadModules;
+    for (const auto& [priority, module] : candidates) {
+        if (priority > maxPriority)
+            break;
+        module->load();
+    }
+}
+
+void ModuleManager::ensureModuleLoaded(const std::string& moduleName)
+{
+    const ModulePtr module = getModule(moduleName);
+    if (!module || !module->load())
+        g_logger.fatal("Unable to load '{}' module", moduleName);
+}
+
+void ModuleManager::unloadModules()
+{
+    for (const ModulePtr& module : getModules())
+        module->unload();
+}
+
+void ModuleManager::reloadModules()
+{
+    std::deque<ModulePtr> toLoad;
+    for (int pass = 0; pass < ReloadPasses; ++pass) {
+        for (const ModulePtr& module : getModules()) {
+            if (module->isLoaded() && module->isReloadble() && !module->hasDependants()) {
+                module->unload();
+                toLoad.push_front(module);
+            }
+        }
+    }
+    for (const ModulePtr& module : toLoad)
+        module->load();
+}
+
+void ModuleManager::clear()
+{
+    if (m_reloadWatch) {
+        m_reloadWatch->stopped->store(true);
+        if (m_reloadWatch->event)
+            m_reloadWatch->event->cancel();
+        m_reloadWatch.reset();
+        // A scan under way may still be reading file times.
+        const int64_t deadline = Clock::realMillis() + ScanWaitMillis;
+        while (s_scanning.load() && Clock::realMillis() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_modules.clear();
+    m_autoLoadModules.clear();
+    m_currentModule = nullptr;
+}
+
+ModulePtr ModuleManager::getModule(const std::string& moduleName)
+{
+    for (const ModulePtr& module : m_modules) {
+        if (module->getName() == moduleName)
+            return module;
+    }
+    return nullptr;
+}
+
+void ModuleManager::updateModuleLoadOrder(const ModulePtr& module)
+{
+    const auto it = std::find(m_modules.begin(), m_modules.end(), module);
+    if (it != m_modules.end())
+        m_modules.erase(it);
+    if (module->isLoaded())
+        m_modules.push_back(module);
+    else
+        m_modules.push_front(module);
+}
+
+void ModuleManager::enableAutoReload()
+{
+    if (m_autoReloadEnabled)
+        return;
+
+    const std::string applicationName = m_applicationNameSource ? m_applicationNameSource() : std::string();
+    g_window.setTitle(applicationName + " (LIVE RELOAD ENABLED)");
+    m_autoReloadEnabled = true;
+
+    std::vector<WatchEntry> entries;
+    for (const ModulePtr& module : getModules()) {
+        if (!module->isReloadble())
+            continue;
+        WatchEntry entry{module, {}};
+        for (const std::string& file : g_resources.listDirectoryFiles("/" + module->getName(), true, false, true)) {
+            const int64_t time = g_resources.getFileTime(file);
+            if (time > 0)
+                entry.files.push_back(std::make_shared<FileInfo>(FileInfo{file, time}));
+        }
+        if (entry.files.empty())
+            g_logger.warning("ERROR: unable to find any file for module(" + module->getName() + ")");
+        else
+            entries.push_back(std::move(entry));
+    }
+
+    auto watch = std::make_shared<ReloadWatch>();
+    const auto stopped = watch->stopped;
+    auto postReload = [stopped](const ModulePtr& module) {
+        g_dispatcher.addEvent([module, stopped] {
+            if (stopped->load())
+                return;
+            g_logger.info("Reloading " + module->getName());
+            module->reload();
+        });
+    };
+    watch->event = g_dispatcher.cycleEvent(
+        [entries = std::move(entries), stopped, postReload] {
+            if (s_scanning.exchange(true))
+                return;
+            g_workerPool.detach([entries, stopped, postReload] {
+                ScanningGuard guard;
+                scanFiles(entries, stopped, postReload);
+            });
+        },
+        ReloadCheckInterval);
+    m_reloadWatch = std::move(watch);
+}
