@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include "core/crypt.h"
+#include "core/logger.h"
 #include "resources/digest.h"
 #include "stdext/string.h"
 #include "resourcetest.h"
@@ -161,9 +162,13 @@ TEST_F(FileUpdatesTest, ShortWritesAreFailures)
 
 TEST_F(FileUpdatesTest, ExecutableUpdateWithoutADownloadEndsTheProgram)
 {
-    EXPECT_EXIT(g_resources.updateExecutable("ab", ""), testing::ExitedWithCode(255), "Invalid executable name");
-    EXPECT_EXIT(g_resources.updateExecutable("/bin/missing", ""), testing::ExitedWithCode(255),
-                "Cannot find executable: bin/missing in downloads");
+    // Under a display the fatal message would wait for its box to be closed.
+    const auto withoutBox = [](const char* name) {
+        g_logger.setFatalBoxHandler(nullptr);
+        g_resources.updateExecutable(name, "");
+    };
+    EXPECT_EXIT(withoutBox("ab"), testing::ExitedWithCode(255), "Invalid executable name");
+    EXPECT_EXIT(withoutBox("/bin/missing"), testing::ExitedWithCode(255), "Cannot find executable: bin/missing in downloads");
 }
 
 TEST_F(FileUpdatesTest, ChecksumsAreCachedPerPath)
