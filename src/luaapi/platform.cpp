@@ -20,17 +20,7 @@ void luaapi::registerPlatformLuaApi()
     g_lua.bindSingletonFunction("g_platform", "getMemoryUsage", &Platform::getMemoryUsage, &g_platform);
     g_lua.bindSingletonFunction("g_platform", "getOSName", &Platform::getOSName, &g_platform);
     g_lua.bindSingletonFunction("g_platform", "getFileModificationTime", &Platform::getFileModificationTime, &g_platform);
-    // The device crosses as {type, os}.
-    g_lua.registerClassStaticFunction("g_platform", "getDevice", [](LuaInterface* lua) {
-        lua->pop(lua->stackSize());
-        const Platform::Device device = g_platform.getDevice();
-        lua->createTable(0, 2);
-        lua->pushInteger(device.type);
-        lua->setField("type");
-        lua->pushInteger(device.os);
-        lua->setField("os");
-        return 1;
-    });
+    g_lua.bindSingletonFunction("g_platform", "getDevice", &Platform::getDevice, &g_platform);
     g_lua.bindSingletonFunction("g_platform", "getDeviceShortName", &Platform::getDeviceShortName, &g_platform);
     g_lua.bindSingletonFunction("g_platform", "getOsShortName", &Platform::getOsShortName, &g_platform);
     g_lua.bindSingletonFunction("g_platform", "isDesktop", &Platform::isDesktop, &g_platform);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/clock.h"
+#include "core/configmanager.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "lua/luaexception.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv)
         return 2;
     }
     g_resources.setWriteDir(s_tempDir, false);
+    g_configs.init();
     g_lua.init();
     registerFrameworkLuaApi();
     registerHostFunctions();
@@ -171,6 +173,7 @@ int main(int argc, char** argv)
 
     // As the application ends: pending events run while Lua still exists.
     g_dispatcher.shutdown();
+    g_configs.terminate();
     g_lua.closeLuaState();
     g_resources.terminate();
     g_logger.setLogicThreadId(-1);

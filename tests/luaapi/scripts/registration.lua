@@ -8,6 +8,7 @@ local singletons = {
     g_crypt = { 'genUUID', 'setMachineUUID', 'getMachineUUID', 'encrypt', 'decrypt', 'rsaSetPublicKey',
         'rsaSetPrivateKey', 'rsaGetSize' },
     g_clock = { 'micros', 'millis', 'seconds', 'realMillis', 'realMicros' },
+    g_configs = { 'getSettings', 'get', 'loadSettings', 'load', 'unload', 'create', 'saveSettings' },
     g_logger = { 'log', 'fireOldMessages', 'setLogFile', 'setOnLog', 'debug', 'info', 'warning', 'error', 'fatal',
         'setLevel', 'getLevel' },
     g_dispatcher = { 'addEvent', 'addEventEx', 'scheduleEvent', 'scheduleEventEx', 'cycleEvent', 'cycleEventEx',
@@ -23,6 +24,8 @@ local singletons = {
 }
 
 local classes = {
+    Config = { base = 'LuaObject', methods = { 'save', 'setValue', 'setList', 'getValue', 'getList', 'exists',
+        'remove', 'setNode', 'getNode', 'getNodeSize', 'getOrCreateNode', 'mergeNode', 'getFileName', 'clear' } },
     Event = { base = 'LuaObject', methods = { 'cancel', 'execute', 'isCanceled', 'isExecuted' } },
     ScheduledEvent = { base = 'Event', methods = { 'nextCycle', 'ticks', 'remainingTicks', 'delay',
         'cyclesExecuted', 'maxCycles' } },
