@@ -95,6 +95,11 @@ TEST_F(LuaValueCastTest, ValueTypesRoundTripAndReadTheirTextForms)
     EXPECT_EQ(cast<Color>("'red'"), Color(255, 0, 0, 255));
     EXPECT_EQ(cast<Color>("nil"), Color());
     EXPECT_EQ(cast<Color>("false"), std::nullopt);
+
+    // Fields that are not numbers read as 0; channels keep their low byte.
+    EXPECT_EQ(cast<Rect>("{x = 'a', y = {}, width = 5, height = '2'}"), Rect(0, 0, 5, 2));
+    EXPECT_EQ(cast<Color>("{r = 300, g = -1, b = 'x', a = 255.9}"), Color(44, 255, 0, 255));
+    EXPECT_EQ(cast<Point>("{x = 2^40, y = -2^31 - 1}"), Point(0, 2147483647));
 }
 
 TEST_F(LuaValueCastTest, ContainersSkipWhatDoesNotConvert)
