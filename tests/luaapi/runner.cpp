@@ -84,13 +84,11 @@ void registerHostFunctions()
         if (lua->stackSize() < 1 || !lua->isFunction(1))
             throw LuaException("captureStderr needs a function");
         lua->pop(lua->stackSize() - 1);
-        std::string error;
         StderrCapture capture;
-        if (lua->pcall(0, 0, 0) != 0)
-            error = lua->popString();
+        const bool failed = lua->pcall(0, 0, 0) != 0;
         std::string text = capture.finish();
-        if (!error.empty())
-            throw LuaException(error);
+        if (failed)
+            throw LuaException(lua->popString());
         lua->pushString(text);
         return 1;
     });
@@ -155,12 +153,12 @@ int main(int argc, char** argv)
     int failed = 0;
     try {
         g_lua.loadScript("/lib/harness.lua");
-        g_lua.call(0, 1);
+        g_lua.safeCall(0, 1);
         g_lua.setGlobal("harness");
         for (const std::string& script : scripts) {
             g_lua.getGlobalField("harness", "runScript");
             g_lua.pushString("/" + script);
-            g_lua.call(1, 0);
+            g_lua.safeCall(1, 0);
         }
         passed = counter("passed");
         failed = counter("failed");
