@@ -86,7 +86,7 @@ void KZMLNode::addChild(const KZMLNodePtr& newChild)
     if (newChild->hasTag()) {
         for (size_t i = 0; i < m_children.size(); ++i) {
             const KZMLNodePtr old = m_children[i];
-            if (old->m_tag != newChild->m_tag || !(old->isUnique() || newChild->isUnique()))
+            if (!(old->isUnique() || newChild->isUnique()) || old->m_tag != newChild->m_tag)
                 continue;
 
             newChild->setUnique(true);
