@@ -1,0 +1,1 @@
+fxRecord('fx_client ui/b')
