@@ -13,7 +13,7 @@
 #include "platform/platformwindow.h"
 #include "resources/resourcemanager.h"
 
-ModuleManager g_modules;
+ModuleManager& g_modules = *new ModuleManager;
 
 namespace {
 

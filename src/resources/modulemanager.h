@@ -57,4 +57,6 @@ private:
     std::shared_ptr<ReloadWatch> m_reloadWatch;
 };
 
-extern ModuleManager g_modules;
+// Never destroyed: modules still listed at exit must not release their Lua
+// references after the Lua interface is gone.
+extern ModuleManager& g_modules;
