@@ -17,7 +17,7 @@
 #include "core/logger.h"
 #include "core/stats.h"
 #include "platform/x11clipboard.h"
-#include "platform/x11fatalbox.h"
+#include "platform/x11messagebox.h"
 #include "platform/x11glcontext.h"
 #include "platform/x11keys.h"
 #include "platform/x11util.h"
@@ -658,12 +658,11 @@ void X11Window::displayFatalError(const std::string& message)
 {
     std::fprintf(stderr, "FATAL ERROR: %s\n", message.c_str());
     std::fflush(stderr);
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || std::getenv("CI"))
+    if (!x11::messageBoxesAllowed())
         return;
     // The box's font is Latin-1; log texts are usually UTF-8.
     const std::string text = stdext::is_valid_utf8(message) ? stdext::utf8_to_latin1(message) : message;
-    x11::showFatalBox(text, m_native->window);
+    x11::showMessageBox("FATAL ERROR", text, m_native->window);
 }
 
 Rect X11Window::getClientRect()

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include "childprocess.h"
@@ -272,9 +273,29 @@ TEST_F(FatalBoxTest, WritesStandardErrorAndShowsABoxOnlyOutsideCi)
         return !box.empty();
     }));
     EXPECT_EQ(waitChild(boxed, false), -1);
-    box = box.substr(0, box.find('\n'));
-    EXPECT_EQ(runChild({"xdotool", "key", "--window", box, "Return"}).exitCode, 0);
-    EXPECT_EQ(waitChild(boxed, true), 0);
+
+    // Answer it with Return, sent to the box itself so that focus plays no part.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XKeyEvent key{};
+    key.display = display;
+    key.window = std::stoul(box);
+    key.root = DefaultRootWindow(display);
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode(display, XStringToKeysym("Return"));
+    for (const int type : {KeyPress, KeyRelease}) {
+        key.type = type;
+        XSendEvent(display, key.window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
+    }
+    XCloseDisplay(display);
+    int code = -1;
+    const bool closed = waitFor([&] { return (code = waitChild(boxed, false)) >= 0; });
+    if (!closed) {
+        ::kill(boxed, SIGKILL);
+        waitChild(boxed, true);
+    }
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(code, 0);
 
     ::close(fd);
     std::ifstream in(path);

@@ -1,6 +1,7 @@
-#include "platform/x11fatalbox.h"
+#include "platform/x11messagebox.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -87,7 +88,13 @@ void draw(Display* display, Window window, GC gc, XFontStruct* font, const std::
 
 } // namespace
 
-void showFatalBox(const std::string& latin1Text, unsigned long ownerWindow)
+bool messageBoxesAllowed()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display && !std::getenv("CI");
+}
+
+void showMessageBox(const std::string& caption, const std::string& latin1Text, unsigned long ownerWindow)
 {
     Display* display = openDisplay();
     if (!display)
@@ -104,8 +111,8 @@ void showFatalBox(const std::string& latin1Text, unsigned long ownerWindow)
     const int y = std::max(0, (DisplayHeight(display, screen) - layout.height) / 2);
     const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, layout.width, layout.height, 1,
                                               BlackPixel(display, screen), WhitePixel(display, screen));
-    XStoreName(display, window, "FATAL ERROR");
-    XClassHint classHint{const_cast<char*>("fatal-error"), const_cast<char*>("FATAL ERROR")};
+    XStoreName(display, window, caption.c_str());
+    XClassHint classHint{const_cast<char*>("message-box"), const_cast<char*>(caption.c_str())};
     XSetClassHint(display, window, &classHint);
     XSizeHints* sizeHints = XAllocSizeHints();
     sizeHints->flags = PPosition | PMinSize | PMaxSize;

@@ -1,0 +1,140 @@
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/crashhandler.h"
+#include "platform/tempdir.h"
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+
+namespace {
+
+[[gnu::noinline]] void crashByNullWrite()
+{
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+
+[[gnu::noinline]] void crashByIntegerDivision()
+{
+    volatile int one = 1;
+    volatile int zero = 0;
+    volatile int result = one / zero;
+    (void)result;
+}
+
+[[gnu::noinline]] void crashByAbort()
+{
+    std::abort();
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Crashes a child in `folder` (removed first when asked) and returns the
+// signal it died of; the child's standard output goes to `logFile`.
+int crashChild(void (*crash)(), const std::string& folder, const std::string& logFile, bool removeFolder = false)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        ::dup2(log, STDOUT_FILENO);
+        ::setenv("CI", "1", 1);
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(2);
+        if (removeFolder && ::rmdir(folder.c_str()) != 0)
+            ::_exit(3);
+        setCrashIdentityProvider([] {
+            return CrashIdentity{"Korvalin", "4.x", "gcc 12", "x64", "Dec 21 2026", "RelWithDebInfo", "0.000", "desenv"};
+        });
+        installCrashHandler();
+        crash();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
+}
+
+} // namespace
+
+TEST(CrashHandler, ReportsAppendNameTheExceptionAndTheCrashingFunction)
+{
+    TempDir dir;
+    const std::string log = dir.file("stdout.log");
+    struct Case { void (*crash)(); int signal; const char* exception; const char* function; };
+    const Case cases[] = {
+        {crashByNullWrite, SIGSEGV, "exception: Access violation (0xC0000005)", "crashByNullWrite"},
+        {crashByIntegerDivision, SIGFPE, "exception: Integer divide by zero (0xC0000094)", "crashByIntegerDivision"},
+        {crashByAbort, SIGABRT, "exception: Unknown exception (0x40000015)", "crashByAbort"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(crashChild(c.crash, dir.path().string(), log), c.signal) << c.exception;
+
+    const std::string text = readFile(dir.file("crashreport.log"));
+    std::vector<std::string> reports;
+    for (size_t start = 0; (start = text.find("== application crashed\n", start)) != std::string::npos; ++start)
+        reports.push_back(text.substr(start, text.find("== application crashed\n", start + 1) - start));
+    ASSERT_EQ(reports.size(), 3u) << text;
+
+    for (size_t i = 0; i < reports.size(); ++i) {
+        const std::string& report = reports[i];
+        EXPECT_THAT(report, ContainsRegex("^== application crashed\n"
+                                          "app name: Korvalin\n"
+                                          "app version: 4\\.x\n"
+                                          "build compiler: gcc 12 - x64\n"
+                                          "build date: Dec 21 2026\n"
+                                          "build type: RelWithDebInfo\n"
+                                          "build revision: 0\\.000 \\(desenv\\)\n"
+                                          "crash date: [A-Z][a-z][a-z] [0-9][0-9] [0-9]{4} [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\n"));
+        EXPECT_THAT(report, HasSubstr(std::string(cases[i].exception) + "\nexception address: 0x"));
+        EXPECT_THAT(report, ContainsRegex("exception address: 0x[0-9A-F]{8,}\n  backtrace:\n    0: "));
+        // Every frame line has its number, module or "Unknown", and the address.
+        const std::string frames = report.substr(report.find("  backtrace:\n") + 13);
+        EXPECT_THAT(frames, ContainsRegex("\n\n$"));
+        std::istringstream lines(frames);
+        std::string line;
+        int number = 0;
+        while (std::getline(lines, line) && !line.empty()) {
+            EXPECT_TRUE(std::regex_match(line, std::regex("    " + std::to_string(number) +
+                                                          ": [^ ]+(\\(.+\\+0x[0-9a-f]+\\))? \\[0x[0-9A-F]{16}\\]")))
+                << line;
+            ++number;
+        }
+        EXPECT_GE(number, 2);
+        // The crashing function is named, in this executable.
+        EXPECT_THAT(frames, ContainsRegex(std::string("    [0-9]+: /[^ ]*platform_tests\\([^\n]*") + cases[i].function +
+                                          "\\(\\)\\+0x[0-9a-f]+\\) \\[0x[0-9A-F]{16}\\]"));
+    }
+    // A fault's report starts in the faulting function itself.
+    EXPECT_THAT(reports[0], ContainsRegex("  backtrace:\n    0: [^\n]*crashByNullWrite"));
+
+    const std::string output = readFile(log);
+    EXPECT_THAT(output, HasSubstr("== application crashed"));
+    EXPECT_THAT(output, HasSubstr("Crash report saved to file " + dir.path().string() + "/crashreport.log"));
+}
+
+TEST(CrashHandler, WithoutACurrentFolderOnlyTheLogHasTheReport)
+{
+    TempDir dir;
+    const std::string log = dir.file("stdout.log");
+    TempDir gone;
+    EXPECT_EQ(crashChild(crashByNullWrite, gone.path().string(), log, true), SIGSEGV);
+
+    const std::string output = readFile(log);
+    EXPECT_THAT(output, HasSubstr("exception: Access violation (0xC0000005)"));
+    EXPECT_THAT(output, HasSubstr("ERROR: Failed to get current directory for crash report"));
+    EXPECT_THAT(output, Not(HasSubstr("Crash report saved")));
+}
