@@ -224,6 +224,23 @@ TEST_F(LuaBinderTest, NativeExceptionsBecomeLuaErrors)
     EXPECT_EQ(eval<int>("#results"), 2);
 }
 
+TEST_F(LuaBinderTest, LuaErrorsRaisedInsideNativeCodePassThroughUnchanged)
+{
+    g_lua.registerGlobalFunction("raises", [](LuaInterface* lua) -> int {
+        lua->pushString("raised by native code");
+        lua->error();
+    });
+    // A native function that calls back into a failing Lua function.
+    g_lua.registerGlobalFunction("callsBack", [](LuaInterface* lua) -> int {
+        lua->call(0, 0);
+        return 0;
+    });
+    EXPECT_EQ(luaError("raises()"), "raised by native code");
+    EXPECT_EQ(luaError("callsBack(function() error('from lua', 0) end)"), "from lua");
+    EXPECT_EQ(g_lua.getCppCallbackDepth(), 0);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaBinderTest, TextViewArgumentsOutliveACollectionDuringTheCall)
 {
     g_lua.bindGlobalFunction("viewAfterCollect", [](std::string_view text) {
