@@ -10,7 +10,7 @@ void registerFrameworkLuaApi()
     // (the client's) add to these same tables.
     registerGlobalFunctions();
     registerPlatformLuaApi();
-    // registerApplicationLuaApi();  -- g_app, Application block
+    registerApplicationLuaApi();
     registerCryptLuaApi();
     registerClockLuaApi();
     registerConfigManagerLuaApi();
@@ -21,5 +21,5 @@ void registerFrameworkLuaApi()
     registerStatsLuaApi();
     registerConfigLuaClass();
     registerEventLuaClasses();
-    // registerGraphicalApplicationLuaApi();  -- g_app, GraphicalApplication block
+    registerGraphicalApplicationLuaApi();
 }
