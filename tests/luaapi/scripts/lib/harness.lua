@@ -1,6 +1,14 @@
 -- The test harness of this directory. Every top-level *.lua file here is a
--- test script; it declares cases with test(name, fn). A case passes when fn
--- returns, and fails on any error, failed assertions included.
+-- test script (one ctest test each); it declares cases with test(name, fn).
+-- A case passes when fn returns, and fails on any error, failed assertions
+-- included. Scripts run in environments of their own; fixtures go into
+-- subdirectories, which are not run.
+--
+-- Assertions: assertEq (deep for tables), assertNe, assertTrue, assertFalse,
+-- assertNil, assertType, assertContains (plain text), assertError(fn, text).
+-- Helpers: pollEvents, waitFor(cond), captureLog(fn), logTexts(records),
+-- readOsFile(path); from the host: pollDispatcher, sleepMillis(ms),
+-- tempDir() (the write directory) and captureStderr(fn).
 
 local harness = { passed = 0, failed = 0, current = nil }
 
