@@ -1,5 +1,6 @@
 #include "ui/uimanager.h"
 
+#include "core/stats.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "ui/uiwidget.h"
@@ -10,10 +11,25 @@ void UIManager::init()
 {
     m_rootWidget = std::make_shared<UIWidget>();
     m_rootWidget->setId("root");
+
+    // The widget report starts at the root and walks the children.
+    g_stats.setWidgetInspector({
+        [this] { return m_rootWidget.get(); },
+        [](UIWidget* widget) {
+            std::vector<UIWidget*> children;
+            for (const UIWidgetPtr& child : widget->getChildren())
+                children.push_back(child.get());
+            return children;
+        },
+        [](UIWidget* widget) { return widget->getId(); },
+        [](UIWidget* widget) { return widget->getSource(); },
+        [](UIWidget* widget) { return static_cast<long>(widget->weak_from_this().use_count()); },
+    });
 }
 
 void UIManager::terminate()
 {
+    g_stats.setWidgetInspector({});
     if (m_rootWidget)
         m_rootWidget->destroyChildren();
     m_rootWidget = nullptr;

@@ -91,9 +91,12 @@ TEST(Entry, ScriptThatFailsEndsWithTheFatalMessage)
         GTEST_SKIP() << "needs an X display";
     TempWorkDir dir;
     dir.write("init.lua", "error('broken on purpose')\n");
-    // CI: the fatal message goes to the output instead of a box.
+    // CI: the fatal message goes to the output instead of a box. A fatal
+    // message ends the process on the spot, the Lua state still open: no
+    // leak check in sanitizer builds.
     auto env = SILENT_AUDIO;
     env.emplace("CI", "1");
+    env.emplace("LSAN_OPTIONS", "detect_leaks=0");
     ClientProcess client(dir.path(), {}, env);
     EXPECT_EQ(client.wait(), 255);
     const std::string output = client.output();

@@ -23,6 +23,17 @@ std::vector<std::string> makeEnvironment(const std::map<std::string, std::string
         if (!overrides.contains(name))
             env.push_back(text);
     }
+    // Sanitizer builds: the driver's known leak is no fault of the client.
+    if (!overrides.contains("LSAN_OPTIONS")) {
+        const char* options = std::getenv("LSAN_OPTIONS");
+        std::string value = options && *options ? std::string(options) + ":" : std::string();
+        std::erase_if(env, [](const std::string& e) { return e.rfind("LSAN_OPTIONS=", 0) == 0; });
+        env.push_back("LSAN_OPTIONS=" + value + "suppressions=" KVN_LSAN_SUPPRESSIONS);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        value = asan && *asan ? std::string(asan) + ":" : std::string();
+        std::erase_if(env, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+        env.push_back("ASAN_OPTIONS=" + value + "fast_unwind_on_malloc=0");
+    }
     for (const auto& [name, value] : overrides) {
         if (!value.empty())
             env.push_back(name + "=" + value);
