@@ -47,6 +47,17 @@ test('paths resolve against the running script', function()
     assertTrue(g_resources.fileExists('lib/harness.lua'))
 end)
 
+test('texts made on the fly stay valid for the whole call', function()
+    -- Relative paths make the call ask Lua for the running script, which
+    -- may collect garbage while native code still reads the argument.
+    local pause = collectgarbage('setpause', 0)
+    for i = 1, 300 do
+        local name = string.rep('d', 64) .. i
+        assertEq(g_resources.resolvePath(name), '/' .. name)
+    end
+    collectgarbage('setpause', pause)
+end)
+
 test('the path helpers work on the text alone', function()
     assertTrue(g_resources.isFileType('init.lua', 'lua'))
     assertFalse(g_resources.isFileType('init.LUA', 'lua'))
