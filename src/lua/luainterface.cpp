@@ -78,7 +78,9 @@ void LuaInterface::init()
             return std::string();
         return g_lua.traceback("", 1);
     });
-    g_resources.setScriptDirectorySource([] { return g_lua.getCurrentSourcePath(); });
+    // Files may be resolved on any thread; only the thread running Lua may
+    // look at its call stack, the others resolve against the root.
+    g_resources.setScriptDirectorySource([] { return g_lua.isInLuaThread() ? g_lua.getCurrentSourcePath() : std::string(); });
 }
 
 void LuaInterface::createLuaState()

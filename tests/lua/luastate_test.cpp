@@ -1,5 +1,7 @@
 #include "luatest.h"
 
+#include <thread>
+
 using luatest::LogCapture;
 using luatest::LuaTest;
 
@@ -123,6 +125,18 @@ TEST_F(LuaLoadingTest, SourcePathsComeFromTheInnermostLuaFunction)
     }
     EXPECT_EQ(g_lua.getCurrentSourcePath(), "");
     EXPECT_EQ(g_lua.getSourceLocation(50), ":0");
+}
+
+TEST_F(LuaLoadingTest, OnlyTheLuaThreadResolvesPathsAgainstTheRunningScript)
+{
+    writeScript("/mods/m.lua", "here = resolveBoth('x.png')");
+    g_lua.bindGlobalFunction("resolveBoth", [](const std::string& name) {
+        std::string elsewhere;
+        std::thread([&] { elsewhere = g_resources.resolvePath(name); }).join();
+        return std::make_tuple(g_resources.resolvePath(name), elsewhere);
+    });
+    g_lua.runScript("/mods/m.lua");
+    EXPECT_EQ(eval<std::string>("here[1] .. ' ' .. here[2]"), "/mods/x.png /x.png");
 }
 
 TEST_F(LuaLoadingTest, LoadFunctionCompilesHandlerSnippets)
