@@ -131,6 +131,11 @@ int main(int argc, char** argv)
         return 2;
     }
     s_tempDir = tempTemplate;
+    // Also when a script ends the process with a fatal message.
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(s_tempDir, ec);
+    });
 
     // This thread plays the logic thread of the program.
     const auto logicThread = static_cast<int16_t>(stdext::getThreadId());
@@ -176,7 +181,5 @@ int main(int argc, char** argv)
     g_resources.terminate();
     g_logger.setLogicThreadId(-1);
     LuaInterface::setLuaThreadId(-1);
-    std::error_code ec;
-    fs::remove_all(s_tempDir, ec);
     return failed == 0 && passed > 0 ? 0 : 1;
 }
