@@ -1,8 +1,9 @@
 // Loading, unloading and reloading modules: priorities, dependencies and
 // their errors, sandboxes, scripts and hooks.
 
-#include <unistd.h>
+#include <cstdlib>
 
+#include "core/logger.h"
 #include "moduletest.h"
 
 using namespace moduletest;
@@ -285,11 +286,17 @@ TEST_F(ModuleLoadingTest, EnsureModuleLoadedLoadsOrEndsTheProgram)
     g_modules.ensureModuleLoaded("needed");
     EXPECT_TRUE(module("needed")->isLoaded());
 
-    // The log goes to standard output; the death test reads standard error.
     for (const char* name : {"ghost", "broken"}) {
         EXPECT_EXIT(
             {
-                dup2(STDERR_FILENO, STDOUT_FILENO);
+                // Without a box the fatal line goes to standard error. The
+                // Lua state is closed on the way out, so the leak checker
+                // sees only what the program itself left behind.
+                g_logger.setFatalBoxHandler(nullptr);
+                std::atexit([] {
+                    g_modules.clear();
+                    g_lua.closeLuaState();
+                });
                 g_modules.ensureModuleLoaded(name);
             },
             testing::ExitedWithCode(255), fmt::format("FATAL ERROR: Unable to load '{}' module", name))
