@@ -108,7 +108,7 @@ void pop_arguments(Tuple& args, LuaInterface* lua)
 }
 
 template<typename R, typename F, typename Tuple>
-int call_and_push(const F& function, Tuple& args)
+int call_and_push(F& function, Tuple& args)
 {
     if constexpr (std::is_void_v<R>) {
         std::apply(function, args);
@@ -123,7 +123,8 @@ int call_and_push(const F& function, Tuple& args)
 template<typename R, typename Tuple, typename F>
 LuaCppFunction bind_fun_specializer(F function)
 {
-    return [function = std::move(function)](LuaInterface* lua) -> int {
+    // Mutable: a bound callable may keep state of its own.
+    return [function = std::move(function)](LuaInterface* lua) mutable -> int {
         constexpr int n = static_cast<int>(std::tuple_size_v<Tuple>);
         int size = lua->stackSize();
         if (size > n)

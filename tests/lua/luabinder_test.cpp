@@ -88,6 +88,8 @@ TEST_F(LuaBinderTest, OnlyKeysBeginningWithOnAreRecordedAsEvents)
 
 TEST_F(LuaBinderTest, ArgumentCountsAreFitted)
 {
+    g_lua.bindGlobalFunction("nextNumber", [n = 0]() mutable { return ++n; });
+    EXPECT_EQ(eval<int>("nextNumber() + nextNumber()"), 3);
     EXPECT_EQ(eval<int>("g_test.add(1, 2, 3, 4)"), 3);
     EXPECT_EQ(eval<int>("g_test.add(5)"), 5);
     EXPECT_EQ(eval<int>("g_test.add()"), 0);
