@@ -8,7 +8,6 @@
 #include "stdext/net.h"
 #include "stdext/string.h"
 
-
 void luaapi::registerGlobalFunctions()
 {
     // The readers never raise: a text that does not convert gives the
