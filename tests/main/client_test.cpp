@@ -44,6 +44,7 @@ std::string expectedUsage(const std::string& program)
 
 struct HelpCase
 {
+    std::string name;
     std::vector<std::string> args;
     bool isHelp;
 };
@@ -68,10 +69,13 @@ TEST_P(HelpOption, PrintsUsageOnlyForExactHelpOptions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, HelpOption,
-                         testing::Values(HelpCase{{"--help"}, true}, HelpCase{{"-h"}, true}, HelpCase{{"/?"}, true},
-                                         HelpCase{{"a", "--encrypt", "x", "-h"}, true},
-                                         HelpCase{{"--HELP"}, false}, HelpCase{{"--help=1"}, false},
-                                         HelpCase{{"-H"}, false}));
+                         testing::Values(HelpCase{"LongForm", {"--help"}, true}, HelpCase{"ShortForm", {"-h"}, true},
+                                         HelpCase{"SlashForm", {"/?"}, true},
+                                         HelpCase{"AmongOthers", {"a", "--encrypt", "x", "-h"}, true},
+                                         HelpCase{"UpperCase", {"--HELP"}, false},
+                                         HelpCase{"WithValue", {"--help=1"}, false},
+                                         HelpCase{"UpperShortForm", {"-H"}, false}),
+                         [](const testing::TestParamInfo<HelpCase>& info) { return info.param.name; });
 
 TEST(Entry, HelpWithoutWorkDirectoryEndsWithTheFatalMessage)
 {

@@ -7,6 +7,11 @@
 #include "clientprocess.h"
 #include "core/graphicalapplication.h"
 #include "core/logger.h"
+#include "graphics/drawpool.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/graphics.h"
+#include "ui/uimanager.h"
+#include "ui/uiwidget.h"
 #include "resources/resourcemanager.h"
 
 namespace {
@@ -30,7 +35,7 @@ public:
     void doMapScreenshot(std::string) override {}
 };
 
-TEST(LogicThread, AnExceptionStopsTheApplicationInsteadOfLeavingTheLoopRunning)
+TEST(GraphicalApplication, ScalesTheInterfaceAndStopsWhenALogicTurnFails)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
@@ -46,6 +51,17 @@ TEST(LogicThread, AnExceptionStopsTheApplicationInsteadOfLeavingTheLoopRunning)
     g_resources.init(args.front().c_str());
     auto events = std::make_shared<FailingDrawEvents>();
     g_app.init(args, new GraphicalApplicationContext(32, events));
+
+    // The user interface is laid out at the scaled size, its pool likewise.
+    const Size viewport = g_graphics.getViewport();
+    ASSERT_FALSE(viewport.isEmpty());
+    g_app.setHUDScale(2.0f);
+    EXPECT_TRUE(g_app.isScaled());
+    const Size half(viewport.width() / 2, viewport.height() / 2);
+    EXPECT_EQ(g_ui.getRootWidget()->getRect().size(), half);
+    EXPECT_EQ(g_drawPool.get(DrawPoolType::FOREGROUND)->getFrameBufferSize(), half);
+    g_app.setHUDScale(1.0f);
+    EXPECT_EQ(g_ui.getRootWidget()->getRect().size(), viewport);
 
     // Returns only because the failure stopped the application.
     g_app.run();
