@@ -43,6 +43,11 @@ private:
     int m_count;
 };
 
+// A text view points into a Lua string: it must not be read back from a
+// value that is popped, as nothing keeps that string alive afterwards.
+template<typename T>
+inline constexpr bool is_text_view = std::is_same_v<std::remove_cvref_t<T>, std::string_view>;
+
 void warnOutsideLuaThread(const std::string& call);
 void warnDuringConstruction(const std::string& className);
 
@@ -285,6 +290,7 @@ T LuaInterface::castValue(int index)
 template<typename T>
 T LuaInterface::popValue()
 {
+    static_assert(!luainternal::is_text_view<T>, "a popped value's text must be copied: use std::string");
     T value = castValue<T>(-1);
     pop(1);
     return value;
@@ -306,6 +312,7 @@ int LuaInterface::luaCallGlobalField(const std::string& global, const std::strin
 template<typename R, typename... Args>
 R LuaInterface::callGlobalField(const std::string& global, const std::string& field, const Args&... args)
 {
+    static_assert(!luainternal::is_text_view<R>, "results are popped: use std::string");
     if (!isCallAllowed()) {
         luainternal::warnOutsideLuaThread("callGlobalField(" + global + ", " + field + ")");
         if constexpr (!std::is_void_v<R>)
@@ -360,6 +367,7 @@ int LuaObject::luaCallLuaField(const std::string& field, const Args&... args)
 template<typename R, typename... Args>
 R LuaObject::callLuaField(const std::string& field, const Args&... args)
 {
+    static_assert(!luainternal::is_text_view<R>, "results are popped: use std::string");
     if constexpr (std::is_void_v<R>) {
         const auto it = m_events.find(field);
         if (it != m_events.end() && !it->second)

@@ -324,6 +324,7 @@ bool forEachValue(int index, Sink&& sink)
 template<typename Container, typename Add>
 bool castValues(int index, Container& values, Add add)
 {
+    static_assert(!is_text_view<typename Container::value_type>, "table values are popped: use std::string");
     values.clear();
     return forEachValue(index, [&values, &add] {
         typename Container::value_type value;
@@ -335,6 +336,8 @@ bool castValues(int index, Container& values, Add add)
 template<typename Map>
 bool castMap(int index, Map& map)
 {
+    static_assert(!is_text_view<typename Map::key_type> && !is_text_view<typename Map::mapped_type>,
+                  "table entries are popped: use std::string");
     map.clear();
     return forEachValue(index, [&map] {
         typename Map::mapped_type value;
