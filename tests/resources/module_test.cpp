@@ -104,10 +104,9 @@ TEST_F(ModuleDiscoveryTest, ScriptEntriesResolveAgainstTheDescriptor)
                 "    - ui/panel\n"
                 "    - /shared/common.lua\n"
                 "    - data.v2/*\n");
-    writeTreeFile("game/ui/panel.lua", "");
-    writeTreeFile("game/ui/inner/button.lua", "");
+    for (const char* script : {"game/main", "game/name", "game/ui/panel", "game/ui/inner/button", "shared/common", "game/data.v2/table"})
+        writeTreeFile(std::string(script) + ".lua", fmt::format("trace('{}')\n", script));
     writeTreeFile("game/ui/style.kzui", "");
-    writeTreeFile("game/data.v2/table.lua", "");
     g_modules.discoverModules();
 
     const ModulePtr module = g_modules.getModule("game");
@@ -122,6 +121,10 @@ TEST_F(ModuleDiscoveryTest, ScriptEntriesResolveAgainstTheDescriptor)
                                         "/shared/common",
                                         "/game/data.v2/table",
                                     }));
+    // Each runs as its ".lua" file, in list order.
+    ASSERT_TRUE(module->load());
+    EXPECT_EQ(traces(), (std::vector<std::string>{"game/main", "game/name", "game/ui/inner/button", "game/ui/panel",
+                                                   "game/ui/panel", "shared/common", "game/data.v2/table"}));
 }
 
 TEST_F(ModuleDiscoveryTest, StarEntriesAddEachFileOnce)
