@@ -224,7 +224,8 @@ LuaObjectPtr* LuaInterface::objectSlot(int index)
     lua_rawget(L, -2);
     const bool ours = lua_toboolean(L, -1);
     lua_pop(L, 2);
-    if (!ours)
+    // The size too: debug.setmetatable can put our metatable on any userdata.
+    if (!ours || lua_objlen(L, index) != sizeof(LuaObjectPtr))
         return nullptr;
     auto* slot = static_cast<LuaObjectPtr*>(lua_touserdata(L, index));
     return *slot ? slot : nullptr;
@@ -310,7 +311,8 @@ int LuaInterface::luaObjectEqualEvent(LuaInterface* lua)
 int LuaInterface::luaObjectCollectEvent(lua_State* L)
 {
     LuaStateScope scope(L);
-    if (auto* slot = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1))) {
+    auto* slot = static_cast<LuaObjectPtr*>(lua_touserdata(L, 1));
+    if (slot && lua_objlen(L, 1) == sizeof(LuaObjectPtr)) {
         // The slot stays a valid empty pointer: a userdata seen again after
         // its finaliser reads as no object. The object may die here.
         LuaObjectPtr object = std::move(*slot);

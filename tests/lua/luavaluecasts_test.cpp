@@ -164,7 +164,8 @@ TEST_F(LuaValueCastTest, KzmlNodesBecomeTablesOfTheirChildren)
 TEST_F(LuaValueCastTest, OnlyOurObjectUserdataReadAsObjects)
 {
     // A file handle, a native closure, a foreign userdata and a light userdata.
-    const char* notObjects[] = {"io.stdout", "newproxy(true)", "print", "{}", "5"};
+    run("disguised = newproxy(false) debug.setmetatable(disguised, LuaObject_mt)");
+    const char* notObjects[] = {"io.stdout", "newproxy(true)", "print", "{}", "5", "disguised"};
     for (const char* expression : notObjects) {
         g_lua.evaluateExpression(expression);
         EXPECT_EQ(g_lua.toObject(-1), nullptr) << expression;
