@@ -181,6 +181,9 @@ void X11Window::internalCreateWindow()
     n.window = XCreateWindow(display, n.root, position.x, position.y, size.width(), size.height(), 0,
                              n.frameConfig.visual->depth, InputOutput, n.frameConfig.visual->visual,
                              CWColormap | CWBorderPixel | CWEventMask, &attributes);
+    // The visual was needed for the window alone.
+    XFree(n.frameConfig.visual);
+    n.frameConfig.visual = nullptr;
     if (!n.window) {
         g_logger.fatal("Unable to create window");
         return;
@@ -303,10 +306,7 @@ void X11Window::terminate()
         XFreeColormap(n.display, n.colormap);
         n.colormap = 0;
     }
-    if (n.frameConfig.visual) {
-        XFree(n.frameConfig.visual);
-        n.frameConfig = {};
-    }
+    n.frameConfig = {};
     {
         std::lock_guard lock(m_clipboardMutex);
         m_clipboardText.clear();

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -15,16 +14,17 @@
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 
 namespace {
 
-[[gnu::noinline]] void crashByNullWrite()
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void crashByNullWrite()
 {
     volatile int* volatile target = nullptr;
     *target = 1;
 }
 
-[[gnu::noinline]] void crashByIntegerDivision()
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void crashByIntegerDivision()
 {
     volatile int one = 1;
     volatile int zero = 0;
@@ -32,7 +32,7 @@ namespace {
     (void)result;
 }
 
-[[gnu::noinline]] void crashByAbort()
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void crashByAbort()
 {
     std::abort();
 }
@@ -108,9 +108,7 @@ TEST(CrashHandler, ReportsAppendNameTheExceptionAndTheCrashingFunction)
         std::string line;
         int number = 0;
         while (std::getline(lines, line) && !line.empty()) {
-            EXPECT_TRUE(std::regex_match(line, std::regex("    " + std::to_string(number) +
-                                                          ": [^ ]+(\\(.+\\+0x[0-9a-f]+\\))? \\[0x[0-9A-F]{16}\\]")))
-                << line;
+            EXPECT_THAT(line, MatchesRegex("    " + std::to_string(number) + ": [^ ]+(\\(.+\\+0x[0-9a-f]+\\))? \\[0x[0-9A-F]{16}\\]"));
             ++number;
         }
         EXPECT_GE(number, 2);

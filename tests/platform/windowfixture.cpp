@@ -41,6 +41,8 @@ void WindowTest::SetUpTestSuite()
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         return;
+    // Nobody answers a fatal-error box in a test run.
+    ::setenv("CI", "1", 0);
     lockDisplay(display);
     g_dispatcher.init();
     window().init();
