@@ -8,7 +8,6 @@
 #include "core/graphicalapplication.h"
 #include "core/logger.h"
 #include "lua/luainterface.h"
-#include "luaapi/areas.h"
 #include "luaapi/luaapi.h"
 #include "net/connection.h"
 #include "net/proxymanager.h"
@@ -111,15 +110,6 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
 void Application::registerLuaFunctions()
 {
     registerFrameworkLuaApi();
-    // The entry binds g_app once it carries the application blocks; until
-    // then they are bound here, after the rest of the framework.
-    g_lua.getGlobal("g_app");
-    const bool bound = g_lua.isTable();
-    g_lua.pop();
-    if (!bound) {
-        luaapi::registerApplicationLuaApi();
-        luaapi::registerGraphicalApplicationLuaApi();
-    }
 }
 
 void Application::deinit()
