@@ -230,3 +230,51 @@ TEST(Signals, RefusedCloseKeepsRunningAndLaterSignalsAreIgnored)
 }
 
 }
+
+namespace {
+
+bool waitForFile(const std::filesystem::path& file, std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!std::filesystem::exists(file)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Lifecycle, RestartStartsTheProgramAgainWithTheSameArguments)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempWorkDir dir;
+    dir.write("init.lua", EVENT_HELPERS + R"(
+if g_resources.fileExists("/first.txt") then
+  g_resources.writeFileContents("/second.txt", g_app.getStartupOptions())
+  g_app.onRun = function() g_app.exit() end
+  g_app.onTerminate = function() g_resources.writeFileContents("/second-ended.txt", "") end
+else
+  g_resources.writeFileContents("/first.txt", g_app.getStartupOptions())
+  g_app.onRestart = function() event("onRestart") end
+  g_app.onExit = function() event("onExit") end
+  g_app.onRun = function() g_app.restart() end
+end
+)");
+    ClientProcess client(dir.path(), {"one", "two words"}, SILENT_AUDIO);
+    ASSERT_EQ(client.wait(), 0) << client.output();
+    EXPECT_EQ(events(client.output()), (std::vector<std::string>{"onRestart", "onExit"}));
+
+    // The new process is not our child: it shows itself through its files.
+    ASSERT_TRUE(waitForFile(dir.path() / "second-ended.txt", ClientProcess::DEFAULT_TIMEOUT));
+    EXPECT_EQ(readFile(dir.path() / "first.txt"), " one two words");
+    EXPECT_EQ(readFile(dir.path() / "second.txt"), " one two words");
+}
+
+}
