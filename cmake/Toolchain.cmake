@@ -19,6 +19,11 @@ endif()
 # Warnings for our own targets only; third-party headers come in as system
 # includes and stay quiet.
 set(KVN_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(KVN_SANITIZE)
+    # g++ 12 with the sanitizers reports false maybe-uninitialized warnings
+    # inside the standard library (std::regex, std::function).
+    list(APPEND KVN_WARNINGS -Wno-maybe-uninitialized)
+endif()
 if(KVN_WERROR)
     list(APPEND KVN_WARNINGS -Werror)
 endif()
