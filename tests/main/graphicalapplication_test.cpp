@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -16,11 +17,17 @@
 
 namespace {
 
-// The map is always due, and preparing it fails as broken game data would.
-class FailingDrawEvents : public ApplicationDrawEvents
+// Watches the logic thread's pacing from its own turns: first capped (the
+// graphics have a target), then, once the target is reset, unpaced. When
+// both were seen the map becomes due, and preparing it fails as broken game
+// data would.
+class ProbeDrawEvents : public ApplicationDrawEvents
 {
 public:
     std::atomic<int> preLoads{0};
+    std::atomic<bool> sawCapped{false};
+    std::atomic<bool> sawUnpaced{false};
+    std::atomic<bool> gaveUp{false};
 
     void preLoad() override
     {
@@ -28,14 +35,36 @@ public:
         throw std::runtime_error("map data lost");
     }
     void draw(DrawPoolType) override {}
-    bool canDraw(DrawPoolType type) const override { return type == DrawPoolType::MAP; }
+    bool canDraw(DrawPoolType type) const override
+    {
+        if (type != DrawPoolType::MAP)
+            return false;
+        const_cast<ProbeDrawEvents*>(this)->observe();
+        return sawUnpaced || gaveUp;
+    }
     bool isLoadingAsyncTexture() override { return false; }
     bool isAsyncTextureRequired() override { return false; }
     void onLoadingAsyncTextureChange(bool) override {}
     void doMapScreenshot(std::string) override {}
+
+private:
+    void observe()
+    {
+        const uint16_t target = g_app.getProcessingTargetFps();
+        if (!sawCapped && target == GraphicalApplication::CAPPED_PROCESSING_FPS) {
+            sawCapped = true;
+            g_app.resetTargetFps();
+        } else if (sawCapped && target == 0) {
+            sawUnpaced = true;
+        }
+        if (std::chrono::steady_clock::now() - m_start > std::chrono::seconds(60))
+            gaveUp = true;
+    }
+
+    std::chrono::steady_clock::time_point m_start{std::chrono::steady_clock::now()};
 };
 
-TEST(GraphicalApplication, ScalesTheInterfaceAndStopsWhenALogicTurnFails)
+TEST(GraphicalApplication, ScalesPacesAndStopsWhenALogicTurnFails)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
@@ -49,7 +78,7 @@ TEST(GraphicalApplication, ScalesTheInterfaceAndStopsWhenALogicTurnFails)
 
     std::vector<std::string> args{ClientProcess::binary().string()};
     g_resources.init(args.front().c_str());
-    auto events = std::make_shared<FailingDrawEvents>();
+    auto events = std::make_shared<ProbeDrawEvents>();
     g_app.init(args, new GraphicalApplicationContext(32, events));
 
     // The user interface is laid out at the scaled size, its pool likewise.
@@ -65,6 +94,9 @@ TEST(GraphicalApplication, ScalesTheInterfaceAndStopsWhenALogicTurnFails)
 
     // Returns only because the failure stopped the application.
     g_app.run();
+    EXPECT_FALSE(events->gaveUp);
+    EXPECT_TRUE(events->sawCapped);
+    EXPECT_TRUE(events->sawUnpaced);
     EXPECT_EQ(events->preLoads, 1);
     EXPECT_FALSE(g_app.isRunning());
 
