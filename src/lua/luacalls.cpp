@@ -1,6 +1,6 @@
 #include "lua/luastatescope.h"
 
-#include <cxxabi.h>
+#include <exception>
 
 #include "core/logger.h"
 
@@ -8,8 +8,9 @@ char luainternal::objectMetatableTag = 0;
 
 bool luainternal::isLuaError()
 {
-    // Native exceptions have a type; LuaJIT's errors are foreign and have none.
-    return abi::__cxa_current_exception_type() == nullptr;
+    // LuaJIT's errors are foreign exceptions, which the runtime never hands
+    // out as an exception_ptr; every native exception has one.
+    return std::current_exception() == nullptr;
 }
 
 namespace {
