@@ -45,6 +45,8 @@ Value valueOf(const Table& table, std::string_view name)
 
 void Platform::init(std::vector<std::string>& args)
 {
+    m_device = {Desktop, Linux};
+
     // The kernel keeps the arguments exactly as exec received them.
     std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
     const std::string raw{std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>()};
@@ -61,7 +63,6 @@ void Platform::init(std::vector<std::string>& args)
         start = end + 1;
     }
     args = std::move(split);
-    m_device = {Desktop, Linux};
 }
 
 std::string Platform::getDeviceShortName(DeviceType type) const

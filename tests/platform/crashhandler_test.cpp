@@ -32,6 +32,21 @@ namespace {
     (void)result;
 }
 
+[[gnu::noinline, gnu::no_sanitize("undefined", "address")]] int crashByStackOverflow(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth < 0)
+        return 0;
+    // Not a tail call: the frame is read after the call returns.
+    return crashByStackOverflow(depth + 1) + frame[0];
+}
+
+void overflowTheStack()
+{
+    crashByStackOverflow(0);
+}
+
 [[gnu::noinline, gnu::no_sanitize("undefined")]] void crashByAbort()
 {
     std::abort();
@@ -76,9 +91,10 @@ TEST(CrashHandler, ReportsAppendNameTheExceptionAndTheCrashingFunction)
     const std::string log = dir.file("stdout.log");
     struct Case { void (*crash)(); int signal; const char* exception; const char* function; };
     const Case cases[] = {
-        {crashByNullWrite, SIGSEGV, "exception: Access violation (0xC0000005)", "crashByNullWrite"},
-        {crashByIntegerDivision, SIGFPE, "exception: Integer divide by zero (0xC0000094)", "crashByIntegerDivision"},
-        {crashByAbort, SIGABRT, "exception: Unknown exception (0x40000015)", "crashByAbort"},
+        {crashByNullWrite, SIGSEGV, "exception: Access violation (0xC0000005)", "crashByNullWrite\\(\\)"},
+        {crashByIntegerDivision, SIGFPE, "exception: Integer divide by zero (0xC0000094)", "crashByIntegerDivision\\(\\)"},
+        {crashByAbort, SIGABRT, "exception: Unknown exception (0x40000015)", "crashByAbort\\(\\)"},
+        {overflowTheStack, SIGSEGV, "exception: Stack overflow (0xC00000FD)", "crashByStackOverflow\\(int\\)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(crashChild(c.crash, dir.path().string(), log), c.signal) << c.exception;
@@ -87,7 +103,7 @@ TEST(CrashHandler, ReportsAppendNameTheExceptionAndTheCrashingFunction)
     std::vector<std::string> reports;
     for (size_t start = 0; (start = text.find("== application crashed\n", start)) != std::string::npos; ++start)
         reports.push_back(text.substr(start, text.find("== application crashed\n", start + 1) - start));
-    ASSERT_EQ(reports.size(), 3u) << text;
+    ASSERT_EQ(reports.size(), std::size(cases)) << text;
 
     for (size_t i = 0; i < reports.size(); ++i) {
         const std::string& report = reports[i];
@@ -114,7 +130,7 @@ TEST(CrashHandler, ReportsAppendNameTheExceptionAndTheCrashingFunction)
         EXPECT_GE(number, 2);
         // The crashing function is named, in this executable.
         EXPECT_THAT(frames, ContainsRegex(std::string("    [0-9]+: /[^ ]*platform_tests\\([^\n]*") + cases[i].function +
-                                          "\\(\\)\\+0x[0-9a-f]+\\) \\[0x[0-9A-F]{16}\\]"));
+                                          "[^+\n]*\\+0x[0-9a-f]+\\) \\[0x[0-9A-F]{16}\\]"));
     }
     // A fault's report starts in the faulting function itself.
     EXPECT_THAT(reports[0], ContainsRegex("  backtrace:\n    0: [^\n]*crashByNullWrite"));
