@@ -1,6 +1,7 @@
 #include "lua/luastatescope.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "core/logger.h"
 
