@@ -103,6 +103,27 @@ TEST_F(WindowStateTest, ResizeKeepsTheMinimumAndMoveKeepsTheSize)
     restoreGeometry();
 }
 
+TEST_F(WindowStateTest, ReportedSizesAreClampedAndTheMinimumCanChange)
+{
+    // Another client may size the window beyond what the program accepts.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XResizeWindow(display, window().getNativeWindow(), 10, 5000);
+    XSync(display, False);
+    XCloseDisplay(display);
+    ASSERT_TRUE(pumpUntil([&] { return m_resizes > 0; }));
+    EXPECT_EQ(m_resizes, 1);
+    EXPECT_EQ(m_lastResize, Size(32, 4320));
+    EXPECT_EQ(window().getSize(), Size(32, 4320));
+
+    window().setMinimumSize(Size(300, 200));
+    EXPECT_EQ(window().getMinimumSize(), Size(300, 200));
+    window().resize(Size(320, 240));
+    ASSERT_TRUE(pumpUntil([] { return window().getSize() == Size(320, 240); }));
+    window().setMinimumSize(Size(600, 480));
+    restoreGeometry();
+}
+
 TEST_F(WindowStateTest, MaximizeWhileHiddenWaitsForShow)
 {
     window().hide();
@@ -230,6 +251,8 @@ TEST_F(ClipboardTest, OthersTextArrivesAsLatin1)
 
     EXPECT_EQ(window().getClipboardText(), "ab \xfc");
     EXPECT_EQ(waitChild(owner, true), 0);
+    // Nobody owns the clipboard now.
+    EXPECT_EQ(window().getClipboardText(), "");
     ::unlink(path);
 }
 
