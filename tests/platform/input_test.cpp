@@ -244,6 +244,19 @@ TEST_F(InputTest, ButtonStateClearsOnlyWhenTheLogicThreadRuns)
     ASSERT_TRUE(pumpUntil([&] { return !window().isMouseButtonPressed(Fw::MouseNoButton); }));
 }
 
+TEST_F(InputTest, ACapturedPointerLeftOfTheWindowReadsZero)
+{
+    xdotool({"mousemove", "--window", windowId(), "50", "50", "mousedown", "1"});
+    // Root coordinates: left of the window, inside it vertically.
+    xdotool({"mousemove", "10", "300"});
+    xdotool({"mouseup", "1"});
+    settle();
+    const auto lastMove = std::find_if(m_events.rbegin(), m_events.rend(), [](const InputEvent& e) { return e.type == Fw::MouseMoveInputEvent; });
+    ASSERT_NE(lastMove, m_events.rend());
+    EXPECT_EQ(lastMove->mousePos, Point(0, 180));
+    EXPECT_EQ(describe(m_events.back()), "mouse-release button=1");
+}
+
 TEST_F(InputTest, PositionsAreDividedByTheDisplayDensity)
 {
     window().setDisplayDensity(2.0f);
