@@ -77,6 +77,15 @@ INSTANTIATE_TEST_SUITE_P(Arguments, HelpOption,
                                          HelpCase{"UpperShortForm", {"-H"}, false}),
                          [](const testing::TestParamInfo<HelpCase>& info) { return info.param.name; });
 
+TEST(Entry, ProgramPathThatIsAHelpOptionAsksForHelp)
+{
+    TempWorkDir dir;
+    dir.write("init.lua", "os.exit(7)\n");
+    ClientProcess client(dir.path(), {}, WITHOUT_DISPLAY, "/?");
+    EXPECT_EQ(client.wait(), 0);
+    EXPECT_EQ(client.output(), expectedUsage("/?"));
+}
+
 TEST(Entry, HelpWithoutWorkDirectoryEndsWithTheFatalMessage)
 {
     TempWorkDir dir;

@@ -53,7 +53,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 }
 
 ClientProcess::ClientProcess(const std::filesystem::path& workDir, std::vector<std::string> args,
-                             const std::map<std::string, std::string>& env)
+                             const std::map<std::string, std::string>& env, const std::string& argv0)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -67,17 +67,18 @@ ClientProcess::ClientProcess(const std::filesystem::path& workDir, std::vector<s
     const std::string dir = workDir.string();
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
-    std::vector<std::string> argv{binary().string()};
+    const std::string program = binary().string();
+    std::vector<std::string> argv{argv0.empty() ? program : argv0};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> envp = makeEnvironment(env);
     auto argvPointers = pointers(argv);
     auto envPointers = pointers(envp);
-    const int result = posix_spawn(&m_pid, argv.front().c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
+    const int result = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (result != 0) {
         close(pipeFds[0]);
-        throw std::runtime_error("cannot start " + argv.front());
+        throw std::runtime_error("cannot start " + program);
     }
     m_reader = std::thread([this, fd = pipeFds[0]] { readOutput(fd); });
 }

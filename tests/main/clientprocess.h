@@ -19,9 +19,10 @@ class ClientProcess
 public:
     static constexpr std::chrono::seconds DEFAULT_TIMEOUT{60};
 
-    // `env` entries replace or (with an empty value) remove variables.
+    // `env` entries replace or (with an empty value) remove variables; the
+    // program path the client sees is the binary's unless `argv0` is given.
     ClientProcess(const std::filesystem::path& workDir, std::vector<std::string> args,
-                  const std::map<std::string, std::string>& env = {});
+                  const std::map<std::string, std::string>& env = {}, const std::string& argv0 = {});
     ~ClientProcess();
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
