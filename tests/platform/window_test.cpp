@@ -326,3 +326,27 @@ TEST_F(FatalBoxTest, WritesStandardErrorAndShowsABoxOnlyOutsideCi)
     ::unlink(path);
     EXPECT_EQ(all, "FATAL ERROR: Unable to find work directory\nFATAL ERROR: Unable to find work directory\n");
 }
+
+TEST_F(WindowStateTest, TerminateReleasesEverythingAndInitWorksAgain)
+{
+    // In a child, with a window object of its own: the shared one stays.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        X11Window other;
+        for (int round = 0; round < 2; ++round) {
+            other.init();
+            if (!other.getNativeWindow() || !other.isVisible())
+                ::_exit(10 + round);
+            other.terminate();
+            if (other.getNativeWindow())
+                ::_exit(20 + round);
+        }
+        // A second terminate has nothing left to release.
+        other.terminate();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int code = -1;
+    ASSERT_TRUE(waitFor([&] { return (code = waitChild(child, false)) >= 0; }));
+    EXPECT_EQ(code, 0);
+}
