@@ -124,7 +124,8 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
 {
     Application::init(args, context);
 
-    if (const auto* graphicalContext = dynamic_cast<GraphicalApplicationContext*>(m_context.get()))
+    const auto* graphicalContext = dynamic_cast<GraphicalApplicationContext*>(m_context.get());
+    if (graphicalContext)
         m_drawEvents = graphicalContext->getDrawEvents();
 
     g_window.init();
@@ -147,7 +148,6 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
 
     g_ui.init();
     g_graphics.init();
-    const auto* graphicalContext = dynamic_cast<GraphicalApplicationContext*>(m_context.get());
     g_drawPool.init(graphicalContext ? graphicalContext->getSpriteSize() : 32);
 
     resize(g_window.getSize());
