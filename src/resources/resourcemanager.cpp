@@ -335,7 +335,8 @@ int64_t ResourceManager::getFileTime(const std::string& path)
 
 bool ResourceManager::isFileType(std::string_view fileName, std::string_view type)
 {
-    return endsWith(fileName, "." + std::string(type));
+    return fileName.size() > type.size() && fileName.ends_with(type)
+        && fileName[fileName.size() - type.size() - 1] == '.';
 }
 
 std::string ResourceManager::guessFilePath(const std::string& fileName, std::string_view type)
@@ -357,13 +358,17 @@ bool ResourceManager::deleteFile(const std::string& fileName)
 
 std::string ResourceManager::resolvePath(std::string_view path) const
 {
+    // Built by appending: g++ 12 at -O3 misreads "/" + std::string as an overflow.
     std::string fullPath;
-    if (!path.empty() && path.front() == '/')
-        fullPath = path;
-    else if (m_preDrawingTest && m_preDrawingTest())
-        fullPath = "/" + std::string(path);
-    else
-        fullPath = "/" + (m_scriptDirectorySource ? m_scriptDirectorySource() : std::string()) + "/" + std::string(path);
+    if (path.empty() || path.front() != '/') {
+        fullPath = '/';
+        if (!(m_preDrawingTest && m_preDrawingTest())) {
+            if (m_scriptDirectorySource)
+                fullPath += m_scriptDirectorySource();
+            fullPath += '/';
+        }
+    }
+    fullPath += path;
     stdext::replace_all(fullPath, "//", "/");
     return fullPath;
 }
