@@ -144,6 +144,8 @@ g_app.onFps = function(fps)
     g_app.doScreenshot("shot.png")
     g_app.doScreenshot("missing/folder/shot.png")
   elseif frames == 3 then
+    -- Saved before the file system goes, though the run ends at once.
+    g_app.doScreenshot("last.png")
     g_app.exit()
   end
 end
@@ -170,6 +172,7 @@ g_app.onTerminate = function() event("onTerminate") end
     EXPECT_EQ(png.substr(12, 4), "IHDR");
     EXPECT_GT(readBigEndian(png, 16), 0u);
     EXPECT_GT(readBigEndian(png, 20), 0u);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "last.png"));
 }
 
 const std::string CLOSE_SCRIPT = EVENT_HELPERS + R"(
