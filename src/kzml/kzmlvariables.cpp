@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
 #include "core/logger.h"
@@ -16,14 +17,15 @@ namespace {
 // the enclosing scopes, which is the same as copying them in.
 struct Scope
 {
-    std::unordered_map<std::string, std::string> variables;
+    absl::flat_hash_map<std::string, std::string> variables;
     const Scope* enclosing = nullptr;
 };
 
-const std::string* lookup(const Scope* scope, const std::string& name)
+const std::string* lookup(const Scope* scope, std::string_view name)
 {
     for (; scope; scope = scope->enclosing) {
-        const auto it = scope->variables.find(name);
+        // This Abseil build has its own string view type.
+        const auto it = scope->variables.find(absl::string_view(name.data(), name.size()));
         if (it != scope->variables.end())
             return &it->second;
     }
@@ -56,12 +58,15 @@ struct Resolution
 Resolution resolve(std::string_view text, const Scope* scope)
 {
     Resolution result;
-    std::string name(referenceName(trimmed(text)));
+    std::string_view name = referenceName(trimmed(text));
     if (name.empty())
         return result;
     result.isReference = true;
 
-    absl::flat_hash_set<std::string> following;
+    // Names are views into the text or into stored values, which outlive
+    // this call. The set of names followed stays empty, and allocates
+    // nothing, for the usual reference that resolves in one step.
+    absl::flat_hash_set<std::string_view> following;
     while (true) {
         if (following.contains(name)) {
             g_logger.error("Circular KZML variable reference: {}", name);
@@ -72,14 +77,14 @@ Resolution resolve(std::string_view text, const Scope* scope)
             g_logger.error("Undefined KZML variable: {}", name);
             return result;
         }
-        following.insert(name);
-        const std::string_view text = cleaned(*stored);
-        if (text.empty() || text.front() != '$') {
+        const std::string_view next = cleaned(*stored);
+        if (next.empty() || next.front() != '$') {
             result.resolved = true;
-            result.value = text;
+            result.value = next;
             return result;
         }
-        name = referenceName(text);
+        following.insert(name);
+        name = referenceName(next);
     }
 }
 
