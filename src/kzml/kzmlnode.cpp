@@ -138,7 +138,7 @@ void KZMLNode::merge(const KZMLNodePtr& node)
     for (const KZMLNodePtr& child : others)
         addChild(child->clone());
     m_tag = node->m_tag;
-    m_source = node->m_source;
+    copySource(*node);
 }
 
 void KZMLNode::copy(const KZMLNodePtr& node)
@@ -148,7 +148,7 @@ void KZMLNode::copy(const KZMLNodePtr& node)
     m_value = node->m_value;
     m_unique = node->m_unique;
     m_null = node->m_null;
-    m_source = node->m_source;
+    copySource(*node);
     m_children.clear();
     for (const KZMLNodePtr& child : others)
         addChild(child->clone());
@@ -159,7 +159,7 @@ KZMLNodePtr KZMLNode::clone() const
     KZMLNodePtr node = create(m_tag, m_unique);
     node->m_value = m_value;
     node->m_null = m_null;
-    node->m_source = m_source;
+    node->copySource(*this);
     for (const KZMLNodePtr& child : m_children)
         node->addChild(child->clone());
     return node;
@@ -168,6 +168,21 @@ KZMLNodePtr KZMLNode::clone() const
 std::string KZMLNode::emit() const
 {
     return KZMLEmitter::emitNode(*this, 0);
+}
+
+void KZMLNode::composeSource() const
+{
+    // Read by one thread at a time, like every other field of a tree.
+    m_source.reserve(m_sourceFile->size() + 11);
+    m_source.assign(*m_sourceFile).append(":").append(fmt::format_int(m_sourceLine).c_str());
+    m_sourceFile.reset();
+}
+
+void KZMLNode::copySource(const KZMLNode& other)
+{
+    m_source = other.m_source;
+    m_sourceFile = other.m_sourceFile;
+    m_sourceLine = other.m_sourceLine;
 }
 
 void KZMLNode::throwCastError(const std::string& typeName) const

@@ -27,7 +27,12 @@ public:
 
     const std::string& tag() const { return m_tag; }
     const std::string& value() const { return m_value; }
-    const std::string& source() const { return m_source; }
+    const std::string& source() const
+    {
+        if (m_sourceFile)
+            composeSource();
+        return m_source;
+    }
     bool isUnique() const { return m_unique; }
     bool isNull() const { return m_null; }
     bool hasTag() const { return !m_tag.empty(); }
@@ -35,7 +40,11 @@ public:
 
     void setTag(std::string tag) { m_tag = std::move(tag); }
     void setValue(std::string value) { m_value = std::move(value); }
-    void setSource(std::string source) { m_source = std::move(source); }
+    void setSource(std::string source)
+    {
+        m_source = std::move(source);
+        m_sourceFile.reset();
+    }
     void setUnique(bool unique) { m_unique = unique; }
     void setNull(bool null) { m_null = null; }
 
@@ -84,10 +93,23 @@ private:
 
     [[noreturn]] void throwCastError(const std::string& typeName) const;
 
+    // A parsed node keeps its file and line and writes "file:line" only
+    // when asked: most sources are never read, and one text per line of a
+    // file would cost an allocation each.
+    void setSource(std::shared_ptr<const std::string> file, int line)
+    {
+        m_sourceFile = std::move(file);
+        m_sourceLine = line;
+    }
+    void composeSource() const;
+    void copySource(const KZMLNode& other);
+
     KZMLNodeList m_children;
     std::string m_tag;
     std::string m_value;
-    std::string m_source;
+    mutable std::string m_source;
+    mutable std::shared_ptr<const std::string> m_sourceFile;
+    int m_sourceLine = 0;
     bool m_unique = false;
     bool m_null = false;
 };

@@ -30,7 +30,7 @@ void KZMLParser::parse()
 
     m_parents.clear();
     m_parents.push_back({m_doc, nullptr});
-    m_sourcePrefix = m_doc->source() + ":";
+    m_sourceFile = std::make_shared<const std::string>(m_doc->source());
     do {
         processLine(readLine());
     } while (!m_atEnd);
@@ -141,10 +141,7 @@ void KZMLParser::buildNode(std::string_view line)
     value = kzml::trimmed(value);
 
     KZMLNodePtr node = KZMLNode::create(std::string(tag), urlTag || separator != std::string_view::npos);
-    std::string source;
-    source.reserve(m_sourcePrefix.size() + 10);
-    source.append(m_sourcePrefix).append(fmt::format_int(nodeLine).c_str());
-    node->setSource(std::move(source));
+    node->setSource(m_sourceFile, nodeLine);
     if (value == "|" || value == "|-" || value == "|+")
         fillValue(node, readMultilineValue(value));
     else

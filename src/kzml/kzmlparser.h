@@ -53,5 +53,5 @@ private:
     size_t m_position = 0;
     bool m_atEnd = false;
     bool m_readable = true;
-    std::string m_sourcePrefix;
+    std::shared_ptr<const std::string> m_sourceFile;
 };

@@ -63,6 +63,19 @@ TEST(KZMLParserTest, WorkedExample)
     EXPECT_EQ(panel->at("items")->atIndex(1)->source(), "/ui/panel.kzui:11");
     EXPECT_EQ(panel->atIndex(6)->source(), "/ui/panel.kzui:15");
     EXPECT_EQ(panel->valueAt<Size>("size"), Size(200, 100));
+
+    // Copies of parsed nodes keep file and line; setting a source replaces them.
+    const KZMLNodePtr cloned = panel->clone();
+    EXPECT_EQ(cloned->source(), "/ui/panel.kzui:4");
+    EXPECT_EQ(cloned->at("note")->source(), "/ui/panel.kzui:12");
+    KZMLNodePtr copied = KZMLNode::create("x");
+    copied->copy(doc->at("&accent"));
+    EXPECT_EQ(copied->source(), "/ui/panel.kzui:3");
+    panel->at("id")->setSource("/elsewhere.kzui:1");
+    EXPECT_EQ(panel->at("id")->source(), "/elsewhere.kzui:1");
+    KZMLNodePtr unread = doc->clone()->at("Panel")->at("size");
+    unread->setSource("");
+    EXPECT_EQ(unread->source(), "");
 }
 
 TEST(KZMLParserTest, MultilineMarkersKeepOrDropTrailingLineFeeds)
