@@ -85,9 +85,14 @@ void KZMLNode::addChild(const KZMLNodePtr& newChild)
 
     if (newChild->hasTag()) {
         for (size_t i = 0; i < m_children.size(); ++i) {
-            const KZMLNodePtr old = m_children[i];
-            if (!(old->isUnique() || newChild->isUnique()) || old->m_tag != newChild->m_tag)
+            // No pointer copy for the siblings that do not match: its count
+            // is one more cache line per sibling.
+            const KZMLNode& candidate = *m_children[i];
+            if (!(candidate.isUnique() || newChild->isUnique()) || candidate.m_tag != newChild->m_tag)
                 continue;
+
+            // Held while it is replaced: the merge reads it.
+            const KZMLNodePtr old = m_children[i];
 
             newChild->setUnique(true);
             // Both carry a block: the new one keeps the old entries, then its own.
