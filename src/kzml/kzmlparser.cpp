@@ -157,6 +157,11 @@ void KZMLParser::addToCurrentParent(const KZMLNodePtr& node)
 {
     constexpr size_t IndexFrom = 16;
     Parent& parent = m_parents.back();
+    // Most blocks hold a few lines: room for them at once saves the first
+    // two regrowths of every child list.
+    constexpr size_t FirstChildren = 4;
+    if (parent.node->m_children.capacity() == 0)
+        parent.node->m_children.reserve(FirstChildren);
     if (!parent.tags) {
         if (parent.node->size() < IndexFrom) {
             parent.node->addChild(node);
