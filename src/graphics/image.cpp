@@ -6,6 +6,7 @@
 
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"
+#include "stdext/checksum.h"
 #include "stdext/exception.h"
 
 Image::Image(const Size& size, int bpp, std::vector<uint8_t> pixels) :
@@ -57,8 +58,7 @@ void putChunk(std::string& out, const char type[4], const std::string& data)
     const size_t start = out.size();
     out.append(type, 4);
     out += data;
-    const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + start);
-    putU32(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
+    putU32(out, stdext::crc32(std::string_view(out).substr(start)));
 }
 
 }

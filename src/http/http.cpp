@@ -1,16 +1,8 @@
 #include "http/http.h"
 
+#include "resources/downloadcache.h"
+
 Http g_http;
-
-namespace {
-
-void dropLeadingSlash(std::string& name)
-{
-    if (!name.empty() && name.front() == '/')
-        name.erase(0, 1);
-}
-
-}
 
 void Http::init()
 {
@@ -24,17 +16,20 @@ void Http::terminate()
     m_io.stop();
 }
 
-HttpResultPtr Http::getDownloadedFile(std::string name)
+HttpResultPtr Http::getDownloadedFile(std::string name) const
 {
-    dropLeadingSlash(name);
-    std::lock_guard lock(m_downloadsMutex);
-    const auto it = m_downloads.find(name);
-    return it == m_downloads.end() ? nullptr : it->second;
+    const DownloadCache::Body body = g_downloads.getDownloadedFile(std::move(name));
+    if (!body)
+        return nullptr;
+    auto result = std::make_shared<HttpResult>();
+    result->progress = 100;
+    result->finished = true;
+    result->body = *body;
+    return result;
 }
 
-void Http::addDownloadedFile(std::string name, HttpResultPtr result)
+void Http::addDownloadedFile(std::string name, const HttpResultPtr& result)
 {
-    dropLeadingSlash(name);
-    std::lock_guard lock(m_downloadsMutex);
-    m_downloads[std::move(name)] = std::move(result);
+    if (result)
+        g_downloads.addDownloadedFile(std::move(name), result->body);
 }

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "net/iothread.h"
 
@@ -23,6 +20,8 @@ struct HttpResult
 using HttpResultPtr = std::shared_ptr<HttpResult>;
 
 // The HTTP service for Lua; its I/O context runs on a thread of its own.
+// Finished downloads live in the resource manager's download cache, the one
+// place the "/downloads" paths and file updates read them from.
 class Http
 {
 public:
@@ -31,16 +30,15 @@ public:
     bool isRunning() const { return m_running.load(std::memory_order_acquire); }
 
     // A finished download by its target path (one leading "/" ignored);
-    // empty when there is none.
-    HttpResultPtr getDownloadedFile(std::string name);
-    // Logic thread, when a download finished without error.
-    void addDownloadedFile(std::string name, HttpResultPtr result);
+    // empty when there is none. Only the body is kept of a download.
+    HttpResultPtr getDownloadedFile(std::string name) const;
+    // Logic thread, when a download finished without error; the result stays
+    // the caller's, for the handlers still to see it.
+    void addDownloadedFile(std::string name, const HttpResultPtr& result);
 
 private:
     IoThread m_io;
     std::atomic<bool> m_running{false};
-    std::mutex m_downloadsMutex;
-    std::unordered_map<std::string, HttpResultPtr> m_downloads;
 };
 
 extern Http g_http;

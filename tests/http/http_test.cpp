@@ -1,25 +1,59 @@
 #include <gtest/gtest.h>
 
 #include "http/http.h"
+#include "resources/downloadcache.h"
+#include "resources/resourcemanager.h"
 
 namespace {
 
-TEST(Http, DownloadedFilesByTargetPathWithoutTheLeadingSlash)
+class HttpDownloads : public ::testing::Test
+{
+protected:
+    void SetUp() override { g_downloads.clear(); }
+    void TearDown() override { g_downloads.clear(); }
+
+    static HttpResultPtr resultWithBody(std::string body)
+    {
+        auto result = std::make_shared<HttpResult>();
+        result->body = std::move(body);
+        return result;
+    }
+};
+
+TEST_F(HttpDownloads, LookedUpByTargetPathWithoutTheLeadingSlash)
 {
     Http http;
-    auto first = std::make_shared<HttpResult>();
-    first->body = "first";
-    http.addDownloadedFile("/downloads/a.txt", first);
+    http.addDownloadedFile("/img/a.png", resultWithBody("first"));
 
-    EXPECT_EQ(http.getDownloadedFile("/downloads/a.txt"), first);
-    EXPECT_EQ(http.getDownloadedFile("downloads/a.txt"), first);
+    for (const char* same : {"/img/a.png", "img/a.png"}) {
+        const HttpResultPtr found = http.getDownloadedFile(same);
+        ASSERT_NE(found, nullptr) << same;
+        EXPECT_EQ(found->body, "first");
+        EXPECT_TRUE(found->finished);
+    }
     // Exact bytes: no second slash dropped, no case folded.
-    for (const char* other : {"//downloads/a.txt", "/Downloads/a.txt", "", "/"})
+    for (const char* other : {"//img/a.png", "/Img/a.png", "", "/"})
         EXPECT_EQ(http.getDownloadedFile(other), nullptr) << other;
 
-    auto second = std::make_shared<HttpResult>();
-    http.addDownloadedFile("downloads/a.txt", second);
-    EXPECT_EQ(http.getDownloadedFile("/downloads/a.txt"), second);
+    http.addDownloadedFile("img/a.png", resultWithBody("second"));
+    EXPECT_EQ(http.getDownloadedFile("/img/a.png")->body, "second");
+}
+
+// The resource manager's "/downloads" paths and the HTTP service see one cache.
+TEST_F(HttpDownloads, ShareTheResourceManagersCache)
+{
+    Http http;
+    const HttpResultPtr result = resultWithBody(std::string("bytes\0kept", 10));
+    http.addDownloadedFile("/img/a.png", result);
+    EXPECT_EQ(result->body.size(), 10u) << "the caller's result keeps its body";
+
+    ASSERT_NE(g_downloads.getDownloadedFile("img/a.png"), nullptr);
+    EXPECT_EQ(*g_downloads.getDownloadedFile("img/a.png"), result->body);
+    EXPECT_TRUE(g_resources.fileExists("/downloads/img/a.png"));
+
+    g_downloads.addDownloadedFile("b.txt", "from the cache");
+    ASSERT_NE(http.getDownloadedFile("/b.txt"), nullptr);
+    EXPECT_EQ(http.getDownloadedFile("/b.txt")->body, "from the cache");
 }
 
 TEST(Http, InitStartsAndTerminateStopsTheService)
