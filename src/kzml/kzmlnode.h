@@ -14,8 +14,10 @@
 class KZMLNode : public std::enable_shared_from_this<KZMLNode>
 {
 public:
-    // Public for make_shared only; build nodes with create().
-    KZMLNode() = default;
+    // Public for make_shared only; build nodes with create(). Written out
+    // rather than defaulted: make_shared value-initialises, which would
+    // clear the whole node before constructing its members.
+    KZMLNode() {}
     KZMLNode(const KZMLNode&) = delete;
     KZMLNode& operator=(const KZMLNode&) = delete;
     virtual ~KZMLNode();
