@@ -79,8 +79,8 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     installSignalHandler(SIGINT, exitSignalHandler);
     installSignalHandler(SIGTERM, exitSignalHandler);
 
-    setCrashIdentityProvider([this] {
-        return CrashIdentity{m_name, getVersion(), getBuildCompiler(), getBuildArch(), getBuildDate(),
+    setCrashIdentityProvider([] {
+        return CrashIdentity{g_appIdentity.getName(), getVersion(), getBuildCompiler(), getBuildArch(), getBuildDate(),
                              getBuildType(), getBuildRevision(), getBuildCommit()};
     });
     installCrashHandler();
@@ -98,8 +98,10 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     if (m_startupOptions.find("-mobile") != std::string::npos)
         g_platform.setDevice({Platform::Mobile, Platform::Android});
 
-    g_resources.setApplicationNameSources([this] { return m_organizationName; }, [this] { return m_compactName; });
-    g_crypt.setKeyNameSource([this] { return Crypt::makeKeyName(m_compactName, g_resources.getUserDir()); });
+    g_resources.setApplicationNameSources([] { return g_appIdentity.getOrganizationName(); },
+                                          [] { return g_appIdentity.getCompactName(); });
+    g_crypt.setKeyNameSource([] { return Crypt::makeKeyName(g_appIdentity.getCompactName(), g_resources.getUserDir()); });
+    g_modules.setApplicationNameSource([] { return g_appIdentity.getName(); });
 
     g_configs.init();
     g_lua.init();

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/appidentity.h"
+
 // What main hands to the application at start; the application owns it.
 class ApplicationContext
 {
@@ -35,16 +37,17 @@ public:
     virtual bool close();
     virtual bool restart();
 
-    void setName(std::string_view name) { m_name = name; }
-    void setCompactName(std::string_view compactName) { m_compactName = compactName; }
-    void setOrganizationName(std::string_view organizationName) { m_organizationName = organizationName; }
+    // The names live in g_appIdentity, where the services read them.
+    void setName(std::string_view name) { g_appIdentity.setName(name); }
+    void setCompactName(std::string_view compactName) { g_appIdentity.setCompactName(compactName); }
+    void setOrganizationName(std::string_view organizationName) { g_appIdentity.setOrganizationName(organizationName); }
 
     bool isRunning() const { return m_running.load(std::memory_order_acquire); }
     bool isStopping() const { return m_stopping.load(std::memory_order_acquire); }
     bool isTerminated() const { return m_terminated.load(std::memory_order_acquire); }
-    const std::string& getName() const { return m_name; }
-    const std::string& getCompactName() const { return m_compactName; }
-    const std::string& getOrganizationName() const { return m_organizationName; }
+    std::string getName() const { return g_appIdentity.getName(); }
+    std::string getCompactName() const { return g_appIdentity.getCompactName(); }
+    std::string getOrganizationName() const { return g_appIdentity.getOrganizationName(); }
     const std::string& getStartupOptions() const { return m_startupOptions; }
     const std::vector<std::string>& getStartupArgs() const { return m_startupArgs; }
     ApplicationContext* getContext() const { return m_context.get(); }
@@ -71,9 +74,6 @@ protected:
     // Logic thread: a close asked for by a signal since the last poll.
     void takeSignalledClose();
 
-    std::string m_organizationName{"ulvrik"};
-    std::string m_name{"Korvalin - Brenmoor"};
-    std::string m_compactName{"korvalin"};
     std::string m_startupOptions;
     std::vector<std::string> m_startupArgs;
 

@@ -43,6 +43,24 @@ TEST(ApplicationBuild, FixedFactsAndTheCompilerDateForm)
     EXPECT_EQ(date[6], ' ');
 }
 
+TEST(ApplicationNames, DefaultsAndEveryChangeLandInTheSharedStore)
+{
+    g_appIdentity.reset();
+    EXPECT_EQ(g_app.getOrganizationName(), "ulvrik");
+    EXPECT_EQ(g_app.getName(), "Korvalin - Brenmoor");
+    EXPECT_EQ(g_app.getCompactName(), "korvalin");
+
+    const uint64_t revision = g_appIdentity.getRevision();
+    g_app.setOrganizationName("org");
+    g_app.setName("Test Client");
+    g_app.setCompactName("testclient");
+    EXPECT_EQ(g_appIdentity.getOrganizationName(), "org");
+    EXPECT_EQ(g_appIdentity.getName(), "Test Client");
+    EXPECT_EQ(g_appIdentity.getCompactName(), "testclient");
+    EXPECT_EQ(g_appIdentity.getRevision(), revision + 3);
+    g_appIdentity.reset();
+}
+
 // An application of its own, so that stopping one does not stop g_app.
 class LifecycleApp : public Application
 {
