@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -155,9 +154,11 @@ std::string ClientProcess::output()
 
 TempWorkDir::TempWorkDir()
 {
-    std::random_device random;
-    m_path = std::filesystem::temp_directory_path() / ("korvalin-main-" + std::to_string(random()));
-    std::filesystem::create_directories(m_path);
+    // Made and named in one step, so no other user can have placed it first.
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvalin-main-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary directory from " + pattern);
+    m_path = pattern;
 }
 
 TempWorkDir::~TempWorkDir()

@@ -1,4 +1,4 @@
-// Sanitizer builds of this executable: the suppressions of lsan.supp for
+// Sanitizer builds of this executable: the suppressions of tests/lsan.supp for
 // the in-process runs too. The driver's frames are only found with the slow
 // unwinder, since the driver is unloaded before the leak check.
 extern "C" const char* __lsan_default_suppressions()
