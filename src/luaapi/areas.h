@@ -21,5 +21,6 @@ void registerResourcesLuaApi();
 void registerStatsLuaApi();
 void registerConfigLuaClass();
 void registerEventLuaClasses();
+void registerWindowLuaApi();
 
 } // namespace luaapi

@@ -22,4 +22,5 @@ void registerFrameworkLuaApi()
     registerConfigLuaClass();
     registerEventLuaClasses();
     registerGraphicalApplicationLuaApi();
+    registerWindowLuaApi();
 }

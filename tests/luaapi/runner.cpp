@@ -5,6 +5,7 @@
 // directory is the write directory and is removed at the end.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "core/clock.h"
@@ -21,6 +24,7 @@
 #include "lua/luaexception.h"
 #include "lua/luainterface.h"
 #include "luaapi/luaapi.h"
+#include "platform/platformwindow.h"
 #include "resources/resourcemanager.h"
 #include "stdext/string.h"
 #include "stdext/thread.h"
@@ -70,6 +74,46 @@ private:
     int m_saved{-1};
 };
 
+bool s_windowOpen = false;
+
+// openTestWindow() opens the program's window for the scripts that ask for
+// it: true once it is mapped and has the keyboard, false without a display.
+// Window test processes share one display, so they take turns through the
+// lock the platform tests use, held until the process ends.
+void registerWindowHostFunctions()
+{
+    g_lua.bindGlobalFunction("openTestWindow", [] {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return false;
+        if (!s_windowOpen) {
+            s_windowOpen = true;
+            // Nobody answers a fatal-error box in a test run.
+            ::setenv("CI", "1", 0);
+            std::string name = display;
+            std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '/' || c == '.'; }, '_');
+            const std::string path = "/tmp/kvn-window-tests" + name + ".lock";
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+            g_window.init();
+            g_window.show();
+        }
+        for (int turn = 0; turn < 10000 && !g_window.hasFocus(); ++turn) {
+            g_clock.update();
+            g_window.poll();
+            stdext::millisleep(1);
+        }
+        return g_window.hasFocus();
+    });
+}
+
+void closeTestWindow()
+{
+    if (s_windowOpen)
+        g_window.terminate();
+}
+
 // Globals that only the test scripts have.
 void registerHostFunctions()
 {
@@ -79,6 +123,7 @@ void registerHostFunctions()
     });
     g_lua.bindGlobalFunction("sleepMillis", [](int ms) { stdext::millisleep(ms); });
     g_lua.bindGlobalFunction("tempDir", [] { return s_tempDir; });
+    registerWindowHostFunctions();
     // captureStderr(fn): runs fn and returns what it wrote to standard error.
     g_lua.registerGlobalFunction("captureStderr", [](LuaInterface* lua) -> int {
         if (lua->stackSize() < 1 || !lua->isFunction(1))
@@ -176,6 +221,7 @@ int main(int argc, char** argv)
 
     // As the application ends: pending events run while Lua still exists.
     g_dispatcher.shutdown();
+    closeTestWindow();
     g_configs.terminate();
     g_lua.closeLuaState();
     g_resources.terminate();
