@@ -23,19 +23,23 @@ constexpr int ReloadPasses = 10;
 // How long clear() waits for a file scan that is under way.
 constexpr int64_t ScanWaitMillis = 2000;
 
-// One watched file. Shared between the watch list and the scans' copies, so
-// a time recorded by one scan is seen by the next.
+// One watched file. Shared between the watch list and the scans, so a time
+// recorded by one scan is seen by the next.
 struct FileInfo
 {
     std::string path;
     int64_t time;
 };
 
+// Modules are named, not held: a scan on a worker thread must never own the
+// last reference to a module, whose destruction touches the Lua state.
 struct WatchEntry
 {
-    ModulePtr module;
+    std::string moduleName;
     std::vector<std::shared_ptr<FileInfo>> files;
 };
+
+using WatchList = std::shared_ptr<const std::vector<WatchEntry>>;
 
 // True while a scan task is queued or running: at most one at a time.
 std::atomic<bool> s_scanning{false};
@@ -59,7 +63,7 @@ namespace {
 
 // Worker thread: posts the reload of the first module with a changed file.
 void scanFiles(const std::vector<WatchEntry>& entries, const std::shared_ptr<std::atomic<bool>>& stopped,
-               const std::function<void(const ModulePtr&)>& postReload)
+               const std::function<void(const std::string&)>& postReload)
 {
     for (const WatchEntry& entry : entries) {
         for (const auto& file : entry.files) {
@@ -68,7 +72,7 @@ void scanFiles(const std::vector<WatchEntry>& entries, const std::shared_ptr<std
             const int64_t time = g_resources.getFileTime(file->path);
             if (time > file->time) {
                 file->time = time;
-                postReload(entry.module);
+                postReload(entry.moduleName);
                 return;
             }
         }
@@ -198,11 +202,11 @@ void ModuleManager::enableAutoReload()
     g_window.setTitle(applicationName + " (LIVE RELOAD ENABLED)");
     m_autoReloadEnabled = true;
 
-    std::vector<WatchEntry> entries;
+    auto entries = std::make_shared<std::vector<WatchEntry>>();
     for (const ModulePtr& module : getModules()) {
         if (!module->isReloadble())
             continue;
-        WatchEntry entry{module, {}};
+        WatchEntry entry{module->getName(), {}};
         for (const std::string& file : g_resources.listDirectoryFiles("/" + module->getName(), true, false, true)) {
             const int64_t time = g_resources.getFileTime(file);
             if (time > 0)
@@ -211,26 +215,29 @@ void ModuleManager::enableAutoReload()
         if (entry.files.empty())
             g_logger.warning("ERROR: unable to find any file for module(" + module->getName() + ")");
         else
-            entries.push_back(std::move(entry));
+            entries->push_back(std::move(entry));
     }
 
     auto watch = std::make_shared<ReloadWatch>();
     const auto stopped = watch->stopped;
-    auto postReload = [stopped](const ModulePtr& module) {
-        g_dispatcher.addEvent([module, stopped] {
+    auto postReload = [stopped](const std::string& moduleName) {
+        g_dispatcher.addEvent([moduleName, stopped] {
             if (stopped->load())
                 return;
-            g_logger.info("Reloading " + module->getName());
+            const ModulePtr module = g_modules.getModule(moduleName);
+            if (!module)
+                return;
+            g_logger.info("Reloading " + moduleName);
             module->reload();
         });
     };
     watch->event = g_dispatcher.cycleEvent(
-        [entries = std::move(entries), stopped, postReload] {
+        [list = WatchList(std::move(entries)), stopped, postReload] {
             if (s_scanning.exchange(true))
                 return;
-            g_workerPool.detach([entries, stopped, postReload] {
+            g_workerPool.detach([list, stopped, postReload] {
                 ScanningGuard guard;
-                scanFiles(entries, stopped, postReload);
+                scanFiles(*list, stopped, postReload);
             });
         },
         ReloadCheckInterval);

@@ -3,9 +3,14 @@
 // one test covers it.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
 
 #include "core/clock.h"
+#include "core/workerpool.h"
 #include "moduletest.h"
 #include "stdext/string.h"
 
@@ -105,4 +110,23 @@ TEST_F(ModuleReloadTest, ChangedFilesReloadTheirModules)
     EXPECT_EQ(traceCount("load beta"), 1u);
     EXPECT_EQ(traceCount("load gamma"), 1u);
     EXPECT_EQ(traceCount("unload frozen"), 0u);
+
+    // clear() destroys the modules here, on the logic thread, even while a
+    // scan waits behind busy workers: scans name modules, they hold none.
+    const std::weak_ptr<Module> watched = g_modules.getModule("gamma");
+    std::atomic<bool> release{false};
+    std::vector<std::future<void>> busy;
+    for (unsigned i = 0; i < g_workerPool.getThreadCount(); ++i)
+        busy.push_back(g_workerPool.submit([&release] {
+            while (!release.load())
+                stdext::millisleep(1);
+        }));
+    // Two check periods: a scan is queued behind the busy workers by then.
+    const int64_t queued = Clock::realMillis() + 1200;
+    pollUntil([queued] { return Clock::realMillis() > queued; });
+    g_modules.clear();
+    EXPECT_TRUE(watched.expired());
+    release.store(true);
+    for (auto& task : busy)
+        task.wait();
 }
