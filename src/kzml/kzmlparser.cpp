@@ -5,6 +5,7 @@
 #include <istream>
 #include <iterator>
 
+#include "kzml/kzmlarena.h"
 #include "kzml/kzmldocument.h"
 #include "kzml/kzmltext.h"
 #include "kzml/kzmlvariables.h"
@@ -31,6 +32,7 @@ void KZMLParser::parse()
     m_parents.clear();
     m_parents.push_back({m_doc, nullptr});
     m_sourceFile = std::make_shared<const std::string>(m_doc->source());
+    m_arena.reset(new kzml::NodeArena);
     do {
         processLine(readLine());
     } while (!m_atEnd);
@@ -140,7 +142,9 @@ void KZMLParser::buildNode(std::string_view line)
     tag = kzml::trimmed(tag);
     value = kzml::trimmed(value);
 
-    KZMLNodePtr node = KZMLNode::create(std::string(tag), urlTag || separator != std::string_view::npos);
+    KZMLNodePtr node = newNode();
+    node->m_tag = tag;
+    node->m_unique = urlTag || separator != std::string_view::npos;
     node->setSource(m_sourceFile, nodeLine);
     if (value == "|" || value == "|-" || value == "|+")
         fillValue(node, readMultilineValue(value));
@@ -151,6 +155,16 @@ void KZMLParser::buildNode(std::string_view line)
         fail(fmt::format("orphaned node detected (indentation error?): '{}'", tag), m_currentLine);
     addToCurrentParent(node);
     m_previousNode = std::move(node);
+}
+
+void KZMLParser::ReleaseArena::operator()(kzml::NodeArena* arena) const
+{
+    arena->release();
+}
+
+KZMLNodePtr KZMLParser::newNode()
+{
+    return std::allocate_shared<KZMLNode>(kzml::ArenaAllocator<KZMLNode>(m_arena.get()));
 }
 
 void KZMLParser::addToCurrentParent(const KZMLNodePtr& node)
@@ -200,8 +214,11 @@ void KZMLParser::fillValue(const KZMLNodePtr& node, std::string value)
             size_t end = items.find(',', start);
             if (end == std::string_view::npos)
                 end = items.size();
-            if (end > start)
-                node->writeIn(std::string(kzml::trimmed(items.substr(start, end - start))));
+            if (end > start) {
+                KZMLNodePtr item = newNode();
+                item->m_value = kzml::trimmed(items.substr(start, end - start));
+                node->addChild(item);
+            }
             start = end + 1;
         }
     } else {

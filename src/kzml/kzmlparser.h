@@ -10,6 +10,10 @@
 
 #include "kzml/declarations.h"
 
+namespace kzml {
+class NodeArena;
+}
+
 // Reads markup text into a document, then resolves its variables. One
 // parser serves one parse. The whole input is taken up front, so a
 // multi-line value can look ahead and step back without seeking.
@@ -29,6 +33,8 @@ private:
     void buildNode(std::string_view line);
     std::string readMultilineValue(std::string_view marker);
     void fillValue(const KZMLNodePtr& node, std::string value);
+    // A node whose memory comes from this parse's arena.
+    KZMLNodePtr newNode();
     void addToCurrentParent(const KZMLNodePtr& node);
     [[noreturn]] void fail(const std::string& error, int line);
 
@@ -54,4 +60,9 @@ private:
     bool m_atEnd = false;
     bool m_readable = true;
     std::shared_ptr<const std::string> m_sourceFile;
+    struct ReleaseArena
+    {
+        void operator()(kzml::NodeArena* arena) const;
+    };
+    std::unique_ptr<kzml::NodeArena, ReleaseArena> m_arena;
 };

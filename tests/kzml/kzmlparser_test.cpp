@@ -78,6 +78,25 @@ TEST(KZMLParserTest, WorkedExample)
     EXPECT_EQ(unread->source(), "");
 }
 
+TEST(KZMLParserTest, NodesOutliveTheirDocumentAndItsOtherNodes)
+{
+    KZMLNodePtr kept;
+    KZMLNodePtr keptCopy;
+    {
+        const KZMLDocumentPtr doc = parseText("a\n  b: 1\n  c: [x, y]\nd: " + std::string(40, 'v') + "\n", "/kept.kzml");
+        kept = doc->at("a");
+        keptCopy = doc->at("d")->clone();
+    }
+    EXPECT_EQ(kept->at("c")->atIndex(1)->value(), "y");
+    EXPECT_EQ(kept->at("b")->source(), "/kept.kzml:2");
+    EXPECT_EQ(keptCopy->value(), std::string(40, 'v'));
+    // Changing a kept node reaches memory of its own, not of the parse.
+    kept->addChild(KZMLNode::create("b", "2"));
+    kept->setTag(std::string(64, 't'));
+    kept.reset();
+    EXPECT_EQ(keptCopy->source(), "/kept.kzml:4");
+}
+
 TEST(KZMLParserTest, MultilineMarkersKeepOrDropTrailingLineFeeds)
 {
     const struct

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// Room for the nodes of one parse, taken in large chunks. Every node block
+// holds the arena, so it lives until the last node read from that text is
+// gone and is then freed as a whole: a file's nodes cost a handful of
+// allocations instead of one each, and freeing them costs none. The price:
+// a node kept after its document keeps that file's node blocks (not their
+// texts or child lists) allocated. Only the parse allocates, on one thread;
+// the holds are atomic, so the last node may go on any thread.
+namespace kzml {
+
+class NodeArena
+{
+public:
+    NodeArena() = default;
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+
+    // One hold per node and one for the parse; the last release frees it.
+    void hold() { m_holds.fetch_add(1, std::memory_order_relaxed); }
+    void release()
+    {
+        if (m_holds.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    void* allocate(size_t size, size_t alignment)
+    {
+        size_t at = (m_used + alignment - 1) & ~(alignment - 1);
+        if (m_chunks.empty() || at + size > m_chunkSize) {
+            // Small files stay small; large ones take few chunks.
+            if (!m_chunks.empty() && m_chunkSize < MaxChunk)
+                m_chunkSize *= 2;
+            if (m_chunkSize < size)
+                m_chunkSize = size;
+            // Aligned for any fundamental type, as every new is.
+            m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(m_chunkSize));
+            at = 0;
+        }
+        m_used = at + size;
+        return m_chunks.back().get() + at;
+    }
+
+private:
+    static constexpr size_t FirstChunk = 4096;
+    static constexpr size_t MaxChunk = 256 * 1024;
+
+    std::atomic<size_t> m_holds{1};
+    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    size_t m_chunkSize = FirstChunk;
+    size_t m_used = 0;
+};
+
+// For std::allocate_shared: the node and its count come from the arena and
+// are never given back one by one. Copies of the allocator do not hold the
+// arena (they live only inside allocate_shared and the count's release);
+// each allocated block does.
+template<typename T>
+class ArenaAllocator
+{
+public:
+    using value_type = T;
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+
+    explicit ArenaAllocator(NodeArena* arena) : m_arena(arena) {}
+    template<typename U>
+    ArenaAllocator(const ArenaAllocator<U>& other) : m_arena(other.arena())
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        void* block = m_arena->allocate(count * sizeof(T), alignof(T));
+        m_arena->hold();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T*, size_t) { m_arena->release(); }
+
+    NodeArena* arena() const { return m_arena; }
+
+    template<typename U>
+    bool operator==(const ArenaAllocator<U>& other) const
+    {
+        return m_arena == other.arena();
+    }
+
+private:
+    NodeArena* m_arena;
+};
+
+} // namespace kzml
