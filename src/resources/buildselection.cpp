@@ -1,6 +1,8 @@
 #include "resources/buildselection.h"
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
 #include <optional>
 
 #include "platform/platform.h"
@@ -52,8 +54,20 @@ bool isSameFile(const fs::path& a, const fs::path& b)
 
 std::string buildKey(const fs::path& file)
 {
-    const auto pieces = stdext::split(file.stem().string(), "-");
-    return pieces.empty() ? std::string() : stdext::tolower(pieces.front());
+    // Only what buildFileName appends is cut: "korvalin-server" is another
+    // program, not a build of "korvalin".
+    const std::string fullStem = file.stem().string();
+    std::string_view stem = fullStem;
+    for (;;) {
+        const size_t dash = stem.rfind('-');
+        if (dash == std::string_view::npos || dash + 1 == stem.size())
+            break;
+        const std::string_view suffix = stem.substr(dash + 1);
+        if (!std::all_of(suffix.begin(), suffix.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            break;
+        stem = stem.substr(0, dash);
+    }
+    return stdext::tolower(stem);
 }
 
 std::string buildFileName(const fs::path& own, int64_t unixSeconds)

@@ -1,8 +1,9 @@
 #pragma once
 
-// Builds of the client beside its executable: files named by the same stem up
-// to the first "-" (letter case ignored) and the same extension. Only regular
-// files with an execute bit count.
+// Builds of the client beside its executable: files named by the same stem
+// (letter case ignored) followed by any number of "-<digits>" stamps, as
+// buildFileName writes them, and the same extension. Only regular files with
+// an execute bit count.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +12,7 @@
 
 namespace resources {
 
-// The lower-cased stem up to its first "-"; empty when there is none.
+// The lower-cased stem without its trailing "-<digits>" stamps.
 std::string buildKey(const std::filesystem::path& file);
 
 // Name of a new build of `own`: stem + "-" + Unix seconds + extension.

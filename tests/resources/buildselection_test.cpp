@@ -54,7 +54,11 @@ TEST_F(BuildSelectionTest, BuildKeys)
     EXPECT_EQ(resources::buildKey("/x/Korvalin-1700000000"), "korvalin");
     EXPECT_EQ(resources::buildKey("/x/korvalin"), "korvalin");
     EXPECT_EQ(resources::buildKey("/x/korvalin.bin"), "korvalin");
-    EXPECT_EQ(resources::buildKey("/x/--"), "");
+    EXPECT_EQ(resources::buildKey("/x/korvalin-5-1700000000.bin"), "korvalin");
+    EXPECT_EQ(resources::buildKey("/x/korvalin-server"), "korvalin-server");
+    EXPECT_EQ(resources::buildKey("/x/korvalin-server-17"), "korvalin-server");
+    EXPECT_EQ(resources::buildKey("/x/korvalin-2x"), "korvalin-2x");
+    EXPECT_EQ(resources::buildKey("/x/korvalin-"), "korvalin-");
     EXPECT_EQ(resources::buildFileName("/x/korvalin", 1700000000), "korvalin-1700000000");
     EXPECT_EQ(resources::buildFileName("/x/korvalin-5.bin", 7), "korvalin-5-7.bin");
 }
@@ -66,6 +70,8 @@ TEST_F(BuildSelectionTest, StartsTheNewestBuildAndDeletesTheOthers)
     makeBuild("Korvalin-300", 3000);                // letter case does not matter
     makeBuild("korvalin-400", 4000, false);         // not executable: no build
     makeBuild("korvalin.sh", 5000);                 // another extension: another program
+    makeBuild("korvalin-server", 6000);             // another program of the same stem
+    makeBuild("korvalin-tools", 500);
     fs::create_directories(root() / "install" / "korvalin-dir");
 
     EXPECT_TRUE(resources::launchNewestBuild(own, {"--first arg", "with \"quotes\"", "$HOME", "last"}));
@@ -76,6 +82,9 @@ TEST_F(BuildSelectionTest, StartsTheNewestBuildAndDeletesTheOthers)
     EXPECT_FALSE(present("korvalin-100"));
     EXPECT_TRUE(present("korvalin-400"));
     EXPECT_TRUE(present("korvalin.sh"));
+    EXPECT_TRUE(present("korvalin-server"));
+    EXPECT_TRUE(present("korvalin-tools"));
+    EXPECT_FALSE(started("korvalin-server"));
     EXPECT_TRUE(present("korvalin-dir"));
     EXPECT_FALSE(started("korvalin.sh"));
     EXPECT_FALSE(started("korvalin"));
