@@ -120,6 +120,19 @@ void BM_ParseKzuiFile(benchmark::State& state)
 }
 BENCHMARK(BM_ParseKzuiFile)->Unit(benchmark::kMicrosecond);
 
+// The share of the parse above that is tearing the tree down.
+void BM_DropKzuiDocument(benchmark::State& state)
+{
+    Fixture& fixture = Fixture::get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        KZMLDocumentPtr doc = KZMLDocument::parse(fixture.fileName());
+        state.ResumeTiming();
+        doc.reset();
+    }
+}
+BENCHMARK(BM_DropKzuiDocument)->Unit(benchmark::kMicrosecond);
+
 void BM_EmitKzuiDocument(benchmark::State& state)
 {
     Fixture& fixture = Fixture::get();
