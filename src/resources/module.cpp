@@ -301,14 +301,7 @@ void Module::addScripts(const KZMLNodePtr& scriptsNode)
 {
     const std::string& source = scriptsNode->source();
     for (const KZMLNodePtr& item : scriptsNode->children()) {
-        std::string path = item->value<std::string>();
-        if (path.empty() || path.front() != '/') {
-            const size_t slash = source.find_last_of('/');
-            if (slash == std::string::npos)
-                throw stdext::exception("Invalid source path '" + source + "' for file '" + path + "'");
-            path = source.substr(0, slash + 1) + path;
-        }
-        path = removeExtension(path);
+        std::string path = removeExtension(stdext::resolve_path(item->value<std::string>(), source));
 
         if (path.empty() || path.back() != '*') {
             m_scripts.push_back(path);
