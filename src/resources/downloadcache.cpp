@@ -2,29 +2,24 @@
 
 DownloadCache g_downloads;
 
-namespace {
-
-void dropLeadingSlash(std::string& name)
+std::string_view DownloadCache::storedName(std::string_view name)
 {
     if (!name.empty() && name.front() == '/')
-        name.erase(0, 1);
+        name.remove_prefix(1);
+    return name;
 }
 
-} // namespace
-
-void DownloadCache::addDownloadedFile(std::string path, std::string body)
+void DownloadCache::addDownloadedFile(std::string_view path, std::string body)
 {
-    dropLeadingSlash(path);
     auto stored = std::make_shared<const std::string>(std::move(body));
     std::lock_guard lock(m_mutex);
-    m_files[std::move(path)] = std::move(stored);
+    m_files.insert_or_assign(std::string(storedName(path)), std::move(stored));
 }
 
-DownloadCache::Body DownloadCache::getDownloadedFile(std::string name) const
+DownloadCache::Body DownloadCache::getDownloadedFile(std::string_view name) const
 {
-    dropLeadingSlash(name);
     std::lock_guard lock(m_mutex);
-    const auto it = m_files.find(name);
+    const auto it = m_files.find(storedName(name));
     return it == m_files.end() ? nullptr : it->second;
 }
 

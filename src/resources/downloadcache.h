@@ -8,17 +8,21 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 class DownloadCache
 {
 public:
     using Body = std::shared_ptr<const std::string>;
 
+    // The name a download is kept under: one leading "/" dropped, so "/a"
+    // and "a" are the same download.
+    static std::string_view storedName(std::string_view name);
+
     // A later download to the same path replaces the earlier one.
-    void addDownloadedFile(std::string path, std::string body);
-    // The body stored under `name`, or null. One leading "/" of either
-    // name is dropped, so "/a" and "a" are the same download.
-    Body getDownloadedFile(std::string name) const;
+    void addDownloadedFile(std::string_view path, std::string body);
+    // The body stored under `name`, or null.
+    Body getDownloadedFile(std::string_view name) const;
     void clear();
 
 private:

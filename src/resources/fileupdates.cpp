@@ -3,20 +3,14 @@
 #include "core/logger.h"
 #include "resources/archivelayer.h"
 #include "resources/buildselection.h"
-#include "resources/digest.h"
 #include "resources/downloadcache.h"
 #include "resources/resourcemanager.h"
+#include "stdext/digest.h"
 #include "stdext/string.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void dropLeadingSlash(std::string& name)
-{
-    if (name.size() > 1 && name.front() == '/')
-        name.erase(0, 1);
-}
 
 // Writes the whole body to a new file of the write directory; false (the
 // failure logged, the partial file removed) when any step fails.
@@ -44,22 +38,18 @@ bool writeBuild(const std::string& name, const std::string& body)
     return true;
 }
 
-// The downloaded body a name refers to when it matches its expected digest;
-// null (the failure logged) otherwise.
-std::shared_ptr<const std::string> verifiedDownload(const std::string& name, std::string_view expectedDigest)
+// Whether a downloaded body matches its expected digest; a mismatch is logged.
+bool verified(const std::string& name, const std::string& body, std::string_view expectedDigest)
 {
-    auto body = g_downloads.getDownloadedFile(name);
-    if (!body)
-        return nullptr;
     if (expectedDigest.size() != 32 && expectedDigest.size() != 64) {
         g_logger.error("Cannot verify file: {}, no MD5 or SHA-256 digest given", name);
-        return nullptr;
+        return false;
     }
-    if (!resources::matchesDigest(*body, expectedDigest)) {
+    if (!stdext::matches_digest(body, expectedDigest)) {
         g_logger.error("Cannot verify file: {}, its digest does not match", name);
-        return nullptr;
+        return false;
     }
-    return body;
+    return true;
 }
 
 } // namespace
@@ -72,18 +62,16 @@ void ResourceManager::updateFiles(const std::map<std::string, std::string>& file
     setWriteDir(m_workDir);
 
     for (const auto& [fileName, digest] : files) {
-        std::string name = fileName;
-        dropLeadingSlash(name);
+        // "/" alone keeps its slash: it names no download and is reported.
+        const std::string name(fileName.size() > 1 ? DownloadCache::storedName(fileName) : fileName);
         if (name.empty())
             continue;
-        if (!g_downloads.getDownloadedFile(name)) {
+        const DownloadCache::Body body = g_downloads.getDownloadedFile(name);
+        if (!body) {
             g_logger.error("Cannot find file: {} in downloads", name);
             continue;
         }
-        const auto body = verifiedDownload(name, digest);
-        if (!body)
-            continue;
-        if (!writeFileContents(name, body->data(), body->size(), true))
+        if (verified(name, *body, digest) && !writeFileContents(name, body->data(), body->size(), true))
             g_logger.error("Cannot write file: {}", name);
     }
 
@@ -97,9 +85,10 @@ void ResourceManager::updateExecutable(std::string fileName, const std::string& 
         g_logger.fatal("Invalid executable name");
         return;
     }
-    dropLeadingSlash(fileName);
-    if (!g_downloads.getDownloadedFile(fileName)) {
-        g_logger.fatal("Cannot find executable: {} in downloads", fileName);
+    const std::string name(DownloadCache::storedName(fileName));
+    const DownloadCache::Body body = g_downloads.getDownloadedFile(name);
+    if (!body) {
+        g_logger.fatal("Cannot find executable: {} in downloads", name);
         return;
     }
 
@@ -109,7 +98,7 @@ void ResourceManager::updateExecutable(std::string fileName, const std::string& 
     const std::string buildName = resources::buildFileName(m_executablePath, stdext::time());
     g_logger.info("Updating binary file: {}", buildName);
 
-    if (const auto body = verifiedDownload(fileName, expectedDigest))
+    if (verified(name, *body, expectedDigest))
         writeBuild(buildName, *body);
     setWriteDir(previousWriteDir);
 }

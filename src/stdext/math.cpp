@@ -6,13 +6,41 @@
 
 namespace stdext {
 
+namespace {
+
+constexpr char HexDigits[] = "0123456789abcdef";
+
+} // namespace
+
+std::string hex_encode(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text.push_back(HexDigits[byte >> 4]);
+        text.push_back(HexDigits[byte & 0x0F]);
+    }
+    return text;
+}
+
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::string dec_to_hex(uint64_t value)
 {
-    static constexpr char digits[] = "0123456789abcdef";
     char buffer[16];
     size_t begin = sizeof(buffer);
     do {
-        buffer[--begin] = digits[value & 0xF];
+        buffer[--begin] = HexDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
     return std::string(buffer + begin, sizeof(buffer) - begin);
@@ -23,14 +51,8 @@ uint64_t hex_to_dec(std::string_view text)
     uint64_t value = 0;
     size_t count = 0;
     for (const char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = hex_digit_value(c);
+        if (digit < 0)
             break;
         if (value >> 60 != 0)
             throw string_error("Invalid hexadecimal input");

@@ -1,26 +1,14 @@
 #include "stdext/uuid.h"
 
 #include <algorithm>
-#include <memory>
 
-#include <openssl/evp.h>
-
+#include "stdext/digest.h"
+#include "stdext/math.h"
 #include "stdext/random.h"
 
 namespace stdext {
 
 namespace {
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 uint64_t readBigEndian64(const uint8_t* p)
 {
@@ -45,15 +33,9 @@ bool uuid::isNil() const
 
 std::string uuid::toString() const
 {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(36);
-    for (size_t i = 0; i < m_bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += digits[m_bytes[i] >> 4];
-        text += digits[m_bytes[i] & 0x0F];
-    }
+    std::string text = hex_encode(std::string_view(reinterpret_cast<const char*>(m_bytes.data()), m_bytes.size()));
+    for (const size_t at : {20, 16, 12, 8})
+        text.insert(at, 1, '-');
     return text;
 }
 
@@ -70,7 +52,7 @@ std::optional<uuid> uuid::fromString(std::string_view text)
     for (char c : text) {
         if (c == '-')
             continue;
-        const int value = hexDigitValue(c);
+        const int value = hex_digit_value(c);
         if (value < 0 || digitCount >= 32)
             return std::nullopt;
         uint8_t& byte = bytes[digitCount / 2];
@@ -102,19 +84,12 @@ uuid uuid::random()
 
 uuid uuid::nameBased(const uuid& nameSpace, std::string_view name)
 {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    // SHA-1 over 16 bytes cannot fail short of allocation failure, and
-    // handing out a predictable UUID then would be worse than throwing.
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha1(), nullptr) != 1 ||
-        EVP_DigestUpdate(context.get(), nameSpace.m_bytes.data(), nameSpace.m_bytes.size()) != 1 ||
-        EVP_DigestUpdate(context.get(), name.data(), name.size()) != 1 ||
-        EVP_DigestFinal_ex(context.get(), digest, &digestLength) != 1 || digestLength < 16)
-        throw std::bad_alloc();
+    std::string input(reinterpret_cast<const char*>(nameSpace.m_bytes.data()), nameSpace.m_bytes.size());
+    input += name;
+    const std::string digest = sha1(input);
 
     bytes_type bytes{};
-    std::copy_n(digest, bytes.size(), bytes.begin());
+    std::copy_n(digest.begin(), bytes.size(), bytes.begin());
     stampVersion(bytes, 5);
     return uuid(bytes);
 }

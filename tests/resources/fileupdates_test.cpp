@@ -4,7 +4,7 @@
 
 #include "core/crypt.h"
 #include "core/logger.h"
-#include "resources/digest.h"
+#include "stdext/digest.h"
 #include "stdext/string.h"
 #include "resourcetest.h"
 
@@ -41,13 +41,13 @@ protected:
 
 TEST(Digest, KnownValuesAndForms)
 {
-    EXPECT_EQ(resources::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(resources::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_TRUE(resources::matchesDigest("", "D41D8CD98F00B204E9800998ECF8427E"));
-    EXPECT_TRUE(resources::matchesDigest("abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-    EXPECT_FALSE(resources::matchesDigest("abd", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-    EXPECT_FALSE(resources::matchesDigest("abc", ""));
-    EXPECT_FALSE(resources::matchesDigest("abc", "ba7816bf"));
+    EXPECT_EQ(stdext::md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(stdext::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_TRUE(stdext::matches_digest("", "D41D8CD98F00B204E9800998ECF8427E"));
+    EXPECT_TRUE(stdext::matches_digest("abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_FALSE(stdext::matches_digest("abd", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_FALSE(stdext::matches_digest("abc", ""));
+    EXPECT_FALSE(stdext::matches_digest("abc", "ba7816bf"));
 }
 
 TEST_F(FileUpdatesTest, InstallsVerifiedDownloadsAndRefusesTheRest)
@@ -58,18 +58,18 @@ TEST_F(FileUpdatesTest, InstallsVerifiedDownloadsAndRefusesTheRest)
     g_downloads.addDownloadedFile("e.txt", "epsilon");
     g_downloads.addDownloadedFile("../escape.txt", "out");
 
-    std::string upperDigest = resources::sha256Hex("epsilon");
+    std::string upperDigest = stdext::sha256_hex("epsilon");
     stdext::toupper(upperDigest);
 
     testing::internal::CaptureStdout();
     g_resources.updateFiles({
-        {"/files/a.txt", resources::md5Hex("alpha")},
-        {"b.txt", resources::sha256Hex("beta")},
+        {"/files/a.txt", stdext::md5_hex("alpha")},
+        {"b.txt", stdext::sha256_hex("beta")},
         {"c.txt", ""},
-        {"d.txt", resources::md5Hex("delta")},
+        {"d.txt", stdext::md5_hex("delta")},
         {"e.txt", upperDigest},
         {"", ""},
-        {"../escape.txt", resources::md5Hex("out")},
+        {"../escape.txt", stdext::md5_hex("out")},
     });
     const std::string log = testing::internal::GetCapturedStdout();
 
@@ -99,7 +99,7 @@ TEST_F(FileUpdatesTest, NewBuildIsExecutableAndVerified)
     g_downloads.addDownloadedFile("bin/client", body);
 
     testing::internal::CaptureStdout();
-    g_resources.updateExecutable("/bin/client", resources::md5Hex("something else"));
+    g_resources.updateExecutable("/bin/client", stdext::md5_hex("something else"));
     g_resources.updateExecutable("/bin/client", "");
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(newBuilds().empty());
@@ -108,7 +108,7 @@ TEST_F(FileUpdatesTest, NewBuildIsExecutableAndVerified)
     EXPECT_EQ(g_resources.getWriteDir(), dir("user"));
 
     testing::internal::CaptureStdout();
-    g_resources.updateExecutable("/bin/client", resources::sha256Hex(body));
+    g_resources.updateExecutable("/bin/client", stdext::sha256_hex(body));
     log = testing::internal::GetCapturedStdout();
     const auto builds = newBuilds();
     ASSERT_EQ(builds.size(), 1u);
@@ -151,7 +151,7 @@ TEST_F(FileUpdatesTest, ShortWritesAreFailures)
     {
         FileSizeLimit limit(1000);
         EXPECT_FALSE(g_resources.writeFileContents("big.dat", body));
-        g_resources.updateExecutable("/bin/client", resources::md5Hex(body));
+        g_resources.updateExecutable("/bin/client", stdext::md5_hex(body));
     }
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("ERROR: Unable to write file 'big.dat': "), std::string::npos) << log;

@@ -19,6 +19,16 @@ TEST(Math, DecToHex)
         EXPECT_EQ(stdext::dec_to_hex(c.value), c.hex);
 }
 
+TEST(Math, HexEncodeAndDigits)
+{
+    EXPECT_EQ(stdext::hex_encode(""), "");
+    EXPECT_EQ(stdext::hex_encode(std::string("\x00\x0f\xa0\xff", 4)), "000fa0ff");
+    for (const char c : std::string("0123456789abcdefABCDEF"))
+        EXPECT_EQ(stdext::hex_digit_value(c), std::stoi(std::string(1, c), nullptr, 16)) << c;
+    for (const char c : std::string("gG /:@`\x80", 9))
+        EXPECT_EQ(stdext::hex_digit_value(c), -1) << static_cast<int>(c);
+}
+
 TEST(Math, HexToDec)
 {
     const struct {
