@@ -6,24 +6,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "stdext/string.h"
+
 namespace {
-
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-// os-release values may be quoted with single or double quotes.
-std::string unquoted(std::string value)
-{
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        return value.substr(1, value.size() - 2);
-    return value;
-}
 
 std::string osReleaseValue(const char* file, std::string_view key)
 {
@@ -31,7 +16,7 @@ std::string osReleaseValue(const char* file, std::string_view key)
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
-            return unquoted(trimmed(std::string_view(line).substr(key.size() + 1)));
+            return stdext::unquoted(stdext::trimmed(std::string_view(line).substr(key.size() + 1)));
     }
     return {};
 }
@@ -44,8 +29,8 @@ std::string Platform::getCPUName() const
     std::string line;
     while (std::getline(in, line)) {
         const auto colon = line.find(':');
-        if (colon != std::string::npos && trimmed(std::string_view(line).substr(0, colon)) == "model name")
-            return trimmed(std::string_view(line).substr(colon + 1));
+        if (colon != std::string::npos && stdext::trimmed(std::string_view(line).substr(0, colon)) == "model name")
+            return stdext::trimmed(std::string_view(line).substr(colon + 1));
     }
     return {};
 }

@@ -117,11 +117,6 @@ bool lookupName(std::string word, uint32_t& rgba)
     return true;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 bool endsWithPercent(const std::string& text)
 {
     return !text.empty() && text.back() == '%';
@@ -203,8 +198,8 @@ std::array<int, 3> hslToRgb(double h, double s, double l)
 // The rgb()/hsl() forms, without white space; false when the text is not one.
 bool readFunctionForm(const std::string& text, std::array<int, 4>& bytes)
 {
-    const bool rgb = startsWith(text, "rgb(") || startsWith(text, "rgba(");
-    const bool hsl = startsWith(text, "hsl(") || startsWith(text, "hsla(");
+    const bool rgb = text.starts_with("rgb(") || text.starts_with("rgba(");
+    const bool hsl = text.starts_with("hsl(") || text.starts_with("hsla(");
     if (!rgb && !hsl)
         return false;
 
@@ -325,8 +320,8 @@ std::istream& operator>>(std::istream& in, Color& color)
     if (!(in >> word))
         return in;
 
-    const bool function = startsWith(word, "rgb(") || startsWith(word, "rgba(") || startsWith(word, "hsl(") ||
-                          startsWith(word, "hsla(");
+    const bool function = word.starts_with("rgb(") || word.starts_with("rgba(") || word.starts_with("hsl(") ||
+                          word.starts_with("hsla(");
     if (function && word.find(')') == std::string::npos) {
         std::string rest;
         std::getline(in, rest, ')');

@@ -16,6 +16,11 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
 void trim(std::string& text);
 void ltrim(std::string& text);
 void rtrim(std::string& text);
+// A trimmed copy.
+[[nodiscard]] std::string trimmed(std::string_view text);
+// The text inside one pair of matching single or double quotes around it;
+// other texts as they are.
+[[nodiscard]] std::string unquoted(std::string_view text);
 
 void tolower(std::string& text);
 [[nodiscard]] std::string tolower(std::string_view text);

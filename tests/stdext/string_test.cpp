@@ -56,6 +56,22 @@ TEST(String, InPlaceTransforms)
     }
 }
 
+TEST(String, TrimmedAndUnquotedCopies)
+{
+    EXPECT_EQ(stdext::trimmed(" \t\v x y \r\n"), "x y");
+    EXPECT_EQ(stdext::trimmed("   "), "");
+    EXPECT_EQ(stdext::trimmed("\xA0" "a"), "\xA0" "a");
+    const struct {
+        const char* input;
+        const char* expected;
+    } quoted[] = {
+        {"\"Debian GNU/Linux 12\"", "Debian GNU/Linux 12"}, {"'x'", "x"}, {"\"\"", ""}, {"\"", "\""},
+        {"'x\"", "'x\""}, {"plain", "plain"}, {"\"a\" b", "\"a\" b"}, {"\"'a'\"", "'a'"},
+    };
+    for (const auto& c : quoted)
+        EXPECT_EQ(stdext::unquoted(c.input), c.expected) << c.input;
+}
+
 TEST(String, LowerCaseCopyLeavesHighBytes)
 {
     std::string all;
