@@ -15,6 +15,7 @@
 
 #include "core/logger.h"
 #include "platform/elfsymbols.h"
+#include "platform/platform.h"
 #include "platform/x11messagebox.h"
 #include "stdext/demangle.h"
 #include "stdext/string.h"
@@ -102,11 +103,7 @@ ExceptionKind exceptionOf(int signal, const siginfo_t* info)
 std::string modulePath(const Dl_info& info)
 {
     // The main program's entry carries the name it was started with.
-    static const std::string self = [] {
-        char buffer[PATH_MAX] = {};
-        const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-        return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
-    }();
+    static const std::string self = g_platform.getExecutablePath();
     if ((!info.dli_fname || info.dli_fname[0] != '/') && !self.empty())
         return self;
     return info.dli_fname ? info.dli_fname : "Unknown";

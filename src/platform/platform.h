@@ -69,6 +69,8 @@ public:
     bool removeFile(std::string file);
     // Last write as 100-ns ticks since 1601-01-01 UTC; 0 when unreadable.
     int64_t getFileModificationTime(std::string file) const;
+    // Absolute path of the running program's file; "" when unreadable.
+    std::string getExecutablePath() const;
 
     bool openUrl(std::string url, bool now = false);
     bool openDir(std::string path, bool now = false);

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -66,4 +67,13 @@ std::string Platform::getTempPath() const
     if (dir.back() != '/')
         dir += '/';
     return dir;
+}
+
+std::string Platform::getExecutablePath() const
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer));
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof(buffer))
+        return {};
+    return std::string(buffer, static_cast<size_t>(length));
 }

@@ -24,11 +24,6 @@ std::string genericPath(std::string text)
     return text;
 }
 
-bool endsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 } // namespace
 
 void ResourceManager::setScriptDirectorySource(ScriptDirectorySource source)
@@ -61,7 +56,7 @@ void ResourceManager::init(const char* argv0)
 {
     PHYSFS_init(argv0);
     PHYSFS_permitSymbolicLinks(1);
-    m_executablePath = std::filesystem::absolute(std::filesystem::read_symlink("/proc/self/exe"));
+    m_executablePath = g_platform.getExecutablePath();
 }
 
 void ResourceManager::terminate()
@@ -132,7 +127,7 @@ void ResourceManager::searchAndAddPackages(const std::string& packagesDir, const
     const std::string realDir = getRealDir(packagesDir) + dirInEntry;
 
     for (const std::string& name : listDirectoryFiles(packagesDir, false, false, false)) {
-        if (!endsWith(name, packageExt))
+        if (!name.ends_with(packageExt))
             continue;
         const std::string package = realDir + "/" + name;
         if (!addSearchPath(package, true))

@@ -191,6 +191,7 @@ TEST_F(FileUpdatesTest, ChecksumsOfTheWholeTreeAndOfTheExecutable)
     const auto sums = g_resources.filesChecksums();
     EXPECT_EQ(sums, (std::map<std::string, std::string>{{"/init.lua", "0"}, {"/mods/m.lua", "352441c2"}}));
 
+    EXPECT_EQ(g_resources.getExecutablePath(), fs::canonical("/proc/self/exe"));
     const std::string self = g_resources.selfChecksum();
     EXPECT_EQ(self, g_crypt.crc32(readFile("/proc/self/exe")));
     EXPECT_EQ(g_resources.selfChecksum(), self);
