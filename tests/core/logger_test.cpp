@@ -5,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/files.h"
+#include "common/tempdir.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "core/threadids.h"
@@ -12,22 +14,6 @@
 
 namespace
 {
-    std::string readFile(const std::filesystem::path& path)
-    {
-        std::ifstream in(path);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    struct TempDir
-    {
-        TempDir() : path(std::filesystem::temp_directory_path() / ("kvn-logger-" + std::to_string(::getpid())))
-        {
-            std::filesystem::create_directories(path);
-        }
-        ~TempDir() { std::filesystem::remove_all(path); }
-        std::filesystem::path path;
-    };
-
     struct LoggerTest : testing::Test
     {
         LoggerTest() { g_dispatcher.init(); }
@@ -181,25 +167,25 @@ TEST_F(LoggerTest, ALogicThreadWithAHighIdStillReceivesTheMessages)
 
 TEST_F(LoggerTest, LogFileGetsEveryLineAndASecondFileReplacesTheFirst)
 {
-    TempDir dir;
-    const auto first = dir.path / "first.log", second = dir.path / "second.log";
+    const TempDir dir("kvn-logger");
+    const auto first = dir.path() / "first.log", second = dir.path() / "second.log";
     testing::internal::CaptureStdout();
     g_logger.setLogFile(first.string());
     g_logger.info("one");
     g_logger.setLogFile(second.string());
     g_logger.warning("two");
-    g_logger.setLogFile((dir.path / "missing" / "third.log").string());
+    g_logger.setLogFile((dir.path() / "missing" / "third.log").string());
     g_logger.info("three");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(readFile(first), "one\n");
     EXPECT_EQ(readFile(second), "WARNING: two\n");
-    EXPECT_NE(out.find("ERROR: Unable to save log to '" + (dir.path / "missing" / "third.log").string() + "'\n"), std::string::npos);
+    EXPECT_NE(out.find("ERROR: Unable to save log to '" + (dir.path() / "missing" / "third.log").string() + "'\n"), std::string::npos);
 }
 
 TEST_F(LoggerTest, LogFileIsAppendedTo)
 {
-    TempDir dir;
-    const auto file = dir.path / "append.log";
+    const TempDir dir("kvn-logger");
+    const auto file = dir.path() / "append.log";
     std::ofstream(file) << "earlier\n";
     testing::internal::CaptureStdout();
     g_logger.setLogFile(file.string());

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
+#include "common/files.h"
+#include "common/tempdir.h"
 #include "lua/luainterface.h"
 #include "resources/resourcemanager.h"
 
@@ -64,22 +64,19 @@ protected:
     void TearDown() override
     {
         g_lua.closeLuaState();
-        if (!m_root.empty()) {
-            g_resources.removeSearchPath(m_root.string());
+        if (m_root) {
+            g_resources.removeSearchPath(m_root->path().string());
             g_resources.terminate();
-            std::error_code ec;
-            fs::remove_all(m_root, ec);
+            m_root.reset();
         }
     }
 
     // A file in the mounted directory; the first call mounts it.
     void writeScript(const std::string& virtualPath, std::string_view code)
     {
-        if (m_root.empty())
+        if (!m_root)
             mountRoot();
-        const fs::path file = m_root / virtualPath.substr(1);
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << code;
+        writeFile(m_root->path() / virtualPath.substr(1), code);
     }
 
     void run(std::string_view code, std::string_view chunk = "=test") { g_lua.runBuffer(code, chunk); }
@@ -101,14 +98,12 @@ protected:
 private:
     void mountRoot()
     {
-        char name[] = "/tmp/lua-tests-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        m_root = name;
+        m_root.emplace("kvn-lua-tests");
         g_resources.init("lua_tests");
-        ASSERT_TRUE(g_resources.addSearchPath(m_root.string()));
+        ASSERT_TRUE(g_resources.addSearchPath(m_root->path().string()));
     }
 
-    fs::path m_root;
+    std::optional<TempDir> m_root;
 };
 
 } // namespace luatest

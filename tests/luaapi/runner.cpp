@@ -17,6 +17,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+// Not a gtest target: tests/ is not on its include path.
+#include "../common/tempdir.h"
 #include "core/clock.h"
 #include "core/configmanager.h"
 #include "core/eventdispatcher.h"
@@ -170,17 +172,9 @@ int main(int argc, char** argv)
     if (scripts.empty())
         scripts = listScripts(scriptDir);
 
-    char tempTemplate[] = "/tmp/luaapi-tests-XXXXXX";
-    if (!mkdtemp(tempTemplate)) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    s_tempDir = tempTemplate;
-    // Also when a script ends the process with a fatal message.
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(s_tempDir, ec);
-    });
+    // Static, so it goes also when a script ends the process with a fatal message.
+    static const TempDir tempDir("kvn-luaapi-tests");
+    s_tempDir = tempDir.path().string();
 
     // This thread plays the logic thread of the program.
     const auto logicThread = static_cast<int16_t>(stdext::getThreadId());

@@ -1,6 +1,6 @@
 #include <chrono>
-#include <thread>
 
+#include "common/waitfor.h"
 #include "resources/buildselection.h"
 #include "resourcetest.h"
 
@@ -26,20 +26,15 @@ protected:
         fs::last_write_time(file, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(unixSeconds))));
     }
 
-    // What the started build received, once it has written it.
+    // What the started build received, once it has written its last line.
     std::string waitForStart(const std::string& name)
     {
         const fs::path record = root() / ("started-" + name);
-        for (int i = 0; i < 3000 && !fs::exists(record); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        // The script may still be writing: wait for its final line.
         std::string text;
-        for (int i = 0; i < 3000; ++i) {
+        waitFor([&] {
             text = readFile(record);
-            if (!text.empty() && text.back() == '\n' && text.find("last\n") != std::string::npos)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return text.ends_with("last\n");
+        });
         return text;
     }
 

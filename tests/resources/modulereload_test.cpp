@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/waitfor.h"
 #include "core/clock.h"
 #include "core/workerpool.h"
 #include "moduletest.h"
@@ -38,20 +39,15 @@ protected:
 
     static size_t traceCount(const std::string& text) { return std::count(traces().begin(), traces().end(), text); }
 
-    // Runs the logic thread's loop until the condition holds. The time-out
-    // only guards against a hang.
+    // Runs the logic thread's loop until the condition holds.
     template<typename Condition>
     static bool pollUntil(Condition condition)
     {
-        const int64_t deadline = Clock::realMillis() + 30000;
-        while (!condition()) {
-            if (Clock::realMillis() > deadline)
-                return false;
+        return waitFor([&condition] {
             g_clock.update();
             g_dispatcher.poll();
-            stdext::millisleep(2);
-        }
-        return true;
+            return condition();
+        }, std::chrono::seconds(30));
     }
 
 private:

@@ -7,35 +7,21 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 #include <physfs.h>
 
+#include "common/files.h"
+#include "common/tempdir.h"
 #include "resources/downloadcache.h"
-#include "stdext/exception.h"
 #include "resources/resourcemanager.h"
+#include "stdext/exception.h"
 
 namespace resourcetest {
 
 namespace fs = std::filesystem;
-
-inline void writeFile(const fs::path& file, std::string_view data)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    ASSERT_TRUE(out.good()) << file;
-}
-
-inline std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A zip of every file under `sourceDir`, names relative to it.
 inline void makeZip(const fs::path& sourceDir, const fs::path& zipFile)
@@ -61,10 +47,7 @@ protected:
     void SetUp() override
     {
         m_previousDir = fs::current_path();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() / fmt::format("kvn-resources-{}-{}-{}", getpid(), info->test_suite_name(), info->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir.emplace("kvn-resources");
         g_resources.init("resources_tests");
         g_downloads.clear();
     }
@@ -77,22 +60,21 @@ protected:
         g_resources.terminate();
         g_downloads.clear();
         fs::current_path(m_previousDir);
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
+        m_dir.reset();
     }
 
     // A real directory of this test, made when missing.
     std::string dir(std::string_view sub = {}) const
     {
-        const fs::path path = sub.empty() ? m_dir : m_dir / sub;
+        const fs::path path = sub.empty() ? root() : root() / sub;
         fs::create_directories(path);
         return path.string();
     }
 
-    const fs::path& root() const { return m_dir; }
+    const fs::path& root() const { return m_dir->path(); }
 
 private:
-    fs::path m_dir;
+    std::optional<TempDir> m_dir;
     fs::path m_previousDir;
 };
 

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "resourcetest.h"
 
 using namespace resourcetest;
