@@ -3,9 +3,11 @@
 #   kvn_library(<folder> [DEPS <targets>...])
 #       a static library kvn_<folder> from the folder's *.cpp files; src/ is
 #       the include root, so headers are included as "<folder>/<file>.h".
-#   kvn_tests(<folder> [DEPS <targets>...])
+#   kvn_tests(<folder> [DEPS <targets>...] [RESOURCE_LOCK <name>])
 #       one Google Test executable <folder>_tests from tests/<folder>/*.cpp,
-#       registered with ctest test by test.
+#       registered with ctest test by test. Tests that share a RESOURCE_LOCK
+#       (e.g. "x11-display" for tests that map windows and send input) never
+#       run at the same time.
 #   kvn_bench(<folder> [DEPS <targets>...])
 #       one Google Benchmark executable <folder>_bench from bench/<folder>/*.cpp.
 
@@ -27,7 +29,11 @@ function(kvn_library folder)
 endfunction()
 
 function(kvn_tests folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "DEPS" ${ARGN})
+    set(lock)
+    if(ARG_RESOURCE_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${folder}_tests ${sources})
     target_include_directories(${folder}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -37,7 +43,7 @@ function(kvn_tests folder)
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 30
-        PROPERTIES TIMEOUT 120)
+        PROPERTIES TIMEOUT 120 ${lock})
 endfunction()
 
 function(kvn_bench folder)
