@@ -98,7 +98,7 @@ private:
     // A parsed node keeps its file and line and writes "file:line" only
     // when asked: most sources are never read, and one text per line of a
     // file would cost an allocation each.
-    void setSource(std::shared_ptr<const std::string> file, int line)
+    void setParsedSource(std::shared_ptr<const std::string> file, int line)
     {
         m_sourceFile = std::move(file);
         m_sourceLine = line;

@@ -145,7 +145,7 @@ void KZMLParser::buildNode(std::string_view line)
     KZMLNodePtr node = newNode();
     node->m_tag = tag;
     node->m_unique = urlTag || separator != std::string_view::npos;
-    node->setSource(m_sourceFile, nodeLine);
+    node->setParsedSource(m_sourceFile, nodeLine);
     if (value == "|" || value == "|-" || value == "|+")
         fillValue(node, readMultilineValue(value));
     else
