@@ -8,14 +8,31 @@
 #include "stdext/net.h"
 #include "stdext/string.h"
 
+namespace {
+
+// The readers never raise: a text that does not convert gives the default
+// and one "CAST ERROR" line on standard error. safe_cast alone is not
+// enough, since the colour reader throws its own errors for malformed
+// numbers ("#zz0000", "rgb(x,0,0)").
+template<typename T>
+T readOrDefault(std::string_view text, const T& fallback)
+{
+    try {
+        return stdext::unsafe_cast<T>(text);
+    } catch (const std::exception& e) {
+        stdext::report_cast_error(e.what());
+        return fallback;
+    }
+}
+
+} // namespace
+
 void luaapi::registerGlobalFunctions()
 {
-    // The readers never raise: a text that does not convert gives the
-    // default value and one "CAST ERROR" line on standard error.
-    g_lua.bindGlobalFunction("torect", [](std::string_view text) { return stdext::safe_cast<Rect>(text, Rect()); });
-    g_lua.bindGlobalFunction("topoint", [](std::string_view text) { return stdext::safe_cast<Point>(text, Point()); });
-    g_lua.bindGlobalFunction("tocolor", [](std::string_view text) { return stdext::safe_cast<Color>(text, Color::white); });
-    g_lua.bindGlobalFunction("tosize", [](std::string_view text) { return stdext::safe_cast<Size>(text, Size(-1, -1)); });
+    g_lua.bindGlobalFunction("torect", [](std::string_view text) { return readOrDefault(text, Rect()); });
+    g_lua.bindGlobalFunction("topoint", [](std::string_view text) { return readOrDefault(text, Point()); });
+    g_lua.bindGlobalFunction("tocolor", [](std::string_view text) { return readOrDefault(text, Color::white); });
+    g_lua.bindGlobalFunction("tosize", [](std::string_view text) { return readOrDefault(text, Size(-1, -1)); });
     g_lua.bindGlobalFunction("recttostring", [](const Rect& rect) { return stdext::safe_cast<std::string>(rect); });
     g_lua.bindGlobalFunction("pointtostring", [](const Point& point) { return stdext::safe_cast<std::string>(point); });
     g_lua.bindGlobalFunction("colortostring", [](const Color& color) { return stdext::safe_cast<std::string>(color); });

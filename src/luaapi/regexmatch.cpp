@@ -13,10 +13,12 @@ namespace {
 
 constexpr size_t MaxRegexRows = 10000;
 // std::regex backtracks by recursion: about one stack frame per subject
-// character for every level of group nesting. Subjects are bounded by that
-// product and matched on a thread of their own with a stack far larger than
-// the bound needs, so no script can overflow the logic thread's stack.
+// character for every level of group nesting, up to a few KiB per frame in a
+// sanitizer build. Subjects are bounded by that product; beyond a small one
+// they are matched on a thread of their own with a stack far larger than the
+// bound needs, so no script can overflow the logic thread's stack.
 constexpr size_t MaxRegexWork = 65536;
+constexpr size_t InlineRegexWork = 1024;
 constexpr size_t RegexStackSize = 256 * 1024 * 1024;
 
 // Deepest nesting of groups, counted outside character classes.
@@ -42,29 +44,36 @@ size_t groupDepth(std::string_view pattern)
 
 struct RegexJob
 {
-    std::string text;
-    const std::string* pattern;
+    const std::string& text;
+    const std::string& pattern;
     RegexRows rows;
 };
 
-void* runRegexJob(void* argument)
+void runRegexJob(RegexJob& job)
 {
-    auto& job = *static_cast<RegexJob*>(argument);
     try {
-        const std::regex expression(*job.pattern, std::regex::ECMAScript);
+        const std::regex expression(job.pattern, std::regex::ECMAScript);
         std::smatch match;
-        while (job.rows.size() < MaxRegexRows && std::regex_search(job.text, match, expression)) {
+        // Each search starts where the last match ended and takes that place
+        // as the start of its text, so "^" matches at every remainder.
+        auto from = job.text.cbegin();
+        while (job.rows.size() < MaxRegexRows && std::regex_search(from, job.text.cend(), match, expression)) {
             std::vector<std::string> row;
             row.reserve(match.size());
             for (const auto& group : match)
                 row.push_back(group.matched ? group.str() : std::string());
             job.rows.push_back(std::move(row));
-            job.text = match.suffix().str();
+            from = match[0].second;
         }
     } catch (const std::exception&) {
         // A malformed pattern or one too complex for the engine ends the
         // search; the rows found so far stand.
     }
+}
+
+void* runRegexThread(void* argument)
+{
+    runRegexJob(*static_cast<RegexJob*>(argument));
     return nullptr;
 }
 
@@ -74,17 +83,23 @@ RegexRows luaapi::regexMatch(const std::string& text, const std::string& pattern
 {
     if (text.empty() || pattern.empty())
         return {};
-    const size_t limit = MaxRegexWork / (groupDepth(pattern) + 1);
+    const size_t depth = groupDepth(pattern) + 1;
+    const size_t limit = MaxRegexWork / depth;
     if (text.size() > limit) {
         g_logger.error("regexMatch: text of {} bytes exceeds the limit of {} bytes for this pattern", text.size(), limit);
         return {};
     }
-    RegexJob job{text, &pattern, {}};
+    RegexJob job{text, pattern, {}};
+    if (text.size() * depth <= InlineRegexWork) {
+        runRegexJob(job);
+        return std::move(job.rows);
+    }
+
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, RegexStackSize);
     pthread_t thread;
-    const int started = pthread_create(&thread, &attributes, &runRegexJob, &job);
+    const int started = pthread_create(&thread, &attributes, &runRegexThread, &job);
     pthread_attr_destroy(&attributes);
     if (started != 0) {
         g_logger.error("regexMatch: unable to start the matching thread: {}", std::strerror(started));
@@ -93,4 +108,3 @@ RegexRows luaapi::regexMatch(const std::string& text, const std::string& pattern
     pthread_join(thread, nullptr);
     return std::move(job.rows);
 }
-

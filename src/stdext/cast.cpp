@@ -3,9 +3,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <limits>
 
-namespace stdext::detail {
+namespace stdext {
+
+void report_cast_error(std::string_view what)
+{
+    std::cerr << "CAST ERROR: " << what << std::endl;
+}
+
+namespace detail {
 
 namespace {
 
@@ -90,4 +98,6 @@ bool text_to_bool(std::string_view in, bool& out)
     return false;
 }
 
-} // namespace stdext::detail
+} // namespace detail
+
+} // namespace stdext

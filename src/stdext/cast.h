@@ -5,7 +5,6 @@
 
 #include <concepts>
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -23,6 +22,10 @@ concept text_like = std::is_convertible_v<const T&, std::string_view>;
 // numbers everywhere in this program.
 template<typename T>
 concept byte_number = std::same_as<T, signed char> || std::same_as<T, unsigned char>;
+
+// Writes the "CAST ERROR" line of a cast that fell back to its default, to
+// standard error; out of line so that this header needs no <iostream>.
+void report_cast_error(std::string_view what);
 
 namespace detail {
 
@@ -112,7 +115,7 @@ R safe_cast(const T& in, const R& def = R())
     try {
         return unsafe_cast<R>(in);
     } catch (const cast_exception& e) {
-        std::cerr << "CAST ERROR: " << e.what() << std::endl;
+        report_cast_error(e.what());
         return def;
     }
 }

@@ -21,12 +21,17 @@ test('a text that does not convert gives the default and one error line', functi
         { topoint, '1', { x = 0, y = 0 } },
         { tosize, 'x', { width = -1, height = -1 } },
         { tocolor, 'notacolor', { r = 255, g = 255, b = 255, a = 255 } },
+        -- Malformed numbers inside a colour form: the reader's own error.
+        { tocolor, '#zz0000', { r = 255, g = 255, b = 255, a = 255 }, 'CAST ERROR: Invalid hexadecimal input\n' },
+        { tocolor, 'rgb(x,0,0)', { r = 255, g = 255, b = 255, a = 255 }, 'CAST ERROR: invalid stoi argument\n' },
+        { tocolor, 'rgb(99999999999,0,0)', { r = 255, g = 255, b = 255, a = 255 },
+          'CAST ERROR: stoi argument out of range\n' },
     }
     for i, case in ipairs(cases) do
         local result
         local err = captureStderr(function() result = case[1](case[2]) end)
         assertEq(result, case[3], 'case ' .. i)
-        assertEq(err, castError, 'case ' .. i)
+        assertEq(err, case[4] or castError, 'case ' .. i)
     end
     local result
     assertEq(captureStderr(function() result = tosize() end), castError)
@@ -109,8 +114,14 @@ test('regexMatch returns the match and its groups for each match', function()
     assertEq(regexMatch('a1b22', '([a-z])(\\d+)'), { { 'a1', 'a', '1' }, { 'b22', 'b', '22' } })
     assertEq(regexMatch('a1b22', '(\\d+)'), { { '1', '1' }, { '22', '22' } })
     assertEq(regexMatch('ab', '(a)|(b)'), { { 'a', 'a', '' }, { 'b', '', 'b' } })
-    -- Every search starts on the rest of the text.
+    -- Every search starts on the rest of the text, which begins a text of its own.
     assertEq(regexMatch('aaa', '^a'), { { 'a' }, { 'a' }, { 'a' } })
+    assertEq(regexMatch('ab cd', '\\b\\w'), { { 'a' }, { 'b' }, { 'c' }, { 'd' } })
+    -- Also for texts long enough to be matched on a thread of their own.
+    local rows = regexMatch(string.rep('ab', 1000), '^(a|b)')
+    assertEq(#rows, 2000)
+    assertEq(rows[1], { 'a', 'a' })
+    assertEq(rows[2000], { 'b', 'b' })
 end)
 
 test('regexMatch gives no rows for empty input or a bad pattern', function()
