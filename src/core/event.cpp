@@ -20,6 +20,30 @@ void Event::execute()
 void Event::cancel()
 {
     m_canceled = true;
-    if (!m_running)
+    releaseCallback();
+}
+
+void Event::releaseCallback()
+{
+    if (m_runDepth > 0)
+        m_releasePending = true;
+    else
         m_callback = nullptr;
+}
+
+void Event::runCallback()
+{
+    struct RunScope
+    {
+        Event& event;
+        explicit RunScope(Event& e) : event(e) { ++event.m_runDepth; }
+        ~RunScope()
+        {
+            if (--event.m_runDepth == 0 && event.m_releasePending) {
+                event.m_releasePending = false;
+                event.m_callback = nullptr;
+            }
+        }
+    } scope(*this);
+    m_callback();
 }

@@ -6,6 +6,8 @@
 
 #include "lua/luaobject.h"
 
+class EventDispatcher;
+
 // A named callback handed to a dispatcher to run once on its polling thread.
 class Event : public LuaObject
 {
@@ -21,13 +23,23 @@ public:
     const std::string& getName() const { return m_name; }
 
 protected:
+    // Calls a callback that stays set. A script may run the event again from
+    // inside it, then cancel it: releases wait until the outermost run has
+    // returned, so the function being called is never destroyed under it.
+    void runCallback();
+    void releaseCallback();
+
     std::string m_name;
     std::function<void()> m_callback;
     bool m_canceled{false};
     bool m_executed{false};
-    // Set while a callback that stays set runs, so that cancel() from
-    // inside it does not destroy the function being called.
-    bool m_running{false};
+
+private:
+    // A refused post is handed out with its callback released.
+    friend class EventDispatcher;
+
+    int m_runDepth{0};
+    bool m_releasePending{false};
 };
 
 using EventPtr = std::shared_ptr<Event>;

@@ -179,19 +179,18 @@ EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> cal
 
 ScheduledEventPtr EventDispatcher::postScheduled(std::string name, std::function<void()> callback, int32_t delay, int32_t maxCycles)
 {
-    if (!isDisabled()) {
-        if (ThreadList* list = callerList()) {
-            auto event = std::make_shared<ScheduledEvent>(std::move(name), std::move(callback), delay, maxCycles);
-            std::lock_guard lock(list->lock);
-            if (!isDisabled()) {
-                list->scheduled.push_back(event);
-                return event;
-            }
-            // Refused after all: hand out an inert event with the same values.
-            return std::make_shared<ScheduledEvent>(event->getName(), nullptr, delay, maxCycles);
+    auto event = std::make_shared<ScheduledEvent>(std::move(name), std::move(callback), delay, maxCycles);
+    if (ThreadList* list = isDisabled() ? nullptr : callerList()) {
+        std::lock_guard lock(list->lock);
+        // Checked under the lock so shutdown cannot clear the list between.
+        if (!isDisabled()) {
+            list->scheduled.push_back(event);
+            return event;
         }
     }
-    return std::make_shared<ScheduledEvent>(std::move(name), nullptr, delay, maxCycles);
+    // Refused: the caller keeps name, delay and cycle limit of an event that never runs.
+    event->releaseCallback();
+    return event;
 }
 
 ScheduledEventPtr EventDispatcher::scheduleEvent(std::function<void()> callback, int32_t delay)

@@ -12,22 +12,11 @@ void ScheduledEvent::execute()
 {
     const bool cyclesLeft = m_maxCycles == 0 || m_cyclesExecuted < m_maxCycles;
     if (!m_canceled && m_callback && cyclesLeft) {
-        struct RunningScope
-        {
-            ScheduledEvent& event;
-            explicit RunningScope(ScheduledEvent& e) : event(e) { event.m_running = true; }
-            ~RunningScope()
-            {
-                event.m_running = false;
-                if (event.m_canceled)
-                    event.m_callback = nullptr;
-            }
-        } scope(*this);
-        m_callback();
+        runCallback();
         ++m_cyclesExecuted;
         m_executed = true;
     } else {
-        m_callback = nullptr;
+        releaseCallback();
         ++m_cyclesExecuted;
     }
 }
@@ -40,7 +29,7 @@ bool ScheduledEvent::nextCycle()
         m_ticks += m_delay;
         return true;
     }
-    m_callback = nullptr;
+    releaseCallback();
     return false;
 }
 

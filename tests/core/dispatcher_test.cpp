@@ -206,6 +206,10 @@ TEST_F(DispatcherTest, ShutdownRunsPlainEventsThenRefusesEverything)
     dispatcher.deferEvent(record("after"));
     dispatcher.poll();
     dispatcher.poll();
+    // Inert, not cancelled: even a direct run calls nothing.
+    scheduled->execute();
+    cycle->execute();
+    EXPECT_FALSE(scheduled->isCanceled());
     EXPECT_TRUE(ran.empty());
     EXPECT_FALSE(event->isExecuted());
 }

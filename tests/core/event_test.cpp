@@ -115,3 +115,40 @@ TEST(ScheduledEvent, CancelFromInsideItsOwnCallbackIsSafe)
     EXPECT_EQ(token.use_count(), 1);
     EXPECT_FALSE(event.nextCycle());
 }
+
+// A script may run the event from inside its own callback and then cancel it
+// or ask for the next cycle: the function still running must stay alive
+// until the outermost run returns, and is released then.
+TEST(ScheduledEvent, NestedRunsKeepTheRunningCallbackAlive)
+{
+    enum class Then { Cancel, ExhaustCycles };
+    for (const Then then : {Then::Cancel, Then::ExhaustCycles}) {
+        auto token = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = token;
+        ScheduledEvent* self = nullptr;
+        int depth = 0;
+        bool aliveAtEnd = false;
+        ScheduledEvent event("CycleEvent", [&, token] {
+            if (depth++ > 0)
+                return;
+            self->execute();
+            if (then == Then::Cancel) {
+                self->cancel();
+            } else {
+                // Cycles used up: these release the callback when not running.
+                self->execute();
+                EXPECT_FALSE(self->nextCycle());
+            }
+            aliveAtEnd = !watch.expired();
+        }, 0, then == Then::Cancel ? 0 : 1);
+        self = &event;
+        token.reset();
+        event.execute();
+        EXPECT_EQ(depth, 2);
+        EXPECT_TRUE(aliveAtEnd);
+        EXPECT_TRUE(watch.expired());
+        EXPECT_FALSE(event.nextCycle());
+        event.execute();
+        EXPECT_EQ(depth, 2);
+    }
+}
