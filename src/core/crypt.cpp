@@ -1,7 +1,6 @@
 #include "core/crypt.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include <openssl/bn.h>
@@ -15,6 +14,7 @@
 #include "stdext/base64.h"
 #include "stdext/checksum.h"
 #include "stdext/math.h"
+#include "stdext/string.h"
 
 Crypt g_crypt;
 
@@ -54,10 +54,12 @@ void replaceIfGiven(Bignum& part, Bignum&& value)
 // d alone, which is right whatever p and q hold.
 struct Crypt::RsaKey
 {
-    Bignum n, e, d, p, q;
-
     using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
     using ContextPtr = std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)>;
+
+    Bignum n, e, d, p, q;
+    PkeyPtr publicKey{nullptr, &EVP_PKEY_free};
+    PkeyPtr privateKey{nullptr, &EVP_PKEY_free};
 
     PkeyPtr makePkey(bool withPrivate) const
     {
@@ -79,14 +81,22 @@ struct Crypt::RsaKey
         return pkey;
     }
 
+    // Built when the parts change, not for every block.
+    void rebuild()
+    {
+        publicKey = n && e ? makePkey(false) : PkeyPtr(nullptr, &EVP_PKEY_free);
+        privateKey = n && e && d ? makePkey(true) : PkeyPtr(nullptr, &EVP_PKEY_free);
+        ERR_clear_error();
+    }
+
     // One raw block through the public or the private operation; the buffer
     // is only written on success.
     bool transform(uint8_t* buffer, size_t size, bool withPrivate) const
     {
-        const PkeyPtr pkey = makePkey(withPrivate);
+        EVP_PKEY* pkey = withPrivate ? privateKey.get() : publicKey.get();
         if (!pkey)
             return false;
-        ContextPtr context(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey.get(), nullptr), &EVP_PKEY_CTX_free);
+        ContextPtr context(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey, nullptr), &EVP_PKEY_CTX_free);
         if (!context)
             return false;
         std::vector<uint8_t> out(size);
@@ -122,9 +132,10 @@ Crypt::~Crypt() = default;
 
 std::string Crypt::makeKeyName(std::string_view compactName, std::string_view userDir)
 {
+    // Read once: the processor and system names do not change while we run.
+    static const std::string platformNames = g_platform.getCPUName() + g_platform.getOSName();
     std::string name(compactName);
-    name += g_platform.getCPUName();
-    name += g_platform.getOSName();
+    name += platformNames;
     name += userDir;
     return name;
 }
@@ -146,11 +157,16 @@ bool Crypt::setNamespaceUUID(const std::string& text)
 std::string Crypt::getCryptKey(bool useMachineUUID) const
 {
     const stdext::uuid& nameSpace = useMachineUUID ? m_machineUUID : m_namespaceUUID;
-    const uint64_t x = stdext::uuid::nameBased(nameSpace, m_keyNameSource()).hash();
-    std::string key(8, '\0');
-    for (size_t i = 0; i < key.size(); ++i)
-        key[i] = static_cast<char>(x >> (8 * i));
-    return key;
+    std::string name = m_keyNameSource();
+    DerivedKey& derived = m_derivedKeys[useMachineUUID ? 1 : 0];
+    if (derived.key.empty() || derived.nameSpace != nameSpace || derived.name != name) {
+        const uint64_t x = stdext::uuid::nameBased(nameSpace, name).hash();
+        std::string key(8, '\0');
+        for (size_t i = 0; i < key.size(); ++i)
+            key[i] = static_cast<char>(x >> (8 * i));
+        derived = DerivedKey{nameSpace, std::move(name), std::move(key)};
+    }
+    return derived.key;
 }
 
 void Crypt::xorCrypt(std::string& buffer, std::string_view key)
@@ -220,7 +236,7 @@ std::string Crypt::crc32(std::string_view data, bool upperCase) const
 {
     std::string text = stdext::dec_to_hex(stdext::crc32(data));
     if (upperCase)
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+        stdext::toupper(text);
     return text;
 }
 
@@ -243,6 +259,7 @@ bool Crypt::rsaSetPublicKey(const std::string& n, const std::string& e)
         return false;
     replaceIfGiven(m_rsa->n, std::move(newN));
     replaceIfGiven(m_rsa->e, std::move(newE));
+    m_rsa->rebuild();
     return true;
 }
 
@@ -253,8 +270,10 @@ bool Crypt::rsaSetPrivateKey(const std::string& p, const std::string& q, const s
     Bignum newD = parseDecimal(d);
 
     const bool hasPublicKey = m_rsa->n && m_rsa->e;
-    if (hasPublicKey)
-        replaceIfGiven(m_rsa->d, std::move(newD));
+    if (hasPublicKey && newD) {
+        m_rsa->d = std::move(newD);
+        m_rsa->rebuild();
+    }
 
     if ((!m_rsa->p && !newP) || (!m_rsa->q && !newQ))
         return false;

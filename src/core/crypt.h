@@ -29,7 +29,8 @@ public:
     // The data, or the empty string when the text is not one of ours.
     std::string decrypt(const std::string& text, bool useMachineUUID = true);
 
-    // 8 raw bytes, derived anew from the namespace and the key name.
+    // 8 raw bytes derived from the namespace and the key name; derived again
+    // only when one of them has changed.
     std::string getCryptKey(bool useMachineUUID) const;
     static void xorCrypt(std::string& buffer, std::string_view key);
 
@@ -71,10 +72,19 @@ public:
 private:
     struct RsaKey;
 
+    // The last key made for one flag, with what it was made from.
+    struct DerivedKey
+    {
+        stdext::uuid nameSpace;
+        std::string name;
+        std::string key;
+    };
+
     stdext::uuid m_machineUUID;
     std::unique_ptr<RsaKey> m_rsa;
     stdext::uuid m_namespaceUUID;
     KeyNameSource m_keyNameSource;
+    mutable DerivedKey m_derivedKeys[2];
 };
 
 extern Crypt g_crypt;

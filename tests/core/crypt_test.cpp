@@ -95,6 +95,28 @@ TEST(Crypt, KeyDependsOnFlagNameAndNamespace)
     EXPECT_EQ(crypt.decrypt(withMachine, true), "secret");
 }
 
+TEST(Crypt, KeyFollowsTheTextsAndUuidItIsMadeOf)
+{
+    Crypt crypt;
+    std::string compactName = "korvalin";
+    crypt.setKeyNameSource([&] { return Crypt::makeKeyName(compactName, "/home/u/"); });
+    const std::string machineBound = crypt.encrypt("v", true);
+    const std::string machineIndependent = crypt.encrypt("v", false);
+
+    // A script renames the application: the source gives another name.
+    compactName = "renamed";
+    EXPECT_EQ(crypt.decrypt(machineIndependent, false), "");
+    EXPECT_EQ(crypt.decrypt(machineBound, true), "");
+    compactName = "korvalin";
+    EXPECT_EQ(crypt.decrypt(machineIndependent, false), "v");
+    EXPECT_EQ(crypt.decrypt(machineBound, true), "v");
+
+    // The machine UUID was nil; making one changes the machine-bound key only.
+    crypt.getMachineUUID();
+    EXPECT_EQ(crypt.decrypt(machineBound, true), "");
+    EXPECT_EQ(crypt.decrypt(machineIndependent, false), "v");
+}
+
 TEST(Crypt, DecryptRefusesDamagedAndForeignTexts)
 {
     Crypt crypt;
