@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         m_previousDir = fs::current_path();
-        m_dir.emplace("kvn-resources");
+        directory().emplace("kvn-resources");
         g_resources.init("resources_tests");
         g_downloads.clear();
     }
@@ -60,7 +60,7 @@ protected:
         g_resources.terminate();
         g_downloads.clear();
         fs::current_path(m_previousDir);
-        m_dir.reset();
+        directory().reset();
     }
 
     // A real directory of this test, made when missing.
@@ -71,10 +71,17 @@ protected:
         return path.string();
     }
 
-    const fs::path& root() const { return m_dir->path(); }
+    const fs::path& root() const { return directory()->path(); }
 
 private:
-    std::optional<TempDir> m_dir;
+    // Static: a death-test child ends inside the test, past TearDown, and
+    // its exit still removes the directory.
+    static std::optional<TempDir>& directory()
+    {
+        static std::optional<TempDir> s_dir;
+        return s_dir;
+    }
+
     fs::path m_previousDir;
 };
 
