@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <sstream>
 
 #include "clientprocess.h"
+#include "common/files.h"
+#include "common/tempdir.h"
+#include "common/waitfor.h"
 
 namespace {
 
@@ -54,9 +56,9 @@ class HelpOption : public testing::TestWithParam<HelpCase> {};
 TEST_P(HelpOption, PrintsUsageOnlyForExactHelpOptions)
 {
     const HelpCase& c = GetParam();
-    TempWorkDir dir;
+    TempDir dir("korvalin-main");
     // Runs only when the help is not answered; needs no window to say so.
-    dir.write("init.lua", "print('init ran') os.exit(7)\n");
+    writeFile(dir.path() / "init.lua", "print('init ran') os.exit(7)\n");
 
     ClientProcess client(dir.path(), c.args, WITHOUT_DISPLAY);
     const int code = client.wait();
@@ -79,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, HelpOption,
 
 TEST(Entry, ProgramPathThatIsAHelpOptionAsksForHelp)
 {
-    TempWorkDir dir;
-    dir.write("init.lua", "os.exit(7)\n");
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", "os.exit(7)\n");
     ClientProcess client(dir.path(), {}, WITHOUT_DISPLAY, "/?");
     EXPECT_EQ(client.wait(), 0);
     EXPECT_EQ(client.output(), expectedUsage("/?"));
@@ -88,7 +90,7 @@ TEST(Entry, ProgramPathThatIsAHelpOptionAsksForHelp)
 
 TEST(Entry, HelpWithoutWorkDirectoryEndsWithTheFatalMessage)
 {
-    TempWorkDir dir;
+    TempDir dir("korvalin-main");
     ClientProcess client(dir.path(), {"-h"}, WITHOUT_DISPLAY);
     EXPECT_EQ(client.wait(), 255);
     const std::string output = client.output();
@@ -102,8 +104,8 @@ TEST(Entry, ScriptThatFailsEndsWithTheFatalMessage)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempWorkDir dir;
-    dir.write("init.lua", "error('broken on purpose')\n");
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", "error('broken on purpose')\n");
     // CI: the fatal message goes to the output instead of a box. A fatal
     // message ends the process on the spot, the Lua state still open: no
     // leak check in sanitizer builds.
@@ -129,8 +131,8 @@ TEST(Lifecycle, EventsArriveInOrderAndTheRunEndsCleanly)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempWorkDir dir;
-    dir.write("init.lua", EVENT_HELPERS + R"(
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", EVENT_HELPERS + R"(
 local frames = 0
 event("init mobile=" .. tostring(g_platform.isMobile()))
 g_app.onRun = function() event("onRun") end
@@ -165,8 +167,7 @@ g_app.onTerminate = function() event("onTerminate") end
     EXPECT_EQ(output.find("hunter2"), std::string::npos);
     EXPECT_NE(output.find("ERROR: Can't do screenshot: "), std::string::npos) << output;
 
-    std::ifstream file(dir.path() / "shot.png", std::ios::binary);
-    const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string png = readFile(dir.path() / "shot.png");
     ASSERT_GT(png.size(), 33u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(png.substr(12, 4), "IHDR");
@@ -204,8 +205,8 @@ TEST(Signals, TerminationAsksOnCloseAndEndsTheRun)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempWorkDir dir;
-    dir.write("init.lua", closeScript(false));
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", closeScript(false));
     ClientProcess client(dir.path(), {}, SILENT_AUDIO);
     ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();
     client.signal(SIGTERM);
@@ -220,8 +221,8 @@ TEST(Signals, RefusedCloseKeepsRunningAndLaterSignalsAreIgnored)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempWorkDir dir;
-    dir.write("init.lua", closeScript(true));
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", closeScript(true));
     ClientProcess client(dir.path(), {}, SILENT_AUDIO);
     ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();
 
@@ -233,7 +234,7 @@ TEST(Signals, RefusedCloseKeepsRunningAndLaterSignalsAreIgnored)
     const std::vector<std::string> sofar = events(client.output());
     const auto ticks = std::count_if(sofar.begin(), sofar.end(), [](const std::string& e) { return e.rfind("tick", 0) == 0; });
     ASSERT_TRUE(client.waitForOutput("EVENT tick " + std::to_string(ticks + 5) + "\n")) << client.output();
-    dir.write("quit", "");
+    writeFile(dir.path() / "quit", "");
     ASSERT_EQ(client.wait(), 0) << client.output();
 
     const std::string all = client.output();
@@ -241,33 +242,12 @@ TEST(Signals, RefusedCloseKeepsRunningAndLaterSignalsAreIgnored)
     EXPECT_NE(all.find("EVENT onTerminate\n"), std::string::npos) << all;
 }
 
-}
-
-namespace {
-
-bool waitForFile(const std::filesystem::path& file, std::chrono::seconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!std::filesystem::exists(file)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-std::string readFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(Lifecycle, RestartStartsTheProgramAgainWithTheSameArguments)
 {
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempWorkDir dir;
-    dir.write("init.lua", EVENT_HELPERS + R"(
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", EVENT_HELPERS + R"(
 if g_resources.fileExists("/first.txt") then
   g_resources.writeFileContents("/second.txt", g_app.getStartupOptions())
   g_app.onRun = function() g_app.exit() end
@@ -284,7 +264,8 @@ end
     EXPECT_EQ(events(client.output()), (std::vector<std::string>{"onRestart", "onExit"}));
 
     // The new process is not our child: it shows itself through its files.
-    ASSERT_TRUE(waitForFile(dir.path() / "second-ended.txt", ClientProcess::DEFAULT_TIMEOUT));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(dir.path() / "second-ended.txt"); },
+                        ClientProcess::DEFAULT_TIMEOUT));
     EXPECT_EQ(readFile(dir.path() / "first.txt"), " one two words");
     EXPECT_EQ(readFile(dir.path() / "second.txt"), " one two words");
 }

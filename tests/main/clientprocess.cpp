@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -150,26 +149,6 @@ std::string ClientProcess::output()
 {
     std::lock_guard lock(m_mutex);
     return m_output;
-}
-
-TempWorkDir::TempWorkDir()
-{
-    // Made and named in one step, so no other user can have placed it first.
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvalin-main-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary directory from " + pattern);
-    m_path = pattern;
-}
-
-TempWorkDir::~TempWorkDir()
-{
-    std::error_code error;
-    std::filesystem::remove_all(m_path, error);
-}
-
-void TempWorkDir::write(const std::string& name, const std::string& contents) const
-{
-    std::ofstream(m_path / name, std::ios::binary) << contents;
 }
 
 bool hasDisplay()

@@ -50,17 +50,4 @@ private:
     std::string m_output;
 };
 
-// A fresh directory under the system's temporary folder, removed at the end.
-class TempWorkDir
-{
-public:
-    TempWorkDir();
-    ~TempWorkDir();
-    const std::filesystem::path& path() const { return m_path; }
-    void write(const std::string& name, const std::string& contents) const;
-
-private:
-    std::filesystem::path m_path;
-};
-
 bool hasDisplay();
