@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/crashhandler.h"
-#include "platform/tempdir.h"
+#include "common/tempdir.h"
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/tempdir.h"
-#include "platform/waitfor.h"
+#include "common/tempdir.h"
+#include "common/waitfor.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include <X11/Xutil.h>
 
 #include "platform/platform.h"
-#include "platform/waitfor.h"
+#include "common/waitfor.h"
+#include "privatedisplay.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ protected:
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             GTEST_SKIP() << "no X display";
+        // Others' windows and server resets stay out of the window list.
+        ASSERT_TRUE(usePrivateDisplay());
     }
 };
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "childprocess.h"
-#include "platform/waitfor.h"
+#include "common/waitfor.h"
 #include "windowfixture.h"
 
 using ::testing::HasSubstr;
@@ -196,10 +196,12 @@ TEST_F(WindowStateTest, IconComesFromTheLoaderWithFourChannels)
         const int channels = file == "rgb.png" ? 3 : 4;
         return X11Window::IconImage{2, 1, channels, std::vector<uint8_t>(static_cast<size_t>(2 * channels), 0x80)};
     });
+    const auto iconProperty = [&] { return runChild({"xprop", "-id", windowId(), "_NET_WM_ICON"}).output; };
+    // A fresh window has none; an icon that cannot be used keeps what was there.
+    const std::string before = iconProperty();
     window().setIcon("missing.png");
     window().setIcon("rgb.png");
-    const auto iconProperty = [&] { return runChild({"xprop", "-id", windowId(), "_NET_WM_ICON"}).output; };
-    EXPECT_THAT(iconProperty(), HasSubstr("not found"));
+    EXPECT_EQ(iconProperty(), before);
 
     window().setIcon("icon.png");
     EXPECT_THAT(iconProperty(), HasSubstr("Icon (2 x 1)"));

@@ -1,34 +1,17 @@
 #include "windowfixture.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
 #include "childprocess.h"
+#include "privatedisplay.h"
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
 
 bool s_available = false;
-
-// ctest runs test processes side by side on one display; the keyboard focus
-// and the pointer are shared, so window tests take turns. Held until the
-// process ends.
-void lockDisplay(const std::string& display)
-{
-    std::string name = display;
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '/' || c == '.'; }, '_');
-    const std::string path = "/tmp/kvn-window-tests" + name + ".lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0)
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
-}
 
 } // namespace
 
@@ -38,18 +21,17 @@ void WindowTest::SetUpTestSuite()
     if (initialised)
         return;
     initialised = true;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
+    // Keyboard focus, stacking and the pointer belong to this process alone.
+    if (!usePrivateDisplay())
         return;
     // Nobody answers a fatal-error box in a test run.
     ::setenv("CI", "1", 0);
-    lockDisplay(display);
     g_dispatcher.init();
     window().init();
     window().setTitle("korvalin test");
     window().show();
     // The window takes the keyboard itself once it is mapped.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!window().hasFocus() && std::chrono::steady_clock::now() < deadline) {
         g_clock.update();
         window().poll();
@@ -60,8 +42,10 @@ void WindowTest::SetUpTestSuite()
 
 void WindowTest::SetUp()
 {
-    if (!s_available)
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
         GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(s_available) << "the window did not open with the keyboard on its own display";
     window().setOnInputEvent([this](const InputEvent& event) { m_events.push_back(event); });
     window().setOnResize([this](const Size& size) {
         ++m_resizes;

@@ -10,8 +10,9 @@
 #include "platform/inputevent.h"
 #include "platform/x11window.h"
 
-// One real window under the test display, shared by every window test of
-// the binary (the program has exactly one). Each test gets fresh callbacks.
+// One real window on a test display of the process's own, shared by every
+// window test of the binary (the program has exactly one). Each test gets
+// fresh callbacks.
 class WindowTest : public ::testing::Test
 {
 protected:
