@@ -81,7 +81,9 @@ bool s_windowOpen = false;
 // openTestWindow() opens the program's window for the scripts that ask for
 // it: true once it is mapped and has the keyboard, false without a display.
 // Window test processes share one display, so they take turns through the
-// lock the platform tests use, held until the process ends.
+// lock the platform tests use, held until the process ends. The window
+// stays open until then too: closing it unloads the GL driver, whose own
+// allocations the leak checker would then report without a name.
 void registerWindowHostFunctions()
 {
     g_lua.bindGlobalFunction("openTestWindow", [] {
@@ -108,12 +110,6 @@ void registerWindowHostFunctions()
         }
         return g_window.hasFocus();
     });
-}
-
-void closeTestWindow()
-{
-    if (s_windowOpen)
-        g_window.terminate();
 }
 
 // Globals that only the test scripts have.
@@ -215,7 +211,6 @@ int main(int argc, char** argv)
 
     // As the application ends: pending events run while Lua still exists.
     g_dispatcher.shutdown();
-    closeTestWindow();
     g_configs.terminate();
     g_lua.closeLuaState();
     g_resources.terminate();
