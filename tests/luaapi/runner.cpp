@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 // Not a gtest target: tests/ is not on its include path.
 #include "../common/tempdir.h"
+#include "../platform/privatedisplay.h"
 #include "core/clock.h"
 #include "core/configmanager.h"
 #include "core/eventdispatcher.h"
@@ -80,30 +79,24 @@ bool s_windowOpen = false;
 
 // openTestWindow() opens the program's window for the scripts that ask for
 // it: true once it is mapped and has the keyboard, false without a display.
-// Window test processes share one display, so they take turns through the
-// lock the platform tests use, held until the process ends. The window
-// stays open until then too: closing it unloads the GL driver, whose own
-// allocations the leak checker would then report without a name.
+// The window lives on an X server of this process's own, as test processes
+// side by side would take each other's focus on a shared one; the tools the
+// scripts run see it too. The window stays open until the process ends:
+// closing it unloads the GL driver, whose own allocations the leak checker
+// would then report without a name.
 void registerWindowHostFunctions()
 {
     g_lua.bindGlobalFunction("openTestWindow", [] {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            return false;
         if (!s_windowOpen) {
+            if (!usePrivateDisplay())
+                return false;
             s_windowOpen = true;
             // Nobody answers a fatal-error box in a test run.
             ::setenv("CI", "1", 0);
-            std::string name = display;
-            std::replace_if(name.begin(), name.end(), [](char c) { return c == ':' || c == '/' || c == '.'; }, '_');
-            const std::string path = "/tmp/kvn-window-tests" + name + ".lock";
-            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-            if (fd >= 0)
-                while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
             g_window.init();
             g_window.show();
         }
-        for (int turn = 0; turn < 10000 && !g_window.hasFocus(); ++turn) {
+        for (int turn = 0; turn < 30000 && !g_window.hasFocus(); ++turn) {
             g_clock.update();
             g_window.poll();
             stdext::millisleep(1);
