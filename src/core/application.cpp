@@ -3,7 +3,6 @@
 #include <csignal>
 
 #include "core/configmanager.h"
-#include "core/crypt.h"
 #include "core/eventdispatcher.h"
 #include "core/graphicalapplication.h"
 #include "core/logger.h"
@@ -98,10 +97,6 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     if (m_startupOptions.find("-mobile") != std::string::npos)
         g_platform.setDevice({Platform::Mobile, Platform::Android});
 
-    g_resources.setApplicationNameSources([] { return g_appIdentity.getOrganizationName(); },
-                                          [] { return g_appIdentity.getCompactName(); });
-    g_crypt.setKeyNameSource([] { return Crypt::makeKeyName(g_appIdentity.getCompactName(), g_resources.getUserDir()); });
-    g_modules.setApplicationNameSource([] { return g_appIdentity.getName(); });
 
     g_configs.init();
     g_lua.init();

@@ -10,7 +10,9 @@
 #include <openssl/param_build.h>
 #include <openssl/rsa.h>
 
+#include "core/appidentity.h"
 #include "platform/platform.h"
+#include "resources/resourcemanager.h"
 #include "stdext/base64.h"
 #include "stdext/checksum.h"
 #include "stdext/math.h"
@@ -19,9 +21,6 @@
 Crypt g_crypt;
 
 namespace {
-
-// Until the application installs its own source.
-constexpr std::string_view DefaultCompactName = "korvalin";
 
 struct BignumDeleter
 {
@@ -119,7 +118,7 @@ struct Crypt::RsaKey
 Crypt::Crypt()
     : m_rsa(std::make_unique<RsaKey>())
     , m_namespaceUUID(*stdext::uuid::fromString(DefaultNamespaceUUID))
-    , m_keyNameSource([] { return makeKeyName(DefaultCompactName, {}); })
+    , m_keyNameSource([] { return makeKeyName(g_appIdentity.getCompactName(), g_resources.getUserDir()); })
 {
 #ifdef KVN_CRYPT_NAMESPACE_UUID
     // A build may bind its texts to a namespace of its own.

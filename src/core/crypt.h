@@ -47,8 +47,8 @@ public:
 
     // The texts the key is bound to, concatenated with nothing between them:
     // the application's compact name, the processor name, the OS name and the
-    // user directory. The application installs its own source at start; the
-    // default one has the default compact name and no user directory.
+    // user directory. The default source reads them from g_appIdentity and
+    // g_resources; tests install fixed names.
     using KeyNameSource = std::function<std::string()>;
     void setKeyNameSource(KeyNameSource source);
     static std::string makeKeyName(std::string_view compactName, std::string_view userDir);

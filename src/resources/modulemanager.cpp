@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/appidentity.h"
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
@@ -198,8 +199,7 @@ void ModuleManager::enableAutoReload()
     if (m_autoReloadEnabled)
         return;
 
-    const std::string applicationName = m_applicationNameSource ? m_applicationNameSource() : std::string();
-    g_window.setTitle(applicationName + " (LIVE RELOAD ENABLED)");
+    g_window.setTitle(g_appIdentity.getName() + " (LIVE RELOAD ENABLED)");
     m_autoReloadEnabled = true;
 
     auto entries = std::make_shared<std::vector<WatchEntry>>();

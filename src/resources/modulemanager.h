@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,8 +19,6 @@ class ScheduledEvent;
 class ModuleManager
 {
 public:
-    using NameSource = std::function<std::string()>;
-
     void discoverModules();
     ModulePtr discoverModule(const std::string& moduleFile);
     void autoLoadModules(int32_t maxPriority);
@@ -41,8 +38,6 @@ public:
 
     void enableAutoReload();
     bool isAutoReloadEnabled() const { return m_autoReloadEnabled; }
-    // The application's name, shown in the window title with live reload.
-    void setApplicationNameSource(NameSource source) { m_applicationNameSource = std::move(source); }
 
 private:
     friend class Module;
@@ -53,7 +48,6 @@ private:
     std::multimap<int32_t, ModulePtr> m_autoLoadModules;
     ModulePtr m_currentModule;
     bool m_autoReloadEnabled{false};
-    NameSource m_applicationNameSource;
     std::shared_ptr<ReloadWatch> m_reloadWatch;
 };
 

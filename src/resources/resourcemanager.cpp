@@ -4,6 +4,7 @@
 
 #include <physfs.h>
 
+#include "core/appidentity.h"
 #include "core/logger.h"
 #include "platform/platform.h"
 #include "resources/archivelayer.h"
@@ -14,9 +15,6 @@
 ResourceManager g_resources;
 
 namespace {
-
-constexpr std::string_view DefaultOrganizationName = "ulvrik";
-constexpr std::string_view DefaultCompactName = "korvalin";
 
 std::string genericPath(std::string text)
 {
@@ -36,20 +34,14 @@ void ResourceManager::setPreDrawingTest(PreDrawingTest test)
     m_preDrawingTest = std::move(test);
 }
 
-void ResourceManager::setApplicationNameSources(NameSource organizationName, NameSource compactName)
-{
-    m_organizationNameSource = std::move(organizationName);
-    m_compactNameSource = std::move(compactName);
-}
-
 std::string ResourceManager::getOrganizationName() const
 {
-    return m_organizationNameSource ? m_organizationNameSource() : std::string(DefaultOrganizationName);
+    return g_appIdentity.getOrganizationName();
 }
 
 std::string ResourceManager::getCompactName() const
 {
-    return m_compactNameSource ? m_compactNameSource() : std::string(DefaultCompactName);
+    return g_appIdentity.getCompactName();
 }
 
 void ResourceManager::init(const char* argv0)
@@ -75,6 +67,9 @@ std::string ResourceManager::getBaseDir() const
 
 std::string ResourceManager::getUserDir() const
 {
+    // PhysFS 3.0 crashes when asked before it is initialised.
+    if (!PHYSFS_isInit())
+        return {};
     const char* dir = PHYSFS_getPrefDir(getOrganizationName().c_str(), getCompactName().c_str());
     return dir ? dir : "";
 }

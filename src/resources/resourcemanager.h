@@ -26,13 +26,12 @@ public:
 
     // The neighbours path resolution and the user directory depend on; the
     // subsystems that own them install them at start. Until then: no script
-    // running, no draw pool being recorded, the application's default names.
+    // running, no draw pool being recorded. The application's names come
+    // from g_appIdentity.
     using ScriptDirectorySource = std::function<std::string()>;
     using PreDrawingTest = std::function<bool()>;
-    using NameSource = std::function<std::string()>;
     void setScriptDirectorySource(ScriptDirectorySource source);
     void setPreDrawingTest(PreDrawingTest test);
-    void setApplicationNameSources(NameSource organizationName, NameSource compactName);
 
     void init(const char* argv0);
     // Shuts the archive layer down; every mount and the write directory go with it.
@@ -108,8 +107,6 @@ private:
 
     ScriptDirectorySource m_scriptDirectorySource;
     PreDrawingTest m_preDrawingTest;
-    NameSource m_organizationNameSource;
-    NameSource m_compactNameSource;
 };
 
 extern ResourceManager g_resources;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/crypt.h"
 #include "core/graphicalapplication.h"
 #include "lua/luainterface.h"
 
@@ -59,6 +60,18 @@ TEST(ApplicationNames, DefaultsAndEveryChangeLandInTheSharedStore)
     EXPECT_EQ(g_appIdentity.getCompactName(), "testclient");
     EXPECT_EQ(g_appIdentity.getRevision(), revision + 3);
     g_appIdentity.reset();
+}
+
+TEST(ApplicationNames, TheStringKeyFollowsTheCompactName)
+{
+    g_appIdentity.reset();
+    Crypt crypt;
+    const std::string sealed = crypt.encrypt("secret", false);
+    EXPECT_EQ(crypt.decrypt(sealed, false), "secret");
+    g_app.setCompactName("otherapp");
+    EXPECT_NE(crypt.decrypt(sealed, false), "secret");
+    g_appIdentity.reset();
+    EXPECT_EQ(crypt.decrypt(sealed, false), "secret");
 }
 
 // An application of its own, so that stopping one does not stop g_app.

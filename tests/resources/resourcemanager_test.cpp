@@ -155,7 +155,8 @@ TEST_F(ResourceManagerTest, UserWriteDirectoryIsMadeInsideTheUserDirectory)
     const char* previous = std::getenv("XDG_DATA_HOME");
     const std::string saved = previous ? previous : "";
     setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-    g_resources.setApplicationNameSources([] { return std::string("org"); }, [] { return std::string("kvn-test"); });
+    g_appIdentity.setOrganizationName("org");
+    g_appIdentity.setCompactName("kvn-test");
 
     const std::string userDir = g_resources.getUserDir();
     EXPECT_EQ(userDir.rfind(xdg, 0), 0u) << userDir;

@@ -15,6 +15,7 @@
 
 #include "common/files.h"
 #include "common/tempdir.h"
+#include "core/appidentity.h"
 #include "resources/downloadcache.h"
 #include "resources/resourcemanager.h"
 #include "stdext/exception.h"
@@ -56,7 +57,7 @@ protected:
     {
         g_resources.setScriptDirectorySource(nullptr);
         g_resources.setPreDrawingTest(nullptr);
-        g_resources.setApplicationNameSources(nullptr, nullptr);
+        g_appIdentity.reset();
         g_resources.terminate();
         g_downloads.clear();
         fs::current_path(m_previousDir);
