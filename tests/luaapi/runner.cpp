@@ -15,9 +15,8 @@
 
 #include <unistd.h>
 
-// Not a gtest target: tests/ is not on its include path.
-#include "../common/tempdir.h"
-#include "../platform/privatedisplay.h"
+#include "common/privatedisplay.h"
+#include "common/tempdir.h"
 #include "core/clock.h"
 #include "core/configmanager.h"
 #include "core/eventdispatcher.h"

@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 #include "common/waitfor.h"
-#include "privatedisplay.h"
+#include "common/privatedisplay.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "childprocess.h"
-#include "privatedisplay.h"
+#include "common/privatedisplay.h"
 #include "core/clock.h"
 #include "core/eventdispatcher.h"
 
