@@ -1,11 +1,16 @@
 #include "core/stats.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <fmt/format.h>
 

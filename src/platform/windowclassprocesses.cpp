@@ -2,7 +2,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
