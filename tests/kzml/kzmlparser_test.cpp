@@ -1,3 +1,8 @@
+#include <sstream>
+#include <string>
+
+#include <fmt/format.h>
+
 #include "kzml/kzmltesting.h"
 
 #include "stdext/geometry.h"
@@ -83,7 +88,10 @@ TEST(KZMLParserTest, NodesOutliveTheirDocumentAndItsOtherNodes)
     KZMLNodePtr kept;
     KZMLNodePtr keptCopy;
     {
-        const KZMLDocumentPtr doc = parseText("a\n  b: 1\n  c: [x, y]\nd: " + std::string(40, 'v') + "\n", "/kept.kzml");
+        // Built by appending: g++ 12 at -O3 misreads "literal" + std::string as an overflow.
+        std::string text = "a\n  b: 1\n  c: [x, y]\nd: ";
+        text.append(40, 'v').append("\n");
+        const KZMLDocumentPtr doc = parseText(text, "/kept.kzml");
         kept = doc->at("a");
         keptCopy = doc->at("d")->clone();
     }
