@@ -1,6 +1,7 @@
 #include "core/configmanager.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <INIReader.h>
 

@@ -1,6 +1,7 @@
 #include "core/crypt.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <openssl/bn.h>

@@ -1,5 +1,7 @@
 #include "core/event.h"
 
+#include <utility>
+
 Event::Event(std::string name, std::function<void()> callback) :
     m_name(std::move(name)), m_callback(std::move(callback)) {}
 

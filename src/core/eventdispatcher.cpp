@@ -1,6 +1,9 @@
 #include "core/eventdispatcher.h"
 
+#include <algorithm>
 #include <exception>
+#include <mutex>
+#include <utility>
 
 #include <absl/container/btree_set.h>
 

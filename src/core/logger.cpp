@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <utility>
 
 #include "core/eventdispatcher.h"
 #include "stdext/thread.h"

@@ -1,5 +1,9 @@
 #include "core/scheduledevent.h"
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "core/clock.h"
 
 ScheduledEvent::ScheduledEvent(std::string name, std::function<void()> callback, int32_t delay, int32_t maxCycles) :

@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 // The program's pool of worker threads. Tasks either return a future or run
 // detached; a detached task that throws is logged, not fatal.

@@ -1,5 +1,7 @@
 #include "graphics/drawpoolmanager.h"
 
+#include <mutex>
+
 #include <GL/glew.h>
 
 #include "graphics/drawpool.h"

@@ -1,7 +1,10 @@
 #include "graphics/image.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
+#include <fmt/format.h>
 #include <zlib.h>
 
 #include "resources/filestream.h"

@@ -1,5 +1,7 @@
 #include "http/http.h"
 
+#include <utility>
+
 #include "resources/downloadcache.h"
 
 Http g_http;

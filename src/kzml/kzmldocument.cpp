@@ -1,6 +1,7 @@
 #include "kzml/kzmldocument.h"
 
 #include <istream>
+#include <memory>
 
 #include "kzml/kzmlemitter.h"
 #include "kzml/kzmlparser.h"

@@ -1,6 +1,10 @@
 #include "kzml/kzmlnode.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "kzml/kzmlemitter.h"
 #include "stdext/string.h"

@@ -1,9 +1,13 @@
 #include "kzml/kzmlparser.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <istream>
 #include <iterator>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "kzml/kzmlarena.h"
 #include "kzml/kzmldocument.h"

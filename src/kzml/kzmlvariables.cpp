@@ -1,6 +1,9 @@
 #include "kzml/kzmlvariables.h"
 
 #include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>

@@ -10,6 +10,8 @@
 #define KVN_LUA_LUABINDER_H
 
 #include <functional>
+#include <memory>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>

@@ -1,7 +1,11 @@
 #include "lua/luastatescope.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/logger.h"
 

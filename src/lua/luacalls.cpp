@@ -1,6 +1,9 @@
 #include "lua/luastatescope.h"
 
+#include <cstdint>
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include "core/logger.h"
 

@@ -1,5 +1,7 @@
 #include "lua/luaexception.h"
 
+#include <fmt/format.h>
+
 #include "lua/luainterface.h"
 
 LuaException::LuaException(std::string_view error, int traceLevel)

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <fmt/format.h>
+
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "resources/resourcemanager.h"

@@ -3,6 +3,9 @@
 
 #include "lua/luavaluecasts.h"
 
+#include <string>
+#include <utility>
+
 #include "kzml/kzmlnode.h"
 #include "stdext/cast.h"
 

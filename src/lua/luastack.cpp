@@ -1,6 +1,9 @@
 #include "lua/luastatescope.h"
 
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "luaapi/areas.h"
 
+#include <string>
+
 #include "core/crypt.h"
 #include "lua/luainterface.h"
 

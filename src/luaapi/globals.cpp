@@ -1,4 +1,9 @@
 #include "luaapi/areas.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "luaapi/regexmatch.h"
 
 #include "lua/luainterface.h"

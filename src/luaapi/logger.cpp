@@ -1,5 +1,7 @@
 #include "luaapi/areas.h"
 
+#include <string_view>
+
 #include "core/logger.h"
 #include "lua/luainterface.h"
 

@@ -1,7 +1,10 @@
 #include "luaapi/regexmatch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
+#include <string_view>
+#include <utility>
 
 #include <pthread.h>
 

@@ -1,5 +1,7 @@
 #include "luaapi/areas.h"
 
+#include <string>
+
 #include "lua/luainterface.h"
 #include "resources/resourcemanager.h"
 

@@ -1,13 +1,18 @@
 #include "platform/crashhandler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fmt/format.h>
 #include <limits.h>
 #include <pthread.h>
 #include <ucontext.h>

@@ -1,5 +1,6 @@
 #include "platform/elfsymbols.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <elf.h>

@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include <fstream>
+#include <string>
+#include <string_view>
 
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>

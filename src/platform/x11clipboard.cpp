@@ -1,5 +1,8 @@
 #include "platform/x11clipboard.h"
 
+#include <optional>
+#include <utility>
+
 #include <poll.h>
 
 #include <X11/Xatom.h>

@@ -1,5 +1,7 @@
 #include "resources/archivelayer.h"
 
+#include <algorithm>
+
 #include <physfs.h>
 
 #include "stdext/exception.h"

@@ -1,6 +1,9 @@
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <physfs.h>
 

@@ -1,5 +1,7 @@
 #include "resources/downloadcache.h"
 
+#include <utility>
+
 DownloadCache g_downloads;
 
 std::string_view DownloadCache::storedName(std::string_view name)

@@ -4,6 +4,7 @@
 // "/downloads" prefix name. The HTTP service stores each download that
 // finishes without error; the resource manager only reads bodies.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>

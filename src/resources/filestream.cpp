@@ -1,7 +1,10 @@
 #include "resources/filestream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include <fmt/format.h>
 #include <physfs.h>
 
 #include "resources/archivelayer.h"

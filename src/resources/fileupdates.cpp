@@ -1,3 +1,7 @@
+#include <map>
+#include <string>
+#include <string_view>
+
 #include <physfs.h>
 
 #include "core/logger.h"

@@ -1,6 +1,7 @@
 #include "resources/module.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/logger.h"

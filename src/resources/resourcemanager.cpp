@@ -1,6 +1,9 @@
 #include "resources/resourcemanager.h"
 
+#include <algorithm>
+#include <memory>
 #include <sstream>
+#include <utility>
 
 #include <physfs.h>
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -1,3 +1,5 @@
+#include <string>
+
 #include <physfs.h>
 
 #include "core/logger.h"

@@ -1,5 +1,6 @@
 #include "stdext/encoding.h"
 
+#include <cstdint>
 #include <iterator>
 
 #include <utf8.h>

@@ -1,5 +1,8 @@
 #include "ui/uimanager.h"
 
+#include <memory>
+#include <vector>
+
 #include "core/stats.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
