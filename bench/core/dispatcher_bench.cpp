@@ -3,9 +3,13 @@
 // same way), so the numbers compare only the queueing.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/eventdispatcher.h"
 #include "core/stats.h"

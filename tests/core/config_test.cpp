@@ -1,3 +1,7 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "kzml/kzmltesting.h"
 
 #include "core/config.h"

@@ -1,3 +1,8 @@
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "kzml/kzmltesting.h"
 
 #include "core/configmanager.h"

@@ -1,5 +1,8 @@
 #include "core/crypt.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "core/logger.h"
 #include "core/workerpool.h"

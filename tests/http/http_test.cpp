@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "http/http.h"
 #include "resources/downloadcache.h"
 #include "resources/resourcemanager.h"

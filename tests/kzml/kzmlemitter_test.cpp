@@ -1,3 +1,5 @@
+#include <string>
+
 #include "kzml/kzmltesting.h"
 
 using kzmltest::parseText;

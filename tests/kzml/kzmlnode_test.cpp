@@ -1,3 +1,8 @@
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "kzml/kzmltesting.h"
 
 #include "stdext/geometry.h"

@@ -1,3 +1,8 @@
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "luatest.h"
 #include "testclasses.h"
 

@@ -1,7 +1,12 @@
 #include "luatest.h"
 #include "testclasses.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "stdext/thread.h"
 

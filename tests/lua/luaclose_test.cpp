@@ -1,3 +1,6 @@
+#include <memory>
+#include <string>
+
 #include "luatest.h"
 #include "testclasses.h"
 

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "luatest.h"
 
 using luatest::LuaTest;

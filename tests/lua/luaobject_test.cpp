@@ -1,7 +1,11 @@
 #include "luatest.h"
 #include "testclasses.h"
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "core/eventdispatcher.h"
 #include "core/scheduledevent.h"

@@ -1,3 +1,7 @@
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "luatest.h"
 
 using luatest::LuaTest;

@@ -1,6 +1,9 @@
 #include "luatest.h"
 
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using luatest::LogCapture;
 using luatest::LuaTest;

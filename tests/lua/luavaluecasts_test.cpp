@@ -1,3 +1,12 @@
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "luatest.h"
 
 #include "kzml/kzmlnode.h"

@@ -3,9 +3,13 @@
 // Native classes the binder tests expose to Lua: a base, a class derived
 // from it, a class unrelated to both, and a singleton.
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lua/luainterface.h"

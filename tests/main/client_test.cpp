@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "clientprocess.h"
 #include "common/files.h"

@@ -1,8 +1,12 @@
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <atomic>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

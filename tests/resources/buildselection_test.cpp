@@ -1,4 +1,6 @@
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 #include "common/waitfor.h"
 #include "resources/buildselection.h"

@@ -1,4 +1,7 @@
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "resourcetest.h"
 

@@ -1,5 +1,9 @@
 #include <csignal>
+#include <map>
+#include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <sys/resource.h>
 #include <unistd.h>
 

@@ -1,6 +1,12 @@
 // Discovery of module descriptors: every key, defaults, script lists,
 // device filters and the failures of a descriptor.
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "kzml/kzmlnode.h"
 #include "moduletest.h"
 

@@ -2,6 +2,10 @@
 // their errors, sandboxes, scripts and hooks.
 
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "core/logger.h"
 #include "moduletest.h"

@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "core/crypt.h"
 #include "resourcetest.h"
 

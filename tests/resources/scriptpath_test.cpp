@@ -1,3 +1,6 @@
+#include <string>
+#include <string_view>
+
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "resourcetest.h"

@@ -1,3 +1,7 @@
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include "resourcetest.h"

@@ -1,6 +1,9 @@
 #include "stdext/uuid.h"
 
+#include <cstdint>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include <gtest/gtest.h>
