@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdint>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,17 +25,6 @@ const std::string EVENT_HELPERS = R"(
 g_resources.setWriteDir(g_resources.getWorkDir())
 function event(text) g_logger.info("EVENT " .. text) end
 )";
-
-std::vector<std::string> events(const std::string& output)
-{
-    std::vector<std::string> result;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("EVENT ", 0) == 0)
-            result.push_back(line.substr(6));
-    }
-    return result;
-}
 
 std::string expectedUsage(const std::string& program)
 {

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -155,4 +156,15 @@ bool hasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
     return display && *display;
+}
+
+std::vector<std::string> events(const std::string& output)
+{
+    std::vector<std::string> result;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("EVENT ", 0) == 0)
+            result.push_back(line.substr(6));
+    }
+    return result;
 }

@@ -51,3 +51,10 @@ private:
 };
 
 bool hasDisplay();
+
+// The texts of the output's "EVENT <text>" lines, which test scripts write
+// to show the order things happened in.
+std::vector<std::string> events(const std::string& output);
+
+// The repository's sample work directory.
+inline const std::filesystem::path SAMPLE_DATA = KVN_SAMPLE_DATA;

@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,17 +16,6 @@ namespace {
 
 const std::map<std::string, std::string> SILENT_AUDIO{{"ALSOFT_DRIVERS", "null"}};
 
-std::vector<std::string> events(const std::string& output)
-{
-    std::vector<std::string> result;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("EVENT ", 0) == 0)
-            result.push_back(line.substr(6));
-    }
-    return result;
-}
-
 std::string descriptor(const std::string& name, int priority, const std::string& extra = {})
 {
     return "Module\n  name: " + name + "\n  autoload: true\n  autoload-priority: " + std::to_string(priority) +
@@ -40,15 +28,6 @@ void writeModule(const TempDir& dir, const std::string& name, int priority, cons
     writeFile(dir.path() / name / (name + ".kzmod"), descriptor(name, priority, extra));
     writeFile(dir.path() / name / (name + ".lua"), "event('loaded " + name + "')\n");
 }
-
-// The repository's sample work directory. The build names the source tree
-// only through the leak suppressions beside the tests.
-#ifdef KVN_SAMPLE_DATA
-const std::filesystem::path SAMPLE_DATA = KVN_SAMPLE_DATA;
-#else
-const std::filesystem::path SAMPLE_DATA =
-    std::filesystem::weakly_canonical(KVN_LSAN_SUPPRESSIONS).parent_path().parent_path() / "data";
-#endif
 
 const std::string EVENT_HELPER = "function event(text) g_logger.info('EVENT ' .. text) end\n";
 
