@@ -133,7 +133,11 @@ void Logger::writeLine(Fw::LogLevel level, std::string_view message)
         fatalBox(std::string(message));
     else
         std::cerr << line << std::endl;
-    std::exit(-1);
+    // End at once: static destructors would tear down the window, the draw
+    // pools and the Lua state while the other frame thread still uses them.
+    // Every line above was flushed as it was written.
+    std::fflush(nullptr);
+    std::_Exit(-1);
 }
 
 void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_view prettyFunction)
