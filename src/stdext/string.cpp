@@ -48,18 +48,12 @@ void trim(std::string& text)
 
 std::string trimmed(std::string_view text)
 {
-    while (!text.empty() && is_space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
+    return std::string(trimmed_view(text));
 }
 
 std::string unquoted(std::string_view text)
 {
-    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
-        return std::string(text.substr(1, text.size() - 2));
-    return std::string(text);
+    return std::string(unquoted_view(text));
 }
 
 void tolower(std::string& text)

@@ -60,4 +60,21 @@ inline bool is_space(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// trimmed and unquoted as views into `text`, for parsers that must not copy.
+[[nodiscard]] inline std::string_view trimmed_view(std::string_view text)
+{
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+[[nodiscard]] inline std::string_view unquoted_view(std::string_view text)
+{
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
 } // namespace stdext
