@@ -96,6 +96,36 @@ g_app.onRun = function() g_app.exit() end
         << readFile(dir.path() / "settings.kzml");
 }
 
+TEST(Settings, EncryptedValuesAreStoredSealedAndOpenInTheNextRun)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempDir dir("korvalin-e2e");
+    writeFile(dir.path() / "init.lua", EVENT_HELPER + R"(
+g_resources.setWriteDir(g_resources.getWorkDir())
+g_configs.loadSettings("/settings.kzml")
+local settings = g_configs.getSettings()
+local sealed = settings:getValue("password")
+if sealed == "" then
+  settings:setValue("password", g_crypt.encrypt("open sesame"))
+  event("sealed")
+else
+  event("opened '" .. g_crypt.decrypt(sealed) .. "'")
+end
+g_app.onRun = function() g_app.exit() end
+)");
+
+    const std::vector<std::vector<std::string>> expected{{"sealed"}, {"opened 'open sesame'"}};
+    for (const auto& runEvents : expected) {
+        ClientProcess client(dir.path(), {}, SILENT_AUDIO);
+        ASSERT_EQ(client.wait(), 0) << client.output();
+        EXPECT_EQ(events(client.output()), runEvents) << client.output();
+    }
+    const std::string stored = readFile(dir.path() / "settings.kzml");
+    EXPECT_NE(stored.find("password: "), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("open sesame"), std::string::npos) << stored;
+}
+
 TEST(SampleWorkDirectory, StartsLogsCountsItsRunsAndClosesOnTermination)
 {
     if (!hasDisplay())
