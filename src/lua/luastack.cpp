@@ -50,8 +50,10 @@ std::string LuaInterface::toString(int index)
 
 std::string_view LuaInterface::toStringView(int index)
 {
-    const char* text = lua_isstring(L, index) ? lua_tolstring(L, index, nullptr) : nullptr;
-    return text ? std::string_view(text) : std::string_view();
+    // The whole string: a NUL byte inside it must not end the view.
+    size_t length = 0;
+    const char* text = lua_isstring(L, index) ? lua_tolstring(L, index, &length) : nullptr;
+    return text ? std::string_view(text, length) : std::string_view();
 }
 
 void* LuaInterface::toPointer(int index)

@@ -11,11 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "stdext/filename.h"
+
 namespace {
 
 // Callers may write Windows separators; on Linux they mean "/".
 std::string nativePath(std::string path)
 {
+    stdext::check_file_name(path);
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }

@@ -12,6 +12,7 @@
 
 #include "core/eventdispatcher.h"
 #include "platform/spawn.h"
+#include "stdext/filename.h"
 
 namespace {
 
@@ -70,5 +71,6 @@ bool Platform::openUrl(std::string url, bool now)
 
 bool Platform::openDir(std::string path, bool now)
 {
+    stdext::check_file_name(path);
     return runNowOrLater([path] { return openDirectory(path); }, now);
 }

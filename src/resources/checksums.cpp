@@ -12,6 +12,7 @@
 #include "resources/archivelayer.h"
 #include "resources/resourcemanager.h"
 #include "stdext/exception.h"
+#include "stdext/filename.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ std::string computeChecksum(const std::string& path)
 
 std::string ResourceManager::fileChecksum(const std::string& path)
 {
+    stdext::check_file_name(path);
     auto& cache = checksumCache();
     if (const auto it = cache.find(path); it != cache.end())
         return it->second;

@@ -10,6 +10,7 @@
 #include "resources/downloadcache.h"
 #include "resources/resourcemanager.h"
 #include "stdext/digest.h"
+#include "stdext/filename.h"
 #include "stdext/string.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +86,7 @@ void ResourceManager::updateFiles(const std::map<std::string, std::string>& file
 
 void ResourceManager::updateExecutable(std::string fileName, const std::string& expectedDigest)
 {
+    stdext::check_file_name(fileName);
     if (fileName.size() <= 2) {
         g_logger.fatal("Invalid executable name");
         return;

@@ -13,6 +13,7 @@
 #include "resources/archivelayer.h"
 #include "resources/downloadcache.h"
 #include "stdext/exception.h"
+#include "stdext/filename.h"
 #include "stdext/string.h"
 
 ResourceManager g_resources;
@@ -84,6 +85,7 @@ bool ResourceManager::mountInTree(const std::string& path, bool pushFront)
 
 bool ResourceManager::addSearchPath(const std::string& path, bool pushFront)
 {
+    stdext::check_file_name(path);
     std::string mounted = path;
     if (!mountInTree(mounted, pushFront)) {
         bool found = false;
@@ -107,6 +109,7 @@ bool ResourceManager::addSearchPath(const std::string& path, bool pushFront)
 
 bool ResourceManager::removeSearchPath(const std::string& path)
 {
+    stdext::check_file_name(path);
     if (!PHYSFS_unmount(path.c_str()))
         return false;
     const auto it = std::find(m_searchPaths.begin(), m_searchPaths.end(), path);
@@ -117,6 +120,7 @@ bool ResourceManager::removeSearchPath(const std::string& path)
 
 void ResourceManager::searchAndAddPackages(const std::string& packagesDir, const std::string& packageExt)
 {
+    stdext::check_file_name(packageExt);
     // The search entry holding the directory, plus the directory inside it:
     // the entry alone would only find packages at the root of the tree.
     std::string dirInEntry = resolvePath(packagesDir);
@@ -135,6 +139,7 @@ void ResourceManager::searchAndAddPackages(const std::string& packagesDir, const
 
 bool ResourceManager::setWriteDir(const std::string& writeDir, bool)
 {
+    stdext::check_file_name(writeDir);
     if (!PHYSFS_setWriteDir(writeDir.c_str())) {
         g_logger.error("Unable to set write directory '{}': {}", writeDir, resources::lastArchiveError());
         return false;
@@ -149,6 +154,7 @@ bool ResourceManager::setWriteDir(const std::string& writeDir, bool)
 
 bool ResourceManager::setupUserWriteDir(const std::string& appWriteDirName)
 {
+    stdext::check_file_name(appWriteDirName);
     const std::string userDir = getUserDir();
     const std::string writeDir = userDir + appWriteDirName;
     if (!PHYSFS_setWriteDir(writeDir.c_str())) {
@@ -167,6 +173,7 @@ bool ResourceManager::isDownloadPath(std::string_view path)
 
 bool ResourceManager::fileExists(const std::string& fileName)
 {
+    stdext::check_file_name(fileName);
     if (isDownloadPath(fileName))
         return g_downloads.getDownloadedFile(fileName.substr(DownloadsPrefix.size())) != nullptr;
     return PHYSFS_exists(resolvePath(fileName).c_str()) && !directoryExists(fileName);
@@ -196,6 +203,7 @@ FileStreamPtr ResourceManager::openFile(const std::string& fileName)
 
 FileStreamPtr ResourceManager::createFile(const std::string& fileName)
 {
+    stdext::check_file_name(fileName);
     PHYSFS_File* file = PHYSFS_openWrite(fileName.c_str());
     if (!file)
         throw stdext::exception("failed to create file '{}': {}", fileName, resources::lastArchiveError());
@@ -233,6 +241,7 @@ bool ResourceManager::writeFileContents(const std::string& fileName, const std::
 
 bool ResourceManager::writeFileContents(const std::string& fileName, const char* data, size_t size, bool createDirectory)
 {
+    stdext::check_file_name(fileName);
     if (createDirectory) {
         const size_t slash = fileName.find_last_of("/\\");
         const std::string dir = slash == std::string::npos ? std::string() : fileName.substr(0, slash);
@@ -259,6 +268,7 @@ bool ResourceManager::writeFileContents(const std::string& fileName, const char*
 
 std::vector<std::string> ResourceManager::listDirectoryFiles(const std::string& directoryPath, bool fullPath, bool raw, bool recursive)
 {
+    stdext::check_file_name(directoryPath);
     std::vector<std::string> files;
     const std::string dir = raw ? directoryPath : resolvePath(directoryPath);
 
@@ -285,6 +295,7 @@ std::vector<std::string> ResourceManager::listDirectoryFiles(const std::string& 
 
 std::vector<std::string> ResourceManager::getDirectoryFiles(const std::string& path, bool filenameOnly, bool recursive)
 {
+    stdext::check_file_name(path);
     std::vector<std::string> files;
     if (!std::filesystem::exists(path))
         return files;
@@ -341,6 +352,7 @@ std::string ResourceManager::guessFilePath(const std::string& fileName, std::str
 
 bool ResourceManager::makeDir(const std::string& directory)
 {
+    stdext::check_file_name(directory);
     return PHYSFS_mkdir(directory.c_str()) != 0;
 }
 
@@ -351,6 +363,8 @@ bool ResourceManager::deleteFile(const std::string& fileName)
 
 std::string ResourceManager::resolvePath(std::string_view path) const
 {
+    // Every operation that resolves a name refuses a cut-short one here.
+    stdext::check_file_name(path);
     // Built by appending: g++ 12 at -O3 misreads "/" + std::string as an overflow.
     std::string fullPath;
     if (path.empty() || path.front() != '/') {

@@ -30,7 +30,7 @@ TEST_F(LuaStackTest, PopAndReadingRules)
     EXPECT_FALSE(g_lua.popBoolean());
     g_lua.pushString(std::string_view("a\0b", 3));
     EXPECT_EQ(g_lua.toString().size(), 3u);
-    EXPECT_EQ(g_lua.toStringView(), "a"); // a view ends at the first zero byte
+    EXPECT_EQ(g_lua.toStringView(), std::string_view("a\0b", 3)); // a zero byte does not end the view
     g_lua.pop(2);
     EXPECT_EQ(g_lua.stackSize(), 0);
 }

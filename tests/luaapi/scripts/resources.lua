@@ -38,6 +38,36 @@ test('reading a missing file raises an error', function()
         "C++ call failed: unable to open file '/luaapi-missing.txt': ")
 end)
 
+test('a name holding a NUL byte is refused by every file operation', function()
+    -- Each would otherwise reach the file named by the part before the NUL.
+    local cut = '/lib/harness.lua\0.txt'
+    local operations = {
+        readFileContents = function() return g_resources.readFileContents(cut) end,
+        fileExists = function() return g_resources.fileExists(cut) end,
+        directoryExists = function() return g_resources.directoryExists('/lib\0x') end,
+        writeFileContents = function() return g_resources.writeFileContents('/luaapi-nul\0.txt', 'x') end,
+        deleteFile = function() return g_resources.deleteFile('/luaapi-nul\0.txt') end,
+        makeDir = function() return g_resources.makeDir('luaapi-nul\0dir') end,
+        listDirectoryFiles = function() return g_resources.listDirectoryFiles('/lib\0x', false, true, false) end,
+        getDirectoryFiles = function() return g_resources.getDirectoryFiles(tempDir() .. '\0x', true, false) end,
+        getRealDir = function() return g_resources.getRealDir(cut) end,
+        getFileTime = function() return g_resources.getFileTime(cut) end,
+        resolvePath = function() return g_resources.resolvePath(cut) end,
+        fileChecksum = function() return g_resources.fileChecksum(cut) end,
+        addSearchPath = function() return g_resources.addSearchPath(tempDir() .. '\0x', false) end,
+        setWriteDir = function() return g_resources.setWriteDir(tempDir() .. '\0x', false) end,
+        platformFileExists = function() return g_platform.fileExists(tempDir() .. '\0x') end,
+        platformCopyFile = function() return g_platform.copyFile(tempDir() .. '\0x', tempDir() .. '/copy') end,
+        platformRemoveFile = function() return g_platform.removeFile(tempDir() .. '\0x') end,
+        platformOpenDir = function() return g_platform.openDir(tempDir() .. '\0x', true) end,
+    }
+    for name, operation in pairs(operations) do
+        assertError(operation, "it holds a NUL byte", name)
+    end
+    assertError(operations.readFileContents, "invalid file name '/lib/harness.lua\\0.txt'")
+    assertEq(g_resources.getWriteDir(), tempDir(), 'the write directory stays')
+end)
+
 test('paths resolve against the running script', function()
     -- This script lies at the root of the tree.
     assertEq(g_resources.resolvePath('file.txt'), '/file.txt')
