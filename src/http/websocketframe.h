@@ -1,0 +1,58 @@
+#pragma once
+
+// The base framing of the WebSocket protocol (no extensions): the client
+// writes every frame masked and reads masked and unmasked frames alike.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace websocket {
+
+enum Opcode : uint8_t
+{
+    OpcodeContinuation = 0,
+    OpcodeText = 1,
+    OpcodeBinary = 2,
+    OpcodeClose = 8,
+    OpcodePing = 9,
+    OpcodePong = 10,
+};
+
+// First bytes of the frames the client writes: final fragment plus opcode.
+constexpr uint8_t FinalText = 0x81;
+constexpr uint8_t FinalClose = 0x88;
+constexpr uint8_t FinalPong = 0x8A;
+
+// Unpredictable bytes for masking keys and upgrade nonces.
+void drawRandomBytes(uint8_t* out, size_t size);
+
+// One frame: the first byte as given, a fresh masking key and the masked payload.
+std::string encodeFrame(std::string_view payload, uint8_t firstByte);
+
+struct FrameHeader
+{
+    uint8_t opcode{0};
+    bool masked{false};
+    size_t headerLength{0};
+    uint64_t payloadLength{0};
+};
+
+// The header at the front of `buffer`, once all its bytes have arrived.
+std::optional<FrameHeader> readFrameHeader(std::string_view buffer);
+
+struct Frame
+{
+    uint8_t opcode{0};
+    std::string payload; // unmasked
+    size_t size{0};      // header and payload bytes the frame occupies
+};
+
+// The frame at the front of `buffer` once its last byte has arrived; the
+// caller removes `size` bytes. A frame still arriving gives nothing, whatever
+// length it declares.
+std::optional<Frame> takeFrame(std::string_view buffer);
+
+} // namespace websocket
