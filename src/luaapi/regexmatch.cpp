@@ -22,6 +22,10 @@ constexpr size_t MaxRegexRows = 10000;
 // bound needs, so no script can overflow the logic thread's stack.
 constexpr size_t MaxRegexWork = 65536;
 constexpr size_t InlineRegexWork = 1024;
+// Compiling recurses about once per pattern byte (several frames for each
+// group opened), so patterns have a bound of their own and a long one is
+// compiled on the large stack too.
+constexpr size_t MaxRegexPatternLength = 16384;
 constexpr size_t RegexStackSize = 256 * 1024 * 1024;
 
 // Deepest nesting of groups, counted outside character classes.
@@ -86,6 +90,10 @@ RegexRows luaapi::regexMatch(const std::string& text, const std::string& pattern
 {
     if (text.empty() || pattern.empty())
         return {};
+    if (pattern.size() > MaxRegexPatternLength) {
+        g_logger.error("regexMatch: pattern of {} bytes exceeds the limit of {} bytes", pattern.size(), MaxRegexPatternLength);
+        return {};
+    }
     const size_t depth = groupDepth(pattern) + 1;
     const size_t limit = MaxRegexWork / depth;
     if (text.size() > limit) {
@@ -93,7 +101,7 @@ RegexRows luaapi::regexMatch(const std::string& text, const std::string& pattern
         return {};
     }
     RegexJob job{text, pattern, {}};
-    if (text.size() * depth <= InlineRegexWork) {
+    if (text.size() * depth + pattern.size() <= InlineRegexWork) {
         runRegexJob(job);
         return std::move(job.rows);
     }

@@ -142,6 +142,21 @@ test('regexMatch refuses texts too long to match safely', function()
     assertEq(logTexts(records), { 'ERROR: regexMatch: text of 20000 bytes exceeds the limit of 16384 bytes for this pattern' })
 end)
 
+test('regexMatch refuses patterns too long to compile safely', function()
+    local rows
+    local records = captureLog(function() rows = regexMatch('aaa', string.rep('a', 100000)) end)
+    assertEq(rows, {})
+    assertEq(logTexts(records), { 'ERROR: regexMatch: pattern of 100000 bytes exceeds the limit of 16384 bytes' })
+    -- Patterns at the bound compile and match, the most deeply nested too.
+    local long = string.rep('a', 16384)
+    assertEq(#regexMatch(long .. 'b', long)[1][1], 16384)
+    local nested = string.rep('(', 8000) .. 'a' .. string.rep(')', 8000)
+    rows = regexMatch('xa', nested)
+    assertEq(#rows, 1)
+    assertEq(#rows[1], 8001)
+    assertEq(rows[1][8001], 'a')
+end)
+
 test('regexMatch matches long texts without exhausting the stack', function()
     -- Each character is one recursion of the matcher.
     local rows = regexMatch(string.rep('ab', 10000), '((a|b))+')
