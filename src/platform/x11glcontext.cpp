@@ -1,5 +1,6 @@
 #include "platform/x11glcontext.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <GL/glx.h>
@@ -113,3 +114,15 @@ bool setSwapInterval(Display* display, int screen, Window window, int interval)
 }
 
 } // namespace x11gl
+
+void x11gl::limitToViewport(int& width, int& height)
+{
+    if (!glXGetCurrentContext())
+        return;
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    if (dims[0] > 0)
+        width = std::min(width, static_cast<int>(dims[0]));
+    if (dims[1] > 0)
+        height = std::min(height, static_cast<int>(dims[1]));
+}

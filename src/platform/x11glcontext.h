@@ -23,6 +23,9 @@ bool makeCurrent(Display* display, Window window, void* context);
 bool releaseCurrent(Display* display);
 void destroyContext(Display* display, void* context);
 void swapBuffers(Display* display, Window window);
+// The largest viewport the current context draws into, through the two
+// arguments; they stay as they are without a current context.
+void limitToViewport(int& width, int& height);
 
 bool isExtensionSupported(Display* display, int screen, const char* extension);
 void* getProcAddress(const char* name);

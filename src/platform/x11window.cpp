@@ -337,9 +337,15 @@ void X11Window::resize(const Size& size)
         const Size minimum = getMinimumSize();
         if (!n.window || size.width() < minimum.width() || size.height() < minimum.height())
             return;
+        // The GL driver fails on a window larger than it can draw into: the
+        // request is held to the sizes a report may give and to the viewport.
+        int maxWidth = MAX_REPORTED_WIDTH, maxHeight = MAX_REPORTED_HEIGHT;
+        x11gl::limitToViewport(maxWidth, maxHeight);
+        const int width = std::clamp(size.width(), MIN_REPORTED_WIDTH, maxWidth);
+        const int height = std::clamp(size.height(), MIN_REPORTED_HEIGHT, maxHeight);
         // An explicit size ends an emulated maximize.
         m_coveringForMaximize = false;
-        XResizeWindow(n.display, n.window, size.width(), size.height());
+        XResizeWindow(n.display, n.window, width, height);
         XFlush(n.display);
     });
 }

@@ -128,6 +128,40 @@ TEST_F(WindowStateTest, ReportedSizesAreClampedAndTheMinimumCanChange)
     restoreGeometry();
 }
 
+TEST_F(WindowStateTest, ResizeRequestsAreHeldToTheSizesTheDriverDraws)
+{
+    window().setMinimumSize(Size(-1, -1));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto serverSize = [&] {
+        Window root;
+        int x, y;
+        unsigned width, height, border, depth;
+        XGetGeometry(display, window().getNativeWindow(), &root, &x, &y, &width, &height, &border, &depth);
+        return Size(static_cast<int>(width), static_cast<int>(height));
+    };
+    // Each request is followed by a frame: a window beyond the driver's
+    // limits aborts or crashes in the swap.
+    const std::pair<Size, Size> cases[] = {
+        {Size(32767, 32767), Size(7680, 4320)},
+        {Size(100000, 70000), Size(7680, 4320)},
+        {Size(0, 10), Size(32, 32)},
+        {Size(640, 100000), Size(640, 4320)},
+    };
+    for (const auto& [request, expected] : cases) {
+        window().resize(request);
+        ASSERT_TRUE(pumpUntil([&] { return window().getSize() == expected; }))
+            << request.width() << "x" << request.height() << " gave " << window().getWidth() << "x" << window().getHeight();
+        EXPECT_EQ(serverSize(), expected);
+        glClear(GL_COLOR_BUFFER_BIT);
+        window().swapBuffers();
+        glFinish();
+    }
+    XCloseDisplay(display);
+    window().setMinimumSize(Size(600, 480));
+    restoreGeometry();
+}
+
 TEST_F(WindowStateTest, MaximizeWhileHiddenWaitsForShow)
 {
     window().hide();
