@@ -5,9 +5,13 @@
 
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <lua.hpp>
 
 #include "kzml/kzmlnode.h"
 #include "stdext/cast.h"
+#include "stdext/exception.h"
 
 namespace {
 
@@ -64,8 +68,23 @@ void pushChildValue(const KZMLNodePtr& child, bool& gaveValue)
     gaveValue = false;
 }
 
-void readTable(int index, const KZMLNodePtr& node)
+// Far deeper than any settings tree; deep enough tables would overflow the
+// stack here and in every recursion over the node (emitting, destroying).
+constexpr size_t MaxTableDepth = 100;
+
+// `path` holds the tables being read, outermost first: a table met again on
+// it contains itself, and reading it would never end.
+void readTable(int index, const KZMLNodePtr& node, std::vector<const void*>& path)
 {
+    const void* table = lua_topointer(g_lua.getLuaState(), index);
+    for (const void* outer : path) {
+        if (outer == table)
+            throw stdext::exception("cannot read a table that contains itself as a node");
+    }
+    if (path.size() >= MaxTableDepth)
+        throw stdext::exception("cannot read a table nested deeper than {} levels as a node", MaxTableDepth);
+    path.push_back(table);
+
     g_lua.pushValue(index);
     g_lua.pushNil();
     while (g_lua.next(-2)) {
@@ -77,7 +96,7 @@ void readTable(int index, const KZMLNodePtr& node)
         }
         if (g_lua.isTable(-1)) {
             KZMLNodePtr child = KZMLNode::create(std::string(), true);
-            readTable(-1, child);
+            readTable(-1, child, path);
             if (tag.empty())
                 child->setUnique(false);
             else
@@ -97,6 +116,7 @@ void readTable(int index, const KZMLNodePtr& node)
         g_lua.pop();
     }
     g_lua.pop();
+    path.pop_back();
 }
 
 } // namespace
@@ -117,6 +137,7 @@ bool luavalue_cast(int index, KZMLNodePtr& node)
     node = KZMLNode::create(std::string(), true);
     if (!g_lua.isTable(index))
         return false;
-    readTable(index, node);
+    std::vector<const void*> path;
+    readTable(index, node, path);
     return true;
 }

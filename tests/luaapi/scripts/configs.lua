@@ -76,6 +76,40 @@ test('nodes cross as tables', function()
     g_configs.unload(config:getFileName())
 end)
 
+test('a table that contains itself or nests too deep is refused as a node', function()
+    local config = g_configs.create(freshName('cycles'))
+    local function nested(levels)
+        local root = {}
+        local inner = root
+        for _ = 1, levels do
+            inner.child = {}
+            inner = inner.child
+        end
+        inner.leaf = 'x'
+        return root
+    end
+    local direct = { name = 'a' }
+    direct.self = direct
+    local indirect = { inner = { name = 'b' } }
+    indirect.inner.outer = indirect
+    local refused = {
+        { direct, 'contains itself' },
+        { indirect, 'contains itself' },
+        { nested(100), 'nested deeper than 100 levels' },
+    }
+    for i, case in ipairs(refused) do
+        assertError(function() config:setNode('tree', case[1]) end, case[2], 'case ' .. i)
+        assertFalse(config:exists('tree'), 'case ' .. i .. ' leaves nothing')
+    end
+    -- A table met twice side by side is no cycle; the deepest allowed nesting reads.
+    local shared = { v = 1 }
+    config:setNode('tree', { a = shared, b = shared })
+    assertEq(config:getNode('tree'), { a = { v = 1 }, b = { v = 1 } })
+    config:setNode('deep', nested(99))
+    assertEq(config:getNodeSize('deep'), 1)
+    g_configs.unload(config:getFileName())
+end)
+
 test('an empty name is refused with a message', function()
     local result
     local records = captureLog(function() result = g_configs.load('') end)
