@@ -107,10 +107,13 @@ void Module::setPackageLoaded(bool loaded)
 
 bool Module::load()
 {
-    if (m_loaded || !m_enabled)
+    // A module already loading (one of its scripts asked for it again,
+    // perhaps through autoLoadModules) is not loaded a second time.
+    if (m_loaded || m_loading || !m_enabled)
         return true;
     if (!m_devices.empty() && !hasSupportedDevice(g_platform.getDevice()))
         return true;
+    m_loading = true;
 
     const int64_t startTime = Clock::realMillis();
     g_modules.m_currentModule = self();
@@ -130,10 +133,12 @@ bool Module::load()
         setPackageLoaded(false);
         if (m_sandboxed)
             g_lua.resetGlobalEnvironment();
+        m_loading = false;
         g_logger.error("Unable to load module '{}': {}", m_name, e.what());
         g_modules.m_currentModule = nullptr;
         return false;
     }
+    m_loading = false;
 
     g_modules.updateModuleLoadOrder(self());
 

@@ -73,6 +73,8 @@ private:
 
     bool m_enabled{true};
     bool m_loaded{false};
+    // Set while load() runs: a script of the module may ask for it again.
+    bool m_loading{false};
     bool m_autoLoad{false};
     bool m_reloadable{false};
     bool m_sandboxed{false};

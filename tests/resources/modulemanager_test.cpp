@@ -281,6 +281,28 @@ TEST_F(ModuleLoadingTest, LoadLaterModulesFollowTheirModule)
     EXPECT_EQ(traces().size(), 4u);
 }
 
+TEST_F(ModuleLoadingTest, AModuleThatIsLoadingIsNotLoadedAgain)
+{
+    g_lua.bindGlobalFunction("autoLoadAll", [] { g_modules.autoLoadModules(9999); });
+    g_lua.bindGlobalFunction("loadAgain", [](const std::string& name) { return g_modules.getModule(name)->load(); });
+    writeModule("eager", "  autoload: true\n  scripts: [main]\n"
+                         "  @onLoad: trace('load eager') autoLoadAll()\n");
+    writeTreeFile("eager/main.lua", "trace('eager') trace(tostring(loadAgain('eager')))\n");
+    writeModule("failing", "  autoload: true\n  @onLoad: trace('load failing') autoLoadAll() error('no')\n");
+    g_modules.discoverModules();
+
+    LogCapture log;
+    g_modules.autoLoadModules(9999);
+    EXPECT_TRUE(module("eager")->isLoaded());
+    // Each hook's own autoLoadAll skips the modules that are loading; the
+    // outer pass tries "failing" once more, as a failed load may be retried.
+    EXPECT_EQ(traces(), (std::vector<std::string>{"eager", "true", "load eager", "load failing", "load failing"}))
+        << log.finish();
+    EXPECT_FALSE(module("failing")->isLoaded());
+    EXPECT_FALSE(module("failing")->load());
+    EXPECT_EQ(traces().size(), 6u);
+}
+
 TEST_F(ModuleLoadingTest, EnsureModuleLoadedLoadsOrEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
