@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <string>
 #include <thread>
@@ -34,6 +35,7 @@ GraphicalApplication g_app;
 namespace {
 
 constexpr int STAT_POLL = 1;
+constexpr float MIN_HUD_SCALE = 0.01f;
 constexpr int STAT_DRAW = 2;
 
 constexpr uint32_t THING_TEXTURES_PERIOD = 2000;
@@ -431,6 +433,12 @@ void GraphicalApplication::doMapScreenshot(std::string fileName)
 
 void GraphicalApplication::setHUDScale(float scale)
 {
+    // Sizes are divided by the scale into ints: zero, NaN or a tiny scale
+    // would divide by zero or overflow.
+    if (!std::isfinite(scale) || scale < MIN_HUD_SCALE) {
+        g_logger.warning("setHUDScale: refused the scale {}; it must be a finite number of at least {}", scale, MIN_HUD_SCALE);
+        return;
+    }
     if (g_window.getDisplayDensity() != scale) {
         g_window.setDisplayDensity(scale);
         g_window.onDisplayDensityChange(scale);

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,7 @@
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
+#include "platform/platformwindow.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 #include "resources/resourcemanager.h"
@@ -75,9 +78,12 @@ TEST(GraphicalApplication, ScalesPacesAndStopsWhenALogicTurnFails)
     setenv("ALSOFT_DRIVERS", "null", 1);
 
     std::atomic<bool> logged{false};
+    std::atomic<int> refusedScales{0};
     g_logger.setOnLog([&](Fw::LogLevel level, const std::string& text, int64_t) {
         if (level == Fw::LogError && text.find("map data lost") != std::string::npos)
             logged = true;
+        if (level == Fw::LogWarning && text.find("setHUDScale: refused the scale") != std::string::npos)
+            ++refusedScales;
     });
 
     std::vector<std::string> args{ClientProcess::binary().string()};
@@ -95,6 +101,17 @@ TEST(GraphicalApplication, ScalesPacesAndStopsWhenALogicTurnFails)
     EXPECT_EQ(g_drawPool.get(DrawPoolType::FOREGROUND)->getFrameBufferSize(), half);
     g_app.setHUDScale(1.0f);
     EXPECT_EQ(g_ui.getRootWidget()->getRect().size(), viewport);
+    // A scale that would divide by zero or overflow the laid-out size is
+    // refused with a warning, and the one in force stays.
+    g_app.setHUDScale(1.5f);
+    const Size scaled = g_ui.getRootWidget()->getRect().size();
+    const float refused[] = {0.0f, -2.0f, std::nanf(""), 1e-30f, std::numeric_limits<float>::infinity()};
+    for (const float scale : refused) {
+        g_app.setHUDScale(scale);
+        EXPECT_EQ(g_window.getDisplayDensity(), 1.5f) << scale;
+        EXPECT_EQ(g_ui.getRootWidget()->getRect().size(), scaled) << scale;
+    }
+    g_app.setHUDScale(1.0f);
 
     // Returns only because the failure stopped the application.
     g_app.run();
@@ -106,6 +123,7 @@ TEST(GraphicalApplication, ScalesPacesAndStopsWhenALogicTurnFails)
 
     g_app.deinit();
     EXPECT_TRUE(logged);
+    EXPECT_EQ(refusedScales, 5);
     g_app.terminate();
     EXPECT_TRUE(g_app.isTerminated());
     g_logger.setOnLog(nullptr);
