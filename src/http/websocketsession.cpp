@@ -27,8 +27,8 @@ using TlsStream = asio::ssl::stream<tcp::socket>;
 
 constexpr size_t MaxHeaderSize = 64 * 1024;
 constexpr size_t ReadChunk = 64 * 1024;
-constexpr std::string_view OpenText = "code::websocket_open";
-constexpr std::string_view CloseText = "close_code::normal";
+const std::string OpenText = "code::websocket_open";
+const std::string CloseText = "close_code::normal";
 
 class Session final : public WebsocketSession, public std::enable_shared_from_this<Session>
 {
@@ -72,7 +72,7 @@ private:
     void onTimeout();
     void fail(const std::string& message);
     void closeSocket();
-    void report(WebsocketCallbackType type, std::string_view text) { m_callback(type, std::string(text)); }
+    void report(WebsocketCallbackType type, const std::string& text) { m_callback(type, text); }
 
     std::string m_url;
     WebsocketOptions m_options;
