@@ -1,6 +1,8 @@
 #include "core/application.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "core/configmanager.h"
 #include "core/eventdispatcher.h"
@@ -176,7 +178,12 @@ bool Application::restart()
     // argv[0] comes from the spawn itself; the rest follow in order.
     const std::vector<std::string> args(m_startupArgs.size() > 1 ? m_startupArgs.begin() + 1 : m_startupArgs.end(),
                                         m_startupArgs.end());
-    g_platform.spawnProcess(g_resources.getExecutablePath().string(), args);
+    const std::string program = g_resources.getExecutablePath().string();
+    // Without a new process, exiting would leave the user with no client.
+    if (!g_platform.spawnProcess(program, args)) {
+        g_logger.error("Unable to restart: cannot start '{}': {}", program, std::strerror(errno));
+        return false;
+    }
     return exit();
 }
 

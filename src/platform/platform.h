@@ -57,7 +57,8 @@ public:
     OperatingSystem getOsByName(std::string_view shortName) const;
 
     // Starts the program with the arguments as given (no shell); the child
-    // is reaped in the background.
+    // is reaped in the background. False, with errno set, when it could not
+    // be started.
     bool spawnProcess(std::string process, const std::vector<std::string>& args);
     int getProcessId() const;
     // Look for a top-level window whose WM_CLASS class is `name`.

@@ -1,5 +1,6 @@
 #include "platform/spawn.h"
 
+#include <cerrno>
 #include <thread>
 
 #include <spawn.h>
@@ -11,8 +12,10 @@ namespace platform {
 
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args)
 {
-    if (program.empty())
+    if (program.empty()) {
+        errno = ENOENT;
         return false;
+    }
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
@@ -23,8 +26,10 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
 
     pid_t pid = 0;
     // glibc reports a failed exec as the result, so a missing program is false.
-    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    if (const int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ); error != 0) {
+        errno = error;
         return false;
+    }
 
     std::thread([pid] {
         int status = 0;

@@ -262,4 +262,36 @@ end
     EXPECT_EQ(readFile(dir.path() / "second.txt"), " one two words");
 }
 
+TEST(Lifecycle, RestartThatCannotStartTheProgramKeepsRunning)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempDir dir("korvalin-main");
+    // The client runs from a link of its own, which the script removes.
+    const std::filesystem::path link = dir.path() / "korvalin-link";
+    std::error_code error;
+    std::filesystem::create_hard_link(ClientProcess::binary(), link, error);
+    if (error)
+        std::filesystem::copy_file(ClientProcess::binary(), link);
+    writeFile(dir.path() / "init.lua", EVENT_HELPERS + R"(
+g_app.onRestart = function() event("onRestart") end
+g_app.onExit = function() event("onExit") end
+g_app.onTerminate = function() event("onTerminate") end
+g_app.onRun = function()
+  g_platform.removeFile(")" + link.string() + R"(")
+  event("restart gave " .. tostring(g_app.restart()))
+  g_dispatcher.scheduleEvent(function() event("still running") g_app.exit() end, 100)
+end
+)");
+    ClientProcess client(dir.path(), {}, SILENT_AUDIO, {}, link);
+    ASSERT_EQ(client.wait(), 0) << client.output();
+    const std::string output = client.output();
+    EXPECT_EQ(events(output), (std::vector<std::string>{"onRestart", "restart gave false", "still running", "onExit",
+                                                        "onTerminate"}))
+        << output;
+    EXPECT_NE(output.find("ERROR: Unable to restart: cannot start '" + link.string() + "': No such file or directory"),
+              std::string::npos)
+        << output;
+}
+
 }

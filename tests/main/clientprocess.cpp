@@ -52,7 +52,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 }
 
 ClientProcess::ClientProcess(const std::filesystem::path& workDir, std::vector<std::string> args,
-                             const std::map<std::string, std::string>& env, const std::string& argv0)
+                             const std::map<std::string, std::string>& env, const std::string& argv0,
+                             const std::filesystem::path& executable)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -66,7 +67,7 @@ ClientProcess::ClientProcess(const std::filesystem::path& workDir, std::vector<s
     const std::string dir = workDir.string();
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
 
-    const std::string program = binary().string();
+    const std::string program = executable.string();
     std::vector<std::string> argv{argv0.empty() ? program : argv0};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> envp = makeEnvironment(env);

@@ -21,8 +21,10 @@ public:
 
     // `env` entries replace or (with an empty value) remove variables; the
     // program path the client sees is the binary's unless `argv0` is given.
+    // `program` is the file run: the client binary unless given.
     ClientProcess(const std::filesystem::path& workDir, std::vector<std::string> args,
-                  const std::map<std::string, std::string>& env = {}, const std::string& argv0 = {});
+                  const std::map<std::string, std::string>& env = {}, const std::string& argv0 = {},
+                  const std::filesystem::path& program = binary());
     ~ClientProcess();
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
