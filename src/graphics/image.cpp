@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
-#include "resources/filestream.h"
 #include "resources/resourcemanager.h"
 #include "stdext/checksum.h"
 #include "stdext/exception.h"
@@ -37,12 +36,10 @@ void Image::setAlpha(uint8_t alpha)
 
 void Image::savePNG(const std::string& fileName)
 {
-    const FileStreamPtr file = g_resources.createFile(fileName);
-    if (!file || !file->isWriteable())
-        throw stdext::exception(fmt::format("failed to open file '{}' for write", fileName));
+    // Saved whole or not at all; the reason is logged by the save.
     const std::string png = encodePNG(m_size, m_bpp, m_pixels);
-    file->write(png.data(), static_cast<uint32_t>(png.size()));
-    file->close();
+    if (!g_resources.writeFileContents(fileName, png.data(), png.size(), false))
+        throw stdext::exception(fmt::format("failed to save file '{}'", fileName));
 }
 
 namespace {

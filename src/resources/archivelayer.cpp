@@ -5,6 +5,7 @@
 #include <physfs.h>
 
 #include "stdext/exception.h"
+#include "stdext/string.h"
 
 namespace resources {
 
@@ -32,15 +33,30 @@ std::string readWholeFile(PHYSFS_File* file, const std::string& name)
     return data;
 }
 
-bool writeWholeFile(PHYSFS_File* file, const void* data, size_t size, std::string& error)
+std::string realWritePath(const std::string& fileName, std::string& error)
 {
-    const bool written = PHYSFS_writeBytes(file, data, size) == static_cast<PHYSFS_sint64>(size);
-    if (!written)
-        error = lastArchiveError();
-    const bool closed = PHYSFS_close(file) != 0;
-    if (!closed && written)
-        error = lastArchiveError();
-    return written && closed;
+    const char* writeDir = PHYSFS_getWriteDir();
+    if (!writeDir) {
+        error = PHYSFS_getErrorByCode(PHYSFS_ERR_NO_WRITE_DIR);
+        return {};
+    }
+    std::string relative;
+    for (const std::string& part : stdext::split(fileName, "/")) {
+        if (part == "." || part == ".." || part.find(':') != std::string::npos) {
+            error = PHYSFS_getErrorByCode(PHYSFS_ERR_BAD_FILENAME);
+            return {};
+        }
+        relative += '/';
+        relative += part;
+    }
+    if (relative.empty()) {
+        error = PHYSFS_getErrorByCode(PHYSFS_ERR_BAD_FILENAME);
+        return {};
+    }
+    std::string path = writeDir;
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    return path + relative;
 }
 
 } // namespace resources

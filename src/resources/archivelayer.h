@@ -21,9 +21,11 @@ constexpr int64_t MaxFileLength = std::numeric_limits<int32_t>::max();
 // stdext::exception naming `name` when the file is too large or unreadable.
 std::string readWholeFile(PHYSFS_File* file, const std::string& name);
 
-// Writes all bytes to an open file and closes it in every case. False, with
-// the archive layer's text in `error`, when a write came up short or the
-// close failed: the file is then damaged.
-bool writeWholeFile(PHYSFS_File* file, const void* data, size_t size, std::string& error);
+// The real path of `fileName` in the write directory, for the saves that
+// replace a file by renaming, which the archive layer cannot do. The name is
+// checked as the archive layer checks the names it writes (no "." or ".."
+// component, no ":"). Empty, with the reason in `error`, when there is no
+// write directory or the name is refused.
+std::string realWritePath(const std::string& fileName, std::string& error);
 
 } // namespace resources

@@ -2,45 +2,35 @@
 #include <string>
 #include <string_view>
 
-#include <physfs.h>
-
 #include "core/logger.h"
 #include "resources/archivelayer.h"
 #include "resources/buildselection.h"
 #include "resources/downloadcache.h"
 #include "resources/resourcemanager.h"
+#include "stdext/atomicfile.h"
 #include "stdext/digest.h"
 #include "stdext/filename.h"
 #include "stdext/string.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// Writes the whole body to a new file of the write directory; false (the
-// failure logged, the partial file removed) when any step fails.
+// Writes the whole body to a new executable file of the write directory;
+// false (the failure logged, nothing left behind) when any step fails. A
+// file that cannot even be made ends the program.
 bool writeBuild(const std::string& name, const std::string& body)
 {
-    PHYSFS_File* file = PHYSFS_openWrite(name.c_str());
-    if (!file) {
-        g_logger.fatal("can't open {} for writing: {}", name, resources::lastArchiveError());
-        return false;
-    }
     std::string error;
-    if (!resources::writeWholeFile(file, body.data(), body.size(), error)) {
+    const std::string path = resources::realWritePath(name, error);
+    bool created = false;
+    if (!path.empty())
+        error = stdext::save_file_atomically(path, body, 0755, &created);
+    if (error.empty())
+        return true;
+    if (!created)
+        g_logger.fatal("can't open {} for writing: {}", name, error);
+    else
         g_logger.error("can't write {}: {}", name, error);
-        PHYSFS_delete(name.c_str());
-        return false;
-    }
-
-    std::error_code chmodError;
-    fs::permissions(fs::path(PHYSFS_getWriteDir()) / name, fs::perms(0755), fs::perm_options::replace, chmodError);
-    if (chmodError) {
-        g_logger.error("can't make {} executable: {}", name, chmodError.message());
-        PHYSFS_delete(name.c_str());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // Whether a downloaded body matches its expected digest; a mismatch is logged.

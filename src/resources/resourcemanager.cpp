@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "resources/archivelayer.h"
 #include "resources/downloadcache.h"
+#include "stdext/atomicfile.h"
 #include "stdext/exception.h"
 #include "stdext/filename.h"
 #include "stdext/string.h"
@@ -251,15 +252,13 @@ bool ResourceManager::writeFileContents(const std::string& fileName, const char*
         }
     }
 
-    PHYSFS_File* file = PHYSFS_openWrite(fileName.c_str());
-    if (!file) {
-        g_logger.error(resources::lastArchiveError());
-        return false;
-    }
-
-    // A short write or a failed close leaves a damaged file behind: not a success.
+    // Written beside the old file and renamed over it: a failed or cut-short
+    // save leaves the old file as it was.
     std::string error;
-    if (!resources::writeWholeFile(file, data, size, error)) {
+    const std::string path = resources::realWritePath(fileName, error);
+    if (!path.empty())
+        error = stdext::save_file_atomically(path, std::string_view(data, size));
+    if (!error.empty()) {
         g_logger.error("Unable to write file '{}': {}", fileName, error);
         return false;
     }

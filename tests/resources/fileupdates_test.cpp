@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "common/filesizelimit.h"
 #include "core/crypt.h"
 #include "core/logger.h"
 #include "stdext/digest.h"
@@ -123,29 +124,6 @@ TEST_F(FileUpdatesTest, NewBuildIsExecutableAndVerified)
     EXPECT_EQ(fs::status(build).permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_EQ(g_resources.getWriteDir(), dir("user"));
 }
-
-// Lowers this process's file-size limit so that writes come up short.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int);
-};
 
 TEST_F(FileUpdatesTest, ShortWritesAreFailures)
 {
