@@ -7,6 +7,8 @@ pkg_check_modules(LUAJIT     REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(PHYSFS     REQUIRED IMPORTED_TARGET physfs)
 pkg_check_modules(HTTPLIB    REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+# Only tests and benchmarks encode: they make their Ogg fixtures.
+pkg_check_modules(VORBISENC  REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 pkg_check_modules(QRCODEGEN  REQUIRED IMPORTED_TARGET qrcodegencpp)
 pkg_check_modules(INIREADER  REQUIRED IMPORTED_TARGET INIReader)
 

@@ -22,5 +22,8 @@ void registerStatsLuaApi();
 void registerConfigLuaClass();
 void registerEventLuaClasses();
 void registerWindowLuaApi();
+// g_sounds' effects and the classes SoundSource, CombinedSoundSource,
+// StreamSoundSource and SoundEffect.
+void registerSoundLuaApi();
 
 } // namespace luaapi

@@ -23,4 +23,5 @@ void registerFrameworkLuaApi()
     registerEventLuaClasses();
     registerGraphicalApplicationLuaApi();
     registerWindowLuaApi();
+    registerSoundLuaApi();
 }

@@ -1,8 +1,12 @@
 #include "sound/soundmanager.h"
 
+#include <memory>
+
+#include <AL/al.h>
 #include <AL/alc.h>
 
 #include "core/logger.h"
+#include "sound/soundeffect.h"
 
 SoundManager g_sounds;
 
@@ -56,4 +60,20 @@ void SoundManager::terminate()
         alcCloseDevice(device(m_device));
         m_device = nullptr;
     }
+}
+
+void SoundManager::ensureContext()
+{
+    if (m_context)
+        alcMakeContextCurrent(context(m_context));
+}
+
+bool SoundManager::isEaxEnabled()
+{
+    return alGetEnumValue("AL_EFFECT_EAXREVERB") != 0;
+}
+
+SoundEffectPtr SoundManager::createSoundEffect()
+{
+    return std::make_shared<SoundEffect>(m_device);
 }

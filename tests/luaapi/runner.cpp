@@ -27,6 +27,7 @@
 #include "luaapi/luaapi.h"
 #include "platform/platformwindow.h"
 #include "resources/resourcemanager.h"
+#include "sound/soundmanager.h"
 #include "stdext/string.h"
 #include "stdext/thread.h"
 
@@ -115,6 +116,16 @@ void registerHostFunctions()
     g_lua.bindGlobalFunction("sleepMillis", [](int ms) { stdext::millisleep(ms); });
     g_lua.bindGlobalFunction("tempDir", [] { return s_tempDir; });
     registerWindowHostFunctions();
+    // openAudioDevice(): the sound device on OpenAL Soft's null backend,
+    // for the scripts that play; true once it is open.
+    g_lua.bindGlobalFunction("openAudioDevice", [] {
+        if (!g_sounds.isAudioEnabled()) {
+            ::setenv("ALSOFT_DRIVERS", "null", 1);
+            ::setenv("ALSOFT_CONF", "/dev/null", 1);
+            g_sounds.init();
+        }
+        return g_sounds.isAudioEnabled();
+    });
     // captureStderr(fn): runs fn and returns what it wrote to standard error.
     g_lua.registerGlobalFunction("captureStderr", [](LuaInterface* lua) -> int {
         if (lua->stackSize() < 1 || !lua->isFunction(1))
@@ -206,6 +217,7 @@ int main(int argc, char** argv)
     g_dispatcher.shutdown();
     g_configs.terminate();
     g_lua.closeLuaState();
+    g_sounds.terminate();
     g_resources.terminate();
     g_logger.setLogicThreadId(-1);
     LuaInterface::setLuaThreadId(-1);

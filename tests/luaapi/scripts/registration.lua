@@ -29,6 +29,7 @@ local singletons = {
         'guessFilePath', 'isFileType', 'getFileName', 'getFileTime', 'makeDir', 'deleteFile', 'resolvePath',
         'fileChecksum', 'filesChecksums', 'selfChecksum', 'updateFiles', 'updateExecutable', 'createArchive',
         'decompressArchive' },
+    g_sounds = { 'createSoundEffect', 'isEaxEnabled' },
     g_stats = { 'types', 'get', 'clear', 'clearAll', 'getSlow', 'clearSlow', 'getSleepTime', 'resetSleepTime',
         'getWidgetsInfo' },
 }
@@ -42,6 +43,12 @@ local classes = {
     Event = { base = 'LuaObject', methods = { 'cancel', 'execute', 'isCanceled', 'isExecuted' } },
     ScheduledEvent = { base = 'Event', methods = { 'nextCycle', 'ticks', 'remainingTicks', 'delay',
         'cyclesExecuted', 'maxCycles' } },
+    SoundSource = { base = 'LuaObject', methods = { 'create', 'setName', 'play', 'stop', 'isPlaying', 'setGain',
+        'setPosition', 'setVelocity', 'setFading', 'setLooping', 'setRelative', 'setReferenceDistance', 'setEffect',
+        'removeEffect' } },
+    CombinedSoundSource = { base = 'SoundSource', methods = {} },
+    StreamSoundSource = { base = 'SoundSource', methods = {} },
+    SoundEffect = { base = 'LuaObject', methods = { 'setPreset' } },
 }
 
 local globals = { 'torect', 'topoint', 'tocolor', 'tosize', 'recttostring', 'pointtostring', 'colortostring',
