@@ -1,33 +1,55 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
+#include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "http/httprequest.h"
+#include "http/httpresult.h"
 #include "net/iothread.h"
 
-// The outcome of one HTTP request or download.
-struct HttpResult
-{
-    std::string url;
-    int status{0};
-    int progress{0};
-    bool finished{false};
-    std::string body;
-    std::string error;
-};
-
-using HttpResultPtr = std::shared_ptr<HttpResult>;
-
-// The HTTP service for Lua; its I/O context runs on a thread of its own.
+// The HTTP service for Lua. Requests return an operation id at once; the
+// work runs on the service's one I/O thread and every report comes back as
+// an event on the logic thread that calls a field of the Lua table g_http
+// ("onGet", "onGetProgress", ...), the operation id first. Settings and ids
+// belong to the logic thread; the live operations to the I/O thread.
 // Finished downloads live in the resource manager's download cache, the one
 // place the "/downloads" paths and file updates read them from.
 class Http
 {
 public:
+    // Another kind of operation on the I/O thread (WebSocket connections)
+    // joins cancel and shutdown; both calls run on the I/O thread.
+    struct OperationKind
+    {
+        std::function<void(int operationId)> cancel;
+        std::function<void()> closeAll;
+    };
+
+    Http();
+    ~Http();
+    Http(const Http&) = delete;
+    Http& operator=(const Http&) = delete;
+
     void init();
+    // Closes every live operation on the I/O thread, then stops the thread.
     void terminate();
     bool isRunning() const { return m_running.load(std::memory_order_acquire); }
+
+    // For requests made afterwards.
+    void setUserAgent(std::string userAgent) { m_userAgent = std::move(userAgent); }
+    void setEnableTimeOutOnReadWrite(bool enabled) { m_timeoutOnReadWrite = enabled; }
+    void addCustomHeader(std::string name, std::string value) { m_customHeaders[std::move(name)] = std::move(value); }
+
+    // A time-out of 0 means 2 seconds.
+    int get(std::string url, int timeout);
+    // -1 without data.
+    int post(std::string url, std::string data, int timeout, bool isJson, bool requireContentLength);
+    int download(std::string url, std::string path, int timeout);
+    // Asks the operation to end; its final report follows. Always true.
+    bool cancel(int operationId);
 
     // A finished download by its target path (one leading "/" ignored);
     // empty when there is none. Only the body is kept of a download.
@@ -36,9 +58,32 @@ public:
     // the caller's, for the handlers still to see it.
     void addDownloadedFile(std::string name, const HttpResultPtr& result);
 
+    // For the other operation kinds that share the I/O thread.
+    asio::io_context& ioContext() { return m_io.context(); }
+    // Logic thread: the id of an operation being accepted.
+    int takeOperationId() { return m_nextOperationId++; }
+    const std::string& getUserAgent() const { return m_userAgent; }
+    const HttpHeaders& getCustomHeaders() const { return m_customHeaders; }
+    void addOperationKind(OperationKind kind);
+
 private:
+    enum class Kind { Get, Post, Download };
+    struct Request;
+
+    int submit(Request request);
+    void startOperation(const Request& request);
+    void report(const Request& request, const HttpResultPtr& result);
+    void closeAll();
+
     IoThread m_io;
     std::atomic<bool> m_running{false};
+    bool m_timeoutOnReadWrite{false};
+    int m_nextOperationId{1};
+    std::string m_userAgent;
+    HttpHeaders m_customHeaders;
+    // I/O thread only.
+    std::unordered_map<int, HttpResultPtr> m_operations;
+    std::vector<OperationKind> m_operationKinds;
 };
 
 extern Http g_http;

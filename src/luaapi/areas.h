@@ -19,6 +19,8 @@ void registerModulesLuaApi();
 void registerDispatcherLuaApi();
 void registerResourcesLuaApi();
 void registerStatsLuaApi();
+// g_http; the class LoginHttp.
+void registerHttpLuaApi();
 void registerConfigLuaClass();
 void registerEventLuaClasses();
 void registerWindowLuaApi();

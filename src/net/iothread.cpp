@@ -43,3 +43,8 @@ bool IoThread::isActive() const
 {
     return m_impl->thread.joinable();
 }
+
+asio::io_context& IoThread::context()
+{
+    return m_impl->context;
+}

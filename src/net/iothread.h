@@ -2,6 +2,10 @@
 
 #include <memory>
 
+namespace asio {
+class io_context;
+}
+
 // An I/O context with a thread of its own that runs it until stopped.
 class IoThread
 {
@@ -16,6 +20,8 @@ public:
     // Stops the context and joins the thread; nothing when not running.
     void stop();
     bool isActive() const;
+    // Work posted before start() waits until the thread runs it.
+    asio::io_context& context();
 
 private:
     struct Impl;

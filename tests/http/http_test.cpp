@@ -19,7 +19,7 @@ protected:
     static HttpResultPtr resultWithBody(std::string body)
     {
         auto result = std::make_shared<HttpResult>();
-        result->body = std::move(body);
+        result->response = std::move(body);
         return result;
     }
 };
@@ -32,7 +32,7 @@ TEST_F(HttpDownloads, LookedUpByTargetPathWithoutTheLeadingSlash)
     for (const char* same : {"/img/a.png", "img/a.png"}) {
         const HttpResultPtr found = http.getDownloadedFile(same);
         ASSERT_NE(found, nullptr) << same;
-        EXPECT_EQ(found->body, "first");
+        EXPECT_EQ(found->response, "first");
         EXPECT_TRUE(found->finished);
     }
     // Exact bytes: no second slash dropped, no case folded.
@@ -40,7 +40,7 @@ TEST_F(HttpDownloads, LookedUpByTargetPathWithoutTheLeadingSlash)
         EXPECT_EQ(http.getDownloadedFile(other), nullptr) << other;
 
     http.addDownloadedFile("img/a.png", resultWithBody("second"));
-    EXPECT_EQ(http.getDownloadedFile("/img/a.png")->body, "second");
+    EXPECT_EQ(http.getDownloadedFile("/img/a.png")->response, "second");
 }
 
 // The resource manager's "/downloads" paths and the HTTP service see one cache.
@@ -49,15 +49,15 @@ TEST_F(HttpDownloads, ShareTheResourceManagersCache)
     Http http;
     const HttpResultPtr result = resultWithBody(std::string("bytes\0kept", 10));
     http.addDownloadedFile("/img/a.png", result);
-    EXPECT_EQ(result->body.size(), 10u) << "the caller's result keeps its body";
+    EXPECT_EQ(result->response.size(), 10u) << "the caller's result keeps its body";
 
     ASSERT_NE(g_downloads.getDownloadedFile("img/a.png"), nullptr);
-    EXPECT_EQ(*g_downloads.getDownloadedFile("img/a.png"), result->body);
+    EXPECT_EQ(*g_downloads.getDownloadedFile("img/a.png"), result->response);
     EXPECT_TRUE(g_resources.fileExists("/downloads/img/a.png"));
 
     g_downloads.addDownloadedFile("b.txt", "from the cache");
     ASSERT_NE(http.getDownloadedFile("/b.txt"), nullptr);
-    EXPECT_EQ(http.getDownloadedFile("/b.txt")->body, "from the cache");
+    EXPECT_EQ(http.getDownloadedFile("/b.txt")->response, "from the cache");
 }
 
 TEST(Http, InitStartsAndTerminateStopsTheService)

@@ -22,6 +22,7 @@
 #include "core/configmanager.h"
 #include "core/eventdispatcher.h"
 #include "core/logger.h"
+#include "http/http.h"
 #include "lua/luaexception.h"
 #include "lua/luainterface.h"
 #include "luaapi/luaapi.h"
@@ -192,6 +193,7 @@ int main(int argc, char** argv)
     g_lua.init();
     registerFrameworkLuaApi();
     registerHostFunctions();
+    g_http.init();
 
     int passed = 0;
     int failed = 0;
@@ -213,6 +215,7 @@ int main(int argc, char** argv)
 
     std::cout << passed << " passed, " << failed << " failed" << std::endl;
 
+    g_http.terminate();
     // As the application ends: pending events run while Lua still exists.
     g_dispatcher.shutdown();
     g_configs.terminate();
