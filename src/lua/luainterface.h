@@ -218,6 +218,10 @@ public:
     void getRef(int ref);
     int weakRef();
     void getWeakRef(int weakRef);
+    // Clears the weak table's entry, from any thread: off the Lua thread the
+    // release waits for the next weakRef there. `state` is what getStateId()
+    // was when the entry was made.
+    void releaseWeakRef(int weakRef, uint32_t state);
     // Releases a reference from any thread: off the Lua thread the release
     // is posted to the logic thread's dispatcher. `state` is what
     // getStateId() was when the reference was taken.

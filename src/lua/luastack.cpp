@@ -2,13 +2,20 @@
 
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // Ids into the weak table; process-wide, handed out 1, 2, ... and wrapping.
 int s_weakRefCounter = 0;
+
+// Entries released off the Lua thread, with the state they belong to.
+std::mutex s_pendingReleasesMutex;
+std::vector<std::pair<int, uint32_t>> s_pendingReleases;
 
 } // namespace
 
@@ -203,6 +210,14 @@ void LuaInterface::getRef(int ref) { lua_rawgeti(L, LUA_REGISTRYINDEX, ref); }
 
 int LuaInterface::weakRef()
 {
+    std::vector<std::pair<int, uint32_t>> pending;
+    {
+        std::lock_guard lock(s_pendingReleasesMutex);
+        pending.swap(s_pendingReleases);
+    }
+    for (const auto& [id, state] : pending)
+        releaseWeakRef(id, state);
+
     if (++s_weakRefCounter == std::numeric_limits<int>::max())
         s_weakRefCounter = 0;
     getRef(m_weakTableRef);
@@ -217,6 +232,21 @@ void LuaInterface::getWeakRef(int weakRef)
     getRef(m_weakTableRef);
     rawGeti(weakRef, -1);
     remove(-2);
+}
+
+void LuaInterface::releaseWeakRef(int weakRef, uint32_t state)
+{
+    if (!isInLuaThread()) {
+        std::lock_guard lock(s_pendingReleasesMutex);
+        s_pendingReleases.emplace_back(weakRef, state);
+        return;
+    }
+    if (!canCallLua() || state != m_stateId)
+        return;
+    getRef(m_weakTableRef);
+    pushNil();
+    rawSeti(weakRef, -2);
+    pop();
 }
 
 int LuaInterface::pcall(int numArgs, int numRets, int errorFuncIndex) { return lua_pcall(L, numArgs, numRets, errorFuncIndex); }

@@ -248,6 +248,29 @@ bool luavalue_cast(int index, std::shared_ptr<T>& object)
 
 // -- callbacks --------------------------------------------------------------
 
+namespace luainternal {
+
+// The weak table's entry of one converted function, shared by every copy of
+// the callable and cleared when the last goes: a live function converted
+// again and again would otherwise leave one entry per conversion.
+class WeakFunctionEntry
+{
+public:
+    WeakFunctionEntry(int weakRef, uint32_t state) : m_weakRef(weakRef), m_state(state) {}
+    ~WeakFunctionEntry() { g_lua.releaseWeakRef(m_weakRef, m_state); }
+    WeakFunctionEntry(const WeakFunctionEntry&) = delete;
+    WeakFunctionEntry& operator=(const WeakFunctionEntry&) = delete;
+
+    int weakRef() const { return m_weakRef; }
+    uint32_t state() const { return m_state; }
+
+private:
+    int m_weakRef;
+    uint32_t m_state;
+};
+
+} // namespace luainternal
+
 // A Lua function becomes a native callable that holds it only weakly: the
 // script must keep the function alive as long as it wants to be called.
 template<typename... Args>
@@ -256,10 +279,10 @@ bool luavalue_cast(int index, std::function<void(Args...)>& function)
     if (g_lua.isFunction(index)) {
         g_lua.pushValue(index);
         const int weakRef = g_lua.weakRef();
-        const uint32_t state = g_lua.getStateId();
-        function = [weakRef, state](Args... args) {
+        auto entry = std::make_shared<const luainternal::WeakFunctionEntry>(weakRef, g_lua.getStateId());
+        function = [entry = std::move(entry)](Args... args) {
             try {
-                if (!luainternal::pushWeakFunction(weakRef, state))
+                if (!luainternal::pushWeakFunction(entry->weakRef(), entry->state()))
                     return;
                 (push_luavalue(args), ...);
                 luainternal::finishWeakCall(sizeof...(Args));

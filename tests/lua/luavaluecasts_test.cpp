@@ -1,9 +1,11 @@
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -208,3 +210,50 @@ TEST_F(LuaValueCastTest, EmptyAndSharedObjectsPush)
 }
 
 } // namespace
+
+TEST_F(LuaValueCastTest, AConvertedFunctionLeavesTheWeakTableWithItsLastCopy)
+{
+    run("calls = 0 function handler() calls = calls + 1 end");
+    const auto convert = [] {
+        g_lua.getGlobal("handler");
+        std::function<void()> callback;
+        EXPECT_TRUE(luavalue_cast(-1, callback));
+        g_lua.pop();
+        return callback;
+    };
+    const auto stored = [](int id) {
+        g_lua.getWeakRef(id);
+        const bool function = g_lua.isFunction();
+        g_lua.pop();
+        return function;
+    };
+    // Ids are consecutive: a probe entry tells the next one.
+    g_lua.pushNil();
+    const int id = g_lua.weakRef() + 1;
+
+    std::function<void()> callback = convert();
+    std::function<void()> copy = callback;
+    callback = nullptr;
+    ASSERT_TRUE(stored(id)) << "a copy still holds the entry";
+    copy();
+    copy = nullptr;
+    EXPECT_FALSE(stored(id)) << "the function itself lives on in a global";
+    EXPECT_EQ(eval<int>("calls"), 1);
+
+    // Destroyed on another thread, the entry goes at the next conversion.
+    std::function<void()> elsewhere = convert();
+    std::thread([gone = std::move(elsewhere)]() mutable { gone = nullptr; }).join();
+    EXPECT_TRUE(stored(id + 1));
+    convert();
+    EXPECT_FALSE(stored(id + 1));
+
+    // A live handler converted over and over leaves the heap as it was.
+    run("collectgarbage('collect')");
+    const double before = eval<double>("collectgarbage('count')");
+    for (int i = 0; i < 100000; ++i)
+        convert()();
+    run("collectgarbage('collect')");
+    EXPECT_LT(eval<double>("collectgarbage('count')") - before, 64.0) << "KiB grown";
+    EXPECT_EQ(eval<int>("calls"), 100001);
+}
+
