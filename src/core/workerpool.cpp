@@ -9,6 +9,7 @@
 #include <asio/thread_pool.hpp>
 
 #include "core/logger.h"
+#include "stdext/thread.h"
 
 struct WorkerPool::Impl
 {
@@ -42,7 +43,14 @@ unsigned WorkerPool::threadCountFor(unsigned hardwareThreads)
 
 unsigned WorkerPool::defaultThreadCount() { return threadCountFor(std::thread::hardware_concurrency()); }
 
-void WorkerPool::post(std::function<void()> task) { asio::post(m_impl->pool, std::move(task)); }
+void WorkerPool::post(std::function<void()> task)
+{
+    // The pool starts its threads itself: each gets its signal stack with its first task.
+    asio::post(m_impl->pool, [task = std::move(task)] {
+        stdext::install_signal_stack();
+        task();
+    });
+}
 
 void WorkerPool::postDetached(std::function<void()> task)
 {

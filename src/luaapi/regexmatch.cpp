@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include "core/logger.h"
+#include "stdext/thread.h"
 
 using luaapi::RegexRows;
 
@@ -80,6 +81,7 @@ void runRegexJob(RegexJob& job)
 
 void* runRegexThread(void* argument)
 {
+    stdext::install_signal_stack();
     runRegexJob(*static_cast<RegexJob*>(argument));
     return nullptr;
 }

@@ -6,6 +6,8 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
+#include "stdext/thread.h"
+
 struct IoThread::Impl
 {
     asio::io_context context;
@@ -26,7 +28,10 @@ bool IoThread::start()
         return false;
     m_impl->context.restart();
     m_impl->work.emplace(m_impl->context.get_executor());
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->context.run(); });
+    m_impl->thread = std::thread([impl = m_impl.get()] {
+        stdext::install_signal_stack();
+        impl->context.run();
+    });
     return true;
 }
 

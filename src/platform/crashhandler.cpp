@@ -1,14 +1,15 @@
 #include "platform/crashhandler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -18,12 +19,12 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "core/logger.h"
 #include "platform/elfsymbols.h"
 #include "platform/platform.h"
 #include "platform/x11messagebox.h"
 #include "stdext/demangle.h"
 #include "stdext/string.h"
+#include "stdext/thread.h"
 
 namespace {
 
@@ -191,13 +192,30 @@ std::string reportText(int signal, const siginfo_t* info, const ucontext_t* cont
     return text;
 }
 
+// Straight to the standard output with write(2): the logger may hand a
+// line to the logic thread, and the process ends before that thread runs.
+void writeLine(std::string_view line)
+{
+    std::string text(line);
+    text += '\n';
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        rest.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
 void writeReport(const std::string& report)
 {
-    g_logger.info(report);
+    writeLine(report);
 
     char folder[PATH_MAX] = {};
     if (!::getcwd(folder, sizeof(folder))) {
-        g_logger.error("Failed to get current directory for crash report");
+        writeLine("ERROR: Failed to get current directory for crash report");
         return;
     }
     const std::string path = fmt::format("{}/crashreport.log", folder);
@@ -208,10 +226,10 @@ void writeReport(const std::string& report)
         written = std::fclose(file) == 0 && written;
     }
     if (!written) {
-        g_logger.error("Failed to save crash report to {}", path);
+        writeLine(fmt::format("ERROR: Failed to save crash report to {}", path));
         return;
     }
-    g_logger.info("Crash report saved to file {}", path);
+    writeLine(fmt::format("Crash report saved to file {}", path));
 
     // Only a written report is announced.
     const std::string message = fmt::format("The application has crashed.\n\nA crash report has been written to:\n{}", path);
@@ -237,12 +255,9 @@ void installCrashHandler()
     if (s_installed.exchange(true))
         return;
 
-    // Room to report a stack overflow, where the thread's own stack is gone.
-    static std::vector<char> alternateStack(std::max<size_t>(256 * 1024, SIGSTKSZ));
-    stack_t stack{};
-    stack.ss_sp = alternateStack.data();
-    stack.ss_size = alternateStack.size();
-    ::sigaltstack(&stack, nullptr);
+    // Room to report a stack overflow, where the thread's own stack is gone;
+    // the threads the program starts make their own.
+    stdext::install_signal_stack();
 
     struct sigaction action{};
     action.sa_sigaction = crashHandler;

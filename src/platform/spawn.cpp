@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "stdext/thread.h"
+
 extern char** environ;
 
 namespace platform {
@@ -32,6 +34,7 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
     }
 
     std::thread([pid] {
+        stdext::install_signal_stack();
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();

@@ -12,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/crashhandler.h"
 #include "common/tempdir.h"
+#include "core/logger.h"
+#include "core/workerpool.h"
+#include "platform/crashhandler.h"
+#include "stdext/thread.h"
 
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
@@ -48,6 +51,20 @@ namespace {
 void overflowTheStack()
 {
     crashByStackOverflow(0);
+}
+
+// The logic thread is a worker too.
+void overflowAWorkersStack()
+{
+    WorkerPool pool(1);
+    pool.submit(overflowTheStack).wait();
+}
+
+// The logger hands lines of this thread to a logic thread that never runs.
+void crashWhileTheLoggerHandsOver()
+{
+    g_logger.setLogicThreadId(static_cast<int16_t>(stdext::getThreadId() + 1));
+    crashByNullWrite();
 }
 
 [[gnu::noinline, gnu::no_sanitize("undefined")]] void crashByAbort()
@@ -155,3 +172,26 @@ TEST(CrashHandler, WithoutACurrentFolderOnlyTheLogHasTheReport)
     EXPECT_THAT(output, HasSubstr("ERROR: Failed to get current directory for crash report"));
     EXPECT_THAT(output, Not(HasSubstr("Crash report saved")));
 }
+
+TEST(CrashHandler, EveryThreadReportsAndTheLogLineIsWrittenAtOnce)
+{
+    TempDir dir;
+    const struct {
+        void (*crash)();
+        const char* exception;
+    } cases[] = {
+        {overflowAWorkersStack, "exception: Stack overflow (0xC00000FD)"},
+        {crashWhileTheLoggerHandsOver, "exception: Access violation (0xC0000005)"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string log = dir.file("stdout" + std::to_string(i) + ".log");
+        EXPECT_EQ(crashChild(cases[i].crash, dir.path().string(), log), SIGSEGV) << cases[i].exception;
+        const std::string output = readFile(log);
+        EXPECT_THAT(output, HasSubstr("== application crashed\n")) << cases[i].exception;
+        EXPECT_THAT(output, HasSubstr(cases[i].exception));
+        EXPECT_THAT(output, HasSubstr("Crash report saved to file " + dir.path().string() + "/crashreport.log\n"));
+    }
+    const std::string reports = readFile(dir.file("crashreport.log"));
+    EXPECT_THAT(reports, ContainsRegex("Stack overflow[^=]*crashByStackOverflow\\(int\\)"));
+}
+
