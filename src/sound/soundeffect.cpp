@@ -78,56 +78,66 @@ void SoundEffect::setPreset(const std::string& presetName)
     loadPreset(*properties);
 }
 
-void SoundEffect::loadPreset(const ReverbProperties& p)
+namespace {
+
+// Each property a preset writes: its EAX reverb name, its standard reverb
+// name (0: standard reverb has none) and where the preset holds it.
+struct ReverbWrite
 {
-    // Without an effect there is nothing to write to; making it logged.
+    ALenum eax;
+    ALenum standard;
+    const float* (*value)(const EFXEAXREVERBPROPERTIES&);
+    bool vector;
+};
+
+#define KVN_REVERB_FLOAT(eax, standard, field) {eax, standard, [](const EFXEAXREVERBPROPERTIES& p) -> const float* { return &p.field; }, false}
+#define KVN_REVERB_VECTOR(eax, field) {eax, 0, [](const EFXEAXREVERBPROPERTIES& p) -> const float* { return p.field; }, true}
+const ReverbWrite s_reverbWrites[] = {
+    KVN_REVERB_FLOAT(AL_EAXREVERB_DENSITY, AL_REVERB_DENSITY, flDensity),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_DIFFUSION, AL_REVERB_DIFFUSION, flDiffusion),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_GAIN, AL_REVERB_GAIN, flGain),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_GAINHF, AL_REVERB_GAINHF, flGainHF),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_GAINLF, 0, flGainLF),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_DECAY_TIME, AL_REVERB_DECAY_TIME, flDecayTime),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_DECAY_HFRATIO, AL_REVERB_DECAY_HFRATIO, flDecayHFRatio),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_DECAY_LFRATIO, 0, flDecayLFRatio),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_REFLECTIONS_GAIN, AL_REVERB_REFLECTIONS_GAIN, flReflectionsGain),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_REFLECTIONS_DELAY, AL_REVERB_REFLECTIONS_DELAY, flReflectionsDelay),
+    KVN_REVERB_VECTOR(AL_EAXREVERB_REFLECTIONS_PAN, flReflectionsPan),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_LATE_REVERB_GAIN, AL_REVERB_LATE_REVERB_GAIN, flLateReverbGain),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_LATE_REVERB_DELAY, AL_REVERB_LATE_REVERB_DELAY, flLateReverbDelay),
+    KVN_REVERB_VECTOR(AL_EAXREVERB_LATE_REVERB_PAN, flLateReverbPan),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_ECHO_TIME, 0, flEchoTime),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_ECHO_DEPTH, 0, flEchoDepth),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_MODULATION_TIME, 0, flModulationTime),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_MODULATION_DEPTH, 0, flModulationDepth),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_AIR_ABSORPTION_GAINHF, AL_REVERB_AIR_ABSORPTION_GAINHF, flAirAbsorptionGainHF),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_HFREFERENCE, 0, flHFReference),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_LFREFERENCE, 0, flLFReference),
+    KVN_REVERB_FLOAT(AL_EAXREVERB_ROOM_ROLLOFF_FACTOR, AL_REVERB_ROOM_ROLLOFF_FACTOR, flRoomRolloffFactor),
+};
+#undef KVN_REVERB_FLOAT
+#undef KVN_REVERB_VECTOR
+
+} // namespace
+
+void SoundEffect::loadPreset(const ReverbProperties& properties)
+{
+    // Without an effect there is nothing to write to; making it was logged.
     if (m_effectId == 0 || !g_efx.alEffecti || !g_efx.alEffectf || !g_efx.alEffectfv || !g_efx.alAuxiliaryEffectSloti)
         return;
 
     const ALuint effect = m_effectId;
-    if (g_sounds.isEaxEnabled()) {
-        std::cout << "Using EAX Reverb!" << std::endl;
-        g_efx.alEffecti(effect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
-        g_efx.alEffectf(effect, AL_EAXREVERB_DENSITY, p.flDensity);
-        g_efx.alEffectf(effect, AL_EAXREVERB_DIFFUSION, p.flDiffusion);
-        g_efx.alEffectf(effect, AL_EAXREVERB_GAIN, p.flGain);
-        g_efx.alEffectf(effect, AL_EAXREVERB_GAINHF, p.flGainHF);
-        g_efx.alEffectf(effect, AL_EAXREVERB_GAINLF, p.flGainLF);
-        g_efx.alEffectf(effect, AL_EAXREVERB_DECAY_TIME, p.flDecayTime);
-        g_efx.alEffectf(effect, AL_EAXREVERB_DECAY_HFRATIO, p.flDecayHFRatio);
-        g_efx.alEffectf(effect, AL_EAXREVERB_DECAY_LFRATIO, p.flDecayLFRatio);
-        g_efx.alEffectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, p.flReflectionsGain);
-        g_efx.alEffectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, p.flReflectionsDelay);
-        g_efx.alEffectfv(effect, AL_EAXREVERB_REFLECTIONS_PAN, p.flReflectionsPan);
-        g_efx.alEffectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, p.flLateReverbGain);
-        g_efx.alEffectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, p.flLateReverbDelay);
-        g_efx.alEffectfv(effect, AL_EAXREVERB_LATE_REVERB_PAN, p.flLateReverbPan);
-        g_efx.alEffectf(effect, AL_EAXREVERB_ECHO_TIME, p.flEchoTime);
-        g_efx.alEffectf(effect, AL_EAXREVERB_ECHO_DEPTH, p.flEchoDepth);
-        g_efx.alEffectf(effect, AL_EAXREVERB_MODULATION_TIME, p.flModulationTime);
-        g_efx.alEffectf(effect, AL_EAXREVERB_MODULATION_DEPTH, p.flModulationDepth);
-        g_efx.alEffectf(effect, AL_EAXREVERB_AIR_ABSORPTION_GAINHF, p.flAirAbsorptionGainHF);
-        g_efx.alEffectf(effect, AL_EAXREVERB_HFREFERENCE, p.flHFReference);
-        g_efx.alEffectf(effect, AL_EAXREVERB_LFREFERENCE, p.flLFReference);
-        g_efx.alEffectf(effect, AL_EAXREVERB_ROOM_ROLLOFF_FACTOR, p.flRoomRolloffFactor);
-        g_efx.alEffecti(effect, AL_EAXREVERB_DECAY_HFLIMIT, p.iDecayHFLimit);
-    } else {
-        std::cout << "Using Standard Reverb!" << std::endl;
-        g_efx.alEffecti(effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
-        g_efx.alEffectf(effect, AL_REVERB_DENSITY, p.flDensity);
-        g_efx.alEffectf(effect, AL_REVERB_DIFFUSION, p.flDiffusion);
-        g_efx.alEffectf(effect, AL_REVERB_GAIN, p.flGain);
-        g_efx.alEffectf(effect, AL_REVERB_GAINHF, p.flGainHF);
-        g_efx.alEffectf(effect, AL_REVERB_DECAY_TIME, p.flDecayTime);
-        g_efx.alEffectf(effect, AL_REVERB_DECAY_HFRATIO, p.flDecayHFRatio);
-        g_efx.alEffectf(effect, AL_REVERB_REFLECTIONS_GAIN, p.flReflectionsGain);
-        g_efx.alEffectf(effect, AL_REVERB_REFLECTIONS_DELAY, p.flReflectionsDelay);
-        g_efx.alEffectf(effect, AL_REVERB_LATE_REVERB_GAIN, p.flLateReverbGain);
-        g_efx.alEffectf(effect, AL_REVERB_LATE_REVERB_DELAY, p.flLateReverbDelay);
-        g_efx.alEffectf(effect, AL_REVERB_AIR_ABSORPTION_GAINHF, p.flAirAbsorptionGainHF);
-        g_efx.alEffectf(effect, AL_REVERB_ROOM_ROLLOFF_FACTOR, p.flRoomRolloffFactor);
-        g_efx.alEffecti(effect, AL_REVERB_DECAY_HFLIMIT, p.iDecayHFLimit);
+    const bool eax = g_sounds.isEaxEnabled();
+    std::cout << (eax ? "Using EAX Reverb!" : "Using Standard Reverb!") << std::endl;
+    g_efx.alEffecti(effect, AL_EFFECT_TYPE, eax ? AL_EFFECT_EAXREVERB : AL_EFFECT_REVERB);
+    for (const ReverbWrite& write : s_reverbWrites) {
+        if (eax && write.vector)
+            g_efx.alEffectfv(effect, write.eax, write.value(properties));
+        else if (eax || write.standard != 0)
+            g_efx.alEffectf(effect, eax ? write.eax : write.standard, *write.value(properties));
     }
+    g_efx.alEffecti(effect, eax ? AL_EAXREVERB_DECAY_HFLIMIT : AL_REVERB_DECAY_HFLIMIT, properties.iDecayHFLimit);
     // The slot takes a copy of the properties when the effect is attached.
     g_efx.alAuxiliaryEffectSloti(m_effectSlotId, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
 }

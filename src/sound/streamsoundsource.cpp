@@ -97,6 +97,16 @@ void StreamSoundSource::queueBuffers()
 
 void StreamSoundSource::unqueueBuffers()
 {
+    // A source that is not playing lets go of its whole queue at once,
+    // fragments it never played included: those cannot be taken off one
+    // by one, and left queued they could not be deleted with the stream.
+    ALint state = AL_PLAYING;
+    alGetSourcei(m_sourceId, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING && state != AL_PAUSED) {
+        alSourcei(m_sourceId, AL_BUFFER, 0);
+        return;
+    }
+
     ALint queued = 0;
     alGetSourcei(m_sourceId, AL_BUFFERS_QUEUED, &queued);
     for (int i = 0; i < queued; ++i) {

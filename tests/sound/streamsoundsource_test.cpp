@@ -146,6 +146,20 @@ TEST_F(StreamTest, ALoopingShortFileFillsWholeFragments)
     EXPECT_TRUE(stream.isPlaying());
 }
 
+// Fragments queued on a source that never played are not "played": they
+// must still come off, or the stream could not delete them.
+TEST_F(StreamTest, AStopTakesBackFragmentsThatNeverPlayed)
+{
+    openNullDevice();
+    StreamSoundSource stream;
+    stream.setSoundFile(SoundFile::loadSoundFile(writeOgg("tone.ogg", {2, 44100, 44100 * 3})));
+    stream.queueBuffers();
+    ASSERT_EQ(sourceInt(stream, AL_BUFFERS_QUEUED), StreamSoundSource::FragmentCount);
+    stream.stop();
+    EXPECT_EQ(sourceInt(stream, AL_BUFFERS_QUEUED), 0);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
 // A looping file with nothing in it would be rewound without end.
 TEST_F(StreamTest, ALoopingEmptyFileEnds)
 {
