@@ -12,9 +12,9 @@
 #include <numeric>
 #include <vector>
 
+#include "app/graphicalapplication.h"
 #include "core/clock.h"
-#include "core/eventdispatcher.h"
-#include "core/graphicalapplication.h"
+#include "events/eventdispatcher.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "platform/platformwindow.h"

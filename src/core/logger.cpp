@@ -9,7 +9,6 @@
 #include <mutex>
 #include <utility>
 
-#include "core/eventdispatcher.h"
 #include "stdext/thread.h"
 
 constinit Logger g_logger;
@@ -35,6 +34,7 @@ namespace
         Logger::OnLogCallback onLog;
         Logger::FatalBoxHandler fatalBox;
         Logger::LuaTracebackProvider luaTraceback;
+        Logger::LogicThreadPoster logicThreadPoster;
     };
 
     LoggerState& state()
@@ -69,14 +69,26 @@ bool Logger::mustHandOver() const
     return logicId != -1 && stdext::getThreadId() != static_cast<uint16_t>(logicId);
 }
 
+bool Logger::postToLogicThread(std::function<void()> task)
+{
+    LoggerState& s = state();
+    LogicThreadPoster poster;
+    {
+        std::lock_guard lock(s.mutex);
+        poster = s.logicThreadPoster;
+    }
+    if (!poster)
+        return false;
+    poster(std::move(task));
+    return true;
+}
+
 void Logger::log(Fw::LogLevel level, std::string_view message)
 {
     if (level < Fw::LogInfo || level < getLevel() || m_fatalReported.load(std::memory_order_acquire))
         return;
-    if (mustHandOver()) {
-        g_dispatcher.addEvent([level, message = std::string(message)] { g_logger.log(level, message); });
+    if (mustHandOver() && postToLogicThread([level, message = std::string(message)] { g_logger.log(level, message); }))
         return;
-    }
     writeLine(level, message);
 }
 
@@ -111,7 +123,7 @@ void Logger::writeLine(Fw::LogLevel level, std::string_view message)
 
     if (notify) {
         // Always a later poll on the logic thread, with the callback installed then.
-        g_dispatcher.addEvent([level, line, time] {
+        postToLogicThread([level, line, time] {
             LoggerState& s = state();
             OnLogCallback onLog;
             {
@@ -142,12 +154,10 @@ void Logger::writeLine(Fw::LogLevel level, std::string_view message)
 
 void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_view prettyFunction)
 {
-    if (mustHandOver()) {
-        g_dispatcher.addEvent([level, message = std::string(message), signature = std::string(prettyFunction)] {
+    if (mustHandOver() && postToLogicThread([level, message = std::string(message), signature = std::string(prettyFunction)] {
             g_logger.logFunc(level, message, signature);
-        });
+        }))
         return;
-    }
 
     std::string_view location = prettyFunction.substr(0, prettyFunction.find('('));
     if (const size_t blank = location.rfind(' '); blank != std::string_view::npos)
@@ -224,4 +234,11 @@ void Logger::setLuaTracebackProvider(LuaTracebackProvider provider)
     LoggerState& s = state();
     std::lock_guard lock(s.mutex);
     s.luaTraceback = std::move(provider);
+}
+
+void Logger::setLogicThreadPoster(LogicThreadPoster poster)
+{
+    LoggerState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.logicThreadPoster = std::move(poster);
 }

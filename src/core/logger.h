@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "core/const.h"
+#include "core/loglevel.h"
 
 // The program's single logger. Constant-initialised and never destroyed, so
 // it can be used from any static constructor or destructor.
@@ -22,6 +22,10 @@ public:
     // Returns the Lua traceback while a native function called from Lua
     // runs, empty otherwise; set by the Lua layer.
     using LuaTracebackProvider = std::function<std::string()>;
+    // Queues a task for the logic thread; set by the event layer. Without
+    // one, other threads write their lines themselves and the log callback
+    // is not called.
+    using LogicThreadPoster = std::function<void(std::function<void()> task)>;
 
     static constexpr size_t MAX_LOG_HISTORY = 1000;
 
@@ -72,10 +76,12 @@ public:
 
     void setFatalBoxHandler(FatalBoxHandler handler);
     void setLuaTracebackProvider(LuaTracebackProvider provider);
+    void setLogicThreadPoster(LogicThreadPoster poster);
 
 private:
     void writeLine(Fw::LogLevel level, std::string_view message);
     bool mustHandOver() const;
+    bool postToLogicThread(std::function<void()> task);
 
     std::atomic<Fw::LogLevel> m_level{Fw::LogDebug};
     std::atomic<int16_t> m_logicThreadId{-1};

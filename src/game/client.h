@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/applicationdrawevents.h"
+#include "graphics/applicationdrawevents.h"
 
 // The game client: what the frame loop draws besides the framework, and the
 // start and end of the game's own services.

@@ -8,7 +8,7 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
-#include "core/eventdispatcher.h"
+#include "events/eventdispatcher.h"
 #include "core/logger.h"
 #include "http/httpsession.h"
 #include "lua/luainterface.h"

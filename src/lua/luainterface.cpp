@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "core/eventdispatcher.h"
 #include "core/logger.h"
-#include "resources/resourcemanager.h"
+#include "lua/luascriptsource.h"
+#include "stdext/exception.h"
 #include "stdext/thread.h"
 
 LuaInterface g_lua;
@@ -80,9 +80,6 @@ void LuaInterface::init()
             return std::string();
         return g_lua.traceback("", 1);
     });
-    // Files may be resolved on any thread; only the thread running Lua may
-    // look at its call stack, the others resolve against the root.
-    g_resources.setScriptDirectorySource([] { return g_lua.isInLuaThread() ? g_lua.getCurrentSourcePath() : std::string(); });
 }
 
 void LuaInterface::createLuaState()
@@ -134,7 +131,6 @@ void LuaInterface::closeLuaState()
     if (!L)
         return;
     g_logger.setLuaTracebackProvider(nullptr);
-    g_resources.setScriptDirectorySource(nullptr);
     // Every object userdata is collected here, which may destroy native
     // objects; their Lua fields still go back into this state.
     m_closing = true;
@@ -168,23 +164,29 @@ void LuaInterface::loadScript(const std::string& fileName)
     std::string filePath = fileName;
     if (fileName.empty() || fileName.front() != '/')
         filePath = getCurrentSourcePath() + "/" + fileName;
-    filePath = ResourceManager::guessFilePath(filePath, "lua");
-    // Downloaded files are data; running them would run whatever a server sent.
-    if (ResourceManager::isDownloadPath(filePath))
-        throw stdext::exception(fmt::format("unable to load script '{}': scripts are never loaded from the download cache", filePath));
-    const std::string buffer = g_resources.readFileContents(filePath);
+    LuaScriptSource& source = scriptSource(filePath);
+    filePath = source.locateScript(filePath);
+    const std::string buffer = source.readFile(filePath);
     loadBuffer(buffer, "@" + filePath);
+}
+
+LuaScriptSource& LuaInterface::scriptSource(const std::string& fileName) const
+{
+    if (!m_scriptSource)
+        throw stdext::exception(fmt::format("unable to load script '{}': no file system is installed", fileName));
+    return *m_scriptSource;
 }
 
 void LuaInterface::loadFiles(const std::string& directory, bool recursive, const std::string& contains)
 {
-    for (const std::string& fileName : g_resources.listDirectoryFiles(directory)) {
+    LuaScriptSource& source = scriptSource(directory);
+    for (const std::string& fileName : source.listDirectory(directory)) {
         const std::string fullPath = directory + "/" + fileName;
-        if (recursive && g_resources.directoryExists(fullPath)) {
+        if (recursive && source.isDirectory(fullPath)) {
             loadFiles(fullPath, true, contains);
             continue;
         }
-        if (!ResourceManager::isFileType(fileName, "lua"))
+        if (!source.isScriptFile(fileName))
             continue;
         if (!contains.empty() && fileName.find(contains) == std::string::npos)
             continue;
@@ -450,7 +452,9 @@ void LuaInterface::releaseRef(int ref, uint32_t state)
         return;
     }
     // The state belongs to the Lua thread: the release waits for it there.
-    g_dispatcher.addEvent([ref, state] {
+    if (!m_luaThreadPoster)
+        return;
+    m_luaThreadPoster([ref, state] {
         if (g_lua.isInitialized() && state == g_lua.getStateId())
             g_lua.unref(ref);
     });

@@ -5,9 +5,11 @@
 // class registry behind the binder. All of it runs on the Lua thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "lua/declarations.h"
 #include "lua/luaexception.h"
@@ -53,10 +55,14 @@ void warnDuringConstruction(const std::string& className);
 
 } // namespace luainternal
 
+class LuaScriptSource;
+
 class LuaInterface
 {
 public:
     using CFunction = int (*)(lua_State*);
+    // Queues a task for the Lua thread; set by the event layer at start-up.
+    using LuaThreadPoster = std::function<void(std::function<void()> task)>;
 
     // -- state and loading ------------------------------------------------
     void init();
@@ -79,6 +85,10 @@ public:
     std::string getSourceLocation(int level = 0);
     std::string traceback(std::string_view message = "", int level = 0);
 
+    // Set at start-up, before any script loads; scripts cannot load without one.
+    void setScriptSource(LuaScriptSource* source) { m_scriptSource = source; }
+    LuaScriptSource* getScriptSource() const { return m_scriptSource; }
+
     int newSandboxEnv();
     void setGlobalEnvironment(int env);
     void resetGlobalEnvironment() { setGlobalEnvironment(m_globalEnv); }
@@ -93,6 +103,9 @@ public:
     // Whether the calling thread owns the state: the Lua thread while one is
     // set, otherwise the thread that created the state.
     bool isInLuaThread() const;
+    // References released on other threads wait for the Lua thread through
+    // it; without one they stay until the state closes.
+    void setLuaThreadPoster(LuaThreadPoster poster) { m_luaThreadPoster = std::move(poster); }
 
     // -- calls into Lua -------------------------------------------------------
     int safeCall(int numArgs = 0, int numRets = -1);
@@ -245,6 +258,7 @@ public:
 
 private:
     void createLuaState();
+    LuaScriptSource& scriptSource(const std::string& fileName) const;
     void registerRootClass();
 
     // Lua-side entry points; each makes g_lua work on the calling state.
@@ -264,6 +278,8 @@ private:
     friend class LuaStateScope;
 
     lua_State* L{nullptr};
+    LuaScriptSource* m_scriptSource{nullptr};
+    LuaThreadPoster m_luaThreadPoster;
     int m_weakTableRef{-1};
     int m_cppCallbackDepth{0};
     int m_totalObjRefs{0};

@@ -2,23 +2,25 @@
 
 #include "stdext/cast.h"
 
-namespace {
-
-// Reads an integer field of the table at the index; a missing field gives 0.
-int readIntField(int index, std::string_view key)
+int luainternal::readIntField(int index, std::string_view key)
 {
     g_lua.getField(key, index);
     int32_t value = 0;
-    luainternal::castInteger(-1, value);
+    castInteger(-1, value);
     g_lua.pop();
     return value;
 }
 
-void setIntField(std::string_view key, int value)
+void luainternal::setIntField(std::string_view key, int value)
 {
     g_lua.pushInteger(value);
     g_lua.setField(key);
 }
+
+namespace {
+
+using luainternal::readIntField;
+using luainternal::setIntField;
 
 // The value types read a table, their text form (a string or number) or
 // nil, which gives `nilValue`; anything else fails.
@@ -180,26 +182,4 @@ bool luavalue_cast(int index, LuaObjectPtr& object)
     }
     object = nullptr;
     return g_lua.isNil(index);
-}
-
-int push_luavalue(const Platform::Device& device)
-{
-    g_lua.createTable(0, 2);
-    setIntField("type", device.type);
-    setIntField("os", device.os);
-    return 1;
-}
-
-bool luavalue_cast(int index, Platform::Device& device)
-{
-    if (g_lua.isTable(index)) {
-        device.type = static_cast<Platform::DeviceType>(readIntField(index, "type"));
-        device.os = static_cast<Platform::OperatingSystem>(readIntField(index, "os"));
-        return true;
-    }
-    if (g_lua.isNil(index)) {
-        device = {Platform::DeviceUnknown, Platform::OsUnknown};
-        return true;
-    }
-    return false;
 }

@@ -28,8 +28,6 @@
 #include <utility>
 #include <vector>
 
-#include "kzml/declarations.h"
-#include "platform/platform.h"
 #include "stdext/color.h"
 #include "stdext/geometry.h"
 
@@ -44,6 +42,10 @@ template<typename T>
 concept lua_small_integer = lua_integer<T> && (sizeof(T) < 4 || (sizeof(T) == 4 && std::is_signed_v<T>));
 
 bool castInteger(int index, int32_t& out);
+// An integer field of the table at the index (a missing one gives 0), and
+// one set on the table at the top.
+int readIntField(int index, std::string_view key);
+void setIntField(std::string_view key, int value);
 bool castNumber(int index, double& out);
 
 // A double truncated toward zero and cut to T's width; negative values wrap
@@ -113,13 +115,6 @@ int push_luavalue(const Point& point);
 bool luavalue_cast(int index, Point& point);
 int push_luavalue(const Size& size);
 bool luavalue_cast(int index, Size& size);
-
-int push_luavalue(const Platform::Device& device);
-bool luavalue_cast(int index, Platform::Device& device);
-
-// A node becomes a table of its children; a table becomes a unique root node.
-int push_luavalue(const KZMLNodePtr& node);
-bool luavalue_cast(int index, KZMLNodePtr& node);
 
 template<class T>
     requires std::derived_from<T, LuaObject>

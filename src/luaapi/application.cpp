@@ -1,6 +1,6 @@
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
-#include "core/graphicalapplication.h"
+#include "app/graphicalapplication.h"
 #include "lua/luainterface.h"
 
 void luaapi::registerApplicationLuaApi()

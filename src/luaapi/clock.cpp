@@ -1,4 +1,4 @@
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
 #include "core/clock.h"
 #include "lua/luainterface.h"

@@ -1,8 +1,9 @@
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
-#include "core/configmanager.h"
 #include "kzml/kzmlnode.h"
 #include "lua/luainterface.h"
+#include "luaapi/luakzmlcasts.h"
+#include "settings/configmanager.h"
 
 void luaapi::registerConfigManagerLuaApi()
 {

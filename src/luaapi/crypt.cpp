@@ -1,9 +1,9 @@
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
 #include <string>
 
-#include "core/crypt.h"
 #include "lua/luainterface.h"
+#include "settings/crypt.h"
 
 void luaapi::registerCryptLuaApi()
 {

@@ -1,6 +1,6 @@
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
-#include "core/eventdispatcher.h"
+#include "events/eventdispatcher.h"
 #include "lua/luainterface.h"
 
 void luaapi::registerDispatcherLuaApi()

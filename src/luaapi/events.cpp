@@ -1,7 +1,7 @@
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
-#include "core/event.h"
-#include "core/scheduledevent.h"
+#include "events/event.h"
+#include "events/scheduledevent.h"
 #include "lua/luainterface.h"
 
 void luaapi::registerEventLuaClasses()

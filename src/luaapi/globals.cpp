@@ -1,11 +1,13 @@
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "luaapi/regexmatch.h"
 
+#include "core/logger.h"
 #include "lua/luainterface.h"
 #include "stdext/cast.h"
 #include "stdext/color.h"
@@ -44,8 +46,13 @@ void luaapi::registerGlobalFunctions()
     g_lua.bindGlobalFunction("sizetostring", [](const Size& size) { return stdext::safe_cast<std::string>(size); });
     g_lua.bindGlobalFunction("iptostring", [](uint32_t ip) { return stdext::ip_to_string(ip); });
     g_lua.bindGlobalFunction("stringtoip", [](std::string_view text) { return stdext::string_to_ip(text); });
-    g_lua.bindGlobalFunction("listSubnetAddresses",
-                             [](uint32_t address, uint8_t mask) { return stdext::listSubnetAddresses(address, mask); });
+    g_lua.bindGlobalFunction("listSubnetAddresses", [](uint32_t address, uint8_t mask) {
+        std::string error;
+        std::vector<uint32_t> addresses = stdext::listSubnetAddresses(address, mask, &error);
+        if (!error.empty())
+            g_logger.error(error);
+        return addresses;
+    });
     g_lua.bindGlobalFunction("ucwords", [](std::string text) {
         stdext::ucwords(text);
         return text;

@@ -1,4 +1,4 @@
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #include "luaapi/luaapi.h"
 
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
 void registerFrameworkLuaApi()
 {

@@ -1,10 +1,11 @@
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
 #include <vector>
 
 #include "lua/luainterface.h"
-#include "resources/module.h"
-#include "resources/modulemanager.h"
+#include "luaapi/luadevicecasts.h"
+#include "modules/module.h"
+#include "modules/modulemanager.h"
 
 void luaapi::registerModulesLuaApi()
 {

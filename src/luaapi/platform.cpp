@@ -1,6 +1,7 @@
-#include "luaapi/areas.h"
+#include "luaapi/arearegistrations.h"
 
 #include "lua/luainterface.h"
+#include "luaapi/luadevicecasts.h"
 #include "platform/platform.h"
 
 void luaapi::registerPlatformLuaApi()

@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "core/graphicalapplication.h"
+#include "app/graphicalapplication.h"
+#include "app/graphicalapplicationcontext.h"
 #include "core/logger.h"
 #include "game/client.h"
 #include "game/gameconfig.h"
 #include "http/http.h"
 #include "lua/luainterface.h"
+#include "luaapi/luaapi.h"
 #include "main/usage.h"
 #include "platform/platform.h"
 #include "resources/resourcemanager.h"
@@ -37,6 +39,7 @@ int main(int argc, const char* argv[])
     std::shared_ptr<ApplicationDrawEvents> drawEvents(&g_client, [](ApplicationDrawEvents*) {});
     auto* context = new GraphicalApplicationContext(g_gameConfig.getSpriteSize(), drawEvents);
 
+    g_app.setLuaApiRegistration(registerFrameworkLuaApi);
     g_app.init(args, context);
     g_client.init(args);
     g_http.init();

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "core/eventdispatcher.h"
+#include "events/eventdispatcher.h"
 #include "platform/spawn.h"
 #include "stdext/filename.h"
 

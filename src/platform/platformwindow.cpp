@@ -1,7 +1,7 @@
 #include "platform/platformwindow.h"
 
 #include "core/clock.h"
-#include "core/eventdispatcher.h"
+#include "events/eventdispatcher.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
-#include "core/eventdispatcher.h"
 #include "core/logger.h"
 #include "core/stats.h"
+#include "events/eventdispatcher.h"
 #include "platform/x11clipboard.h"
-#include "platform/x11messagebox.h"
 #include "platform/x11glcontext.h"
 #include "platform/x11keys.h"
+#include "platform/x11messagebox.h"
 #include "platform/x11util.h"
 #include "stdext/encoding.h"
 

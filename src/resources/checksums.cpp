@@ -2,17 +2,19 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include <physfs.h>
 
-#include "core/crypt.h"
 #include "core/logger.h"
 #include "resources/archivelayer.h"
 #include "resources/resourcemanager.h"
+#include "stdext/checksum.h"
 #include "stdext/exception.h"
 #include "stdext/filename.h"
+#include "stdext/math.h"
 
 namespace {
 
@@ -26,6 +28,12 @@ std::unordered_map<std::string, std::string>& checksumCache()
 
 std::string executableChecksum;
 
+// Lower-case hexadecimal without leading zeros, as g_crypt.crc32 writes it.
+std::string crc32Text(std::string_view data)
+{
+    return stdext::dec_to_hex(stdext::crc32(data));
+}
+
 // The checksum of a file of the tree by its unresolved path; empty when it
 // cannot be opened or read.
 std::string computeChecksum(const std::string& path)
@@ -34,7 +42,7 @@ std::string computeChecksum(const std::string& path)
     if (!file)
         return {};
     try {
-        return g_crypt.crc32(resources::readWholeFile(file, path));
+        return crc32Text(resources::readWholeFile(file, path));
     } catch (const stdext::exception& e) {
         g_logger.error("Unable to compute the checksum of '{}': {}", path, e.what());
         return {};
@@ -76,6 +84,6 @@ std::string ResourceManager::selfChecksum()
     const std::string data{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad())
         return {};
-    executableChecksum = g_crypt.crc32(data);
+    executableChecksum = crc32Text(data);
     return executableChecksum;
 }

@@ -54,6 +54,7 @@ void ResourceManager::init(const char* argv0)
     PHYSFS_init(argv0);
     PHYSFS_permitSymbolicLinks(1);
     m_executablePath = g_platform.getExecutablePath();
+    connectLua();
 }
 
 void ResourceManager::terminate()

@@ -100,6 +100,8 @@ private:
     std::string getCompactName() const;
     bool mountInTree(const std::string& path, bool pushFront);
     bool isDirectoryInTree(const std::string& virtualPath) const;
+    // Lua reads its scripts from here, and paths resolve beside the running script.
+    void connectLua();
 
     std::string m_workDir;
     std::string m_writeDir;

@@ -6,8 +6,7 @@
 
 #include <asio/error.hpp>
 #include <asio/ip/address_v4.hpp>
-
-#include "core/logger.h"
+#include <fmt/format.h>
 
 namespace stdext {
 
@@ -60,15 +59,16 @@ std::string ip_to_string(uint32_t address)
     return asio::ip::address_v4(bytes).to_string();
 }
 
-std::vector<uint32_t> listSubnetAddresses(uint32_t address, uint8_t prefix)
+std::vector<uint32_t> listSubnetAddresses(uint32_t address, uint8_t prefix, std::string* error)
 {
     if (prefix >= 32)
         return {address};
 
     const uint64_t count = uint64_t(1) << (32 - prefix);
     if (count > MaxSubnetAddresses) {
-        g_logger.error("listSubnetAddresses: prefix length {} would list {} addresses, at most {} are allowed",
-                       prefix, count, MaxSubnetAddresses);
+        if (error)
+            *error = fmt::format("listSubnetAddresses: prefix length {} would list {} addresses, at most {} are allowed",
+                                 prefix, count, MaxSubnetAddresses);
         return {};
     }
 

@@ -17,8 +17,8 @@ std::string ip_to_string(uint32_t address);
 
 // Host addresses of the subnet, leaving out those whose last octet is 0 or
 // 255. A prefix of 32 or more gives the address alone; a prefix that would
-// list more than 65,536 addresses gives nothing and logs an error.
-std::vector<uint32_t> listSubnetAddresses(uint32_t address, uint8_t prefix);
+// list more than 65,536 addresses gives nothing and says why in `error`.
+std::vector<uint32_t> listSubnetAddresses(uint32_t address, uint8_t prefix, std::string* error = nullptr);
 
 struct ParsedUrl
 {

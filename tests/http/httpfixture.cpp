@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "common/files.h"
-#include "core/eventdispatcher.h"
+#include "events/eventdispatcher.h"
 #include "core/logger.h"
 #include "lua/luainterface.h"
 #include "stdext/thread.h"

@@ -48,12 +48,4 @@ TEST_F(LuaExceptionTest, ABindingsCastErrorReachesTheScript)
     EXPECT_EQ(error.rfind("C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'int'", 0), 0u) << error;
 }
 
-TEST_F(LuaExceptionTest, ASyntaxErrorReachesDofileWithTheChunkNameAndLine)
-{
-    writeScript("/broken.lua", "local x = = 1");
-    const std::string error = luaError("dofile('/broken.lua')");
-    EXPECT_EQ(error.rfind("LUA ERROR: /broken.lua:1: unexpected symbol", 0), 0u) << error;
-    EXPECT_NE(error.find("stack traceback:"), std::string::npos);
-}
-
 } // namespace

@@ -1,24 +1,16 @@
 #pragma once
 
-// Scaffolding of the Lua tests: a fresh Lua state per test, a private
-// directory mounted as the root of the virtual file system, and capture of
+// Scaffolding of the Lua tests: a fresh Lua state per test and capture of
 // what the logger writes.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/files.h"
-#include "common/tempdir.h"
 #include "lua/luainterface.h"
-#include "resources/resourcemanager.h"
 
 namespace luatest {
-
-namespace fs = std::filesystem;
 
 // Everything the logger writes to standard output while it lives.
 class LogCapture
@@ -61,23 +53,7 @@ protected:
         ASSERT_TRUE(g_lua.isInitialized());
     }
 
-    void TearDown() override
-    {
-        g_lua.closeLuaState();
-        if (m_root) {
-            g_resources.removeSearchPath(m_root->path().string());
-            g_resources.terminate();
-            m_root.reset();
-        }
-    }
-
-    // A file in the mounted directory; the first call mounts it.
-    void writeScript(const std::string& virtualPath, std::string_view code)
-    {
-        if (!m_root)
-            mountRoot();
-        writeFile(m_root->path() / virtualPath.substr(1), code);
-    }
+    void TearDown() override { g_lua.closeLuaState(); }
 
     void run(std::string_view code, std::string_view chunk = "=test") { g_lua.runBuffer(code, chunk); }
 
@@ -94,16 +70,6 @@ protected:
         run(std::string("__ok, __err = pcall(function() ").append(code).append(" end)"));
         return eval<bool>("__ok") ? std::string() : eval<std::string>("tostring(__err)");
     }
-
-private:
-    void mountRoot()
-    {
-        m_root.emplace("kvn-lua-tests");
-        g_resources.init("lua_tests");
-        ASSERT_TRUE(g_resources.addSearchPath(m_root->path().string()));
-    }
-
-    std::optional<TempDir> m_root;
 };
 
 } // namespace luatest

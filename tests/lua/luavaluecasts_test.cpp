@@ -9,50 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "luatest.h"
-
-#include "kzml/kzmlnode.h"
-
-using luatest::LuaTest;
+#include "luacasttest.h"
 
 namespace {
-
-class LuaValueCastTest : public LuaTest
-{
-protected:
-    // Converts the value of a Lua expression; nullopt when it does not convert.
-    template<typename T>
-    std::optional<T> cast(std::string_view expression)
-    {
-        g_lua.evaluateExpression(expression);
-        T value{};
-        const bool ok = luavalue_cast(-1, value);
-        g_lua.pop();
-        return ok ? std::optional<T>(value) : std::nullopt;
-    }
-
-    // Pushes a value, and returns what Lua sees as a table constructor text.
-    template<typename T>
-    std::string luaForm(const T& value)
-    {
-        push_luavalue(value);
-        g_lua.setGlobal("pushed");
-        return eval<std::string>("describe(pushed)");
-    }
-
-    void SetUp() override
-    {
-        LuaTest::SetUp();
-        // Sorted keys, so the text of a table is stable.
-        run("function describe(v)\n"
-            "  if type(v) ~= 'table' then return type(v) .. ':' .. tostring(v) end\n"
-            "  local keys = {} for k in pairs(v) do keys[#keys + 1] = k end\n"
-            "  table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)\n"
-            "  local parts = {} for _, k in ipairs(keys) do parts[#parts + 1] = tostring(k) .. '=' .. describe(v[k]) end\n"
-            "  return '{' .. table.concat(parts, ',') .. '}'\n"
-            "end");
-    }
-};
 
 TEST_F(LuaValueCastTest, NumbersFollowLuasConversions)
 {
@@ -129,47 +88,6 @@ TEST_F(LuaValueCastTest, ContainersSkipWhatDoesNotConvert)
     EXPECT_EQ(luaForm(std::tuple<uint8_t, std::string, bool>{1, "x", true}), "{1=number:1,2=string:x,3=boolean:true}");
     EXPECT_EQ(luaForm(std::vector<std::tuple<uint16_t, std::string>>{{1, "a"}, {2, "b"}}),
               "{1={1=number:1,2=string:a},2={1=number:2,2=string:b}}");
-}
-
-TEST_F(LuaValueCastTest, DevicesAreTablesOfTwoCodes)
-{
-    EXPECT_EQ(luaForm(Platform::Device{Platform::Mobile, Platform::Android}), "{os=number:4,type=number:2}");
-    const auto device = cast<Platform::Device>("{type = 3, os = 2}");
-    ASSERT_TRUE(device);
-    EXPECT_EQ(device->type, Platform::Browser);
-    EXPECT_EQ(device->os, Platform::Linux);
-    EXPECT_EQ(cast<Platform::Device>("nil"), (Platform::Device{Platform::DeviceUnknown, Platform::OsUnknown}));
-    EXPECT_EQ(cast<Platform::Device>("'1 2'"), std::nullopt);
-}
-
-TEST_F(LuaValueCastTest, KzmlNodesBecomeTablesOfTheirChildren)
-{
-    const KZMLNodePtr root = KZMLNode::create();
-    root->addChild(KZMLNode::create("a", "1"));
-    root->addChild(KZMLNode::create("b", "true"));
-    root->writeIn("x");
-    root->writeIn("y");
-    const KZMLNodePtr block = KZMLNode::create("block", true);
-    block->addChild(KZMLNode::create("f", "2.5"));
-    block->addChild(KZMLNode::create("empty", true));
-    root->addChild(block);
-    const KZMLNodePtr hollow = KZMLNode::create("hollow", true);
-    hollow->addChild(KZMLNode::create("none", true));
-    root->addChild(hollow);
-    EXPECT_EQ(luaForm(root), "{2=string:x,3=string:y,a=number:1,b=boolean:true,block={f=number:2.5}}");
-    EXPECT_EQ(luaForm(KZMLNodePtr()), "nil:nil");
-
-    const auto node = cast<KZMLNodePtr>("{10, 20, name = 'n', flag = false, sub = {k = 'v'}, [true] = 'untagged'}");
-    ASSERT_TRUE(node);
-    const KZMLNodePtr& n = *node;
-    EXPECT_TRUE(n->isUnique());
-    EXPECT_EQ(n->valueAt<std::string>("1"), "10");
-    EXPECT_EQ(n->valueAt<std::string>("2"), "20");
-    EXPECT_EQ(n->valueAt<std::string>("name"), "n");
-    EXPECT_EQ(n->valueAt<std::string>("flag"), "false");
-    EXPECT_EQ(n->at("sub")->valueAt<std::string>("k"), "v");
-    EXPECT_EQ(n->size(), 6u);
-    EXPECT_EQ(cast<KZMLNodePtr>("'text'"), std::nullopt);
 }
 
 TEST_F(LuaValueCastTest, OnlyOurObjectUserdataReadAsObjects)

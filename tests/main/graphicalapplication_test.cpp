@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "app/graphicalapplication.h"
+#include "app/graphicalapplicationcontext.h"
 #include "clientprocess.h"
-#include "core/graphicalapplication.h"
 #include "core/logger.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
+#include "luaapi/luaapi.h"
 #include "platform/platformwindow.h"
+#include "resources/resourcemanager.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
-#include "resources/resourcemanager.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ TEST(GraphicalApplication, ScalesPacesAndStopsWhenALogicTurnFails)
     std::vector<std::string> args{ClientProcess::binary().string()};
     g_resources.init(args.front().c_str());
     auto events = std::make_shared<ProbeDrawEvents>();
+    g_app.setLuaApiRegistration(registerFrameworkLuaApi);
     g_app.init(args, new GraphicalApplicationContext(32, events));
 
     // The user interface is laid out at the scaled size, its pool likewise.

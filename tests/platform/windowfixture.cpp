@@ -7,7 +7,7 @@
 #include "childprocess.h"
 #include "common/privatedisplay.h"
 #include "core/clock.h"
-#include "core/eventdispatcher.h"
+#include "events/eventdispatcher.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 #include "common/filesizelimit.h"
-#include "core/crypt.h"
 #include "core/logger.h"
-#include "stdext/digest.h"
-#include "stdext/string.h"
 #include "resourcetest.h"
+#include "stdext/checksum.h"
+#include "stdext/digest.h"
+#include "stdext/math.h"
+#include "stdext/string.h"
 
 using namespace resourcetest;
 
@@ -176,6 +177,6 @@ TEST_F(FileUpdatesTest, ChecksumsOfTheWholeTreeAndOfTheExecutable)
 
     EXPECT_EQ(g_resources.getExecutablePath(), fs::canonical("/proc/self/exe"));
     const std::string self = g_resources.selfChecksum();
-    EXPECT_EQ(self, g_crypt.crc32(readFile("/proc/self/exe")));
+    EXPECT_EQ(self, stdext::dec_to_hex(stdext::crc32(readFile("/proc/self/exe"))));
     EXPECT_EQ(g_resources.selfChecksum(), self);
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "core/crypt.h"
 #include "resourcetest.h"
 
 using namespace resourcetest;

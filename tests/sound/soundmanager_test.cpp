@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/eventdispatcher.h"
 #include "core/logger.h"
+#include "events/eventdispatcher.h"
 #include "sound/soundmanager.h"
 
 namespace {

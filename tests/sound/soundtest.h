@@ -16,7 +16,7 @@
 #include "common/files.h"
 #include "common/oggencoder.h"
 #include "common/tempdir.h"
-#include "core/eventdispatcher.h"
+#include "events/eventdispatcher.h"
 #include "core/logger.h"
 #include "resources/resourcemanager.h"
 #include "sound/fadeclock.h"

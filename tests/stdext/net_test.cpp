@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "stdext/net.h"
 
 TEST(Net, StringToIpAndBack)
@@ -64,8 +66,14 @@ TEST(Net, ListSubnetAddresses)
 
 TEST(Net, ListSubnetAddressesRefusesHugeLists)
 {
-    for (const uint8_t prefix : {uint8_t(0), uint8_t(1), uint8_t(8), uint8_t(15)})
-        EXPECT_TRUE(stdext::listSubnetAddresses(stdext::string_to_ip("10.1.2.3"), prefix).empty()) << int(prefix);
+    for (const uint8_t prefix : {uint8_t(0), uint8_t(1), uint8_t(8), uint8_t(15)}) {
+        std::string error;
+        EXPECT_TRUE(stdext::listSubnetAddresses(stdext::string_to_ip("10.1.2.3"), prefix, &error).empty()) << int(prefix);
+        EXPECT_EQ(error.rfind(fmt::format("listSubnetAddresses: prefix length {} would list ", prefix), 0), 0u) << error;
+    }
+    std::string error;
+    EXPECT_EQ(stdext::listSubnetAddresses(stdext::string_to_ip("10.1.2.3"), 16, &error).size(), 256u * 254u);
+    EXPECT_EQ(error, "");
 }
 
 TEST(Net, ParseUrl)

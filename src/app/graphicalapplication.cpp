@@ -1,0 +1,408 @@
+#include "app/graphicalapplication.h"
+#include "app/graphicalapplicationcontext.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <GL/gl.h>
+
+#include "core/clock.h"
+#include "core/logger.h"
+#include "core/stats.h"
+#include "core/workerpool.h"
+#include "events/eventdispatcher.h"
+#include "graphics/drawpool.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/graphics.h"
+#include "graphics/image.h"
+#include "graphics/particlemanager.h"
+#include "graphics/texturemanager.h"
+#include "html/htmlmanager.h"
+#include "lua/luainterface.h"
+#include "platform/platformwindow.h"
+#include "resources/resourcemanager.h"
+#include "sound/soundmanager.h"
+#include "stdext/thread.h"
+#include "ui/uimanager.h"
+
+GraphicalApplication g_app;
+
+namespace {
+
+constexpr int STAT_POLL = 1;
+constexpr float MIN_HUD_SCALE = 0.01f;
+constexpr int STAT_DRAW = 2;
+
+constexpr uint32_t THING_TEXTURES_PERIOD = 2000;
+constexpr uint32_t TEXTURE_CACHE_PERIOD = 30 * 60 * 1000;
+constexpr uint32_t GARBAGE_COLLECT_PERIOD = 15 * 60 * 1000;
+
+void sleepMillis(int millis)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+}
+
+void publishLogicThread(int16_t id)
+{
+    g_logger.setLogicThreadId(id);
+    LuaInterface::setLuaThreadId(id);
+}
+
+bool isPending(DrawPoolType type)
+{
+    const DrawPool* pool = g_drawPool.get(type);
+    return pool && pool->isPending();
+}
+
+}
+
+// -- GraphicalApplication ------------------------------------------------
+
+GraphicalApplication::GraphicalApplication() = default;
+GraphicalApplication::~GraphicalApplication() = default;
+
+void GraphicalApplication::init(std::vector<std::string>& args, ApplicationContext* context)
+{
+    Application::init(args, context);
+
+    const auto* graphicalContext = dynamic_cast<GraphicalApplicationContext*>(m_context.get());
+    if (graphicalContext)
+        m_drawEvents = graphicalContext->getDrawEvents();
+
+    g_window.init();
+    g_window.hide();
+    g_window.setTitleBarColor(Color::black);
+
+    g_window.setOnResize([this](const Size& size) {
+        if (isRunning())
+            g_dispatcher.addEvent([this, size] { resize(size); });
+        else
+            resize(size);
+    });
+    g_window.setOnInputEvent([this](const InputEvent& event) {
+        if (isRunning())
+            g_dispatcher.addEvent([this, event] { inputEvent(event); });
+        else
+            inputEvent(event);
+    });
+    g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
+
+    g_ui.init();
+    g_graphics.init();
+    g_drawPool.init(graphicalContext ? graphicalContext->getSpriteSize() : 32);
+
+    resize(g_window.getSize());
+
+    g_sounds.init();
+
+    m_processingCounter.resetLastFrame();
+    m_graphicsCounter.resetLastFrame();
+}
+
+void GraphicalApplication::deinit()
+{
+    g_window.hide();
+    Application::deinit();
+}
+
+void GraphicalApplication::terminate()
+{
+    g_particles.terminate();
+    g_html.destroyAll();
+    g_ui.terminate();
+
+    waitScreenshotSaves();
+    Application::terminate();
+    m_terminated.store(false, std::memory_order_release);
+
+    g_sounds.terminate();
+    g_drawPool.terminate();
+    g_graphics.terminate();
+    g_window.terminate();
+
+    m_terminated.store(true, std::memory_order_release);
+}
+
+void GraphicalApplication::resize(const Size& size)
+{
+    g_graphics.resize(size);
+
+    const float scale = g_window.getDisplayDensity();
+    const Size scaled(static_cast<int>(static_cast<float>(size.width()) / scale),
+                      static_cast<int>(static_cast<float>(size.height()) / scale));
+    m_onInputEvent = true;
+    g_ui.resize(scaled);
+    m_onInputEvent = false;
+
+    g_mainDispatcher.addEvent([scaled] {
+        if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
+            pool->setFrameBufferSize(scaled);
+    });
+}
+
+void GraphicalApplication::inputEvent(const InputEvent& event)
+{
+    m_onInputEvent = true;
+    g_ui.inputEvent(event);
+    m_onInputEvent = false;
+}
+
+bool GraphicalApplication::close()
+{
+    m_onInputEvent = true;
+    const bool refused = Application::close();
+    m_onInputEvent = false;
+    return refused;
+}
+
+void GraphicalApplication::mainPoll()
+{
+    AutoStat mainPoll(STAT_POLL, "MainPoll");
+    {
+        AutoStat stat(STAT_POLL, "ClockUpdate");
+        g_clock.update();
+    }
+    {
+        AutoStat stat(STAT_POLL, "DispatcherPoll");
+        g_mainDispatcher.poll();
+    }
+    {
+        AutoStat stat(STAT_POLL, "WindowPoll");
+        g_window.poll();
+    }
+    {
+        AutoStat stat(STAT_POLL, "TexturePoll");
+        g_textures.poll();
+    }
+}
+
+void GraphicalApplication::poll()
+{
+    runPeriodicTasks();
+    Application::poll();
+    g_sounds.poll();
+    g_particles.poll();
+    if (!g_window.isVisible())
+        g_drawDispatcher.poll();
+}
+
+void GraphicalApplication::runPeriodicTasks()
+{
+    if (m_thingTexturesTimer.periodic(THING_TEXTURES_PERIOD))
+        m_idleThingTextures.step();
+    if (m_textureCacheTimer.periodic(TEXTURE_CACHE_PERIOD))
+        g_textures.releaseIdleTextures();
+    if (m_garbageCollectTimer.periodic(GARBAGE_COLLECT_PERIOD))
+        g_lua.collectGarbage();
+}
+
+void GraphicalApplication::run()
+{
+    mainPoll();
+    poll();
+    g_window.show();
+    mainPoll();
+    poll();
+
+    g_lua.callGlobalField("g_app", "onRun");
+
+    std::future<void> logic = g_workerPool.submit([this] { runLogicTask(); });
+    m_running.store(true, std::memory_order_release);
+
+    while (!isStopping()) {
+        mainPoll();
+
+        if (!g_window.isVisible()) {
+            sleepMillis(HIDDEN_SLEEP_MILLIS);
+            continue;
+        }
+        {
+            AutoStat stat(STAT_DRAW, "DrawPool");
+            g_drawPool.draw();
+        }
+        {
+            AutoStat stat(STAT_DRAW, "SwapBuffers");
+            g_window.swapBuffers();
+        }
+
+        if (m_graphicsCounter.update()) {
+            const bool capped = g_window.isVerticalSync() || getMaxFps() != 0 || getTargetFps() != 0;
+            m_processingCounter.setTargetFps(capped ? CAPPED_PROCESSING_FPS : 0);
+            const uint16_t fps = m_graphicsCounter.getFps();
+            g_dispatcher.addEvent([fps] { g_lua.callGlobalField("g_app", "onFps", fps); });
+        }
+    }
+
+    logic.wait();
+
+    m_running.store(false, std::memory_order_release);
+    m_stopping.store(false, std::memory_order_release);
+    publishLogicThread(-1);
+}
+
+void GraphicalApplication::runLogicTask()
+{
+    publishLogicThread(static_cast<int16_t>(stdext::getThreadId()));
+    try {
+        while (!isStopping()) {
+            poll();
+            if (!g_window.isVisible()) {
+                sleepMillis(HIDDEN_SLEEP_MILLIS);
+                continue;
+            }
+            recordTurn();
+            m_processingCounter.update();
+        }
+    } catch (const std::exception& e) {
+        // Nothing would ever stop the frame loop otherwise.
+        g_logger.error("The logic thread stopped: {}", e.what());
+        m_stopping.store(true, std::memory_order_release);
+    } catch (...) {
+        g_logger.error("The logic thread stopped: unknown exception");
+        m_stopping.store(true, std::memory_order_release);
+    }
+}
+
+void GraphicalApplication::recordTurn()
+{
+    if (!m_drawEvents)
+        return;
+    ApplicationDrawEvents& events = *m_drawEvents;
+
+    const bool uiWanted = !isPending(DrawPoolType::FOREGROUND) && events.canDraw(DrawPoolType::FOREGROUND);
+    const bool mapReady = events.canDraw(DrawPoolType::MAP) && !isPending(DrawPoolType::MAP) &&
+                          !isPending(DrawPoolType::LIGHT) && !isPending(DrawPoolType::FOREGROUND_MAP);
+
+    if (mapReady) {
+        std::vector<std::future<void>> tasks;
+        if (uiWanted) {
+            tasks.push_back(g_workerPool.submit([] {
+                AutoStat stat(STAT_DRAW, "DrawForegroundUI");
+                g_ui.render(DrawPoolType::FOREGROUND);
+            }));
+        }
+        {
+            AutoStat stat(STAT_DRAW, "DrawPreload");
+            events.preLoad();
+        }
+        for (const DrawPoolType type : {DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP}) {
+            if (!events.canDraw(type))
+                continue;
+            tasks.push_back(g_workerPool.submit([&events, type] {
+                AutoStat stat(STAT_DRAW, type == DrawPoolType::LIGHT ? "DrawLight" : "DrawForegroundMap");
+                events.draw(type);
+            }));
+        }
+        {
+            AutoStat stat(STAT_DRAW, "DrawMap");
+            events.draw(DrawPoolType::MAP);
+        }
+        // Every task is joined before one's failure goes further.
+        std::exception_ptr failure;
+        for (auto& task : tasks) {
+            try {
+                task.get();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    } else if (uiWanted) {
+        AutoStat stat(STAT_DRAW, "DrawForegroundUI");
+        g_ui.render(DrawPoolType::FOREGROUND);
+    }
+}
+
+void GraphicalApplication::doScreenshot(std::string fileName)
+{
+    if (fileName.empty())
+        fileName = "screenshot.png";
+    // Resolved here, where the calling script is known; the saving thread
+    // has no script.
+    const std::string path = g_resources.resolvePath(fileName);
+    g_mainDispatcher.addEvent([this, path] {
+        const Size size = g_graphics.getViewport();
+        if (size.isEmpty())
+            return;
+        std::vector<uint8_t> pixels(static_cast<size_t>(size.width()) * size.height() * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        addScreenshotSave(g_workerPool.submit([path, size, pixels = std::move(pixels)]() mutable {
+            try {
+                Image image(size, 4, std::move(pixels));
+                image.flipVertically();
+                image.setAlpha(255);
+                image.savePNG(path);
+            } catch (const std::exception& e) {
+                g_logger.error("Can't do screenshot: {}", e.what());
+            }
+        }));
+    });
+}
+
+void GraphicalApplication::addScreenshotSave(std::future<void> save)
+{
+    std::lock_guard lock(m_screenshotMutex);
+    std::erase_if(m_screenshotSaves, [](const std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    m_screenshotSaves.push_back(std::move(save));
+}
+
+void GraphicalApplication::waitScreenshotSaves()
+{
+    std::vector<std::future<void>> saves;
+    {
+        std::lock_guard lock(m_screenshotMutex);
+        saves.swap(m_screenshotSaves);
+    }
+    for (auto& save : saves)
+        save.wait();
+}
+
+void GraphicalApplication::doMapScreenshot(std::string fileName)
+{
+    if (m_drawEvents)
+        m_drawEvents->doMapScreenshot(std::move(fileName));
+}
+
+void GraphicalApplication::setHUDScale(float scale)
+{
+    // Sizes are divided by the scale into ints: zero, NaN or a tiny scale
+    // would divide by zero or overflow.
+    if (!std::isfinite(scale) || scale < MIN_HUD_SCALE) {
+        g_logger.warning("setHUDScale: refused the scale {}; it must be a finite number of at least {}", scale, MIN_HUD_SCALE);
+        return;
+    }
+    if (g_window.getDisplayDensity() != scale) {
+        g_window.setDisplayDensity(scale);
+        g_window.onDisplayDensityChange(scale);
+    }
+    resize(g_graphics.getViewport());
+}
+
+bool GraphicalApplication::isScaled() const
+{
+    return g_window.getDisplayDensity() != 1.0f;
+}
+
+void GraphicalApplication::setLoadingAsyncTexture(bool enable)
+{
+    const bool value = enable || (m_drawEvents && m_drawEvents->isAsyncTextureRequired());
+    m_loadingAsyncTexture = value;
+    if (m_drawEvents)
+        m_drawEvents->onLoadingAsyncTextureChange(value);
+}
+
+bool GraphicalApplication::isLoadingAsyncTexture() const
+{
+    return m_loadingAsyncTexture || (m_drawEvents && m_drawEvents->isLoadingAsyncTexture());
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/application.h"
+#include "app/framecounter.h"
+#include "core/timer.h"
+#include "graphics/applicationdrawevents.h"
+#include "graphics/idlethingtexturerelease.h"
+#include "stdext/geometry.h"
+
+struct InputEvent;
+
+// The application of the program: the window, the graphics and the frame
+// on two threads. The main thread polls the window, replays the recorded
+// draw pools and swaps; the logic thread (one long worker task) runs the
+// dispatcher with all Lua, sound, maintenance and the recording.
+class GraphicalApplication : public Application
+{
+public:
+    static constexpr uint16_t DEFAULT_TARGET_FPS = 60;
+    static constexpr uint16_t CAPPED_PROCESSING_FPS = 500;
+    static constexpr int HIDDEN_SLEEP_MILLIS = 10;
+
+    GraphicalApplication();
+    ~GraphicalApplication() override;
+
+    void init(std::vector<std::string>& args, ApplicationContext* context) override;
+    void deinit() override;
+    void terminate() override;
+    void run() override;
+    void poll() override;
+    bool close() override;
+
+    void mainPoll();
+    void runPeriodicTasks();
+
+    void resize(const Size& size);
+    void inputEvent(const InputEvent& event);
+
+    void doScreenshot(std::string fileName);
+    void doMapScreenshot(std::string fileName);
+
+    void setHUDScale(float scale);
+    bool isScaled() const;
+    bool isEncrypted() const { return false; }
+
+    bool isOnInputEvent() const { return m_onInputEvent.load(std::memory_order_relaxed); }
+
+    void optimize(bool enable) { m_optimize = enable; }
+    bool isOptimized() const { return m_optimize; }
+    void forceEffectOptimization(bool enable) { m_forceEffectOptimization = enable; }
+    bool isForcedEffectOptimization() const { return m_forceEffectOptimization; }
+    void setDrawEffectOnTop(bool enable) { m_drawEffectOnTop = enable; }
+    bool isDrawingEffectsOnTop() const { return m_drawEffectOnTop; }
+    void setDrawTexts(bool enable) { m_drawTexts = enable; }
+    bool isDrawingTexts() const { return m_drawTexts; }
+
+    void setLoadingAsyncTexture(bool enable);
+    bool isLoadingAsyncTexture() const;
+
+    void setCreatureInformationScale(float scale) { m_creatureInformationScale = scale; }
+    float getCreatureInformationScale() const { return m_creatureInformationScale; }
+    void setAnimatedTextScale(float scale) { m_animatedTextScale = scale; }
+    float getAnimatedTextScale() const { return m_animatedTextScale; }
+    void setStaticTextScale(float scale) { m_staticTextScale = scale; }
+    float getStaticTextScale() const { return m_staticTextScale; }
+
+    uint16_t getFps() const { return m_graphicsCounter.getFps(); }
+    uint16_t getGraphicsFps() const { return m_graphicsCounter.getFps(); }
+    uint16_t getProcessingFps() const { return m_processingCounter.getFps(); }
+    // Full 16-bit values: a target of 300 reads back as 300.
+    uint16_t getMaxFps() const { return m_graphicsCounter.getMaxFps(); }
+    uint16_t getTargetFps() const { return m_graphicsCounter.getTargetFps(); }
+    void setMaxFps(uint16_t fps) { m_graphicsCounter.setMaxFps(fps); }
+    void setTargetFps(uint16_t fps) { m_graphicsCounter.setTargetFps(fps); }
+    void resetTargetFps() { m_graphicsCounter.resetTargetFps(); }
+    uint16_t getProcessingTargetFps() const { return m_processingCounter.getTargetFps(); }
+
+    IdleThingTextureRelease& getIdleThingTextureRelease() { return m_idleThingTextures; }
+    const std::shared_ptr<ApplicationDrawEvents>& getDrawEvents() const { return m_drawEvents; }
+
+private:
+    void runLogicTask();
+    void recordTurn();
+    void addScreenshotSave(std::future<void> save);
+    void waitScreenshotSaves();
+
+    std::atomic<bool> m_onInputEvent{false};
+    bool m_optimize{true};
+    bool m_forceEffectOptimization{true};
+    bool m_drawEffectOnTop{false};
+    bool m_drawTexts{true};
+    bool m_loadingAsyncTexture{false};
+    float m_creatureInformationScale{1.0f};
+    float m_animatedTextScale{1.0f};
+    float m_staticTextScale{1.0f};
+
+    FrameCounter m_processingCounter{DEFAULT_TARGET_FPS};
+    FrameCounter m_graphicsCounter{DEFAULT_TARGET_FPS};
+
+    std::shared_ptr<ApplicationDrawEvents> m_drawEvents;
+
+    Timer m_thingTexturesTimer;
+    Timer m_textureCacheTimer;
+    Timer m_garbageCollectTimer;
+    IdleThingTextureRelease m_idleThingTextures;
+
+    // Screenshots still being written; the files go before the file system does.
+    std::mutex m_screenshotMutex;
+    std::vector<std::future<void>> m_screenshotSaves;
+};
+
+extern GraphicalApplication g_app;

@@ -1,0 +1,51 @@
+#include "events/event.h"
+
+#include <utility>
+
+Event::Event(std::string name, std::function<void()> callback) :
+    m_name(std::move(name)), m_callback(std::move(callback)) {}
+
+Event::~Event() = default;
+
+void Event::execute()
+{
+    // Taking the callback out frees what it captured as soon as it returns,
+    // also when it throws.
+    std::function<void()> callback = std::move(m_callback);
+    m_callback = nullptr;
+    if (!m_canceled && !m_executed && callback) {
+        callback();
+        m_executed = true;
+    }
+}
+
+void Event::cancel()
+{
+    m_canceled = true;
+    releaseCallback();
+}
+
+void Event::releaseCallback()
+{
+    if (m_runDepth > 0)
+        m_releasePending = true;
+    else
+        m_callback = nullptr;
+}
+
+void Event::runCallback()
+{
+    struct RunScope
+    {
+        Event& event;
+        explicit RunScope(Event& e) : event(e) { ++event.m_runDepth; }
+        ~RunScope()
+        {
+            if (--event.m_runDepth == 0 && event.m_releasePending) {
+                event.m_releasePending = false;
+                event.m_callback = nullptr;
+            }
+        }
+    } scope(*this);
+    m_callback();
+}

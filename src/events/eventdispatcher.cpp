@@ -1,0 +1,335 @@
+#include "events/eventdispatcher.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include <absl/container/btree_set.h>
+
+#include "core/logger.h"
+#include "core/stats.h"
+#include "core/workerpool.h"
+#include "events/dispatcherposts.h"
+#include "stdext/thread.h"
+
+EventDispatcher g_dispatcher;
+EventDispatcher g_mainDispatcher;
+EventDispatcher g_drawDispatcher;
+
+const uint16_t g_mainThreadId = stdext::getThreadId();
+
+namespace
+{
+    constexpr size_t RESERVED_EVENTS = 2000;
+    constexpr int EVENT_STATS_TYPE = 3;
+
+    class SpinLock
+    {
+    public:
+        void lock()
+        {
+            while (m_locked.exchange(true, std::memory_order_acquire)) {
+                while (m_locked.load(std::memory_order_relaxed)) {
+#if defined(__x86_64__) || defined(__i386__)
+                    __builtin_ia32_pause();
+#endif
+                }
+            }
+        }
+        void unlock() { m_locked.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> m_locked{false};
+    };
+
+    // Moves `from` to the end of `to`, swapping storage first when `from` is
+    // the longer one so the cost follows the shorter side.
+    template<typename T>
+    void mergeInto(std::vector<T>& to, std::vector<T>& from)
+    {
+        if (from.empty())
+            return;
+        if (to.size() < from.size())
+            to.swap(from);
+        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+        from.clear();
+    }
+
+    template<typename Callable>
+    void runGuarded(const std::string& name, Callable&& callable)
+    {
+        try {
+            callable();
+        } catch (const std::exception& e) {
+            g_logger.error("Event '{}' failed: {}", name, e.what());
+        } catch (...) {
+            g_logger.error("Event '{}' failed with an unknown exception", name);
+        }
+    }
+}
+
+struct EventDispatcher::DeferredEvent
+{
+    std::string name;
+    std::function<void()> callback;
+};
+
+struct alignas(64) EventDispatcher::ThreadList
+{
+    ThreadList()
+    {
+        events.reserve(RESERVED_EVENTS);
+        scheduled.reserve(RESERVED_EVENTS);
+    }
+
+    // The lock has its own cache line, apart from the lists.
+    alignas(64) SpinLock lock;
+    alignas(64) std::vector<EventPtr> events;
+    std::vector<DeferredEvent> deferred;
+    std::vector<ScheduledEventPtr> scheduled;
+};
+
+struct EventDispatcher::ScheduledQueue
+{
+    // The key is fixed when the event enters the queue: Lua may move the
+    // event's due time later (nextCycle) and must not corrupt the order.
+    struct Entry
+    {
+        int64_t ticks;
+        uint64_t sequence;
+        ScheduledEventPtr event;
+        bool operator<(const Entry& other) const
+        {
+            return ticks != other.ticks ? ticks < other.ticks : sequence < other.sequence;
+        }
+    };
+
+    void insert(ScheduledEventPtr event)
+    {
+        const int64_t ticks = event->ticks();
+        entries.insert(Entry{ticks, nextSequence++, std::move(event)});
+    }
+
+    absl::btree_set<Entry> entries;
+    uint64_t nextSequence{0};
+};
+
+EventDispatcher::EventDispatcher() : m_scheduled(std::make_unique<ScheduledQueue>()) {}
+
+EventDispatcher::~EventDispatcher()
+{
+    // Other threads may still post while statics are destroyed at exit (a
+    // fatal message from a worker, for one): they must find the dispatcher
+    // refusing, never freed lists.
+    disableAndEmptyLists();
+    // The globals keep their (emptied) lists, still reachable through m_lists.
+    if (this == &g_dispatcher || this == &g_mainDispatcher || this == &g_drawDispatcher)
+        [[maybe_unused]] ThreadList* kept = m_listStorage.release();
+}
+
+void EventDispatcher::disableAndEmptyLists()
+{
+    // Set before the lists are emptied; posters test it again under the lock.
+    m_disabled.store(true, std::memory_order_release);
+    ThreadList* lists = m_lists.load(std::memory_order_acquire);
+    if (!lists)
+        return;
+    for (uint32_t i = 0; i < m_listCount; ++i) {
+        std::lock_guard lock(lists[i].lock);
+        std::vector<EventPtr>().swap(lists[i].events);
+        std::vector<DeferredEvent>().swap(lists[i].deferred);
+        std::vector<ScheduledEventPtr>().swap(lists[i].scheduled);
+    }
+}
+
+void EventDispatcher::init()
+{
+    if (this == &g_dispatcher)
+        installDispatcherPosts();
+    if (m_lists.load(std::memory_order_acquire))
+        return;
+    m_listCount = std::max(1u, g_workerPool.getThreadCount());
+    m_listStorage = std::make_unique<ThreadList[]>(m_listCount);
+    m_lists.store(m_listStorage.get(), std::memory_order_release);
+}
+
+EventDispatcher::ThreadList* EventDispatcher::callerList() const
+{
+    ThreadList* lists = m_lists.load(std::memory_order_acquire);
+    if (!lists)
+        return nullptr;
+    // Unsigned on purpose: ids above 32767 must not give a negative index.
+    return &lists[static_cast<uint32_t>(stdext::getThreadId()) % m_listCount];
+}
+
+EventPtr EventDispatcher::addEvent(std::function<void()> callback) { return addEventEx("Event", std::move(callback)); }
+
+EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> callback)
+{
+    if (!isDisabled()) {
+        if (this == &g_mainDispatcher && stdext::getThreadId() == g_mainThreadId) {
+            callback();
+        } else if (ThreadList* list = callerList()) {
+            auto event = std::make_shared<Event>(std::move(name), std::move(callback));
+            std::lock_guard lock(list->lock);
+            // Checked under the lock so shutdown cannot clear the list between.
+            if (!isDisabled()) {
+                list->events.push_back(event);
+                return event;
+            }
+        }
+    }
+    return std::make_shared<Event>("Event", nullptr);
+}
+
+ScheduledEventPtr EventDispatcher::postScheduled(std::string name, std::function<void()> callback, int32_t delay, int32_t maxCycles)
+{
+    auto event = std::make_shared<ScheduledEvent>(std::move(name), std::move(callback), delay, maxCycles);
+    if (ThreadList* list = isDisabled() ? nullptr : callerList()) {
+        std::lock_guard lock(list->lock);
+        // Checked under the lock so shutdown cannot clear the list between.
+        if (!isDisabled()) {
+            list->scheduled.push_back(event);
+            return event;
+        }
+    }
+    // Refused: the caller keeps name, delay and cycle limit of an event that never runs.
+    event->releaseCallback();
+    return event;
+}
+
+ScheduledEventPtr EventDispatcher::scheduleEvent(std::function<void()> callback, int32_t delay)
+{
+    return scheduleEventEx("ScheduledEvent", std::move(callback), delay);
+}
+
+ScheduledEventPtr EventDispatcher::scheduleEventEx(std::string name, std::function<void()> callback, int32_t delay)
+{
+    return postScheduled(std::move(name), std::move(callback), delay, 1);
+}
+
+ScheduledEventPtr EventDispatcher::cycleEvent(std::function<void()> callback, int32_t delay)
+{
+    return cycleEventEx("CycleEvent", std::move(callback), delay);
+}
+
+ScheduledEventPtr EventDispatcher::cycleEventEx(std::string name, std::function<void()> callback, int32_t delay)
+{
+    return postScheduled(std::move(name), std::move(callback), delay, 0);
+}
+
+void EventDispatcher::deferEvent(std::function<void()> callback) { deferEventEx("DeferEvent", std::move(callback)); }
+
+void EventDispatcher::deferEventEx(std::string name, std::function<void()> callback)
+{
+    if (isDisabled())
+        return;
+    if (ThreadList* list = callerList()) {
+        std::lock_guard lock(list->lock);
+        if (!isDisabled())
+            list->deferred.push_back(DeferredEvent{std::move(name), std::move(callback)});
+    }
+}
+
+int EventDispatcher::pollStatsType() const { return this == &g_dispatcher ? 1 : 2; }
+
+void EventDispatcher::mergeEvents()
+{
+    ThreadList* lists = m_lists.load(std::memory_order_acquire);
+    if (!lists)
+        return;
+    for (uint32_t i = 0; i < m_listCount; ++i) {
+        ThreadList& list = lists[i];
+        std::lock_guard lock(list.lock);
+        mergeInto(m_events, list.events);
+        for (ScheduledEventPtr& event : list.scheduled)
+            m_scheduled->insert(std::move(event));
+        list.scheduled.clear();
+    }
+}
+
+void EventDispatcher::runEvents()
+{
+    if (m_events.empty())
+        return;
+    {
+        StatsBatch stats(EVENT_STATS_TYPE);
+        for (const EventPtr& event : m_events) {
+            runGuarded(event->getName(), [&] { event->execute(); });
+            stats.lap(event->getName());
+        }
+    }
+    m_events.clear();
+}
+
+void EventDispatcher::runDueScheduled()
+{
+    auto& entries = m_scheduled->entries;
+    auto it = entries.begin();
+    if (it == entries.end() || it->event->remainingTicks() > 0)
+        return;
+
+    ThreadList* ownList = callerList();
+    StatsBatch stats(EVENT_STATS_TYPE);
+    for (; it != entries.end() && it->event->remainingTicks() <= 0; ++it) {
+        const ScheduledEventPtr& event = it->event;
+        runGuarded(event->getName(), [&] { event->execute(); });
+        stats.lap(event->getName());
+        if (event->nextCycle() && ownList) {
+            std::lock_guard lock(ownList->lock);
+            if (!isDisabled())
+                ownList->scheduled.push_back(event);
+        }
+    }
+    stats.flush();
+    entries.erase(entries.begin(), it);
+}
+
+void EventDispatcher::runDeferred()
+{
+    ThreadList* lists = m_lists.load(std::memory_order_acquire);
+    if (!lists)
+        return;
+    for (;;) {
+        if (!m_deferred.empty()) {
+            StatsBatch stats(EVENT_STATS_TYPE);
+            for (DeferredEvent& event : m_deferred) {
+                if (event.callback)
+                    runGuarded(event.name, event.callback);
+                stats.lap(event.name);
+            }
+        }
+        m_deferred.clear();
+        for (uint32_t i = 0; i < m_listCount; ++i) {
+            std::lock_guard lock(lists[i].lock);
+            mergeInto(m_deferred, lists[i].deferred);
+        }
+        if (m_deferred.empty())
+            return;
+    }
+}
+
+void EventDispatcher::poll()
+{
+    AutoStat stat(pollStatsType(), "PollDispatcher");
+    mergeEvents();
+    runEvents();
+    runDueScheduled();
+    runDeferred();
+}
+
+void EventDispatcher::shutdown()
+{
+    for (;;) {
+        runEvents();
+        mergeEvents();
+        if (m_events.empty())
+            break;
+    }
+
+    // The lists stay allocated: a poster may still hold a pointer to one.
+    disableAndEmptyLists();
+    m_scheduled->entries.clear();
+    m_deferred.clear();
+}

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/threadids.h"
+#include "events/eventdispatcher.h"
+#include "stdext/thread.h"
+
+namespace
+{
+    struct DispatcherTest : testing::Test
+    {
+        DispatcherTest()
+        {
+            g_clock.update();
+            dispatcher.init();
+        }
+        EventDispatcher dispatcher;
+        std::vector<std::string> ran;
+        std::function<void()> record(std::string name)
+        {
+            return [this, name] { ran.push_back(name); };
+        }
+    };
+
+    // Waits until the clock has passed `millis` and refreshes it.
+    void advanceClockTo(int64_t millis)
+    {
+        while (Clock::realMillis() < millis)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g_clock.update();
+    }
+}
+
+TEST_F(DispatcherTest, PostsFromManyThreadsKeepEachThreadsOrder)
+{
+    constexpr int threads = 8, perThread = 2000;
+    std::vector<std::vector<int>> seen(threads);
+    std::barrier start(threads);
+    std::vector<std::thread> posters;
+    for (int t = 0; t < threads; ++t) {
+        posters.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < perThread; ++i)
+                dispatcher.addEvent([&seen, t, i] { seen[t].push_back(i); });
+        });
+    }
+    size_t total = 0;
+    // Poll while they post, so merges meet concurrent appends.
+    while (total < threads * perThread) {
+        dispatcher.poll();
+        total = 0;
+        for (auto& s : seen)
+            total += s.size();
+    }
+    for (auto& poster : posters)
+        poster.join();
+    for (int t = 0; t < threads; ++t) {
+        ASSERT_EQ(seen[t].size(), static_cast<size_t>(perThread));
+        for (int i = 0; i < perThread; ++i)
+            ASSERT_EQ(seen[t][i], i) << "thread " << t;
+    }
+}
+
+TEST_F(DispatcherTest, PollRunsPlainThenDueScheduledThenDeferred)
+{
+    dispatcher.deferEvent(record("defer"));
+    dispatcher.scheduleEvent(record("scheduled-late"), -1);
+    dispatcher.scheduleEvent(record("scheduled-early"), -10);
+    dispatcher.scheduleEvent(record("scheduled-tie-1"), -5);
+    dispatcher.scheduleEvent(record("scheduled-tie-2"), -5);
+    dispatcher.scheduleEvent(record("future"), 1000000);
+    dispatcher.addEvent([this] {
+        ran.push_back("plain");
+        dispatcher.addEvent(record("plain-posted-by-plain"));
+        dispatcher.scheduleEvent(record("scheduled-posted-by-plain"), 0);
+        dispatcher.deferEvent([this] {
+            ran.push_back("defer-posted-by-plain");
+            dispatcher.deferEvent(record("defer-posted-by-defer"));
+        });
+    });
+    dispatcher.poll();
+    const std::vector<std::string> first{"plain", "scheduled-early", "scheduled-tie-1", "scheduled-tie-2",
+                                         "scheduled-late", "defer", "defer-posted-by-plain", "defer-posted-by-defer"};
+    EXPECT_EQ(ran, first);
+
+    ran.clear();
+    dispatcher.poll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"plain-posted-by-plain", "scheduled-posted-by-plain"}));
+}
+
+TEST_F(DispatcherTest, CycleEventRunsOncePerPollUntilCancelled)
+{
+    int runs = 0;
+    ScheduledEventPtr cycle = dispatcher.cycleEvent([&] { ++runs; }, 0);
+    for (int i = 0; i < 5; ++i)
+        dispatcher.poll();
+    EXPECT_EQ(runs, 5);
+    EXPECT_EQ(cycle->cyclesExecuted(), 5);
+    cycle->cancel();
+    dispatcher.poll();
+    dispatcher.poll();
+    EXPECT_EQ(runs, 5);
+}
+
+TEST_F(DispatcherTest, LateCycleEventCatchesUpOneRunPerPoll)
+{
+    int runs = 0;
+    ScheduledEventPtr cycle = dispatcher.cycleEvent([&] { ++runs; }, 20);
+    advanceClockTo(cycle->ticks() + 100);
+    for (int i = 1; i <= 3; ++i) {
+        dispatcher.poll();
+        EXPECT_EQ(runs, i);
+    }
+    cycle->cancel();
+}
+
+TEST_F(DispatcherTest, CancelledScheduledEventRunsNothingAndLeaves)
+{
+    int runs = 0;
+    ScheduledEventPtr event = dispatcher.scheduleEvent([&] { ++runs; }, -1);
+    event->cancel();
+    dispatcher.poll();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(event->cyclesExecuted(), 1); // it was walked once, then dropped
+    dispatcher.poll();
+    EXPECT_EQ(event->cyclesExecuted(), 1);
+}
+
+TEST_F(DispatcherTest, MovingADueTimeLaterDoesNotReorderTheQueue)
+{
+    ScheduledEventPtr moved = dispatcher.cycleEventEx("moved", record("moved"), 30);
+    ScheduledEventPtr after = dispatcher.scheduleEventEx("after", record("after"), 40);
+    dispatcher.poll(); // both enter the queue, neither is due
+    // As Lua's nextCycle would: the due time moves on while the event sits
+    // in the queue under the key it entered with.
+    moved->nextCycle();
+    moved->nextCycle();
+    advanceClockTo(after->ticks());
+    dispatcher.poll();
+    EXPECT_TRUE(ran.empty()) << "the moved event still stands first and is not due";
+    advanceClockTo(moved->ticks());
+    dispatcher.poll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"moved", "after"}));
+    moved->cancel();
+}
+
+TEST_F(DispatcherTest, EventsQueuedAfterDueTimesMovedStillRunInDueOrder)
+{
+    std::vector<ScheduledEventPtr> cycles;
+    for (int i = 0; i < 100; ++i)
+        cycles.push_back(dispatcher.cycleEvent([] {}, 5 + i % 7));
+    dispatcher.poll();
+    for (int i = 0; i < 100; i += 2)
+        for (int k = 0; k < 3; ++k)
+            cycles[i]->nextCycle();
+
+    std::vector<std::pair<int, int>> expected, order;
+    for (int j = 0; j < 60; ++j) {
+        const int delay = (j * 7) % 40 + 1;
+        expected.emplace_back(delay, j);
+        dispatcher.scheduleEvent([&order, delay, j] { order.emplace_back(delay, j); }, delay);
+    }
+    std::sort(expected.begin(), expected.end());
+    advanceClockTo(g_clock.millis() + 100);
+    dispatcher.poll();
+    EXPECT_EQ(order, expected);
+    for (auto& cycle : cycles)
+        cycle->cancel();
+}
+
+TEST_F(DispatcherTest, DueTimesPastTwoToThe31MillisecondsKeepTheirOrder)
+{
+    advanceClockTo(2);
+    // millis + INT32_MAX lies past 2^31: as a 32-bit value it would sort first.
+    ScheduledEventPtr far = dispatcher.scheduleEvent(record("far"), INT32_MAX);
+    ASSERT_GT(far->ticks(), int64_t(INT32_MAX));
+    dispatcher.scheduleEvent(record("now"), 0);
+    dispatcher.poll();
+    EXPECT_EQ(ran, std::vector<std::string>{"now"});
+    EXPECT_GT(far->remainingTicks(), 0);
+}
+
+TEST_F(DispatcherTest, ShutdownRunsPlainEventsThenRefusesEverything)
+{
+    dispatcher.addEvent([this] {
+        ran.push_back("queued");
+        dispatcher.addEvent(record("posted-while-draining"));
+    });
+    dispatcher.scheduleEvent(record("scheduled"), -1);
+    dispatcher.deferEvent(record("deferred"));
+    dispatcher.shutdown();
+    EXPECT_EQ(ran, (std::vector<std::string>{"queued", "posted-while-draining"}));
+
+    ran.clear();
+    EventPtr event = dispatcher.addEventEx("named", record("after"));
+    EXPECT_EQ(event->getName(), "Event");
+    ScheduledEventPtr scheduled = dispatcher.scheduleEventEx("timer", record("after"), -1);
+    EXPECT_EQ(scheduled->getName(), "timer");
+    EXPECT_EQ(scheduled->delay(), -1);
+    EXPECT_EQ(scheduled->maxCycles(), 1);
+    ScheduledEventPtr cycle = dispatcher.cycleEvent(record("after"), 0);
+    EXPECT_EQ(cycle->maxCycles(), 0);
+    dispatcher.deferEvent(record("after"));
+    dispatcher.poll();
+    dispatcher.poll();
+    // Inert, not cancelled: even a direct run calls nothing.
+    scheduled->execute();
+    cycle->execute();
+    EXPECT_FALSE(scheduled->isCanceled());
+    EXPECT_TRUE(ran.empty());
+    EXPECT_FALSE(event->isExecuted());
+}
+
+TEST_F(DispatcherTest, ShutdownRacingPostersLosesNothingItAccepted)
+{
+    constexpr int perThread = 20000;
+    std::atomic<int> posted{0}, ran{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t)
+        posters.emplace_back([&] {
+            for (int i = 0; i < perThread; ++i) {
+                dispatcher.addEvent([&] { ++ran; });
+                dispatcher.scheduleEvent([&] { ++ran; }, 0);
+                dispatcher.deferEvent([&] { ++ran; });
+                ++posted;
+            }
+        });
+    while (posted < 1000)
+        dispatcher.poll();
+    dispatcher.shutdown();
+    for (auto& poster : posters)
+        poster.join();
+    // Posts racing the shutdown either ran or were dropped; none may touch
+    // freed memory (the sanitizer build checks) and nothing runs afterwards.
+    const int ranAtShutdown = ran;
+    dispatcher.poll();
+    EXPECT_EQ(ran.load(), ranAtShutdown);
+    EXPECT_LE(ranAtShutdown, 3 * posted.load());
+}
+
+TEST(Dispatcher, PostBeforeInitIsRefused)
+{
+    EventDispatcher dispatcher;
+    int runs = 0;
+    EventPtr event = dispatcher.addEvent([&] { ++runs; });
+    dispatcher.init();
+    dispatcher.poll();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(event->getName(), "Event");
+}
+
+TEST(Dispatcher, MainDispatcherRunsMainThreadPostsAtOnce)
+{
+    ASSERT_EQ(stdext::getThreadId(), g_mainThreadId) << "tests run on the initialising thread";
+    g_mainDispatcher.init();
+    int runs = 0;
+    EventPtr event = g_mainDispatcher.addEventEx("Named", [&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(event->getName(), "Event");
+    EXPECT_FALSE(event->isExecuted());
+    EXPECT_THROW(g_mainDispatcher.addEvent(nullptr), std::bad_function_call);
+
+    // Scheduled and deferred posts are queued even from the main thread.
+    g_mainDispatcher.deferEvent([&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+
+    std::thread([&] { g_mainDispatcher.addEvent([&] { ++runs; }); }).join();
+    EXPECT_EQ(runs, 1);
+    g_mainDispatcher.poll();
+    EXPECT_EQ(runs, 3);
+}
+
+TEST(Dispatcher, OtherDispatchersQueueMainThreadPosts)
+{
+    EventDispatcher dispatcher;
+    dispatcher.init();
+    int runs = 0;
+    dispatcher.addEvent([&] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    dispatcher.poll();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Dispatcher, ThreadIdsAbove32767PickAValidList)
+{
+    EventDispatcher dispatcher;
+    dispatcher.init();
+    int runs = 0;
+    runOnHighIdThread([&] { dispatcher.addEvent([&] { ++runs; }); });
+    dispatcher.poll();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(Dispatcher, ThrowingEventIsLoggedAndThePollGoesOn)
+{
+    EventDispatcher dispatcher;
+    dispatcher.init();
+    int runs = 0;
+    dispatcher.addEvent([] { throw std::runtime_error("boom"); });
+    dispatcher.addEvent([&] { ++runs; });
+    dispatcher.cycleEvent([] { throw std::runtime_error("cycle boom"); }, 0);
+    testing::internal::CaptureStdout();
+    dispatcher.poll();
+    dispatcher.poll();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(out.find("ERROR: Event 'Event' failed: boom"), std::string::npos) << out;
+    EXPECT_NE(out.find("ERROR: Event 'CycleEvent' failed: cycle boom"), std::string::npos) << out;
+}

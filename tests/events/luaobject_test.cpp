@@ -1,0 +1,147 @@
+#include "lua/luatest.h"
+#include "lua/testclasses.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "events/eventdispatcher.h"
+#include "events/scheduledevent.h"
+#include "stdext/thread.h"
+
+using luatest::LuaTest;
+
+namespace {
+
+class LuaObjectTest : public LuaTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        registerTestClasses();
+    }
+
+    // A weak handle on the object's fields table, to see when Lua frees it.
+    int watchFieldsTable(const LuaObjectPtr& object)
+    {
+        object->getFieldsTable();
+        return g_lua.weakRef();
+    }
+
+    bool isCollected(int weakRef)
+    {
+        g_lua.collectGarbage();
+        g_lua.getWeakRef(weakRef);
+        const bool collected = g_lua.isNil();
+        g_lua.pop();
+        return collected;
+    }
+};
+
+TEST_F(LuaObjectTest, FieldsTableIsCreatedOnFirstAssignment)
+{
+    auto object = std::make_shared<TestBase>();
+    object->getFieldsTable();
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+    EXPECT_FALSE(object->hasLuaField("foo"));
+    object->getLuaField("foo");
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+
+    g_lua.pushObject(object);
+    g_lua.setGlobal("obj");
+    run("obj.foo = 1 fields = obj:getFieldsTable()");
+    EXPECT_TRUE(eval<bool>("fields.foo == 1"));
+    EXPECT_TRUE(object->hasLuaField("foo"));
+    run("obj.foo = nil");
+    EXPECT_TRUE(eval<bool>("next(obj:getFieldsTable()) == nil and obj:getFieldsTable() == fields"));
+    object->setLuaField("bar", std::string("native"));
+    EXPECT_TRUE(eval<bool>("fields.bar == 'native' and obj.bar == 'native'"));
+    EXPECT_EQ(g_lua.stackSize(), 0);
+
+    auto fresh = std::make_shared<TestBase>();
+    fresh->clearLuaField("x");
+    fresh->getFieldsTable();
+    EXPECT_TRUE(g_lua.isTable());
+    g_lua.pop();
+}
+
+TEST_F(LuaObjectTest, ReleasingTheFieldsTableForgetsEverything)
+{
+    auto object = std::make_shared<TestBase>();
+    g_lua.pushObject(object);
+    g_lua.setGlobal("obj");
+    run("obj.onClick = function() end obj.data = 5");
+    const int watch = watchFieldsTable(object);
+    object->releaseLuaFieldsTable();
+    EXPECT_TRUE(eval<bool>("obj.onClick == nil and obj.data == nil"));
+    EXPECT_TRUE(isCollected(watch));
+    run("obj.data = 6");
+    EXPECT_EQ(eval<int>("obj.data"), 6);
+}
+
+TEST_F(LuaObjectTest, FieldsLiveAsLongAsTheNativeObject)
+{
+    auto object = std::make_shared<TestBase>();
+    g_lua.pushObject(object);
+    g_lua.setGlobal("obj");
+    run("obj.handler = function() return 'kept' end obj = nil");
+    const int watch = watchFieldsTable(object);
+    g_lua.collectGarbage();
+    EXPECT_FALSE(isCollected(watch)); // Lua no longer holds the object; native code does
+    g_lua.pushObject(object);
+    g_lua.setGlobal("again");
+    EXPECT_EQ(eval<std::string>("again.handler()"), "kept");
+    run("again = nil");
+    object.reset();
+    EXPECT_TRUE(isCollected(watch));
+    EXPECT_EQ(g_lua.getTotalObjRefs(), 0);
+}
+
+TEST_F(LuaObjectTest, ReleaseOffTheLuaThreadIsPostedToTheLogicThread)
+{
+    g_dispatcher.init();
+    LuaInterface::setLuaThreadId(static_cast<int16_t>(stdext::getThreadId()));
+    auto object = std::make_shared<TestBase>();
+    object->setLuaField("payload", std::string("x"));
+    const int watch = watchFieldsTable(object);
+
+    std::thread([owner = std::move(object)]() mutable { owner.reset(); }).join();
+    EXPECT_FALSE(isCollected(watch)); // the reference still waits for the logic thread
+    g_dispatcher.poll();
+    EXPECT_TRUE(isCollected(watch));
+
+    LuaInterface::setLuaThreadId(-1);
+    g_dispatcher.shutdown();
+}
+
+TEST_F(LuaObjectTest, ClassNamesAndUseCounts)
+{
+    auto derived = std::make_shared<TestDerived>();
+    EXPECT_EQ(derived->getClassName(), "TestDerived");
+    EXPECT_EQ(std::static_pointer_cast<TestBase>(derived)->getClassName(), "TestDerived");
+    EXPECT_EQ(derived->getUseCount(), 1);
+    g_lua.pushObject(derived);
+    EXPECT_EQ(derived->getUseCount(), 2);
+    g_lua.pop();
+    TestBase unowned;
+    EXPECT_EQ(unowned.getUseCount(), 0);
+}
+
+TEST_F(LuaObjectTest, EventsAreLuaObjects)
+{
+    g_lua.registerClass<Event>();
+    g_lua.registerClass<ScheduledEvent, Event>();
+    auto event = std::make_shared<ScheduledEvent>("test", [] {}, 10, 1);
+    g_lua.pushObject(event);
+    g_lua.setGlobal("event");
+    run("event.note = 'kept' function event:onDone() return self.note end");
+    EXPECT_EQ(eval<std::string>("event:getClassName()"), "ScheduledEvent");
+    EXPECT_EQ(event->callLuaField<std::string>("onDone"), "kept");
+}
+
+} // namespace
