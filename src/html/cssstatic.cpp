@@ -1,0 +1,196 @@
+// Splitting selectors into the static part that is matched against the node
+// tree and the widget states that become state styles.
+
+#include <algorithm>
+#include <array>
+
+#include "html/cssparser.h"
+#include "html/cssselector.h"
+#include "html/csstext.h"
+
+namespace {
+
+using css::detail::MaxNesting;
+
+bool isNameByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+size_t nameEnd(std::string_view text, size_t at)
+{
+    while (at < text.size() && isNameByte(text[at]))
+        ++at;
+    return at;
+}
+
+// A pseudo-class at a ":" of a selector: its name and, when "(" follows the
+// name, its argument up to the matching ")" (or the end of the selector).
+struct PseudoClass
+{
+    std::string name;
+    bool functional = false;
+    std::string_view argument;
+    size_t end = 0; // after the name or the ")"
+};
+
+PseudoClass readPseudoClass(std::string_view text, size_t colon)
+{
+    PseudoClass pseudo;
+    const size_t afterName = nameEnd(text, colon + 1);
+    pseudo.name = css::detail::lowered(text.substr(colon + 1, afterName - colon - 1));
+    pseudo.end = afterName;
+    if (afterName < text.size() && text[afterName] == '(') {
+        pseudo.functional = true;
+        const size_t close = css::detail::matchingEnd(text, afterName);
+        const size_t argumentEnd = close == std::string_view::npos ? text.size() : close - 1;
+        pseudo.argument = text.substr(afterName + 1, argumentEnd - afterName - 1);
+        pseudo.end = close == std::string_view::npos ? text.size() : close;
+    }
+    return pseudo;
+}
+
+// The end of a quoted string or an attribute test at `at`, when one starts
+// there; 0 otherwise.
+size_t skippedEnd(std::string_view text, size_t at)
+{
+    if (text[at] == '"' || text[at] == '\'')
+        return css::detail::quotedEnd(text, at);
+    if (text[at] == '[') {
+        const size_t close = css::detail::matchingEnd(text, at);
+        return close == std::string_view::npos ? text.size() : close;
+    }
+    return 0;
+}
+
+bool isLogical(std::string_view name)
+{
+    return name == "not" || name == "is" || name == "has" || name == "where";
+}
+
+void collect(std::string_view selector, bool negated, std::vector<css::StateCondition>& out, int depth)
+{
+    size_t at = 0;
+    while (at < selector.size()) {
+        if (const size_t skipped = skippedEnd(selector, at)) {
+            at = skipped;
+            continue;
+        }
+        if (selector[at] != ':') {
+            ++at;
+            continue;
+        }
+        if (at + 1 < selector.size() && selector[at + 1] == ':') {
+            at = nameEnd(selector, at + 2);
+            continue;
+        }
+        const PseudoClass pseudo = readPseudoClass(selector, at);
+        at = pseudo.end;
+        if (pseudo.functional && isLogical(pseudo.name)) {
+            if (depth < MaxNesting) {
+                for (const std::string& piece : css::splitSelectorList(pseudo.argument))
+                    collect(piece, negated || pseudo.name == "not", out, depth + 1);
+            }
+        } else if (css::isStateName(pseudo.name)) {
+            out.push_back({pseudo.name, negated});
+        }
+    }
+}
+
+std::string toStatic(std::string_view selector, int depth);
+
+std::string toStaticList(std::string_view list, int depth)
+{
+    std::string out;
+    for (const std::string& piece : css::splitSelectorList(list)) {
+        const std::string converted(css::detail::trim(toStatic(piece, depth)));
+        if (converted.empty() || converted == "*")
+            continue;
+        if (!out.empty())
+            out += ',';
+        out += converted;
+    }
+    return out;
+}
+
+std::string toStatic(std::string_view selector, int depth)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < selector.size()) {
+        if (const size_t skipped = skippedEnd(selector, at)) {
+            out.append(selector.substr(at, skipped - at));
+            at = skipped;
+            continue;
+        }
+        if (selector[at] != ':') {
+            out += selector[at++];
+            continue;
+        }
+        if (at + 1 < selector.size() && selector[at + 1] == ':') {
+            // A pseudo-element styles a part no widget has: the selector
+            // matches no element rather than the whole one.
+            at = nameEnd(selector, at + 2);
+            out += ":not(*)";
+            continue;
+        }
+        const PseudoClass pseudo = readPseudoClass(selector, at);
+        at = pseudo.end;
+        if (pseudo.functional) {
+            if (isLogical(pseudo.name)) {
+                const std::string inner = depth < MaxNesting ? toStaticList(pseudo.argument, depth + 1) : std::string();
+                if (!inner.empty())
+                    out += ":" + pseudo.name + "(" + inner + ")";
+            } else if (css::hasNthPrefix(pseudo.name)) {
+                out += ":" + pseudo.name + "(" + std::string(pseudo.argument) + ")";
+            }
+        } else if (css::isStructuralPseudoClass(pseudo.name)) {
+            out += ":" + pseudo.name;
+        }
+    }
+    const std::string_view trimmed = css::detail::trim(out);
+    return trimmed.empty() ? "*" : std::string(trimmed);
+}
+
+} // namespace
+
+const std::unordered_set<std::string_view> css::inheritedProperties = {
+    "color", "cursor", "direction", "font", "font-family", "font-scale", "font-size",
+    "font-style", "font-variant", "font-weight", "letter-spacing", "line-height", "text-align", "text-indent",
+    "text-transform", "unicode-bidi", "white-space", "word-spacing", "writing-mode", "hyphens", "text-lang"};
+
+bool css::isStateName(std::string_view name)
+{
+    static const std::unordered_set<std::string_view> names = {
+        "hover", "focus", "active", "focus-visible", "focus-within",
+        "checked", "disabled", "enabled", "pressed", "dragging"};
+    return names.count(name) > 0;
+}
+
+bool css::hasNthPrefix(std::string_view name)
+{
+    return name.starts_with("nth-child") || name.starts_with("nth-last-child") || name.starts_with("nth-of-type") ||
+           name.starts_with("nth-last-of-type");
+}
+
+bool css::isStructuralPseudoClass(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 9> exact = {
+        "first-child", "last-child", "only-child", "only-of-type", "first-of-type", "last-of-type", "empty", "root", "scope"};
+    return hasNthPrefix(name) || std::find(exact.begin(), exact.end(), name) != exact.end();
+}
+
+void css::collectStateConditions(std::string_view selector, bool negated, std::vector<StateCondition>& out)
+{
+    collect(selector, negated, out, 0);
+}
+
+std::string css::toStaticSelector(std::string_view selector)
+{
+    return toStatic(selector, 0);
+}
+
+std::string css::toStaticSelectorList(std::string_view list)
+{
+    return toStaticList(list, 0);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "stdext/string.h"
+
+// Byte classes and scanning steps shared by the style sheet parser and the
+// selector engine. Lower-casing is ASCII only.
+namespace css::detail {
+
+// Blank bytes are 0x00 to 0x20; bytes from 0x80 on never are.
+inline bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+inline bool isSelectorSpace(char c)
+{
+    return stdext::is_space(c);
+}
+
+inline std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+inline std::string lowered(std::string_view text)
+{
+    return stdext::tolower(text);
+}
+
+// The position after the quoted string that starts at `at` (a backslash
+// steps over the next byte); the end of the text when it is never closed.
+inline size_t quotedEnd(std::string_view text, size_t at)
+{
+    const char quote = text[at];
+    for (++at; at < text.size(); ++at) {
+        if (text[at] == '\\')
+            ++at;
+        else if (text[at] == quote)
+            return at + 1;
+    }
+    return text.size();
+}
+
+inline size_t skipBlanks(std::string_view text, size_t at)
+{
+    while (at < text.size() && isBlank(text[at]))
+        ++at;
+    return at;
+}
+
+// Nested at-rule blocks and pseudo-class arguments deeper than this are
+// dropped: sheets and selectors may come from outside, and each level costs
+// a scan of its text.
+inline constexpr int MaxNesting = 32;
+
+// The position after the ")" or "]" that matches the opener at `at`, with
+// nested pairs counted and quoted strings stepped over; npos when it is
+// never closed.
+inline size_t matchingEnd(std::string_view text, size_t at)
+{
+    const char open = text[at];
+    const char close = open == '(' ? ')' : ']';
+    int depth = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '"' || c == '\'') {
+            at = quotedEnd(text, at);
+            continue;
+        }
+        if (c == open)
+            ++depth;
+        else if (c == close && --depth == 0)
+            return at + 1;
+        ++at;
+    }
+    return std::string_view::npos;
+}
+
+// The first `target` byte from `at` on at depth 0 of parentheses and square
+// brackets; with `strict` also outside quoted strings and at depth 0 of
+// braces. Stray closers may take a depth below 0. npos without one.
+inline size_t findTopLevel(std::string_view text, size_t at, char target, bool strict)
+{
+    int parens = 0;
+    int brackets = 0;
+    int braces = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (strict && (c == '"' || c == '\'')) {
+            at = quotedEnd(text, at);
+            continue;
+        }
+        if (c == target && parens == 0 && brackets == 0 && braces == 0)
+            return at;
+        switch (c) {
+        case '(': ++parens; break;
+        case ')': --parens; break;
+        case '[': ++brackets; break;
+        case ']': --brackets; break;
+        case '{': braces += strict; break;
+        case '}': braces -= strict; break;
+        default: break;
+        }
+        ++at;
+    }
+    return std::string_view::npos;
+}
+
+}
