@@ -1,6 +1,7 @@
 #include "luaapi/arearegistrations.h"
 
 #include "http/http.h"
+#include "http/loginhttp.h"
 #include "lua/luainterface.h"
 
 void luaapi::registerHttpLuaApi()
@@ -14,4 +15,8 @@ void luaapi::registerHttpLuaApi()
     g_lua.bindSingletonFunction("g_http", "post", &Http::post, &g_http);
     g_lua.bindSingletonFunction("g_http", "download", &Http::download, &g_http);
     g_lua.bindSingletonFunction("g_http", "cancel", &Http::cancel, &g_http);
+
+    g_lua.registerClass<LoginHttp>();
+    g_lua.bindClassStaticFunction<LoginHttp>("create", [] { return std::make_shared<LoginHttp>(); });
+    g_lua.bindClassMemberFunction<LoginHttp>("httpLogin", &LoginHttp::httpLogin);
 }

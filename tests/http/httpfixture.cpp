@@ -1,6 +1,7 @@
 #include "httpfixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "common/files.h"
@@ -24,6 +25,7 @@ constexpr const char* Recorder = R"(
     for _, name in ipairs({'onGet', 'onGetProgress', 'onPost', 'onPostProgress', 'onDownload', 'onDownloadProgress'}) do
         g_http[name] = recorder(name)
     end
+    EnterGame = { loginSuccess = recorder('loginSuccess'), loginFailed = recorder('loginFailed') }
 )";
 
 } // namespace
@@ -47,6 +49,14 @@ void HttpServiceTest::TearDown()
     LuaInterface::setLuaThreadId(-1);
     g_logger.setLogicThreadId(-1);
     unsetenv("SSL_CERT_FILE");
+    if (!m_previousFolder.empty())
+        std::filesystem::current_path(m_previousFolder);
+}
+
+void HttpServiceTest::enterWorkingFolder()
+{
+    m_previousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.path());
 }
 
 std::vector<HttpEvent> HttpServiceTest::events()

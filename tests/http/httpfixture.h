@@ -1,12 +1,13 @@
 #pragma once
 
-// Drives the HTTP service as the program does: a Lua state on this thread
-// (the logic thread) whose g_http table records every event, and the
-// dispatcher polled until the awaited event arrives.
+// Drives the HTTP service and the web login as the program does: a Lua
+// state on this thread (the logic thread) whose g_http and EnterGame tables
+// record every call, and the dispatcher polled until the awaited one arrives.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 struct HttpEvent
 {
     std::string name;
-    // The arguments as Lua's tostring gives them; the operation id first.
+    // The arguments as Lua's tostring gives them; the operation or request id first.
     std::vector<std::string> args;
 };
 
@@ -39,9 +40,13 @@ protected:
     // A CA that the sessions trust through OpenSSL's default paths.
     const TestCa& trustedCa();
 
+    // The temporary folder becomes the working folder until the test ends.
+    void enterWorkingFolder();
+
     Http m_http;
     TempDir m_dir{"kvn-http-tests"};
 
 private:
     std::optional<TestCa> m_ca;
+    std::filesystem::path m_previousFolder;
 };

@@ -19,8 +19,7 @@ std::optional<HttpEvent> finalGet(const std::vector<HttpEvent>& events)
     return std::nullopt;
 }
 
-// The port is not 443: the scheme alone asks for TLS, and the server speaks
-// nothing else.
+// The port is not 443: the scheme alone asks for TLS.
 TEST_F(HttpServiceTest, HttpsOnAnyPortIsEncryptedAndVerified)
 {
     const TlsIdentity identity = trustedCa().issue({"DNS:localhost", "IP:127.0.0.1"});
@@ -31,6 +30,7 @@ TEST_F(HttpServiceTest, HttpsOnAnyPortIsEncryptedAndVerified)
     ASSERT_NE(done, std::nullopt);
     EXPECT_EQ(done->args, (std::vector<std::string>{std::to_string(id), url, "", "secret"}));
     ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(server.encrypted()[0]);
     EXPECT_EQ(server.requests()[0].rfind("GET /s HTTP/1.0\r\nHost: localhost\r\n", 0), 0u);
 }
 

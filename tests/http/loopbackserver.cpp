@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include <arpa/inet.h>
+#include <pthread.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -155,6 +157,12 @@ std::string LoopbackServer::answer(std::string_view body, std::string_view statu
 
 void LoopbackServer::run()
 {
+    // A TLS write to a client that has gone raises SIGPIPE; on this thread it
+    // stays blocked, so the write fails instead.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     while (!m_stopping) {
         pollfd waiting{m_listenFd, POLLIN, 0};
         if (::poll(&waiting, 1, 50) <= 0)
@@ -165,10 +173,29 @@ void LoopbackServer::run()
     }
 }
 
+std::vector<bool> LoopbackServer::encrypted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_encrypted;
+}
+
+bool LoopbackServer::startsWithHandshake(int fd) const
+{
+    // A TLS record of type 22 (handshake) opens every TLS connection.
+    while (!m_stopping) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, 50) <= 0)
+            continue;
+        unsigned char first = 0;
+        return ::recv(fd, &first, 1, MSG_PEEK) == 1 && first == 0x16;
+    }
+    return false;
+}
+
 void LoopbackServer::serve(int fd)
 {
     SSL* tls = nullptr;
-    if (m_tlsContext) {
+    if (m_tlsContext && startsWithHandshake(fd)) {
         tls = SSL_new(static_cast<SSL_CTX*>(m_tlsContext));
         SSL_set_fd(tls, fd);
         if (SSL_accept(tls) != 1) {
@@ -182,6 +209,7 @@ void LoopbackServer::serve(int fd)
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(connection.request());
+            m_encrypted.push_back(tls != nullptr);
         }
         m_handler(connection);
     }

@@ -1,8 +1,10 @@
 #pragma once
 
-// A loopback HTTP server for the tests, plain or TLS, that answers each
-// connection with a handler the test writes: what to send, when to pause,
-// to reset or to stay silent. One connection at a time, on its own thread.
+// A loopback HTTP server for the tests that answers each connection with a
+// handler the test writes: what to send, when to pause, to reset or to stay
+// silent. One connection at a time, on its own thread. Given a TLS identity
+// it speaks TLS to clients that begin with a handshake and plain HTTP to
+// the others, on the same port.
 
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +23,7 @@ public:
     // The request as received: the header up to its blank line, then as
     // many body bytes as its "Content-Length: " says.
     const std::string& request() const { return m_request; }
+    bool encrypted() const { return m_tls != nullptr; }
     bool send(std::string_view bytes);
     void pause(int milliseconds);
     // Ends the connection with a TCP reset instead of an orderly close.
@@ -56,8 +59,9 @@ public:
     // "http://127.0.0.1:<port><path>" (or https).
     std::string url(const std::string& path = "/") const;
     std::string urlWithHost(const std::string& host, const std::string& path = "/") const;
-    // The requests of the connections handled so far.
+    // The requests of the connections handled so far, and whether each came over TLS.
     std::vector<std::string> requests() const;
+    std::vector<bool> encrypted() const;
 
     // A complete answer with a length.
     static std::string answer(std::string_view body, std::string_view status = "200 OK");
@@ -65,6 +69,7 @@ public:
 private:
     void run();
     void serve(int fd);
+    bool startsWithHandshake(int fd) const;
 
     Handler m_handler;
     void* m_tlsContext{nullptr};
@@ -73,5 +78,6 @@ private:
     std::atomic<bool> m_stopping{false};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
+    std::vector<bool> m_encrypted;
     std::thread m_thread;
 };

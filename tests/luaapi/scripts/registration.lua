@@ -41,6 +41,7 @@ local classes = {
     Module = { base = 'LuaObject', methods = { 'load', 'unload', 'reload', 'canReload', 'canUnload', 'isLoaded',
         'isReloadble', 'isSandboxed', 'getDescription', 'getName', 'getAuthor', 'getWebsite', 'getVersion',
         'getSandbox', 'isAutoLoad', 'getAutoLoadPriority' } },
+    LoginHttp = { base = 'LuaObject', methods = { 'httpLogin' } },
     Event = { base = 'LuaObject', methods = { 'cancel', 'execute', 'isCanceled', 'isExecuted' } },
     ScheduledEvent = { base = 'Event', methods = { 'nextCycle', 'ticks', 'remainingTicks', 'delay',
         'cyclesExecuted', 'maxCycles' } },

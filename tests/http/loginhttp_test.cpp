@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "http/loginhttp.h"
+#include "httpfixture.h"
+#include "loopbackserver.h"
+
+namespace {
+
+constexpr const char* Accepted = R"({"session":{"key":"k1"},"playdata":{"worlds":[{"id":1}],"characters":[{"name":"Ana"}]},"extra":true})";
+
+std::string answer(int status, const std::string& reason, const std::string& body, const std::string& extraHeaders = "")
+{
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+std::string bodyOf(const std::string& request)
+{
+    return request.substr(request.find("\r\n\r\n") + 4);
+}
+
+class WebLogin : public HttpServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        HttpServiceTest::SetUp();
+        enterWorkingFolder();
+        m_identity = trustedCa().issue({"DNS:localhost", "IP:127.0.0.1"});
+        writeFile("cacert.pem", trustedCa().certificatePem());
+    }
+
+    HttpEvent login(const LoopbackServer& server, bool fallback, const std::string& token = "", int requestId = 7)
+    {
+        return loginTo(server.port(), fallback, token, requestId);
+    }
+
+    HttpEvent loginTo(uint16_t port, bool fallback, const std::string& token = "", int requestId = 7)
+    {
+        auto object = std::make_shared<LoginHttp>();
+        object->httpLogin("localhost", "/login", port, "a@b.example", "pässword", requestId, fallback, token);
+        // Lua may drop its object at once: the task keeps it.
+        object.reset();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (HttpEvent& event : eventsAfter(requestId, std::chrono::milliseconds(10))) {
+                if (event.name == "loginSuccess" || event.name == "loginFailed")
+                    return event;
+            }
+        }
+        ADD_FAILURE() << "no login result";
+        return {};
+    }
+
+    TlsIdentity m_identity;
+};
+
+TEST_F(WebLogin, AcceptedAnswerOverHttpsReachesLoginSuccess)
+{
+    LoopbackServer server(
+        [](LoopbackConnection& connection) {
+            connection.send(answer(200, "OK", Accepted, "Set-Cookie: sid=cookie-secret-1\r\n"));
+        },
+        &m_identity);
+    testing::internal::CaptureStdout();
+    const HttpEvent result = login(server, false, "tok");
+    const std::string trace = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(result.name, "loginSuccess");
+    EXPECT_EQ(result.args, (std::vector<std::string>{"7", R"({"key":"k1"})", R"([{"id":1}])", R"([{"name":"Ana"}])"}));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(server.encrypted()[0]);
+    const std::string request = server.requests()[0];
+    EXPECT_EQ(request.rfind("POST /login HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(request.find("User-Agent: Mozilla/5.0\r\n"), std::string::npos);
+    EXPECT_NE(request.find("Content-Type: application/json\r\n"), std::string::npos);
+    EXPECT_EQ(bodyOf(request),
+              R"({"authenticatorToken":"tok","email":"a@b.example","password":"pässword","stayloggedin":true,"token":"tok","type":"login"})");
+
+    EXPECT_NE(trace.find("-- RESPONSE --"), std::string::npos);
+    EXPECT_NE(trace.find("Set-Cookie"), std::string::npos);
+    EXPECT_EQ(trace.find("cookie-secret-1"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("pässword"), std::string::npos);
+}
+
+TEST_F(WebLogin, FallsBackToPlainHttpOnTheSamePortAfterAFailedStatus)
+{
+    LoopbackServer server(
+        [](LoopbackConnection& connection) {
+            connection.send(connection.encrypted() ? answer(500, "Internal Server Error", "{}") : answer(200, "OK", Accepted));
+        },
+        &m_identity);
+    const HttpEvent result = login(server, true, "tok");
+    EXPECT_EQ(result.name, "loginSuccess");
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.encrypted(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(bodyOf(server.requests()[1]), R"({"email":"a@b.example","password":"pässword","stayloggedin":true,"token":"tok","type":"login"})");
+}
+
+struct FailureCase
+{
+    const char* name;
+    int status;
+    const char* reason;
+    const char* body;
+    std::string message;
+    std::string code;
+};
+
+class WebLoginAnswers : public WebLogin, public ::testing::WithParamInterface<FailureCase>
+{};
+
+// With the fallback on: an answer 200 is final even when it fails the check.
+TEST_P(WebLoginAnswers, GiveTheirMessageAndCode)
+{
+    const FailureCase& entry = GetParam();
+    LoopbackServer server([&](LoopbackConnection& connection) { connection.send(answer(entry.status, entry.reason, entry.body)); },
+                          &m_identity);
+    const HttpEvent result = login(server, entry.status == 200);
+    EXPECT_EQ(result.name, "loginFailed");
+    EXPECT_EQ(result.args, (std::vector<std::string>{"7", entry.message, entry.code}));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WebLoginAnswers,
+    ::testing::Values(
+        FailureCase{"StatusWithErrorCode", 401, "Unauthorized", R"({"errorCode":3,"errorMessage":"bad password"})", "HTTP 401 - Unauthorized", "3"},
+        FailureCase{"NotJson", 200, "OK", "<html>", "Invalid response received from server (expected JSON).", "200"},
+        FailureCase{"ErrorCodeWithoutMessage", 200, "OK", R"({"errorCode":6})", "Authenticator token required.", "6"},
+        FailureCase{"ErrorCodeWithMessage", 200, "OK", R"({"errorCode":6,"errorMessage":"code needed"})", "code needed", "6"},
+        FailureCase{"ErrorCodeAsText", 200, "OK", R"({"errorCode":"6"})", "Invalid response received from server (expected JSON).", "200"},
+        FailureCase{"NoPlaydata", 200, "OK", R"({"session":1})", "Missing session or playdata.", "200"},
+        FailureCase{"NoCharacters", 200, "OK", R"({"session":1,"playdata":{"worlds":[]}})", "Missing characters or worlds.", "200"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebLogin, ErrorCodeZeroIsASuccess)
+{
+    LoopbackServer server(
+        [](LoopbackConnection& connection) {
+            connection.send(answer(200, "OK", R"({"errorCode":0,"session":"s","playdata":{"worlds":[],"characters":[]}})"));
+        },
+        &m_identity);
+    const HttpEvent result = login(server, false);
+    EXPECT_EQ(result.name, "loginSuccess");
+    EXPECT_EQ(result.args, (std::vector<std::string>{"7", "\"s\"", "[]", "[]"}));
+}
+
+TEST_F(WebLogin, NoServerGivesTheConnectionMessageOfTheLastAttempt)
+{
+    uint16_t port = 0;
+    {
+        LoopbackServer gone([](LoopbackConnection&) {});
+        port = gone.port();
+    }
+    EXPECT_EQ(loginTo(port, false).args,
+              (std::vector<std::string>{"7", "Failed to connect to server (HTTPS). Check the address and port.", "-1"}));
+    EXPECT_EQ(loginTo(port, true, "", 8).args,
+              (std::vector<std::string>{"8", "Failed to connect to server (HTTP). Check the address and port.", "-1"}));
+}
+
+// A certificate that is rejected, or no certificates to check it with, is
+// never answered by sending the password in plain text.
+TEST_F(WebLogin, CertificateFailuresNeverFallBack)
+{
+    const TestCa stranger("korvalin stranger CA");
+    const TlsIdentity untrusted = stranger.issue({"DNS:localhost"});
+    const TlsIdentity otherHost = trustedCa().issue({"DNS:other.example"});
+    const struct
+    {
+        const char* name;
+        const TlsIdentity* identity;
+        bool removeBundle;
+    } cases[] = {{"unknown authority", &untrusted, false}, {"other host", &otherHost, false}, {"no CA bundle", &m_identity, true}};
+    int requestId = 20;
+    for (const auto& entry : cases) {
+        if (entry.removeBundle)
+            std::filesystem::remove("cacert.pem");
+        LoopbackServer server([](LoopbackConnection& connection) { connection.send(answer(200, "OK", Accepted)); }, entry.identity);
+        const HttpEvent result = login(server, true, "", ++requestId);
+        EXPECT_EQ(result.args, (std::vector<std::string>{std::to_string(requestId),
+                                                          "Failed to connect to server (HTTPS). Check the address and port.", "-1"}))
+            << entry.name;
+        EXPECT_TRUE(server.requests().empty()) << entry.name;
+    }
+}
+
+} // namespace
