@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "sound/oggsoundfile.h"
 #include "sound/soundfile.h"
@@ -138,6 +141,55 @@ TEST_F(SoundFileReject, StreamFailuresStayInsideTheDecoder)
     const std::vector<std::string> errors = takeErrors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front().rfind("ERROR: sound file stream failed: in file '/tone.ogg'", 0), 0u) << errors.front();
+}
+
+// The handle under a stream, found by the file it is open on.
+int descriptorOf(const std::filesystem::path& file)
+{
+    const std::filesystem::path target = std::filesystem::canonical(file);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == target)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+// The close callback runs inside ov_clear, in the sound file's destructor:
+// a stream whose close fails there must not take the process down. Here
+// the stream is written, cached, and its file's handle swapped for a pipe,
+// which refuses the sync that closing a written file asks for.
+TEST_F(SoundFileReject, AStreamThatFailsToCloseIsLoggedFromTheDestructor)
+{
+    ASSERT_TRUE(g_resources.setWriteDir(m_dir.path().string()));
+    FileStreamPtr stream = g_resources.createFile("/written.ogg");
+    ASSERT_TRUE(stream);
+    stream->cache();
+    const std::string bytes = encodeOgg({1, 22050, 2205});
+    stream->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    stream->seek(0);
+    auto file = std::make_shared<OggSoundFile>(stream);
+    ASSERT_TRUE(file->openDecoder());
+
+    const int fd = descriptorOf(m_dir.path() / "written.ogg");
+    ASSERT_GE(fd, 0);
+    const int saved = ::dup(fd);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_GE(::dup2(pipeEnds[1], fd), 0);
+
+    file.reset(); // ov_clear, and with it the failing close
+    const std::vector<std::string> errors = takeErrors();
+
+    // The real file back, so that the stream closes for good.
+    ::dup2(saved, fd);
+    ::close(saved);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    EXPECT_NO_THROW(stream->close());
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("ERROR: sound file stream failed: in file '/written.ogg': close failed", 0), 0u) << errors[0];
 }
 
 } // namespace
