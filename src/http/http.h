@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,14 @@ public:
     // Asks the operation to end; its final report follows. Always true.
     bool cancel(int operationId);
 
+    // WebSocket connections (httpwebsockets.cpp), reported to "onWsOpen",
+    // "onWsMessage", "onWsError" and "onWsClose". A time-out of 0 means 2
+    // seconds. wsSend and wsClose are always true; an id without a live
+    // connection does nothing.
+    int ws(std::string url, int timeout);
+    bool wsSend(int operationId, std::string message);
+    bool wsClose(int operationId);
+
     // A finished download by its target path (one leading "/" ignored);
     // empty when there is none. Only the body is kept of a download.
     HttpResultPtr getDownloadedFile(std::string name) const;
@@ -69,6 +78,7 @@ public:
 private:
     enum class Kind { Get, Post, Download };
     struct Request;
+    struct Websockets;
 
     int submit(Request request);
     void startOperation(const Request& request);
@@ -84,6 +94,8 @@ private:
     // I/O thread only.
     std::unordered_map<int, HttpResultPtr> m_operations;
     std::vector<OperationKind> m_operationKinds;
+    std::shared_ptr<Websockets> m_websockets;
+    Websockets& websockets();
 };
 
 extern Http g_http;

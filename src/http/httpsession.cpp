@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -20,6 +19,7 @@
 
 #include "core/clock.h"
 #include "core/logger.h"
+#include "http/tlsclientcontext.h"
 
 namespace {
 
@@ -30,24 +30,6 @@ using TlsStream = asio::ssl::stream<tcp::socket>;
 constexpr size_t ReadChunk = 64 * 1024;
 // A declared length reserves the buffer up to this much at once.
 constexpr size_t MaxReservation = 128u * 1024 * 1024;
-// A CA bundle in the working folder is trusted beside the system's roots.
-constexpr const char* LocalCaBundle = "./cacert.pem";
-
-std::unique_ptr<asio::ssl::context> makeTlsContext()
-{
-    auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
-    context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_compression |
-                         asio::ssl::context::no_sslv2 | asio::ssl::context::no_sslv3);
-    context->set_default_verify_paths();
-    std::error_code exists;
-    if (std::filesystem::is_regular_file(LocalCaBundle, exists)) {
-        asio::error_code ignored;
-        context->load_verify_file(LocalCaBundle, ignored);
-    }
-    context->set_verify_mode(asio::ssl::verify_peer);
-    return context;
-}
-
 bool isEndOfStream(const asio::error_code& error)
 {
     // A server that closes without a TLS close-notify ends the stream too;
@@ -89,7 +71,7 @@ private:
     bool makeTlsStream()
     {
         try {
-            m_tlsContext = makeTlsContext();
+            m_tlsContext = makeTlsClientContext();
             m_tlsStream.emplace(m_socket.get_executor(), *m_tlsContext);
             m_tlsStream->set_verify_callback(asio::ssl::host_name_verification(m_target.host));
             return true;

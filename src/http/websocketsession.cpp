@@ -16,6 +16,7 @@
 #include <openssl/ssl.h>
 
 #include "core/logger.h"
+#include "http/tlsclientcontext.h"
 #include "http/websocketframe.h"
 #include "http/websockethandshake.h"
 #include "stdext/net.h"
@@ -81,7 +82,7 @@ private:
     uint64_t m_timerGeneration{0};
     tcp::resolver m_resolver;
     tcp::socket m_socket;
-    std::optional<asio::ssl::context> m_tlsContext;
+    std::unique_ptr<asio::ssl::context> m_tlsContext;
     std::unique_ptr<TlsStream> m_tls;
     std::string m_host, m_port, m_path, m_key, m_request;
     // Received bytes not yet taken as frames; the upgrade answer first.
@@ -122,10 +123,7 @@ void Session::start()
 
     if (parts.protocol == "wss" || m_port == "443") {
         try {
-            m_tlsContext.emplace(asio::ssl::context::tls_client);
-            m_tlsContext->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_compression);
-            // The system's roots (SSL_CERT_FILE and SSL_CERT_DIR point elsewhere).
-            m_tlsContext->set_default_verify_paths();
+            m_tlsContext = makeTlsClientContext();
             m_tls = std::make_unique<TlsStream>(m_socket.get_executor(), *m_tlsContext);
         } catch (const std::system_error& e) {
             fail(fmt::format("WebsocketSession unable to handshake {}: context: {}", m_url, e.what()));
@@ -178,7 +176,6 @@ void Session::onConnect()
     }
     if (!isIpAddress(m_host))
         SSL_set_tlsext_host_name(m_tls->native_handle(), m_host.c_str());
-    m_tls->set_verify_mode(asio::ssl::verify_peer);
     m_tls->set_verify_callback(asio::ssl::host_name_verification(m_host));
     m_tls->async_handshake(asio::ssl::stream_base::client,
                            [self = shared_from_this(), sendRequest](const std::error_code& error) {

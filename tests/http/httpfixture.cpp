@@ -22,7 +22,8 @@ constexpr const char* Recorder = R"(
         end
     end
     g_http = {}
-    for _, name in ipairs({'onGet', 'onGetProgress', 'onPost', 'onPostProgress', 'onDownload', 'onDownloadProgress'}) do
+    for _, name in ipairs({'onGet', 'onGetProgress', 'onPost', 'onPostProgress', 'onDownload', 'onDownloadProgress',
+                           'onWsOpen', 'onWsMessage', 'onWsError', 'onWsClose'}) do
         g_http[name] = recorder(name)
     end
     EnterGame = { loginSuccess = recorder('loginSuccess'), loginFailed = recorder('loginFailed') }

@@ -19,7 +19,7 @@
 
 #include "common/tempdir.h"
 #include "common/waitfor.h"
-#include "http/testauthority.h"
+#include "http/testca.h"
 #include "http/websocketsession.h"
 #include "http/websockettestserver.h"
 
@@ -147,17 +147,19 @@ protected:
     {
         if (!GetParam())
             return;
-        m_authority = makeTestAuthority("localhost");
-        std::ofstream(m_dir.path() / "ca.pem") << m_authority->caCertificate;
+        m_ca.emplace();
+        m_identity = m_ca->issue({"DNS:localhost"});
+        std::ofstream(m_dir.path() / "ca.pem") << m_ca->certificatePem();
         ::setenv("SSL_CERT_FILE", (m_dir.path() / "ca.pem").c_str(), 1);
     }
     void TearDown() override { ::unsetenv("SSL_CERT_FILE"); }
 
-    const TestAuthority* tls() const { return m_authority ? &*m_authority : nullptr; }
+    const TlsIdentity* tls() const { return m_identity ? &*m_identity : nullptr; }
     const char* scheme() const { return GetParam() ? "wss" : "ws"; }
 
     TempDir m_dir;
-    std::optional<TestAuthority> m_authority;
+    std::optional<TestCa> m_ca;
+    std::optional<TlsIdentity> m_identity;
 };
 
 TEST_P(WebsocketTransport, EchoesMessagesSentBeforeAndAfterOpenAndClosesCleanly)
@@ -380,23 +382,25 @@ TEST(WebsocketSession, UnreachableServersReportWhereTheyFailed)
 TEST(WebsocketSession, TlsPeerMustProveItsNameWithATrustedCertificate)
 {
     TempDir dir;
-    const TestAuthority trusted = makeTestAuthority("localhost");
-    const TestAuthority stranger = makeTestAuthority("localhost");
-    std::ofstream(dir.path() / "ca.pem") << trusted.caCertificate;
+    const TestCa trusted;
+    const TestCa stranger("korvalin stranger CA");
+    const TlsIdentity trustedIdentity = trusted.issue({"DNS:localhost"});
+    const TlsIdentity strangerIdentity = stranger.issue({"DNS:localhost", "IP:127.0.0.1"});
+    std::ofstream(dir.path() / "ca.pem") << trusted.certificatePem();
     ::setenv("SSL_CERT_FILE", (dir.path() / "ca.pem").c_str(), 1);
 
     const struct
     {
         const char* name;
-        const TestAuthority* authority;
+        const TlsIdentity* identity;
         const char* host;
     } cases[] = {
-        {"untrusted authority", &stranger, "localhost"},
-        {"other host name", &trusted, "127.0.0.1"},
+        {"untrusted authority", &strangerIdentity, "localhost"},
+        {"other host name", &trustedIdentity, "127.0.0.1"},
     };
     for (const auto& c : cases) {
         std::atomic<bool> served{false};
-        WebsocketTestServer server([&](WebsocketTestPeer&) { served = true; }, c.authority);
+        WebsocketTestServer server([&](WebsocketTestPeer&) { served = true; }, c.identity);
         Client client;
         WebsocketOptions options;
         options.timeoutSeconds = 1;

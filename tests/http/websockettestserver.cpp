@@ -183,12 +183,12 @@ struct WebsocketTestServer::Impl
     }
 };
 
-WebsocketTestServer::WebsocketTestServer(Serve serve, const TestAuthority* tls) : m_impl(std::make_unique<Impl>())
+WebsocketTestServer::WebsocketTestServer(Serve serve, const TlsIdentity* tls) : m_impl(std::make_unique<Impl>())
 {
     if (tls) {
         m_impl->tls.emplace(asio::ssl::context::tls_server);
-        m_impl->tls->use_certificate_chain(asio::buffer(tls->serverCertificate));
-        m_impl->tls->use_private_key(asio::buffer(tls->serverKey), asio::ssl::context::pem);
+        m_impl->tls->use_certificate_chain(asio::buffer(tls->certificatePem));
+        m_impl->tls->use_private_key(asio::buffer(tls->privateKeyPem), asio::ssl::context::pem);
     }
     m_impl->thread = std::thread([impl = m_impl.get(), serve = std::move(serve)] { impl->serveConnections(serve); });
 }

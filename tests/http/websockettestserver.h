@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/testauthority.h"
+#include "http/testca.h"
 #include "http/websocketframe.h"
 
 // One accepted connection, served with blocking calls on the server's thread.
@@ -33,13 +33,13 @@ public:
 };
 
 // A loopback WebSocket server on 127.0.0.1 that runs `serve` for each
-// connection, one after another; with an authority it speaks TLS.
+// connection, one after another; with an identity it speaks TLS.
 class WebsocketTestServer
 {
 public:
     using Serve = std::function<void(WebsocketTestPeer&)>;
 
-    explicit WebsocketTestServer(Serve serve, const TestAuthority* tls = nullptr);
+    explicit WebsocketTestServer(Serve serve, const TlsIdentity* tls = nullptr);
     ~WebsocketTestServer();
 
     uint16_t port() const;
