@@ -210,12 +210,29 @@ bool anyElementBelow(const HtmlNode& node, Test&& test)
     return false;
 }
 
+// The subject compounds of an argument list, split and compiled once per
+// distinct text, like the selectors themselves.
+const std::vector<const css::Compound*>& subjectsOf(std::string_view list)
+{
+    static HtmlStringMap<std::vector<const css::Compound*>> cache;
+    auto found = cache.find(list);
+    if (found == cache.end()) {
+        std::vector<const css::Compound*> subjects;
+        for (const std::string& piece : css::splitSelectorArguments(list)) {
+            const css::Selector& selector = css::compileSelector(piece);
+            if (!selector.empty())
+                subjects.push_back(&selector.front());
+        }
+        found = cache.emplace(std::string(list), std::move(subjects)).first;
+    }
+    return found->second;
+}
+
 // ":not", ":is" and ":where" test only the subject compound of each piece.
 bool anySubjectMatches(const HtmlNode& node, std::string_view list)
 {
-    for (const std::string& piece : css::splitSelectorArguments(list)) {
-        const css::Selector& selector = css::compileSelector(piece);
-        if (!selector.empty() && css::matchCompound(node, selector.front()))
+    for (const css::Compound* subject : subjectsOf(list)) {
+        if (css::matchCompound(node, *subject))
             return true;
     }
     return false;

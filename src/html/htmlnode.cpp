@@ -193,15 +193,22 @@ void HtmlNode::resetPositions(size_t from)
         m_children[i]->m_elementIndex = m_children[i]->m_typeIndex = -1;
 }
 
+// Names are stored lowered; most callers already pass them so.
+HtmlStringMap<std::string>::const_iterator HtmlNode::findAttr(std::string_view name) const
+{
+    const bool lower = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return lower ? m_attributes.find(name) : m_attributes.find(stdext::tolower(name));
+}
+
 const std::string& HtmlNode::getAttr(std::string_view name) const
 {
-    const auto found = m_attributes.find(stdext::tolower(name));
+    const auto found = findAttr(name);
     return found == m_attributes.end() ? s_emptyText : found->second;
 }
 
 bool HtmlNode::hasAttr(std::string_view name) const
 {
-    return m_attributes.find(stdext::tolower(name)) != m_attributes.end();
+    return findAttr(name) != m_attributes.end();
 }
 
 void HtmlNode::setAttr(std::string_view name, std::string value)

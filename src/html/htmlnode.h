@@ -160,6 +160,7 @@ private:
     friend class HtmlTreeBuilder;
 
     HtmlNodePtr self() { return shared_from_this(); }
+    HtmlStringMap<std::string>::const_iterator findAttr(std::string_view name) const;
     static void linkSiblings(const HtmlNodePtr& prev, const HtmlNodePtr& next);
     void detach(size_t position);
     void enterIndex(HtmlNode& element);

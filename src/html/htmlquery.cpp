@@ -30,6 +30,12 @@ bool withinScope(const HtmlNode& node)
     return !css::scopeNode || HtmlNode::isWithin(node, *css::scopeNode);
 }
 
+// A scan from the scope itself yields nodes within it only.
+bool scanWithinScope(const HtmlNodePtr& top, const HtmlNode& node)
+{
+    return css::scopeNode == top.get() || withinScope(node);
+}
+
 // Runs `visit` on each candidate of each selector of the list until it
 // answers false.
 template<typename Visit>
@@ -75,10 +81,12 @@ bool HtmlNode::isElementNode(const HtmlNodePtr& node)
 
 void HtmlNode::collectCandidates(const HtmlNodePtr& scope, const css::Selector& selector, NodeList& out)
 {
+    if (selector.empty())
+        return;
     const css::Compound& subject = selector.front();
     if (css::selectsAllNodes(subject)) {
-        scan(scope, [](const HtmlNode& node) {
-            return (node.isElement() || node.getType() == HtmlNodeType::Text) && withinScope(node);
+        scan(scope, [&](const HtmlNode& node) {
+            return (node.isElement() || node.getType() == HtmlNodeType::Text) && scanWithinScope(scope, node);
         }, out);
         return;
     }
