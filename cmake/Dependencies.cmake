@@ -24,6 +24,8 @@ find_package(LibLZMA REQUIRED)
 find_package(CURL REQUIRED)
 find_package(X11 REQUIRED)
 find_package(GTest REQUIRED)
+# The reference PNG decoder of the image tests and benchmarks only.
+find_package(PNG REQUIRED)
 find_package(absl CONFIG REQUIRED)
 find_package(fmt CONFIG REQUIRED)
 find_package(nlohmann_json CONFIG REQUIRED)
