@@ -96,7 +96,8 @@ public:
 private:
     bool fill(size_t length)
     {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+        if (m_end > m_start)
+            std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
         m_end -= m_start;
         m_start = 0;
         if (m_buffer.size() < length + INFLATE_BLOCK)

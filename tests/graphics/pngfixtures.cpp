@@ -1,5 +1,6 @@
 #include "pngfixtures.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <random>
@@ -137,8 +138,10 @@ std::string writeWithLibpng(const PngSpec& spec)
     if (spec.colorType == 3) {
         for (uint32_t i = 0; i < (1u << spec.depth) * 3; ++i)
             palette.push_back(static_cast<uint8_t>(random()));
-        if (spec.transparency)
+        if (spec.transparency) {
             transparency = {0, 128, static_cast<uint8_t>(random())};
+            transparency.resize(std::min<size_t>(transparency.size(), palette.size() / 3));
+        }
     } else if (spec.transparency) {
         for (int c = 0; c < channels; ++c) {
             transparency.push_back(static_cast<uint8_t>(first[c] >> 8));
