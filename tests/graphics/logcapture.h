@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/eventdispatcher.h"
+#include "events/eventdispatcher.h"
 #include "core/logger.h"
 
 // Collects the lines the logger writes while it lives. The logger hands

@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,63 +51,35 @@ const std::vector<std::string> s_tokens = {"IDAT", "fdAT", "fcTL", "acTL", "IEND
                                            std::string("\0\0\0\0", 4), std::string("\xff\xff\xff\xff", 4),
                                            std::string("\0\0\0\x1a", 4), std::string("\0\0\x40\0", 4)};
 
-class Mutator
+// Past the signature and IHDR's length and type, so that most inputs get
+// beyond the header: a changed byte, or the data cut there.
+void mutateBody(fuzzing::Mutator& mutator, std::string& data)
 {
-public:
-    explicit Mutator(uint64_t seed) : m_random(seed) {}
+    if (data.size() <= 16)
+        return;
+    const size_t at = 16 + mutator.below(data.size() - 16);
+    if (mutator.below(3) == 0)
+        data.resize(at);
+    else
+        data[at] = static_cast<char>(mutator.below(256));
+}
 
-    size_t below(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(m_random); }
-
-    std::string mutate(std::string data, const std::vector<std::string>& corpus)
-    {
-        const size_t steps = 1 + below(4);
-        for (size_t i = 0; i < steps; ++i) {
-            // The signature and IHDR's length and type are kept often, so
-            // most inputs get past the header.
-            const size_t from = below(4) == 0 ? 0 : std::min<size_t>(16, data.size());
-            const size_t at = from + below(data.size() - from + 1);
-            switch (below(6)) {
-            case 0:
-                data.insert(std::min(at, data.size()), s_tokens[below(s_tokens.size())]);
-                break;
-            case 1:
-                if (at < data.size())
-                    data.erase(at, 1 + below(std::min<size_t>(32, data.size() - at)));
-                break;
-            case 2:
-                if (at < data.size())
-                    data.insert(below(data.size() + 1), data.substr(at, 1 + below(128)));
-                break;
-            case 3:
-                if (at < data.size())
-                    data[at] = static_cast<char>(below(256));
-                break;
-            case 4: {
-                const std::string& other = corpus[below(corpus.size())];
-                const size_t start = below(other.size() + 1);
-                data.insert(std::min(at, data.size()), other.substr(start, below(other.size() - start + 1)));
-                break;
-            }
-            default:
-                data.resize(std::min(at, data.size()));
-                break;
-            }
-        }
-        if (data.size() > 16384)
-            data.resize(16384);
-        return data;
+// Decodes with small limits (every run stays quick; the limits' logic is
+// the same) and checks that a decoded store holds whole frames.
+bool exercise(const std::string& input)
+{
+    ApngData data;
+    if (decodeAPNG(input, data, ApngLimits{64, 1 << 20}) != APNG_DECODED) {
+        if (!data.pixels.empty())
+            throw std::runtime_error("a refused image kept pixels");
+        return false;
     }
-
-private:
-    std::mt19937_64 m_random;
-};
-
-std::string hex(const std::string& data)
-{
-    std::string out;
-    for (const unsigned char c : data)
-        out += fmt::format("{:02x}", c);
-    return out;
+    const size_t frames = data.pixels.size() / data.frameBytes();
+    if (data.pixels.size() % data.frameBytes() != 0 || (frames != 1 && frames != size_t(data.frameCount) + 1))
+        throw std::runtime_error("the frame store holds no whole number of frames");
+    if (data.framesRead > data.frameCount || data.delays.size() > data.frameCount)
+        throw std::runtime_error("more frames or delays than declared");
+    return true;
 }
 
 } // namespace
@@ -119,38 +88,9 @@ TEST(PngFuzzTest, ReaderSurvivesMutatedFiles)
 {
     const uint64_t seed = fuzzing::seed();
     SCOPED_TRACE(fmt::format("KVN_FUZZ_SEED={}", seed));
-    // Small limits keep every run quick; the limits' own logic is the same.
-    const ApngLimits limits{64, 1 << 20};
-    Mutator mutator(seed);
-    const std::vector<std::string> base = seeds();
-    std::vector<std::string> corpus = base;
-    size_t runs = 0;
-    size_t decoded = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(fuzzing::seconds());
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string input = mutator.mutate(corpus[mutator.below(corpus.size())], corpus);
-        ApngData data;
-        const int status = decodeAPNG(input, data, limits);
-        ++runs;
-        if (status != APNG_DECODED) {
-            ASSERT_TRUE(data.pixels.empty()) << hex(input);
-            continue;
-        }
-        ++decoded;
-        // The store holds whole frames: one, or one more than declared.
-        const size_t frames = data.pixels.size() / data.frameBytes();
-        ASSERT_EQ(data.pixels.size() % data.frameBytes(), 0u) << hex(input);
-        ASSERT_TRUE(frames == 1 || frames == size_t(data.frameCount) + 1) << hex(input);
-        ASSERT_LE(data.framesRead, data.frameCount) << hex(input);
-        ASSERT_LE(data.delays.size(), data.frameCount) << hex(input);
-        if (mutator.below(8) == 0) {
-            if (corpus.size() < 512)
-                corpus.push_back(input);
-            else
-                corpus[base.size() + mutator.below(corpus.size() - base.size())] = input;
-        }
-    }
-    RecordProperty("runs", static_cast<int>(runs));
-    EXPECT_GT(decoded, 0u);
-    EXPECT_LT(decoded, runs);
+    fuzzing::Mutator mutator(seed, s_tokens, mutateBody);
+    const fuzzing::Outcome outcome = fuzzing::run(seeds(), mutator, exercise);
+    RecordProperty("runs", static_cast<int>(outcome.runs));
+    EXPECT_GT(outcome.accepted, 0u);
+    EXPECT_LT(outcome.accepted, outcome.runs);
 }
