@@ -217,8 +217,9 @@ private:
             fail("HttpSession error receiving header " + m_options.url + ": " + "Content-Length not found");
             return;
         }
+        // Room for the whole body and the last read's slack, so the buffer never moves.
         if (declared)
-            m_readBuffer.reserve(std::min<size_t>(static_cast<size_t>(*declared), MaxReservation));
+            m_readBuffer.reserve(std::min<size_t>(static_cast<size_t>(*declared) + ReadChunk, MaxReservation));
         readBody();
     }
 
