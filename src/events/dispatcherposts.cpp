@@ -1,6 +1,7 @@
 #include "events/dispatcherposts.h"
 
 #include <functional>
+#include <mutex>
 #include <utility>
 
 #include "core/logger.h"
@@ -9,6 +10,10 @@
 
 void installDispatcherPosts()
 {
-    g_logger.setLogicThreadPoster([](std::function<void()> task) { g_dispatcher.addEvent(std::move(task)); });
-    g_lua.setLuaThreadPoster([](std::function<void()> task) { g_dispatcher.addEvent(std::move(task)); });
+    // Once: other threads may already read the posters when init runs again.
+    static std::once_flag s_installed;
+    std::call_once(s_installed, [] {
+        g_logger.setLogicThreadPoster([](std::function<void()> task) { g_dispatcher.addEvent(std::move(task)); });
+        g_lua.setLuaThreadPoster([](std::function<void()> task) { g_dispatcher.addEvent(std::move(task)); });
+    });
 }

@@ -87,7 +87,6 @@ public:
 
     // Set at start-up, before any script loads; scripts cannot load without one.
     void setScriptSource(LuaScriptSource* source) { m_scriptSource = source; }
-    LuaScriptSource* getScriptSource() const { return m_scriptSource; }
 
     int newSandboxEnv();
     void setGlobalEnvironment(int env);
