@@ -96,7 +96,12 @@ TEST_F(WebLogin, FallsBackToPlainHttpOnTheSamePortAfterAFailedStatus)
             connection.send(connection.encrypted() ? answer(500, "Internal Server Error", "{}") : answer(200, "OK", Accepted));
         },
         &m_identity);
+    testing::internal::CaptureStdout();
     const HttpEvent result = login(server, true, "tok");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("WARNING: Web login over HTTPS to localhost:" + std::to_string(server.port()) + " failed, trying plain HTTP"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(result.name, "loginSuccess");
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.encrypted(), (std::vector<bool>{true, false}));
