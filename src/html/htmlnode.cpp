@@ -221,16 +221,20 @@ void HtmlNode::enterIndex(HtmlNode& element)
     if (element.m_type != HtmlNodeType::Element)
         return;
     const HtmlNodeWeakPtr reference = element.weak_from_this();
+    Indexes& indexes = m_indexes.write();
     if (isIndexedTag(element.m_tag))
-        m_tagIndex[stdext::tolower(std::string_view(element.m_tag))].push_back(reference);
+        indexes.tags[stdext::tolower(std::string_view(element.m_tag))].push_back(reference);
     if (const std::string& id = element.getAttr("id"); !id.empty())
-        m_idIndex[id] = reference;
+        indexes.ids[id] = reference;
     for (const std::string& name : element.m_classes)
-        m_classIndex[name].push_back(reference);
+        indexes.classes[name].push_back(reference);
 }
 
 void HtmlNode::removeFromIndex(const NodeList& subtrees)
 {
+    Indexes* indexes = m_indexes.find();
+    if (!indexes)
+        return;
     std::unordered_set<const HtmlNode*> removed;
     std::unordered_set<std::string> tags;
     std::unordered_set<std::string> classes;
@@ -243,9 +247,9 @@ void HtmlNode::removeFromIndex(const NodeList& subtrees)
                 tags.insert(stdext::tolower(std::string_view(node.m_tag)));
             classes.insert(node.m_classes.begin(), node.m_classes.end());
             if (const std::string& id = node.getAttr("id"); !id.empty()) {
-                const auto entry = m_idIndex.find(id);
-                if (entry != m_idIndex.end() && entry->second.lock().get() == &node)
-                    m_idIndex.erase(entry);
+                const auto entry = indexes->ids.find(id);
+                if (entry != indexes->ids.end() && entry->second.lock().get() == &node)
+                    indexes->ids.erase(entry);
             }
         });
     }
@@ -261,8 +265,8 @@ void HtmlNode::removeFromIndex(const NodeList& subtrees)
             });
         }
     };
-    prune(m_tagIndex, tags);
-    prune(m_classIndex, classes);
+    prune(indexes->tags, tags);
+    prune(indexes->classes, classes);
 }
 
 void HtmlNode::indexSubtree(const HtmlNodePtr& node)
@@ -287,26 +291,28 @@ void HtmlNode::unindexSubtree(const HtmlNodePtr& node)
 
 void HtmlNode::rebuildIndex()
 {
-    m_idIndex.clear();
-    m_classIndex.clear();
-    m_tagIndex.clear();
+    m_indexes.clear();
     walkSubtree(*this, [&](HtmlNode& element) { enterIndex(element); });
 }
 
 HtmlNodePtr HtmlNode::getElementById(const std::string& id)
 {
-    const HtmlNodePtr root = getRoot();
-    const auto found = root->m_idIndex.find(id);
-    return found == root->m_idIndex.end() ? nullptr : found->second.lock();
+    const Indexes* indexes = getRoot()->m_indexes.find();
+    if (!indexes)
+        return nullptr;
+    const auto found = indexes->ids.find(id);
+    return found == indexes->ids.end() ? nullptr : found->second.lock();
 }
 
 namespace {
 
-HtmlNode::NodeList liveEntries(const HtmlStringMap<HtmlNode::WeakList>& index, std::string_view key)
+HtmlNode::NodeList liveEntries(const HtmlStringMap<HtmlNode::WeakList>* index, std::string_view key)
 {
     HtmlNode::NodeList nodes;
-    const auto found = index.find(key);
-    if (found == index.end())
+    if (!index)
+        return nodes;
+    const auto found = index->find(key);
+    if (found == index->end())
         return nodes;
     nodes.reserve(found->second.size());
     for (const HtmlNodeWeakPtr& entry : found->second) {
@@ -320,12 +326,14 @@ HtmlNode::NodeList liveEntries(const HtmlStringMap<HtmlNode::WeakList>& index, s
 
 HtmlNode::NodeList HtmlNode::getElementsByClassName(const std::string& name)
 {
-    return liveEntries(getRoot()->m_classIndex, name);
+    const Indexes* indexes = getRoot()->m_indexes.find();
+    return liveEntries(indexes ? &indexes->classes : nullptr, name);
 }
 
 HtmlNode::NodeList HtmlNode::getElementsByTagName(std::string_view tag)
 {
-    return liveEntries(getRoot()->m_tagIndex, stdext::tolower(tag));
+    const Indexes* indexes = getRoot()->m_indexes.find();
+    return liveEntries(indexes ? &indexes->tags : nullptr, stdext::tolower(tag));
 }
 
 std::string HtmlNode::getStyle(const std::string& property) const

@@ -180,9 +180,33 @@ private:
     HtmlNodeWeakPtr m_parent;
     HtmlNodeWeakPtr m_prevSibling;
     HtmlNodeWeakPtr m_nextSibling;
-    HtmlStringMap<HtmlNodeWeakPtr> m_idIndex;
-    HtmlStringMap<WeakList> m_classIndex;
-    HtmlStringMap<WeakList> m_tagIndex;
+    // Only top nodes index their trees, so the indexes are made on first
+    // use and most nodes carry an empty pointer.
+    struct Indexes
+    {
+        HtmlStringMap<HtmlNodeWeakPtr> ids;
+        HtmlStringMap<WeakList> classes;
+        HtmlStringMap<WeakList> tags;
+    };
+    class IndexHolder
+    {
+    public:
+        IndexHolder() = default;
+        IndexHolder(const IndexHolder& other) : m_indexes(other.m_indexes ? std::make_unique<Indexes>(*other.m_indexes) : nullptr) {}
+        IndexHolder& operator=(const IndexHolder&) = delete;
+        Indexes& write()
+        {
+            if (!m_indexes)
+                m_indexes = std::make_unique<Indexes>();
+            return *m_indexes;
+        }
+        Indexes* find() const { return m_indexes.get(); }
+        void clear() { m_indexes.reset(); }
+
+    private:
+        std::unique_ptr<Indexes> m_indexes;
+    };
+    IndexHolder m_indexes;
     std::unordered_map<std::string, StyleGroup> m_styles;
     std::unordered_map<std::string, InheritedGroup> m_inheritedStyles;
     std::map<std::string, std::string> m_inlineStyle;
