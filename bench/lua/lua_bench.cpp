@@ -7,6 +7,9 @@
 #include <memory>
 #include <new>
 
+#include "lua/luabinder.h"
+#include "lua/luacalls.h"
+#include "lua/luaobject.h"
 #include "lua/luastatescope.h"
 
 // Outside any namespace: its Lua name is its class name.

@@ -7,6 +7,7 @@
 #include "app/graphicalapplication.h"
 #include "core/logger.h"
 #include "events/eventdispatcher.h"
+#include "lua/luacalls.h"
 #include "lua/luainterface.h"
 #include "modules/modulemanager.h"
 #include "net/connection.h"

@@ -24,6 +24,7 @@
 #include "graphics/particlemanager.h"
 #include "graphics/texturemanager.h"
 #include "html/htmlmanager.h"
+#include "lua/luacalls.h"
 #include "lua/luainterface.h"
 #include "platform/platformwindow.h"
 #include "resources/resourcemanager.h"

@@ -11,7 +11,7 @@
 #include "events/eventdispatcher.h"
 #include "core/logger.h"
 #include "http/httpsession.h"
-#include "lua/luainterface.h"
+#include "lua/luacalls.h"
 #include "resources/downloadcache.h"
 #include "stdext/checksum.h"
 #include "stdext/math.h"

@@ -10,7 +10,7 @@
 
 #include "events/eventdispatcher.h"
 #include "http/websocketsession.h"
-#include "lua/luainterface.h"
+#include "lua/luacalls.h"
 
 namespace {
 

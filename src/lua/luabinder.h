@@ -1,13 +1,9 @@
+#pragma once
+
 // The binder: turns native functions, members and callables into the one
 // native function type Lua calls, LuaCppFunction. A bound call never fails
 // for its argument count: missing arguments arrive as nil, surplus ones are
-// dropped.
-//
-// Included through lua/luainterface.h; see lua/luavaluecasts.h for the guard.
-#include "lua/luainterface.h"
-
-#ifndef KVN_LUA_LUABINDER_H
-#define KVN_LUA_LUABINDER_H
+// dropped. Include it only where classes and functions are bound.
 
 #include <functional>
 #include <memory>
@@ -15,6 +11,10 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+
+#include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
+#include "stdext/demangle.h"
 
 namespace luabinder {
 
@@ -225,19 +225,19 @@ LuaCppFunction bind_singleton_fun(F member, C* instance)
 // -- LuaInterface's binding templates ---------------------------------------
 
 template<class C, typename F>
-void LuaInterface::bindClassStaticFunction(std::string_view functionName, const F& function)
+auto LuaInterface::bindClassStaticFunction(std::string_view functionName, const F& function)
 {
     registerClassStaticFunction(stdext::demangleClass<C>(), functionName, luabinder::bind_free_fun(function));
 }
 
 template<typename F>
-void LuaInterface::bindClassStaticFunction(std::string_view className, std::string_view functionName, const F& function)
+auto LuaInterface::bindClassStaticFunction(std::string_view className, std::string_view functionName, const F& function)
 {
     registerClassStaticFunction(className, functionName, luabinder::bind_free_fun(function));
 }
 
 template<class C, typename F>
-void LuaInterface::bindClassMemberFunction(std::string_view functionName, F function)
+auto LuaInterface::bindClassMemberFunction(std::string_view functionName, F function)
 {
     if constexpr (std::is_member_function_pointer_v<F>)
         registerClassMemberFunction<C>(functionName, luabinder::bind_mem_fun(function));
@@ -246,16 +246,15 @@ void LuaInterface::bindClassMemberFunction(std::string_view functionName, F func
 }
 
 template<typename F, class C>
-void LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName, F C::*function,
+auto LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName, F C::*function,
                                          std::type_identity_t<C>* instance)
 {
     registerClassStaticFunction(globalName, functionName, luabinder::bind_singleton_fun(function, instance));
 }
 
 template<typename F>
-void LuaInterface::bindGlobalFunction(std::string_view functionName, const F& function)
+auto LuaInterface::bindGlobalFunction(std::string_view functionName, const F& function)
 {
     registerGlobalFunction(functionName, luabinder::bind_free_fun(function));
 }
 
-#endif // KVN_LUA_LUABINDER_H

@@ -1,3 +1,4 @@
+#include "lua/luacalls.h"
 #include "lua/luastatescope.h"
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/logger.h"
+#include "lua/luabinder.h"
 #include "lua/luascriptsource.h"
 #include "stdext/exception.h"
 #include "stdext/thread.h"

@@ -3,6 +3,11 @@
 // The program's one Lua engine, g_lua: the state, script loading, the stack
 // operations every other part builds Lua values with, calls into Lua and the
 // class registry behind the binder. All of it runs on the Lua thread.
+//
+// The templates that convert native values live in their own headers: the
+// conversions in lua/luavaluecasts.h, calls with native arguments and
+// results in lua/luacalls.h, the binder in lua/luabinder.h. Their return
+// types are deduced, so a use without its header fails to compile.
 
 #include <cstdint>
 #include <functional>
@@ -13,47 +18,7 @@
 
 #include "lua/declarations.h"
 #include "lua/luaexception.h"
-#include "lua/luaobject.h"
-#include "core/stats.h"
 #include "stdext/demangle.h"
-
-namespace luainternal {
-
-// Statistics type of calls into Lua.
-constexpr int LuaCallStatType = 4;
-
-// Times one call into Lua under "owner:field".
-class CallTimer
-{
-public:
-    CallTimer(std::string_view owner, std::string_view field);
-
-private:
-    AutoStat m_stat;
-};
-
-// Pops a number of values when it goes out of scope, also on a throw.
-class PopGuard
-{
-public:
-    explicit PopGuard(int count) : m_count(count) {}
-    ~PopGuard();
-    PopGuard(const PopGuard&) = delete;
-    PopGuard& operator=(const PopGuard&) = delete;
-
-private:
-    int m_count;
-};
-
-// A text view points into a Lua string: it must not be read back from a
-// value that is popped, as nothing keeps that string alive afterwards.
-template<typename T>
-inline constexpr bool is_text_view = std::is_same_v<std::remove_cvref_t<T>, std::string_view>;
-
-void warnOutsideLuaThread(const std::string& call);
-void warnDuringConstruction(const std::string& className);
-
-} // namespace luainternal
 
 class LuaScriptSource;
 
@@ -110,10 +75,11 @@ public:
     int safeCall(int numArgs = 0, int numRets = -1);
     int signalCall(int numArgs = 0, int numRets = -1);
 
+    // With native arguments and results (lua/luacalls.h).
     template<typename... Args>
-    int luaCallGlobalField(const std::string& global, const std::string& field, const Args&... args);
+    auto luaCallGlobalField(const std::string& global, const std::string& field, const Args&... args);
     template<typename R = void, typename... Args>
-    R callGlobalField(const std::string& global, const std::string& field, const Args&... args);
+    auto callGlobalField(const std::string& global, const std::string& field, const Args&... args);
 
     // -- class and function registry -----------------------------------------
     void registerSingletonClass(std::string_view className);
@@ -137,25 +103,25 @@ public:
         registerClassMemberField(stdext::demangleClass<C>(), field, getFunction, setFunction);
     }
 
-    // Binding templates (defined in lua/luabinder.h).
+    // Binding templates (lua/luabinder.h).
     template<class C, typename F>
-    void bindClassStaticFunction(std::string_view functionName, const F& function);
+    auto bindClassStaticFunction(std::string_view functionName, const F& function);
     template<typename F>
-    void bindClassStaticFunction(std::string_view className, std::string_view functionName, const F& function);
+    auto bindClassStaticFunction(std::string_view className, std::string_view functionName, const F& function);
     template<class C, typename F>
-    void bindClassMemberFunction(std::string_view functionName, F function);
+    auto bindClassMemberFunction(std::string_view functionName, F function);
     template<typename F, class C>
-    void bindSingletonFunction(std::string_view globalName, std::string_view functionName, F C::*function,
+    auto bindSingletonFunction(std::string_view globalName, std::string_view functionName, F C::*function,
                                std::type_identity_t<C>* instance);
     template<typename F>
-    void bindGlobalFunction(std::string_view functionName, const F& function);
+    auto bindGlobalFunction(std::string_view functionName, const F& function);
 
-    // -- value conversions ---------------------------------------------------
+    // -- value conversions (lua/luavaluecasts.h) -------------------------------
     // Throw LuaBadValueCastException when the value does not convert.
     template<typename T>
-    T castValue(int index = -1);
+    auto castValue(int index = -1);
     template<typename T>
-    T popValue();
+    auto popValue();
 
     // -- objects ------------------------------------------------------------
     void pushObject(const LuaObjectPtr& obj);
@@ -291,125 +257,3 @@ private:
 };
 
 extern LuaInterface g_lua;
-
-// The conversions and the binder need the complete interface; they come
-// after it so that including any of the three headers gives all of them.
-#include "lua/luavaluecasts.h"
-#include "lua/luabinder.h"
-
-template<typename T>
-T LuaInterface::castValue(int index)
-{
-    T value{};
-    if (!luavalue_cast(index, value))
-        throw LuaBadValueCastException(typeName(index), stdext::demangleType<T>());
-    return value;
-}
-
-template<typename T>
-T LuaInterface::popValue()
-{
-    static_assert(!luainternal::is_text_view<T>, "a popped value's text must be copied: use std::string");
-    T value = castValue<T>(-1);
-    pop(1);
-    return value;
-}
-
-template<typename... Args>
-int LuaInterface::luaCallGlobalField(const std::string& global, const std::string& field, const Args&... args)
-{
-    luainternal::CallTimer timer(global, field);
-    getGlobalField(global, field);
-    if (isNil()) {
-        pop();
-        return 0;
-    }
-    (push_luavalue(args), ...);
-    return signalCall(sizeof...(Args), -1);
-}
-
-template<typename R, typename... Args>
-R LuaInterface::callGlobalField(const std::string& global, const std::string& field, const Args&... args)
-{
-    static_assert(!luainternal::is_text_view<R>, "results are popped: use std::string");
-    if (!isCallAllowed()) {
-        luainternal::warnOutsideLuaThread("callGlobalField(" + global + ", " + field + ")");
-        if constexpr (!std::is_void_v<R>)
-            return R();
-        else
-            return;
-    }
-    if (!canCallLua()) {
-        if constexpr (!std::is_void_v<R>)
-            return R();
-        else
-            return;
-    }
-    const int rets = luaCallGlobalField(global, field, args...);
-    if constexpr (std::is_void_v<R>) {
-        pop(rets);
-    } else {
-        if (rets <= 0)
-            return R();
-        // Every result goes, not only the one converted.
-        luainternal::PopGuard guard(rets);
-        return castValue<R>(-1);
-    }
-}
-
-template<typename... Args>
-int LuaObject::luaCallLuaField(const std::string& field, const Args&... args)
-{
-    if (!LuaInterface::isCallAllowed()) {
-        luainternal::warnOutsideLuaThread("luaCallLuaField(" + field + ")");
-        return 0;
-    }
-    if (!g_lua.canCallLua())
-        return -1;
-    const LuaObjectPtr self = weak_from_this().lock();
-    if (!self) {
-        luainternal::warnDuringConstruction(getClassName());
-        return -1;
-    }
-    luainternal::CallTimer timer(getClassName(), field);
-    g_lua.pushObject(self);
-    g_lua.getField(field);
-    if (g_lua.isNil()) {
-        g_lua.pop(2);
-        return -1;
-    }
-    g_lua.insert(-2);
-    (push_luavalue(args), ...);
-    return g_lua.signalCall(sizeof...(Args) + 1, -1);
-}
-
-template<typename R, typename... Args>
-R LuaObject::callLuaField(const std::string& field, const Args&... args)
-{
-    static_assert(!luainternal::is_text_view<R>, "results are popped: use std::string");
-    if constexpr (std::is_void_v<R>) {
-        const auto it = m_events.find(field);
-        if (it != m_events.end() && !it->second)
-            return;
-        // The handler may add names, which invalidates the iterator.
-        const bool known = it != m_events.end();
-        const int rets = luaCallLuaField(field, args...);
-        if (rets > 0)
-            g_lua.pop(rets);
-        if (!known)
-            m_events.emplace(field, rets >= 0);
-    } else {
-        const int rets = luaCallLuaField(field, args...);
-        if (rets < 1)
-            return R();
-        luainternal::PopGuard guard(rets);
-        return g_lua.castValue<R>(-1);
-    }
-}
-
-template<typename T>
-void LuaObject::setLuaField(const std::string& key, const T& value)
-{
-    push_luavalue(value);
-    luaSetField(key);
-}

@@ -19,15 +19,15 @@ public:
 
     // Calls the Lua field `field` with the object as first argument. The
     // result-less form skips fields a previous call found missing.
-    // Defined in lua/luainterface.h.
+    // Defined in lua/luacalls.h.
     template<typename R = void, typename... Args>
-    R callLuaField(const std::string& field, const Args&... args);
+    auto callLuaField(const std::string& field, const Args&... args);
     template<typename... Args>
-    int luaCallLuaField(const std::string& field, const Args&... args);
+    auto luaCallLuaField(const std::string& field, const Args&... args);
 
-    // Sets a per-object Lua field from a native value (lua/luainterface.h).
+    // Sets a per-object Lua field from a native value (lua/luacalls.h).
     template<typename T>
-    void setLuaField(const std::string& key, const T& value);
+    auto setLuaField(const std::string& key, const T& value);
 
     void clearLuaField(const std::string& key);
     // Pops the top Lua value into the per-object field `key`.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/logger.h"
+#include "lua/luabinder.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "lua/luavaluecasts.h"
 
-#include "stdext/cast.h"
-
 int luainternal::readIntField(int index, std::string_view key)
 {
     g_lua.getField(key, index);
@@ -16,31 +14,6 @@ void luainternal::setIntField(std::string_view key, int value)
     g_lua.pushInteger(value);
     g_lua.setField(key);
 }
-
-namespace {
-
-using luainternal::readIntField;
-using luainternal::setIntField;
-
-// The value types read a table, their text form (a string or number) or
-// nil, which gives `nilValue`; anything else fails.
-template<typename T, typename FromTable>
-bool castValueType(int index, T& out, const T& nilValue, FromTable fromTable)
-{
-    if (g_lua.isTable(index)) {
-        fromTable(out);
-        return true;
-    }
-    if (g_lua.isString(index))
-        return stdext::cast(g_lua.toString(index), out);
-    if (g_lua.isNil(index)) {
-        out = nilValue;
-        return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool luainternal::castInteger(int index, int32_t& out)
 {
@@ -98,80 +71,6 @@ int push_luavalue(const LuaCppFunction& function)
 {
     g_lua.pushCppFunction(function);
     return 1;
-}
-
-int push_luavalue(const Color& color)
-{
-    const auto byte = [](float channel) { return static_cast<int>(static_cast<int64_t>(channel * 255.0f) & 0xFF); };
-    g_lua.createTable(0, 4);
-    setIntField("r", byte(color.r()));
-    setIntField("g", byte(color.g()));
-    setIntField("b", byte(color.b()));
-    setIntField("a", byte(color.a()));
-    return 1;
-}
-
-bool luavalue_cast(int index, Color& color)
-{
-    return castValueType(index, color, Color(), [index](Color& out) {
-        out.setRed(static_cast<uint8_t>(readIntField(index, "r")));
-        out.setGreen(static_cast<uint8_t>(readIntField(index, "g")));
-        out.setBlue(static_cast<uint8_t>(readIntField(index, "b")));
-        out.setAlpha(static_cast<uint8_t>(readIntField(index, "a")));
-    });
-}
-
-int push_luavalue(const Rect& rect)
-{
-    g_lua.createTable(0, 4);
-    setIntField("x", rect.left());
-    setIntField("y", rect.top());
-    setIntField("width", rect.width());
-    setIntField("height", rect.height());
-    return 1;
-}
-
-bool luavalue_cast(int index, Rect& rect)
-{
-    return castValueType(index, rect, Rect(), [index](Rect& out) {
-        out.setLeft(readIntField(index, "x"));
-        out.setTop(readIntField(index, "y"));
-        out.setWidth(readIntField(index, "width"));
-        out.setHeight(readIntField(index, "height"));
-    });
-}
-
-int push_luavalue(const Point& point)
-{
-    g_lua.createTable(0, 2);
-    setIntField("x", point.x);
-    setIntField("y", point.y);
-    return 1;
-}
-
-bool luavalue_cast(int index, Point& point)
-{
-    return castValueType(index, point, Point(), [index](Point& out) {
-        out.x = readIntField(index, "x");
-        out.y = readIntField(index, "y");
-    });
-}
-
-int push_luavalue(const Size& size)
-{
-    g_lua.createTable(0, 2);
-    setIntField("width", size.width());
-    setIntField("height", size.height());
-    return 1;
-}
-
-bool luavalue_cast(int index, Size& size)
-{
-    // nil is 0 x 0 here, not the invalid size.
-    return castValueType(index, size, Size(0, 0), [index](Size& out) {
-        out.setWidth(readIntField(index, "width"));
-        out.setHeight(readIntField(index, "height"));
-    });
 }
 
 bool luavalue_cast(int index, LuaObjectPtr& object)

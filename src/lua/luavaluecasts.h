@@ -1,14 +1,12 @@
+#pragma once
+
 // Conversions between native values and Lua values: push_luavalue pushes
 // exactly one Lua value and returns 1; luavalue_cast reads the value at a
-// stack index and tells whether it converted.
-//
-// The interface comes first: it includes this header again at its end, and
-// the guard below lets that inner inclusion define everything once the
-// interface is complete.
-#include "lua/luainterface.h"
-
-#ifndef KVN_LUA_LUAVALUECASTS_H
-#define KVN_LUA_LUAVALUECASTS_H
+// stack index and tells whether it converted. This header holds the
+// primitive values, objects, callbacks and the standard containers. The
+// conversions of other types (colours, geometry, devices, markup nodes...)
+// are declared beside their types' bindings, in the namespace of the type:
+// the templates here find them by argument-dependent lookup.
 
 #include <cmath>
 #include <concepts>
@@ -23,15 +21,21 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "stdext/color.h"
-#include "stdext/geometry.h"
+#include "lua/luainterface.h"
+#include "lua/luaobject.h"
 
 namespace luainternal {
+
+// A text view points into a Lua string: it must not be read back from a
+// value that is popped, as nothing keeps that string alive afterwards.
+template<typename T>
+inline constexpr bool is_text_view = std::is_same_v<std::remove_cvref_t<T>, std::string_view>;
 
 template<typename T>
 concept lua_integer = std::integral<T> && !std::same_as<T, bool>;
@@ -106,15 +110,6 @@ bool luavalue_cast(int index, std::string& value);
 bool luavalue_cast(int index, std::string_view& value);
 
 int push_luavalue(const LuaCppFunction& function);
-
-int push_luavalue(const Color& color);
-bool luavalue_cast(int index, Color& color);
-int push_luavalue(const Rect& rect);
-bool luavalue_cast(int index, Rect& rect);
-int push_luavalue(const Point& point);
-bool luavalue_cast(int index, Point& point);
-int push_luavalue(const Size& size);
-bool luavalue_cast(int index, Size& size);
 
 template<class T>
     requires std::derived_from<T, LuaObject>
@@ -444,4 +439,22 @@ int push_luavalue(const std::tuple<T...>& tuple)
     return 1;
 }
 
-#endif // KVN_LUA_LUAVALUECASTS_H
+// -- the interface's conversions -------------------------------------------
+
+template<typename T>
+auto LuaInterface::castValue(int index)
+{
+    T value{};
+    if (!luavalue_cast(index, value))
+        throw LuaBadValueCastException(typeName(index), stdext::demangleType<T>());
+    return value;
+}
+
+template<typename T>
+auto LuaInterface::popValue()
+{
+    static_assert(!luainternal::is_text_view<T>, "a popped value's text must be copied: use std::string");
+    T value = castValue<T>(-1);
+    pop(1);
+    return value;
+}

@@ -1,7 +1,7 @@
 #include "luaapi/arearegistrations.h"
 
 #include "app/graphicalapplication.h"
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
 
 void luaapi::registerApplicationLuaApi()
 {

@@ -1,7 +1,7 @@
 #include "luaapi/arearegistrations.h"
 
 #include "kzml/kzmlnode.h"
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
 #include "luaapi/luakzmlcasts.h"
 #include "settings/configmanager.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
 #include "settings/crypt.h"
 
 void luaapi::registerCryptLuaApi()

@@ -1,7 +1,7 @@
 #include "luaapi/arearegistrations.h"
 
 #include "events/eventdispatcher.h"
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
 
 void luaapi::registerDispatcherLuaApi()
 {

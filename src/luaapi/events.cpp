@@ -2,7 +2,7 @@
 
 #include "events/event.h"
 #include "events/scheduledevent.h"
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
 
 void luaapi::registerEventLuaClasses()
 {

@@ -8,7 +8,9 @@
 #include "luaapi/regexmatch.h"
 
 #include "core/logger.h"
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
+#include "luaapi/luacolorcasts.h"
+#include "luaapi/luageometrycasts.h"
 #include "stdext/cast.h"
 #include "stdext/color.h"
 #include "stdext/geometry.h"

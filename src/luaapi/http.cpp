@@ -2,7 +2,7 @@
 
 #include "http/http.h"
 #include "http/loginhttp.h"
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
 
 void luaapi::registerHttpLuaApi()
 {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/logger.h"
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
 
 void luaapi::registerLoggerLuaApi()
 {

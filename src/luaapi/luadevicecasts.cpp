@@ -1,6 +1,6 @@
 #include "luaapi/luadevicecasts.h"
 
-#include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
 
 using luainternal::readIntField;
 using luainternal::setIntField;

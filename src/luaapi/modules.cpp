@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
 #include "luaapi/luadevicecasts.h"
 #include "modules/module.h"
 #include "modules/modulemanager.h"

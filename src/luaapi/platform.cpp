@@ -1,6 +1,6 @@
 #include "luaapi/arearegistrations.h"
 
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
 #include "luaapi/luadevicecasts.h"
 #include "platform/platform.h"
 

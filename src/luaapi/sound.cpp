@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
+#include "luaapi/luageometrycasts.h"
 #include "sound/combinedsoundsource.h"
 #include "sound/soundeffect.h"
 #include "sound/soundmanager.h"

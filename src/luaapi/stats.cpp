@@ -1,7 +1,7 @@
 #include "luaapi/arearegistrations.h"
 
 #include "core/stats.h"
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
 
 void luaapi::registerStatsLuaApi()
 {

@@ -1,6 +1,7 @@
 #include "luaapi/arearegistrations.h"
 
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
+#include "luaapi/luageometrycasts.h"
 #include "platform/platformwindow.h"
 
 // Pointers to the virtual members dispatch through the window's own

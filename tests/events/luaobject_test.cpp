@@ -1,3 +1,4 @@
+#include "lua/luacalls.h"
 #include "lua/luatest.h"
 #include "lua/testclasses.h"
 

@@ -8,6 +8,7 @@
 #include "events/eventdispatcher.h"
 #include "core/logger.h"
 #include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
 #include "stdext/thread.h"
 
 namespace {

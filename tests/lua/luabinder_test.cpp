@@ -2,7 +2,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "lua/luacalls.h"
 #include "luatest.h"
 #include "testclasses.h"
 
@@ -106,6 +108,23 @@ TEST_F(LuaBinderTest, ArgumentCountsAreFitted)
     EXPECT_NE(luaError("g_test.add({}, 'x')").find("a 'string' lua value"), std::string::npos);
 }
 
+// Span's conversions come after the binder and the container conversions,
+// in Span's namespace: every one of them must still find them.
+TEST_F(LuaBinderTest, ConversionsOfOtherTypesAreFoundBesideTheirType)
+{
+    using testvalues::Span;
+    g_lua.bindGlobalFunction("widen", [](const Span& span) { return Span{span.from - 1, span.to + 1}; });
+    g_lua.bindGlobalFunction("lengths", [](const std::vector<Span>& spans) {
+        std::vector<int> lengths;
+        for (const Span& span : spans)
+            lengths.push_back(span.to - span.from);
+        return lengths;
+    });
+    EXPECT_EQ(eval<std::string>("(function(s) return s.from .. ' ' .. s.to end)(widen({from = 2, to = 3}))"), "1 4");
+    EXPECT_EQ(eval<std::string>("table.concat(lengths({{from = 1, to = 5}, 7, {to = 2}}), ',')"), "4,2");
+    EXPECT_EQ(eval<std::string>("type(TestBase.create():getSpan())"), "table");
+}
+
 TEST_F(LuaBinderTest, NumbersWrapToTheParameterWidth)
 {
     const std::pair<const char*, double> cases[] = {
@@ -133,9 +152,9 @@ TEST_F(LuaBinderTest, NilAndForeignObjectsGetTheDefaultResult)
         {"TestBase.getValue(other)", "number:0"},
         {"TestDerived.derivedOnly(obj)", "number:0"},
         {"TestBase.getLabelRef()", "string:"},
-        {"recttostring(TestBase.getArea())", "string:0 0 0 0"},
+        {"spantostring(TestBase.getSpan())", "string:0 0"},
     };
-    run("function recttostring(r) return r.x .. ' ' .. r.y .. ' ' .. r.width .. ' ' .. r.height end");
+    run("function spantostring(s) return s.from .. ' ' .. s.to end");
     for (const auto& [expression, expected] : cases) {
         LogCapture log;
         const std::string result = eval<std::string>(std::string("(function() local v = ").append(expression).append(" return type(v) .. ':' .. tostring(v) end)()"));

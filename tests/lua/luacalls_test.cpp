@@ -1,3 +1,4 @@
+#include "lua/luacalls.h"
 #include "luatest.h"
 #include "testclasses.h"
 

@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 
+#include "lua/luacalls.h"
 #include "luatest.h"
 #include "testclasses.h"
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "lua/luabinder.h"
 #include "luatest.h"
 
 using luatest::LuaTest;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lua/luainterface.h"
+#include "lua/luavaluecasts.h"
 
 namespace luatest {
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // Native classes the binder tests expose to Lua: a base, a class derived
-// from it, a class unrelated to both, and a singleton.
+// from it, a class unrelated to both, a singleton, and a value type whose
+// conversions are declared after the binder, in the type's own namespace,
+// as every domain's conversions are.
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +14,37 @@
 #include <utility>
 #include <vector>
 
+#include "lua/luabinder.h"
 #include "lua/luainterface.h"
+#include "lua/luaobject.h"
+#include "lua/luavaluecasts.h"
+
+namespace testvalues {
+
+struct Span
+{
+    int from{0};
+    int to{0};
+};
+
+inline int push_luavalue(const Span& span)
+{
+    g_lua.createTable(0, 2);
+    luainternal::setIntField("from", span.from);
+    luainternal::setIntField("to", span.to);
+    return 1;
+}
+
+inline bool luavalue_cast(int index, Span& span)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    span.from = luainternal::readIntField(index, "from");
+    span.to = luainternal::readIntField(index, "to");
+    return true;
+}
+
+} // namespace testvalues
 
 class TestBase : public LuaObject
 {
@@ -22,7 +54,7 @@ public:
     virtual std::string describe() { return "base"; }
     std::string getLabel() const { return m_label; }
     void setLabel(const std::string& label) { m_label = label; }
-    Rect getArea() const { return {1, 2, 3, 4}; }
+    testvalues::Span getSpan() const { return {1, 4}; }
     const std::string& getLabelRef() const { return m_label; }
 
 private:
@@ -110,7 +142,7 @@ inline void registerTestClasses()
     g_lua.bindClassMemberFunction<TestBase>("describe", &TestBase::describe);
     g_lua.bindClassMemberFunction<TestBase>("getLabel", &TestBase::getLabel);
     g_lua.bindClassMemberFunction<TestBase>("setLabel", &TestBase::setLabel);
-    g_lua.bindClassMemberFunction<TestBase>("getArea", &TestBase::getArea);
+    g_lua.bindClassMemberFunction<TestBase>("getSpan", &TestBase::getSpan);
     g_lua.bindClassMemberFunction<TestBase>("getLabelRef", &TestBase::getLabelRef);
 
     g_lua.registerClass<TestDerived, TestBase>();

@@ -3,10 +3,48 @@
 
 #include "kzml/kzmlnode.h"
 #include "lua/luacasttest.h"
+#include "luaapi/luacolorcasts.h"
 #include "luaapi/luadevicecasts.h"
+#include "luaapi/luageometrycasts.h"
 #include "luaapi/luakzmlcasts.h"
 
 namespace {
+
+TEST_F(LuaValueCastTest, ValueTypesRoundTripAndReadTheirTextForms)
+{
+    EXPECT_EQ(luaForm(Rect(10, 20, 5, 4)), "{height=number:4,width=number:5,x=number:10,y=number:20}");
+    EXPECT_EQ(cast<Rect>("{x = 10, y = 20, width = 5, height = 4}"), Rect(10, 20, 5, 4));
+    const Rect rect = *cast<Rect>("{x = 10, y = 20, width = 5, height = 4}");
+    EXPECT_EQ(rect.right(), 14);
+    EXPECT_EQ(rect.bottom(), 23);
+    EXPECT_EQ(cast<Rect>("'1 2 3 4'"), Rect(1, 2, 3, 4));
+    EXPECT_EQ(cast<Rect>("nil"), Rect());
+    EXPECT_EQ(cast<Rect>("'1 2 3'"), std::nullopt);
+
+    EXPECT_EQ(luaForm(Point(3, -4)), "{x=number:3,y=number:-4}");
+    EXPECT_EQ(cast<Point>("'10 20'"), Point(10, 20));
+    EXPECT_EQ(cast<Point>("'10 20 '"), std::nullopt);
+    EXPECT_EQ(cast<Point>("'10'"), std::nullopt);
+    EXPECT_EQ(cast<Point>("{x = 5}"), Point(5, 0));
+    EXPECT_EQ(cast<Point>("nil"), Point(0, 0));
+    EXPECT_EQ(cast<Point>("true"), std::nullopt);
+
+    EXPECT_EQ(luaForm(Size(640, 480)), "{height=number:480,width=number:640}");
+    EXPECT_EQ(cast<Size>("'7 8'"), Size(7, 8));
+    EXPECT_EQ(cast<Size>("nil"), Size(0, 0));
+
+    EXPECT_EQ(luaForm(Color(255, 128, 0, 64)), "{a=number:64,b=number:0,g=number:128,r=number:255}");
+    EXPECT_EQ(cast<Color>("{r = 255, g = 128, b = 0, a = 64}"), Color(255, 128, 0, 64));
+    EXPECT_EQ(cast<Color>("{r = 255, g = 255, b = 255}"), Color(255, 255, 255, 0)); // no alpha: transparent
+    EXPECT_EQ(cast<Color>("'red'"), Color(255, 0, 0, 255));
+    EXPECT_EQ(cast<Color>("nil"), Color());
+    EXPECT_EQ(cast<Color>("false"), std::nullopt);
+
+    // Fields that are not numbers read as 0; channels keep their low byte.
+    EXPECT_EQ(cast<Rect>("{x = 'a', y = {}, width = 5, height = '2'}"), Rect(0, 0, 5, 2));
+    EXPECT_EQ(cast<Color>("{r = 300, g = -1, b = 'x', a = 255.9}"), Color(44, 255, 0, 255));
+    EXPECT_EQ(cast<Point>("{x = 2^40, y = -2^31 - 1}"), Point(0, 2147483647));
+}
 
 TEST_F(LuaValueCastTest, DevicesAreTablesOfTwoCodes)
 {

@@ -23,6 +23,7 @@
 #include "events/eventdispatcher.h"
 #include "http/http.h"
 #include "lua/luaexception.h"
+#include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "luaapi/luaapi.h"
 #include "platform/platformwindow.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "events/eventdispatcher.h"
+#include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "lua/luatest.h"
 #include "modules/modulemanager.h"

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "lua/luabinder.h"
+
 using luatest::LogCapture;
 
 namespace {
