@@ -7,10 +7,12 @@
 
 #include <unistd.h>
 
+#include "core/workerpool.h"
 #include "sound/oggsoundfile.h"
 #include "sound/soundfile.h"
 #include "soundtest.h"
 #include "stdext/exception.h"
+#include "stdext/thread.h"
 
 namespace {
 
@@ -141,6 +143,29 @@ TEST_F(SoundFileReject, StreamFailuresStayInsideTheDecoder)
     const std::vector<std::string> errors = takeErrors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front().rfind("ERROR: sound file stream failed: in file '/tone.ogg'", 0), 0u) << errors.front();
+}
+
+// Files to be streamed are opened on the worker pool: the file comes back
+// through the task's future, and what the task logs reaches the log on the
+// logic thread through the dispatcher.
+TEST_F(SoundFileReject, OpensOnAWorkerThread)
+{
+    const std::string good = writeOgg("good.ogg", {2, 44100, 4410});
+    const std::string junk = writeBytes("junk.ogg", "OggS" + std::string(100, '\x01'));
+    g_logger.setLogicThreadId(static_cast<int16_t>(stdext::getThreadId()));
+
+    auto goodFile = g_workerPool.submit([good] { return SoundFile::loadSoundFile(good); });
+    auto junkFile = g_workerPool.submit([junk] { return SoundFile::loadSoundFile(junk); });
+    const SoundFilePtr file = goodFile.get();
+    EXPECT_FALSE(junkFile.get());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->getSize(), 4410 * 4);
+    std::vector<char> samples(static_cast<size_t>(file->getSize()));
+    EXPECT_EQ(file->read(samples.data(), file->getSize()), file->getSize()) << "decoded on this thread";
+
+    const std::vector<std::string> errors = takeErrors();
+    g_logger.setLogicThreadId(-1);
+    EXPECT_EQ(errors, std::vector<std::string>{"ERROR: ogg file not supported: /junk.ogg"});
 }
 
 // The handle under a stream, found by the file it is open on.

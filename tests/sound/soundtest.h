@@ -85,9 +85,11 @@ protected:
     }
 
     // The errors logged so far, emptied. The log reaches its listener
-    // through the dispatcher.
+    // through the dispatcher; a message from another thread first comes
+    // over to this one, a turn earlier.
     std::vector<std::string> takeErrors()
     {
+        g_dispatcher.poll();
         g_dispatcher.poll();
         std::vector<std::string> errors;
         errors.swap(m_errors);
