@@ -79,6 +79,36 @@ TEST_F(SoundEffectTest, AnUnknownPresetChangesNothing)
     EXPECT_FLOAT_EQ(effectFloat(*effect, AL_EAXREVERB_DECAY_TIME), 3.14f);
 }
 
+// Each single-property setter writes its own EAX reverb property.
+TEST_F(SoundEffectTest, EachSetterWritesItsProperty)
+{
+    openNullDevice();
+    const SoundEffectPtr effect = g_sounds.createSoundEffect();
+    effect->setPreset("generic");
+    const struct
+    {
+        void (SoundEffect::*set)(float);
+        ALenum property;
+        float value;
+    } setters[] = {
+        {&SoundEffect::setReverbDensity, AL_EAXREVERB_DENSITY, 0.5f},
+        {&SoundEffect::setReverbDiffusion, AL_EAXREVERB_DIFFUSION, 0.25f},
+        {&SoundEffect::setReverbGain, AL_EAXREVERB_GAIN, 0.75f},
+        {&SoundEffect::setReverbGainHF, AL_EAXREVERB_GAINHF, 0.125f},
+        {&SoundEffect::setReverbGainLF, AL_EAXREVERB_GAINLF, 0.375f},
+        {&SoundEffect::setReverbDecayTime, AL_EAXREVERB_DECAY_TIME, 2.5f},
+        {&SoundEffect::setReverbDecayHfRatio, AL_EAXREVERB_DECAY_HFRATIO, 1.5f},
+        {&SoundEffect::setReverbDecayLfRatio, AL_EAXREVERB_DECAY_LFRATIO, 1.25f},
+        {&SoundEffect::setReverbReflectionsGain, AL_EAXREVERB_REFLECTIONS_GAIN, 2.0f},
+        {&SoundEffect::setReverbReflectionsDelay, AL_EAXREVERB_REFLECTIONS_DELAY, 0.2f},
+    };
+    for (const auto& setter : setters) {
+        ((*effect).*setter.set)(setter.value);
+        EXPECT_FLOAT_EQ(effectFloat(*effect, setter.property), setter.value) << "property 0x" << std::hex << setter.property;
+    }
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
 TEST(ReverbPresets, HoldTheNinetyFiveNamesAndEveryOneLoads)
 {
     const std::vector<std::string> names = sound::reverbPresetNames();
