@@ -85,6 +85,7 @@ const QueryCase s_queryCases[] = {
     {"Not", "", "p:not(.intro)", "p2 p3 p4"},
     {"NotTestsTheSubjectOnly", "", "p:not(body .intro)", "p2 p3 p4"},
     {"NotAroundPseudoClassExcludesNothing", "", "p:not(:first-child)", "p1 p2 p3 p4"},
+    {"TestsAfterAPseudoClassJoinItsText", "", "p:first-child.nope", "p1 p2 p3 p4"},
     {"Is", "", "p:is(.intro, [disabled])", "p1 p3"},
     {"HasWithLeadingCombinator", "", "div:has(> span)", "d1"},
     {"HasLooksBelowOnly", "", "div:has(.page)", ""},
@@ -129,6 +130,18 @@ TEST(CssSelectorTest, FirstOfHtmlChildrenIsItsLastElement)
 {
     const HtmlNodePtr root = html::parse("<html><header id=h></header><main id=m></main>x</html>");
     EXPECT_EQ(root->querySelector("html > :first")->getAttr("id"), "m");
+}
+
+TEST(CssSelectorTest, IdSelectorGivesTheIndexedElementOnly)
+{
+    const HtmlNodePtr root = html::parse("<i id=x class='a a'>1</i><i id=x class=a>2</i>");
+    const HtmlNode::NodeList found = root->querySelectorAll("i#x");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front()->textContent(), "2");
+    // A class listed twice puts its element in the index twice; a query
+    // still names it once.
+    EXPECT_EQ(root->getElementsByClassName("a").size(), 3u);
+    EXPECT_EQ(root->querySelectorAll(".a").size(), 2u);
 }
 
 TEST(CssSelectorTest, CompiledOnceAndParsedAsWritten)
