@@ -99,6 +99,19 @@ void BM_ParseHtml1MB(benchmark::State& state)
 }
 BENCHMARK(BM_ParseHtml1MB)->Unit(benchmark::kMillisecond);
 
+// The share of the parse above that is tearing the tree down.
+void BM_DropHtml1MB(benchmark::State& state)
+{
+    const std::string& text = document1MB();
+    for (auto _ : state) {
+        state.PauseTiming();
+        HtmlNodePtr root = html::parse(text);
+        state.ResumeTiming();
+        root.reset();
+    }
+}
+BENCHMARK(BM_DropHtml1MB)->Unit(benchmark::kMillisecond);
+
 void BM_FindCssDelimiters(benchmark::State& state)
 {
     const std::string& text = styleSheet100KB();

@@ -33,6 +33,9 @@ void walkSubtree(HtmlNode& top, Visit&& visit)
 
 HtmlNode::~HtmlNode()
 {
+    // The index's weak references go first, so each node's memory is freed
+    // as soon as the node goes, in one pass.
+    m_indexes.clear();
     // Children that only this node holds are emptied before they go, so
     // dropping a deep tree never recurses.
     NodeList pending = std::move(m_children);
@@ -338,9 +341,12 @@ HtmlNode::NodeList HtmlNode::getElementsByTagName(std::string_view tag)
 
 std::string HtmlNode::getStyle(const std::string& property) const
 {
-    if (const auto found = m_inlineStyle.find(property); found != m_inlineStyle.end())
+    const Styles* styles = m_styles.find();
+    if (!styles)
+        return {};
+    if (const auto found = styles->inline_.find(property); found != styles->inline_.end())
         return found->second;
-    for (const auto& [group, entries] : m_styles) {
+    for (const auto& [group, entries] : styles->matched) {
         if (const auto found = entries.find(property); found != entries.end())
             return found->second.value;
     }

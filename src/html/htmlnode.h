@@ -47,6 +47,32 @@ struct StyleEntry
     bool important = false;
 };
 
+// A member made on first write and copied with its owner; most nodes never
+// need theirs, so they carry an empty pointer instead.
+template<typename T>
+class HtmlLazy
+{
+public:
+    HtmlLazy() = default;
+    HtmlLazy(const HtmlLazy& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
+    HtmlLazy& operator=(const HtmlLazy& other)
+    {
+        m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+        return *this;
+    }
+    T& write()
+    {
+        if (!m_value)
+            m_value = std::make_unique<T>();
+        return *m_value;
+    }
+    T* find() const { return m_value.get(); }
+    void clear() { m_value.reset(); }
+
+private:
+    std::unique_ptr<T> m_value;
+};
+
 // A node of an HTML document tree. Parents own their children; every other
 // link (parent, siblings, index entries) is weak. Only a tree's top node
 // keeps the id, class and tag indexes up to date. Nodes must be made as
@@ -136,9 +162,9 @@ public:
     const std::vector<std::string>& getClasses() const { return m_classes; }
     const NodeList& getChildren() const { return m_children; }
     const std::string& getText() const { return m_text; }
-    std::unordered_map<std::string, StyleGroup>& getStyles() { return m_styles; }
-    std::unordered_map<std::string, InheritedGroup>& getInheritedStyles() { return m_inheritedStyles; }
-    std::map<std::string, std::string>& getInlineStyle() { return m_inlineStyle; }
+    std::unordered_map<std::string, StyleGroup>& getStyles() { return m_styles.write().matched; }
+    std::unordered_map<std::string, InheritedGroup>& getInheritedStyles() { return m_styles.write().inherited; }
+    std::map<std::string, std::string>& getInlineStyle() { return m_styles.write().inline_; }
     const std::shared_ptr<UIWidget>& getWidget() const { return m_widget; }
     void setWidget(std::shared_ptr<UIWidget> widget) { m_widget = std::move(widget); }
 
@@ -180,36 +206,22 @@ private:
     HtmlNodeWeakPtr m_parent;
     HtmlNodeWeakPtr m_prevSibling;
     HtmlNodeWeakPtr m_nextSibling;
-    // Only top nodes index their trees, so the indexes are made on first
-    // use and most nodes carry an empty pointer.
+    // Only top nodes index their trees.
     struct Indexes
     {
         HtmlStringMap<HtmlNodeWeakPtr> ids;
         HtmlStringMap<WeakList> classes;
         HtmlStringMap<WeakList> tags;
     };
-    class IndexHolder
+    HtmlLazy<Indexes> m_indexes;
+    // Only nodes built into widgets get styles.
+    struct Styles
     {
-    public:
-        IndexHolder() = default;
-        IndexHolder(const IndexHolder& other) : m_indexes(other.m_indexes ? std::make_unique<Indexes>(*other.m_indexes) : nullptr) {}
-        IndexHolder& operator=(const IndexHolder&) = delete;
-        Indexes& write()
-        {
-            if (!m_indexes)
-                m_indexes = std::make_unique<Indexes>();
-            return *m_indexes;
-        }
-        Indexes* find() const { return m_indexes.get(); }
-        void clear() { m_indexes.reset(); }
-
-    private:
-        std::unique_ptr<Indexes> m_indexes;
+        std::unordered_map<std::string, StyleGroup> matched;
+        std::unordered_map<std::string, InheritedGroup> inherited;
+        std::map<std::string, std::string> inline_;
     };
-    IndexHolder m_indexes;
-    std::unordered_map<std::string, StyleGroup> m_styles;
-    std::unordered_map<std::string, InheritedGroup> m_inheritedStyles;
-    std::map<std::string, std::string> m_inlineStyle;
+    HtmlLazy<Styles> m_styles;
     std::shared_ptr<UIWidget> m_widget;
     mutable int32_t m_elementIndex = -1;
     mutable int32_t m_typeIndex = -1;

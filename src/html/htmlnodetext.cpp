@@ -139,8 +139,6 @@ HtmlNodePtr HtmlNode::clone(bool deep) const
         copy->m_classes = source.m_classes;
         copy->m_text = source.m_text;
         copy->m_styles = source.m_styles;
-        copy->m_inheritedStyles = source.m_inheritedStyles;
-        copy->m_inlineStyle = source.m_inlineStyle;
         copy->m_hovered = source.m_hovered;
         copy->m_focused = source.m_focused;
         copy->m_active = source.m_active;
