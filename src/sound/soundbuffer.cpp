@@ -43,6 +43,8 @@ bool SoundBuffer::fillBuffer(const SoundFilePtr& soundFile)
 
 bool SoundBuffer::fillBuffer(int format, const void* data, int size, int rate)
 {
+    // An error an earlier, unchecked call left pending is not this fill's.
+    sound::takeAlError();
     alBufferData(m_bufferId, format, data, size, rate);
     const int error = sound::takeAlError();
     if (error != AL_NO_ERROR) {

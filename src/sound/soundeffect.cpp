@@ -28,6 +28,8 @@ SoundEffect::SoundEffect(void* device)
 
     ALuint effect = 0;
     ALuint slot = 0;
+    // An error an earlier, unchecked call left pending is not ours.
+    sound::takeAlError();
     g_efx.alGenEffects(1, &effect);
     g_efx.alGenAuxiliaryEffectSlots(1, &slot);
     if (sound::takeAlError() != AL_NO_ERROR) {

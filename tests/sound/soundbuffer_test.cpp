@@ -9,7 +9,9 @@
 #include <AL/alc.h>
 
 #include "sound/soundbuffer.h"
+#include "sound/soundeffect.h"
 #include "sound/soundfile.h"
+#include "sound/soundsource.h"
 #include "soundtest.h"
 
 namespace {
@@ -37,6 +39,25 @@ TEST_F(SoundBufferTest, HoldsTheWholeDecodedFile)
     EXPECT_EQ(frequency, 22050);
     EXPECT_EQ(channels, 1);
     EXPECT_EQ(bits, 16);
+    EXPECT_TRUE(takeErrors().empty());
+}
+
+// A fill or an effect judges its own OpenAL calls only: an error that an
+// earlier, unchecked call left pending does not fail it.
+TEST_F(SoundBufferTest, AnEarlierPendingErrorFailsNothing)
+{
+    openNullDevice();
+    const SoundFilePtr file = SoundFile::loadSoundFile(writeOgg("tone.ogg", {1, 22050, 2205}));
+    SoundSource source;
+
+    source.setGain(-1.0f); // refused by OpenAL, never checked
+    SoundBuffer buffer;
+    EXPECT_TRUE(buffer.fillBuffer(file));
+
+    source.setGain(-1.0f);
+    const SoundEffectPtr effect = g_sounds.createSoundEffect();
+    EXPECT_NE(effect->getEffectId(), 0u);
+    EXPECT_NE(effect->getEffectSlotId(), 0u);
     EXPECT_TRUE(takeErrors().empty());
 }
 
