@@ -13,6 +13,7 @@
 #include "events/eventdispatcher.h"
 #include "core/logger.h"
 #include "core/workerpool.h"
+#include "http/sigpipeguard.h"
 #include "lua/luacalls.h"
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 // The CA bundle in the working folder that the HTTPS attempt trusts.
 constexpr const char* CaBundle = "./cacert.pem";
 constexpr const char* InvalidResponse = "Invalid response received from server (expected JSON).";
+constexpr const char* InvalidText = "The e-mail, password or token is not valid UTF-8.";
 
 // Written to standard output after every exchange that got an answer; no
 // bodies, and no cookie values.
@@ -78,6 +80,15 @@ void LoginHttp::httpLogin(std::string host, std::string path, uint16_t port, std
 
 void LoginHttp::runLogin(const Task& task)
 {
+    // Nothing is sent when the credentials cannot be written as JSON.
+    if (!requestBody(task, true) || !requestBody(task, false)) {
+        g_dispatcher.addEvent([requestId = task.requestId] {
+            g_lua.callGlobalField("EnterGame", "loginFailed", requestId, std::string(InvalidText), -1);
+        });
+        return;
+    }
+
+    const SigpipeGuard writesFailQuietly;
     Attempt last = loginHttpsJson(task);
     const bool failed = last.answered ? last.status != 200 : allowsPlainRetry(last.error);
     if (task.fallback && failed) {
@@ -145,23 +156,9 @@ LoginHttp::Attempt LoginHttp::attempt(const Task& task, bool https)
     }
     client->set_logger(traceExchange);
 
-    nlohmann::json request = {{"email", task.email}, {"password", task.password}, {"stayloggedin", true}, {"type", "login"}};
-    if (!task.token.empty()) {
-        request["token"] = task.token;
-        if (https)
-            request["authenticatorToken"] = task.token;
-    }
+    const std::optional<std::string> body = requestBody(task, https);
     Attempt result;
-    std::string body;
-    try {
-        body = request.dump();
-    } catch (const nlohmann::json::exception&) {
-        m_error = "The e-mail, password or token is not valid UTF-8.";
-        result.error = httplib::Error::Unknown;
-        return result;
-    }
-
-    const httplib::Result answer = client->Post(task.path, httplib::Headers{{"User-Agent", "Mozilla/5.0"}}, body, "application/json");
+    const httplib::Result answer = client->Post(task.path, httplib::Headers{{"User-Agent", "Mozilla/5.0"}}, body.value_or(std::string()), "application/json");
     result.error = answer.error();
     if (!answer) {
         m_error = fmt::format("Failed to connect to server ({}). Check the address and port.", label);
@@ -179,6 +176,21 @@ LoginHttp::Attempt LoginHttp::attempt(const Task& task, bool https)
         std::cout << label << " error: " << httplib::to_string(answer.error()) << std::endl;
     }
     return result;
+}
+
+std::optional<std::string> LoginHttp::requestBody(const Task& task, bool https)
+{
+    nlohmann::json request = {{"email", task.email}, {"password", task.password}, {"stayloggedin", true}, {"type", "login"}};
+    if (!task.token.empty()) {
+        request["token"] = task.token;
+        if (https)
+            request["authenticatorToken"] = task.token;
+    }
+    try {
+        return request.dump();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
 }
 
 bool LoginHttp::parseJsonResponse(const std::string& body)

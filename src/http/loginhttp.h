@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "lua/luaobject.h"
@@ -35,6 +36,8 @@ private:
     Attempt loginHttpJson(const Task& task);
     Attempt attempt(const Task& task, bool https);
     void reportFailure(const Task& task, const Attempt& last);
+    // The compact JSON body; nothing when a text is not valid UTF-8.
+    static std::optional<std::string> requestBody(const Task& task, bool https);
 
     std::string m_characters;
     std::string m_worlds;

@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& url) { return "HttpSession error receiving header " + url + ": *"; }},
         FailureCase{"SilentServer", [](LoopbackConnection& c) { c.stall(); }, 1, false,
                     [](const std::string&) { return std::string("HttpSession timeout after 1 seconds"); }},
+        FailureCase{"SilentServerWithTheDefaultTimeOut", [](LoopbackConnection& c) { c.stall(); }, 0, false,
+                    [](const std::string&) { return std::string("HttpSession timeout after 2 seconds"); }},
         FailureCase{"PauseLongerThanTheTimeOutWithTheSwitchOn",
                     [](LoopbackConnection& c) {
                         header(c, 10);

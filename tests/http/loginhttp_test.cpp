@@ -170,6 +170,17 @@ TEST_F(WebLogin, NoServerGivesTheConnectionMessageOfTheLastAttempt)
               (std::vector<std::string>{"8", "Failed to connect to server (HTTP). Check the address and port.", "-1"}));
 }
 
+TEST_F(WebLogin, CredentialsThatAreNotUtf8AreNeverSent)
+{
+    LoopbackServer server([](LoopbackConnection& connection) { connection.send(answer(200, "OK", Accepted)); }, &m_identity);
+    auto object = std::make_shared<LoginHttp>();
+    object->httpLogin("localhost", "/login", server.port(), "a@b.example", "p\xff\xfe", 9, true, "");
+    const std::vector<HttpEvent> events = waitForFinal("loginFailed", 9);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].args, (std::vector<std::string>{"9", "The e-mail, password or token is not valid UTF-8.", "-1"}));
+    EXPECT_TRUE(server.requests().empty());
+}
+
 // A certificate that is rejected, or no certificates to check it with, is
 // never answered by sending the password in plain text.
 TEST_F(WebLogin, CertificateFailuresNeverFallBack)
