@@ -220,6 +220,59 @@ LuaCppFunction bind_singleton_fun(F member, C* instance)
         make_mem_func_singleton(member, instance));
 }
 
+// -- binding tables -----------------------------------------------------------
+
+// One row of a singleton's binding table: a member function is called on
+// the singleton (seen as the member's own class); a static member, a free
+// function or a callable is bound as it is.
+template<class C>
+class SingletonFunction
+{
+public:
+    template<typename F>
+    SingletonFunction(std::string_view name, F function) :
+        m_name(name), m_bind([function](C* instance) {
+            if constexpr (std::is_member_function_pointer_v<F>)
+                return bind_singleton_fun(function, static_cast<typename member_traits<F>::object*>(instance));
+            else
+                return bind_free_fun(function);
+        })
+    {}
+
+    std::string_view name() const { return m_name; }
+    LuaCppFunction bind(C* instance) const { return m_bind(instance); }
+
+private:
+    std::string_view m_name;
+    std::function<LuaCppFunction(C*)> m_bind;
+};
+
+// One row of a class's binding table: a member function is called on the
+// object passed first; a static member, a free function or a callable (a
+// creator, or a member written as a callable taking the object) is bound
+// as it is.
+template<class C>
+class ClassFunction
+{
+public:
+    template<typename F>
+    ClassFunction(std::string_view name, F function) :
+        m_name(name), m_bind([function] {
+            if constexpr (std::is_member_function_pointer_v<F>)
+                return bind_mem_fun(function);
+            else
+                return bind_free_fun(function);
+        })
+    {}
+
+    std::string_view name() const { return m_name; }
+    LuaCppFunction bind() const { return m_bind(); }
+
+private:
+    std::string_view m_name;
+    std::function<LuaCppFunction()> m_bind;
+};
+
 } // namespace luabinder
 
 // -- LuaInterface's binding templates ---------------------------------------
@@ -258,3 +311,23 @@ auto LuaInterface::bindGlobalFunction(std::string_view functionName, const F& fu
     registerGlobalFunction(functionName, luabinder::bind_free_fun(function));
 }
 
+template<class C>
+auto LuaInterface::bindSingletonFunctions(std::string_view globalName, C* instance,
+                                          std::initializer_list<luabinder::SingletonFunction<std::type_identity_t<C>>> functions)
+{
+    getGlobal(globalName);
+    const bool missing = isNil();
+    pop();
+    if (missing)
+        registerSingletonClass(globalName);
+    for (const auto& function : functions)
+        registerClassStaticFunction(globalName, function.name(), function.bind(instance));
+}
+
+template<class C>
+auto LuaInterface::bindClassFunctions(std::initializer_list<luabinder::ClassFunction<C>> functions)
+{
+    const std::string className = stdext::demangleClass<C>();
+    for (const auto& function : functions)
+        registerClassMemberFunction(className, function.name(), function.bind());
+}

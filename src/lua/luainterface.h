@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -21,6 +22,13 @@
 #include "stdext/demangle.h"
 
 class LuaScriptSource;
+
+namespace luabinder {
+template<class C>
+class SingletonFunction;
+template<class C>
+class ClassFunction;
+} // namespace luabinder
 
 class LuaInterface
 {
@@ -115,6 +123,13 @@ public:
                                std::type_identity_t<C>* instance);
     template<typename F>
     auto bindGlobalFunction(std::string_view functionName, const F& function);
+    // Binding tables: one row of Lua name and function per binding. The
+    // singleton's table is created when the global does not exist yet.
+    template<class C>
+    auto bindSingletonFunctions(std::string_view globalName, C* instance,
+                                std::initializer_list<luabinder::SingletonFunction<std::type_identity_t<C>>> functions);
+    template<class C>
+    auto bindClassFunctions(std::initializer_list<luabinder::ClassFunction<C>> functions);
 
     // -- value conversions (lua/luavaluecasts.h) -------------------------------
     // Throw LuaBadValueCastException when the value does not convert.

@@ -5,52 +5,55 @@
 
 void luaapi::registerApplicationLuaApi()
 {
-    g_lua.registerSingletonClass("g_app");
-    g_lua.bindSingletonFunction("g_app", "setName", &Application::setName, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setCompactName", &Application::setCompactName, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setOrganizationName", &Application::setOrganizationName, &g_app);
-    g_lua.bindSingletonFunction("g_app", "isRunning", &Application::isRunning, &g_app);
-    g_lua.bindSingletonFunction("g_app", "isStopping", &Application::isStopping, &g_app);
-    g_lua.bindSingletonFunction("g_app", "getName", &Application::getName, &g_app);
-    g_lua.bindSingletonFunction("g_app", "getCompactName", &Application::getCompactName, &g_app);
-    g_lua.bindClassStaticFunction("g_app", "getVersion", &Application::getVersion);
-    g_lua.bindClassStaticFunction("g_app", "getBuildCompiler", &Application::getBuildCompiler);
-    g_lua.bindClassStaticFunction("g_app", "getBuildDate", &Application::getBuildDate);
-    g_lua.bindClassStaticFunction("g_app", "getBuildRevision", &Application::getBuildRevision);
-    g_lua.bindClassStaticFunction("g_app", "getBuildCommit", &Application::getBuildCommit);
-    g_lua.bindClassStaticFunction("g_app", "getBuildType", &Application::getBuildType);
-    g_lua.bindClassStaticFunction("g_app", "getBuildArch", &Application::getBuildArch);
-    g_lua.bindClassStaticFunction("g_app", "getOs", &Application::getOs);
-    g_lua.bindSingletonFunction("g_app", "getStartupOptions", &Application::getStartupOptions, &g_app);
-    // Virtual: the graphical application's overrides answer.
-    g_lua.bindSingletonFunction("g_app", "exit", &Application::exit, &g_app);
-    g_lua.bindSingletonFunction("g_app", "restart", &Application::restart, &g_app);
+    g_lua.bindSingletonFunctions("g_app", &g_app, {
+        {"setName", &Application::setName},
+        {"setCompactName", &Application::setCompactName},
+        {"setOrganizationName", &Application::setOrganizationName},
+        {"isRunning", &Application::isRunning},
+        {"isStopping", &Application::isStopping},
+        {"getName", &Application::getName},
+        {"getCompactName", &Application::getCompactName},
+        {"getVersion", &Application::getVersion},
+        {"getBuildCompiler", &Application::getBuildCompiler},
+        {"getBuildDate", &Application::getBuildDate},
+        {"getBuildRevision", &Application::getBuildRevision},
+        {"getBuildCommit", &Application::getBuildCommit},
+        {"getBuildType", &Application::getBuildType},
+        {"getBuildArch", &Application::getBuildArch},
+        {"getOs", &Application::getOs},
+        {"getStartupOptions", &Application::getStartupOptions},
+        // Virtual: the graphical application's overrides answer.
+        {"exit", &Application::exit},
+        {"restart", &Application::restart},
+    });
 }
 
 void luaapi::registerGraphicalApplicationLuaApi()
 {
     using App = GraphicalApplication;
-    g_lua.bindSingletonFunction("g_app", "isOnInputEvent", &App::isOnInputEvent, &g_app);
-    g_lua.bindSingletonFunction("g_app", "optimize", &App::optimize, &g_app);
-    g_lua.bindSingletonFunction("g_app", "forceEffectOptimization", &App::forceEffectOptimization, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setDrawEffectOnTop", &App::setDrawEffectOnTop, &g_app);
-    g_lua.bindSingletonFunction("g_app", "getFps", &App::getFps, &g_app);
-    g_lua.bindSingletonFunction("g_app", "getGraphicsFps", &App::getGraphicsFps, &g_app);
-    g_lua.bindSingletonFunction("g_app", "getProcessingFps", &App::getProcessingFps, &g_app);
-    g_lua.bindSingletonFunction("g_app", "getMaxFps", &App::getMaxFps, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setMaxFps", &App::setMaxFps, &g_app);
-    g_lua.bindSingletonFunction("g_app", "getTargetFps", &App::getTargetFps, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setTargetFps", &App::setTargetFps, &g_app);
-    g_lua.bindSingletonFunction("g_app", "resetTargetFps", &App::resetTargetFps, &g_app);
-    g_lua.bindSingletonFunction("g_app", "isDrawingTexts", &App::isDrawingTexts, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setDrawTexts", &App::setDrawTexts, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setLoadingAsyncTexture", &App::setLoadingAsyncTexture, &g_app);
-    g_lua.bindSingletonFunction("g_app", "isEncrypted", &App::isEncrypted, &g_app);
-    g_lua.bindSingletonFunction("g_app", "isScaled", &App::isScaled, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setHUDScale", &App::setHUDScale, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setCreatureInformationScale", &App::setCreatureInformationScale, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setAnimatedTextScale", &App::setAnimatedTextScale, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setStaticTextScale", &App::setStaticTextScale, &g_app);
-    g_lua.bindSingletonFunction("g_app", "doScreenshot", &App::doScreenshot, &g_app);
-    g_lua.bindSingletonFunction("g_app", "doMapScreenshot", &App::doMapScreenshot, &g_app);
+    g_lua.bindSingletonFunctions("g_app", &g_app, {
+        {"isOnInputEvent", &App::isOnInputEvent},
+        {"optimize", &App::optimize},
+        {"forceEffectOptimization", &App::forceEffectOptimization},
+        {"setDrawEffectOnTop", &App::setDrawEffectOnTop},
+        {"getFps", &App::getFps},
+        {"getGraphicsFps", &App::getGraphicsFps},
+        {"getProcessingFps", &App::getProcessingFps},
+        {"getMaxFps", &App::getMaxFps},
+        {"setMaxFps", &App::setMaxFps},
+        {"getTargetFps", &App::getTargetFps},
+        {"setTargetFps", &App::setTargetFps},
+        {"resetTargetFps", &App::resetTargetFps},
+        {"isDrawingTexts", &App::isDrawingTexts},
+        {"setDrawTexts", &App::setDrawTexts},
+        {"setLoadingAsyncTexture", &App::setLoadingAsyncTexture},
+        {"isEncrypted", &App::isEncrypted},
+        {"isScaled", &App::isScaled},
+        {"setHUDScale", &App::setHUDScale},
+        {"setCreatureInformationScale", &App::setCreatureInformationScale},
+        {"setAnimatedTextScale", &App::setAnimatedTextScale},
+        {"setStaticTextScale", &App::setStaticTextScale},
+        {"doScreenshot", &App::doScreenshot},
+        {"doMapScreenshot", &App::doMapScreenshot},
+    });
 }

@@ -5,11 +5,12 @@
 
 void luaapi::registerClockLuaApi()
 {
-    g_lua.registerSingletonClass("g_clock");
-    g_lua.bindSingletonFunction("g_clock", "micros", &Clock::micros, &g_clock);
-    g_lua.bindSingletonFunction("g_clock", "millis", &Clock::millis, &g_clock);
-    g_lua.bindSingletonFunction("g_clock", "seconds", &Clock::seconds, &g_clock);
-    // The real-time readers are static: they need no instance.
-    g_lua.bindClassStaticFunction("g_clock", "realMillis", &Clock::realMillis);
-    g_lua.bindClassStaticFunction("g_clock", "realMicros", &Clock::realMicros);
+    g_lua.bindSingletonFunctions("g_clock", &g_clock, {
+        {"micros", &Clock::micros},
+        {"millis", &Clock::millis},
+        {"seconds", &Clock::seconds},
+        // The real-time readers are static: they need no instance.
+        {"realMillis", &Clock::realMillis},
+        {"realMicros", &Clock::realMicros},
+    });
 }

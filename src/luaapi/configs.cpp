@@ -7,32 +7,35 @@
 
 void luaapi::registerConfigManagerLuaApi()
 {
-    g_lua.registerSingletonClass("g_configs");
-    g_lua.bindSingletonFunction("g_configs", "getSettings", &ConfigManager::getSettings, &g_configs);
-    g_lua.bindSingletonFunction("g_configs", "get", &ConfigManager::get, &g_configs);
-    g_lua.bindSingletonFunction("g_configs", "loadSettings", &ConfigManager::loadSettings, &g_configs);
-    g_lua.bindSingletonFunction("g_configs", "load", &ConfigManager::load, &g_configs);
-    g_lua.bindSingletonFunction("g_configs", "unload", &ConfigManager::unload, &g_configs);
-    g_lua.bindSingletonFunction("g_configs", "create", &ConfigManager::create, &g_configs);
-    g_lua.bindSingletonFunction("g_configs", "saveSettings", &ConfigManager::saveSettings, &g_configs);
+    g_lua.bindSingletonFunctions("g_configs", &g_configs, {
+        {"getSettings", &ConfigManager::getSettings},
+        {"get", &ConfigManager::get},
+        {"loadSettings", &ConfigManager::loadSettings},
+        {"load", &ConfigManager::load},
+        {"unload", &ConfigManager::unload},
+        {"create", &ConfigManager::create},
+        {"saveSettings", &ConfigManager::saveSettings},
+    });
 }
 
 void luaapi::registerConfigLuaClass()
 {
     // No creator: configurations come from g_configs.
     g_lua.registerClass<Config>();
-    g_lua.bindClassMemberFunction<Config>("save", &Config::save);
-    g_lua.bindClassMemberFunction<Config>("setValue", &Config::setValue);
-    g_lua.bindClassMemberFunction<Config>("setList", &Config::setList);
-    g_lua.bindClassMemberFunction<Config>("getValue", &Config::getValue);
-    g_lua.bindClassMemberFunction<Config>("getList", &Config::getList);
-    g_lua.bindClassMemberFunction<Config>("exists", &Config::exists);
-    g_lua.bindClassMemberFunction<Config>("remove", &Config::remove);
-    g_lua.bindClassMemberFunction<Config>("setNode", &Config::setNode);
-    g_lua.bindClassMemberFunction<Config>("getNode", &Config::getNode);
-    g_lua.bindClassMemberFunction<Config>("getNodeSize", &Config::getNodeSize);
-    g_lua.bindClassMemberFunction<Config>("getOrCreateNode", &Config::getOrCreateNode);
-    g_lua.bindClassMemberFunction<Config>("mergeNode", &Config::mergeNode);
-    g_lua.bindClassMemberFunction<Config>("getFileName", &Config::getFileName);
-    g_lua.bindClassMemberFunction<Config>("clear", &Config::clear);
+    g_lua.bindClassFunctions<Config>({
+        {"save", &Config::save},
+        {"setValue", &Config::setValue},
+        {"setList", &Config::setList},
+        {"getValue", &Config::getValue},
+        {"getList", &Config::getList},
+        {"exists", &Config::exists},
+        {"remove", &Config::remove},
+        {"setNode", &Config::setNode},
+        {"getNode", &Config::getNode},
+        {"getNodeSize", &Config::getNodeSize},
+        {"getOrCreateNode", &Config::getOrCreateNode},
+        {"mergeNode", &Config::mergeNode},
+        {"getFileName", &Config::getFileName},
+        {"clear", &Config::clear},
+    });
 }

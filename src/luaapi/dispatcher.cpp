@@ -5,13 +5,14 @@
 
 void luaapi::registerDispatcherLuaApi()
 {
-    g_lua.registerSingletonClass("g_dispatcher");
-    g_lua.bindSingletonFunction("g_dispatcher", "addEvent", &EventDispatcher::addEvent, &g_dispatcher);
-    g_lua.bindSingletonFunction("g_dispatcher", "addEventEx", &EventDispatcher::addEventEx, &g_dispatcher);
-    g_lua.bindSingletonFunction("g_dispatcher", "scheduleEvent", &EventDispatcher::scheduleEvent, &g_dispatcher);
-    g_lua.bindSingletonFunction("g_dispatcher", "scheduleEventEx", &EventDispatcher::scheduleEventEx, &g_dispatcher);
-    g_lua.bindSingletonFunction("g_dispatcher", "cycleEvent", &EventDispatcher::cycleEvent, &g_dispatcher);
-    g_lua.bindSingletonFunction("g_dispatcher", "cycleEventEx", &EventDispatcher::cycleEventEx, &g_dispatcher);
-    g_lua.bindSingletonFunction("g_dispatcher", "deferEvent", &EventDispatcher::deferEvent, &g_dispatcher);
-    g_lua.bindSingletonFunction("g_dispatcher", "deferEventEx", &EventDispatcher::deferEventEx, &g_dispatcher);
+    g_lua.bindSingletonFunctions("g_dispatcher", &g_dispatcher, {
+        {"addEvent", &EventDispatcher::addEvent},
+        {"addEventEx", &EventDispatcher::addEventEx},
+        {"scheduleEvent", &EventDispatcher::scheduleEvent},
+        {"scheduleEventEx", &EventDispatcher::scheduleEventEx},
+        {"cycleEvent", &EventDispatcher::cycleEvent},
+        {"cycleEventEx", &EventDispatcher::cycleEventEx},
+        {"deferEvent", &EventDispatcher::deferEvent},
+        {"deferEventEx", &EventDispatcher::deferEventEx},
+    });
 }

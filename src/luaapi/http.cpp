@@ -6,19 +6,22 @@
 
 void luaapi::registerHttpLuaApi()
 {
-    g_lua.registerSingletonClass("g_http");
-    g_lua.bindSingletonFunction("g_http", "setUserAgent", &Http::setUserAgent, &g_http);
-    g_lua.bindSingletonFunction("g_http", "setEnableTimeOutOnReadWrite", &Http::setEnableTimeOutOnReadWrite, &g_http);
-    g_lua.bindSingletonFunction("g_http", "addCustomHeader", &Http::addCustomHeader, &g_http);
-    g_lua.bindSingletonFunction("g_http", "get", &Http::get, &g_http);
-    g_lua.bindSingletonFunction("g_http", "post", &Http::post, &g_http);
-    g_lua.bindSingletonFunction("g_http", "download", &Http::download, &g_http);
-    g_lua.bindSingletonFunction("g_http", "ws", &Http::ws, &g_http);
-    g_lua.bindSingletonFunction("g_http", "wsSend", &Http::wsSend, &g_http);
-    g_lua.bindSingletonFunction("g_http", "wsClose", &Http::wsClose, &g_http);
-    g_lua.bindSingletonFunction("g_http", "cancel", &Http::cancel, &g_http);
+    g_lua.bindSingletonFunctions("g_http", &g_http, {
+        {"setUserAgent", &Http::setUserAgent},
+        {"setEnableTimeOutOnReadWrite", &Http::setEnableTimeOutOnReadWrite},
+        {"addCustomHeader", &Http::addCustomHeader},
+        {"get", &Http::get},
+        {"post", &Http::post},
+        {"download", &Http::download},
+        {"ws", &Http::ws},
+        {"wsSend", &Http::wsSend},
+        {"wsClose", &Http::wsClose},
+        {"cancel", &Http::cancel},
+    });
 
     g_lua.registerClass<LoginHttp>();
-    g_lua.bindClassStaticFunction<LoginHttp>("create", [] { return std::make_shared<LoginHttp>(); });
-    g_lua.bindClassMemberFunction<LoginHttp>("httpLogin", &LoginHttp::httpLogin);
+    g_lua.bindClassFunctions<LoginHttp>({
+        {"create", [] { return std::make_shared<LoginHttp>(); }},
+        {"httpLogin", &LoginHttp::httpLogin},
+    });
 }

@@ -43,6 +43,22 @@ TEST_F(LuaBinderTest, ClassesGetTheirThreeGlobals)
     EXPECT_TRUE(eval<bool>("getmetatable(LuaObject) == nil and getmetatable(LuaObject_fieldmethods) == nil"));
 }
 
+TEST_F(LuaBinderTest, SingletonTablesAreMadeOnceAndAddedTo)
+{
+    // g_test was made by its table, and its single binding joined it.
+    EXPECT_EQ(eval<int>("g_test.add(2, 3) + g_test.byte(1)"), 6);
+    run("g_test.scriptAdded = true");
+    g_lua.bindSingletonFunctions("g_test", &g_testSingleton, {{"count", &TestSingleton::count}});
+    EXPECT_TRUE(eval<bool>("g_test.scriptAdded and g_test.count({1, 2}) == 2"));
+
+    // A global that is no table is left alone, with an error per name.
+    run("g_notTable = 7");
+    LogCapture log;
+    g_lua.bindSingletonFunctions("g_notTable", &g_testSingleton, {{"add", &TestSingleton::add}, {"fire", &TestSingleton::fire}});
+    EXPECT_EQ(log.count("'g_notTable' is not a registered class or singleton"), 2u);
+    EXPECT_EQ(eval<int>("g_notTable"), 7);
+}
+
 TEST_F(LuaBinderTest, MembersAreInheritedAndVirtual)
 {
     run("base = TestBase.create() derived = TestDerived.create()\n"

@@ -145,32 +145,37 @@ inline void registerTestClasses()
     g_lua.bindClassMemberFunction<TestBase>("getSpan", &TestBase::getSpan);
     g_lua.bindClassMemberFunction<TestBase>("getLabelRef", &TestBase::getLabelRef);
 
+    // The derived class and the singleton are bound from tables.
     g_lua.registerClass<TestDerived, TestBase>();
-    g_lua.bindClassStaticFunction<TestDerived>("create", [] { return std::make_shared<TestDerived>(); });
-    g_lua.bindClassMemberFunction<TestDerived>("derivedOnly", &TestDerived::derivedOnly);
-    g_lua.bindClassMemberFunction<TestDerived>("sumArguments", &TestDerived::sumArguments);
-    // A member of the base carried in the derived class's own table.
-    g_lua.bindClassMemberFunction<TestDerived>("getValueHere", &TestBase::getValue);
-    // A callable member: it receives the empty pointer itself.
-    g_lua.bindClassMemberFunction<TestDerived>("isPresent", [](const TestDerivedPtr& object) { return object != nullptr; });
+    g_lua.bindClassFunctions<TestDerived>({
+        {"create", [] { return std::make_shared<TestDerived>(); }},
+        {"derivedOnly", &TestDerived::derivedOnly},
+        {"sumArguments", &TestDerived::sumArguments},
+        // A member of the base carried in the derived class's own table.
+        {"getValueHere", &TestBase::getValue},
+        // A callable member: it receives the empty pointer itself.
+        {"isPresent", [](const TestDerivedPtr& object) { return object != nullptr; }},
+    });
 
     g_lua.registerClass<TestOther>();
     g_lua.bindClassStaticFunction<TestOther>("create", [] { return std::make_shared<TestOther>(); });
 
-    g_lua.registerSingletonClass("g_test");
+    g_lua.bindSingletonFunctions("g_test", &g_testSingleton, {
+        {"byte", &TestSingleton::byte},
+        {"shortValue", &TestSingleton::shortValue},
+        {"unsigned32", &TestSingleton::unsigned32},
+        {"unsigned64", &TestSingleton::unsigned64},
+        {"single", &TestSingleton::single},
+        {"join", &TestSingleton::join},
+        {"count", &TestSingleton::count},
+        {"echoMap", &TestSingleton::echoMap},
+        {"objects", &TestSingleton::objects},
+        {"setCallback", &TestSingleton::setCallback},
+        {"setReporter", &TestSingleton::setReporter},
+        {"hasCallback", &TestSingleton::hasCallback},
+        {"fire", &TestSingleton::fire},
+        {"report", &TestSingleton::report},
+    });
+    // A single binding joins the table.
     g_lua.bindSingletonFunction("g_test", "add", &TestSingleton::add, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "byte", &TestSingleton::byte, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "shortValue", &TestSingleton::shortValue, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "unsigned32", &TestSingleton::unsigned32, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "unsigned64", &TestSingleton::unsigned64, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "single", &TestSingleton::single, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "join", &TestSingleton::join, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "count", &TestSingleton::count, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "echoMap", &TestSingleton::echoMap, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "objects", &TestSingleton::objects, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "setCallback", &TestSingleton::setCallback, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "setReporter", &TestSingleton::setReporter, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "hasCallback", &TestSingleton::hasCallback, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "fire", &TestSingleton::fire, &g_testSingleton);
-    g_lua.bindSingletonFunction("g_test", "report", &TestSingleton::report, &g_testSingleton);
 }
