@@ -47,6 +47,9 @@ public:
     bool isRunning() const { return m_running.load(std::memory_order_acquire); }
     bool isStopping() const { return m_stopping.load(std::memory_order_acquire); }
     bool isTerminated() const { return m_terminated.load(std::memory_order_acquire); }
+    // What the process ends with: 0, or 1 when the run ended on a failure
+    // such as the loss of the display.
+    int getExitStatus() const { return m_exitStatus.load(std::memory_order_acquire); }
     std::string getName() const { return g_appIdentity.getName(); }
     std::string getCompactName() const { return g_appIdentity.getCompactName(); }
     std::string getOrganizationName() const { return g_appIdentity.getOrganizationName(); }
@@ -87,6 +90,7 @@ protected:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_exitStatus{0};
 
     std::unique_ptr<ApplicationContext> m_context;
     std::function<void()> m_luaApiRegistration;

@@ -93,6 +93,12 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
             inputEvent(event);
     });
     g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
+    // The way a window close goes, without asking the scripts: there is no
+    // window left to keep.
+    g_window.setOnDisplayLost([this] {
+        m_exitStatus.store(1, std::memory_order_release);
+        g_dispatcher.addEvent([this] { exit(); });
+    });
 
     g_ui.init();
     g_graphics.init();

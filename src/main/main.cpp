@@ -55,5 +55,5 @@ int main(int argc, const char* argv[])
     g_http.terminate();
 
     drawEvents.reset();
-    return 0;
+    return g_app.getExitStatus();
 }

@@ -1,6 +1,7 @@
 #include "platform/platformwindow.h"
 
 #include "core/clock.h"
+#include "core/logger.h"
 #include "events/eventdispatcher.h"
 
 namespace {
@@ -8,6 +9,15 @@ namespace {
 constexpr uint32_t buttonBit(int button) { return 1u << button; }
 
 } // namespace
+
+void PlatformWindow::displayLost(const std::string& displayName)
+{
+    if (m_displayLost.exchange(true, std::memory_order_acq_rel))
+        return;
+    g_logger.error("Lost the connection to the X display {}; closing", displayName);
+    if (m_onDisplayLost)
+        m_onDisplayLost();
+}
 
 bool PlatformWindow::isKeyPressed(int keyCode) const
 {

@@ -57,6 +57,12 @@ public:
     virtual void onDisplayDensityChange(float) {}
 
     void setOnClose(OnCloseCallback onClose) { m_onClose = std::move(onClose); }
+    // Called once, on the thread that found it, when the connection to the
+    // display is gone for good; the window does no more work then.
+    void setOnDisplayLost(OnCloseCallback onDisplayLost) { m_onDisplayLost = std::move(onDisplayLost); }
+    bool isDisplayLost() const { return m_displayLost.load(std::memory_order_acquire); }
+    // For the backend: logs the loss, marks the window and calls the callback, once.
+    void displayLost(const std::string& displayName);
     void setOnResize(OnResizeCallback onResize) { m_onResize = std::move(onResize); }
     void setOnInputEvent(OnInputEventCallback onInputEvent) { m_onInputEvent = std::move(onInputEvent); }
     // Listeners are called on the main thread, in the order of addition.
@@ -135,6 +141,8 @@ protected:
     std::atomic<float> m_displayDensity{1.0f};
 
     OnCloseCallback m_onClose;
+    OnCloseCallback m_onDisplayLost;
+    std::atomic<bool> m_displayLost{false};
     OnResizeCallback m_onResize;
     OnInputEventCallback m_onInputEvent;
     std::vector<OnInputEventCallback> m_inputListeners;

@@ -85,6 +85,14 @@ int onError(Display* display, XErrorEvent* error)
     return 0;
 }
 
+// Xlib's default prints and ends the process; returning hands the loss to
+// the display's exit handler, which the window sets to a normal shutdown
+// (displays without one still end the process there).
+int onConnectionLost(Display*)
+{
+    return 0;
+}
+
 } // namespace
 
 Display* openDisplay()
@@ -93,6 +101,7 @@ Display* openDisplay()
     std::call_once(once, [] {
         XInitThreads();
         XSetErrorHandler(onError);
+        XSetIOErrorHandler(onConnectionLost);
     });
     return XOpenDisplay(nullptr);
 }

@@ -60,6 +60,15 @@ namespace {
 
 X11Window s_window;
 
+// Xlib's default ends the process with exit(1) when the server connection
+// breaks: no shutdown, settings lost, and other threads running on into
+// destroyed statics. Returning lets the program end in order; Xlib makes every
+// later call on the display a no-op.
+void onDisplayConnectionLost(Display* display, void* window)
+{
+    static_cast<X11Window*>(window)->displayLost(DisplayString(display));
+}
+
 constexpr int MIN_REPORTED_WIDTH = 32;
 constexpr int MAX_REPORTED_WIDTH = 7680;
 constexpr int MIN_REPORTED_HEIGHT = 32;
@@ -139,6 +148,7 @@ void X11Window::init()
         g_logger.fatal("Unable to open the X11 display");
         return;
     }
+    XSetIOErrorExitHandler(m_native->display, onDisplayConnectionLost, this);
     internalCreateWindow();
     internalCreateGLContext();
     makeContextCurrent();
@@ -639,7 +649,7 @@ Size X11Window::getDisplaySize()
 void X11Window::swapBuffers()
 {
     Native& n = *m_native;
-    if (n.glContext)
+    if (n.glContext && !isDisplayLost())
         x11gl::swapBuffers(n.display, n.window);
 }
 
@@ -709,8 +719,9 @@ void X11Window::poll()
     AutoStat stat(2, "PollWindow");
     Native& n = *m_native;
     processKeyRepeat();
-    if (n.display) {
-        while (XPending(n.display)) {
+    // A lost display has no events; reading on would find an empty queue.
+    if (n.display && !isDisplayLost()) {
+        while (XPending(n.display) && !isDisplayLost()) {
             XEvent event;
             XNextEvent(n.display, &event);
             if (XFilterEvent(&event, None))

@@ -22,12 +22,17 @@ class PrivateServer
 {
 public:
     PrivateServer() { start(); }
-    ~PrivateServer()
+    ~PrivateServer() { stop(SIGTERM); }
+
+    // Ends the server with `signal` and waits for it, as when a display goes
+    // away under its clients.
+    void stop(int signal)
     {
         if (m_pid <= 0)
             return;
-        ::kill(m_pid, SIGTERM);
+        ::kill(m_pid, signal);
         while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
+        m_pid = -1;
     }
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;

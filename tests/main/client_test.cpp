@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clientprocess.h"
 #include "common/files.h"
+#include "common/privatedisplay.h"
 #include "common/tempdir.h"
 #include "common/waitfor.h"
 
@@ -292,6 +294,39 @@ end
     EXPECT_NE(output.find("ERROR: Unable to restart: cannot start '" + link.string() + "': No such file or directory"),
               std::string::npos)
         << output;
+}
+
+TEST(Lifecycle, ALostDisplayShutsDownInOrderAndSavesTheSettings)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    privatedisplay::PrivateServer server;
+    ASSERT_FALSE(server.display().empty());
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", EVENT_HELPERS + R"(
+g_configs.loadSettings("/settings.kzml")
+g_app.onRun = function()
+  g_configs.getSettings():setValue("seen", "yes")
+  event("onRun")
+end
+g_app.onClose = function() event("onClose") return true end
+g_app.onExit = function() event("onExit") end
+g_app.onTerminate = function() event("onTerminate") end
+)");
+    std::map<std::string, std::string> env = SILENT_AUDIO;
+    env["DISPLAY"] = server.display();
+    ClientProcess client(dir.path(), {}, env);
+    ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();
+    // Frames go on for a while, so the loss meets the client in every part of its turn.
+    std::this_thread::sleep_for(200ms);
+    server.stop(SIGKILL);
+
+    EXPECT_EQ(client.wait(), 1) << client.output();
+    const std::string output = client.output();
+    EXPECT_EQ(events(output), (std::vector<std::string>{"onRun", "onExit", "onTerminate"})) << output;
+    EXPECT_NE(output.find("ERROR: Lost the connection to the X display " + server.display() + "; closing\n"), std::string::npos)
+        << output;
+    EXPECT_NE(readFile(dir.path() / "settings.kzml").find("seen: yes"), std::string::npos) << output;
 }
 
 }
