@@ -1,7 +1,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <latch>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,10 +81,27 @@ std::string readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The program's pool starts its threads during static initialisation. A
+// fork while one of them is still starting would copy a lock it holds (the
+// sanitizers' allocator, say), and the child would wait on it for ever.
+void waitUntilThePoolHasStarted()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::latch started(static_cast<std::ptrdiff_t>(g_workerPool.getThreadCount()));
+        std::vector<std::future<void>> tasks;
+        for (unsigned i = 0; i < g_workerPool.getThreadCount(); ++i)
+            tasks.push_back(g_workerPool.submit([&started] { started.arrive_and_wait(); }));
+        for (auto& task : tasks)
+            task.wait();
+    });
+}
+
 // Crashes a child in `folder` (removed first when asked) and returns the
 // signal it died of; the child's standard output goes to `logFile`.
 int crashChild(void (*crash)(), const std::string& folder, const std::string& logFile, bool removeFolder = false)
 {
+    waitUntilThePoolHasStarted();
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
