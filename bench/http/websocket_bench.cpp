@@ -1,6 +1,6 @@
-// 100,000 small frames through one WebSocket session over loopback, against
-// the same bytes read from a plain TCP socket: the ratio is what framing,
-// unmasking and reporting cost on top of the transfer. Decoding alone is
+// 100,000 small frames through one WebSocket session over loopback, each way,
+// against the same bytes over a plain TCP socket: the ratio is what framing,
+// masking and reporting cost on top of the transfer. Decoding alone is
 // measured against copying the same bytes once.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
@@ -42,14 +43,16 @@ std::string frameStream()
     return stream;
 }
 
-// Serves the stream to each connection, after granting the upgrade when asked.
-class Feeder
+// The far end of each connection: after granting the upgrade when asked, it
+// writes `stream`, then reads until `expected` bytes have come (and leaves)
+// or, with nothing expected, until the client leaves.
+class Peer
 {
 public:
-    explicit Feeder(bool upgrade)
-        : m_upgrade(upgrade), m_stream(frameStream()), m_thread([this] { serve(); })
+    Peer(bool upgrade, std::string stream, size_t expected)
+        : m_upgrade(upgrade), m_stream(std::move(stream)), m_expected(expected), m_thread([this] { serve(); })
     {}
-    ~Feeder()
+    ~Peer()
     {
         m_stopping = true;
         // Wakes the accept with a connection of our own.
@@ -59,7 +62,6 @@ public:
         m_thread.join();
     }
     uint16_t port() const { return m_acceptor.local_endpoint().port(); }
-    size_t size() const { return m_stream.size(); }
 
 private:
     void serve()
@@ -71,7 +73,7 @@ private:
             if (error || m_stopping)
                 return;
             std::string request;
-            asio::read_until(socket, asio::dynamic_buffer(request), "\r\n\r\n", error);
+            const size_t header = asio::read_until(socket, asio::dynamic_buffer(request), "\r\n\r\n", error);
             if (error)
                 continue;
             if (m_upgrade) {
@@ -82,41 +84,52 @@ private:
                             error);
             }
             asio::write(socket, asio::buffer(m_stream), error);
-            // Until the client leaves.
-            char sink[4096];
-            while (!error)
-                socket.read_some(asio::buffer(sink), error);
+            char sink[64 * 1024];
+            // Bytes read behind the request count too.
+            size_t received = request.size() - header;
+            while (!error && (m_expected == 0 || received < m_expected))
+                received += socket.read_some(asio::buffer(sink), error);
         }
     }
 
     bool m_upgrade;
     std::string m_stream;
+    size_t m_expected;
     asio::io_context m_context;
     tcp::acceptor m_acceptor{m_context, tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
     std::atomic<bool> m_stopping{false};
     std::thread m_thread;
 };
 
+// One session from start to end on a context of its own; errors end the benchmark.
+template<typename OnReport>
+void runSession(benchmark::State& state, const std::string& url, OnReport onReport)
+{
+    asio::io_context context;
+    WebsocketSessionPtr session;
+    session = WebsocketSession::create(context, url, {}, [&](WebsocketCallbackType type, const std::string& text) {
+        if (type == WebsocketCallbackType::Error)
+            state.SkipWithError(text.c_str());
+        else
+            onReport(*session, type, text);
+    });
+    session->start();
+    context.run();
+}
+
 void SessionReceivesFrames(benchmark::State& state)
 {
-    Feeder feeder(true);
+    Peer feeder(true, frameStream(), 0);
     const std::string url = fmt::format("ws://127.0.0.1:{}/", feeder.port());
     for (auto _ : state) {
-        asio::io_context context;
         int messages = 0;
-        WebsocketSessionPtr session;
-        session = WebsocketSession::create(context, url, {}, [&](WebsocketCallbackType type, const std::string& text) {
+        runSession(state, url, [&](WebsocketSession& session, WebsocketCallbackType type, const std::string& text) {
             if (type == WebsocketCallbackType::Message) {
                 benchmark::DoNotOptimize(text.data());
                 if (++messages == FrameCount)
-                    session->close();
-            } else if (type == WebsocketCallbackType::Error) {
-                state.SkipWithError(text.c_str());
+                    session.close();
             }
         });
-        session->start();
-        context.run();
-        session.reset();
     }
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
@@ -124,7 +137,8 @@ BENCHMARK(SessionReceivesFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void RawSocketReceivesTheSameBytes(benchmark::State& state)
 {
-    Feeder feeder(false);
+    const std::string stream = frameStream();
+    Peer feeder(false, stream, 0);
     const tcp::endpoint server(asio::ip::address_v4::loopback(), feeder.port());
     for (auto _ : state) {
         asio::io_context context;
@@ -135,7 +149,7 @@ void RawSocketReceivesTheSameBytes(benchmark::State& state)
         size_t received = 0;
         std::function<void(const std::error_code&, size_t)> onRead = [&](const std::error_code& error, size_t n) {
             received += n;
-            if (!error && received < feeder.size())
+            if (!error && received < stream.size())
                 socket.async_read_some(asio::buffer(buffer), onRead);
         };
         socket.async_read_some(asio::buffer(buffer), onRead);
@@ -145,6 +159,48 @@ void RawSocketReceivesTheSameBytes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
 BENCHMARK(RawSocketReceivesTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sent masked, each its own frame: 6 header bytes before the payload.
+constexpr size_t SentFrameSize = PayloadSize + 6;
+
+void SessionSendsFrames(benchmark::State& state)
+{
+    Peer sink(true, {}, FrameCount * SentFrameSize);
+    const std::string url = fmt::format("ws://127.0.0.1:{}/", sink.port());
+    const std::string payload(PayloadSize, 'p');
+    for (auto _ : state) {
+        // The peer leaves once every frame has arrived, which ends the session.
+        runSession(state, url, [&](WebsocketSession& session, WebsocketCallbackType type, const std::string&) {
+            if (type == WebsocketCallbackType::Open) {
+                for (int i = 0; i < FrameCount; ++i)
+                    session.send(payload);
+            }
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * FrameCount);
+}
+BENCHMARK(SessionSendsFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RawSocketSendsTheSameBytes(benchmark::State& state)
+{
+    Peer sink(false, {}, FrameCount * SentFrameSize);
+    const tcp::endpoint server(asio::ip::address_v4::loopback(), sink.port());
+    const std::string bytes(FrameCount * SentFrameSize, 'p');
+    for (auto _ : state) {
+        asio::io_context context;
+        tcp::socket socket(context);
+        socket.connect(server);
+        asio::write(socket, asio::buffer(std::string_view("GET / HTTP/1.1\r\n\r\n")));
+        asio::async_write(socket, asio::buffer(bytes), [](const std::error_code&, size_t) {});
+        context.run();
+        // Until the peer has it all.
+        char rest[16];
+        std::error_code ended;
+        socket.read_some(asio::buffer(rest), ended);
+    }
+    state.SetItemsProcessed(state.iterations() * FrameCount);
+}
+BENCHMARK(RawSocketSendsTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TakeFrames(benchmark::State& state)
 {

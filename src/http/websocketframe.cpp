@@ -1,6 +1,8 @@
 #include "http/websocketframe.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 
 #include <openssl/rand.h>
@@ -34,12 +36,30 @@ void copyUnmasked(char* out, const char* in, size_t length, const uint8_t key[4]
 
 void drawRandomBytes(uint8_t* out, size_t size)
 {
-    if (RAND_bytes(out, static_cast<int>(size)) == 1)
-        return;
-    // The library's generator failed: draw from the system device instead.
-    std::random_device device;
-    for (size_t i = 0; i < size; ++i)
-        out[i] = static_cast<uint8_t>(device() >> 24);
+    // Drawn from the library's generator a few kilobytes at a time: a call
+    // for each four-byte key would cost more than the frame it masks.
+    struct Pool
+    {
+        std::array<uint8_t, 4096> bytes;
+        size_t used = 4096;
+    };
+    thread_local Pool pool;
+    while (size > 0) {
+        if (pool.used == pool.bytes.size()) {
+            if (RAND_bytes(pool.bytes.data(), static_cast<int>(pool.bytes.size())) != 1) {
+                // The library's generator failed: draw from the system device instead.
+                std::random_device device;
+                for (uint8_t& byte : pool.bytes)
+                    byte = static_cast<uint8_t>(device() >> 24);
+            }
+            pool.used = 0;
+        }
+        const size_t taken = std::min(size, pool.bytes.size() - pool.used);
+        std::memcpy(out, pool.bytes.data() + pool.used, taken);
+        pool.used += taken;
+        out += taken;
+        size -= taken;
+    }
 }
 
 std::string encodeFrame(std::string_view payload, uint8_t firstByte)

@@ -88,7 +88,10 @@ private:
     // Received bytes not yet taken as frames; the upgrade answer first.
     std::string m_buffer;
     std::deque<std::pair<std::string, uint8_t>> m_pending;
+    // Frames waiting for the write under way to end, and that write's bytes.
     std::deque<std::string> m_writeQueue;
+    std::string m_writing;
+    bool m_writeBusy{false};
     bool m_open{false};
     // Set once by an error, a time-out or a close: nothing more is read,
     // sent or reported.
@@ -333,14 +336,25 @@ void Session::send(std::string message, uint8_t firstByte)
 void Session::queueFrame(std::string frame)
 {
     m_writeQueue.push_back(std::move(frame));
-    if (m_writeQueue.size() == 1)
+    if (!m_writeBusy)
         startWrite();
 }
 
 void Session::startWrite()
 {
+    // Everything queued goes out in one write, frame after frame, so a burst
+    // of messages costs a few system calls instead of one each.
+    if (m_writeQueue.size() == 1) {
+        m_writing = std::move(m_writeQueue.front());
+    } else {
+        m_writing.clear();
+        for (const std::string& frame : m_writeQueue)
+            m_writing += frame;
+    }
+    m_writeQueue.clear();
+    m_writeBusy = true;
     withStream([this](auto& stream) {
-        asio::async_write(stream, asio::buffer(m_writeQueue.front()),
+        asio::async_write(stream, asio::buffer(m_writing),
                           [self = shared_from_this()](const std::error_code& error, size_t) { self->onWrite(error); });
     });
 }
@@ -354,7 +368,7 @@ void Session::onWrite(const std::error_code& error)
             fail(fmt::format("WebsocketSession unable to on_write {}: {}", m_url, error.message()));
         return;
     }
-    m_writeQueue.pop_front();
+    m_writeBusy = false;
     if (!m_closing) {
         if (m_options.timeoutOnReadWrite)
             armTimer();
