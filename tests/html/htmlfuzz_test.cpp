@@ -82,13 +82,19 @@ bool exercise(const std::string& input)
 
     const css::StyleSheet sheet = css::parse(input);
     EXPECT_TRUE(sheetIsWellFormed(sheet)) << fuzzing::escaped(input);
-    std::vector<std::string> selectors = {"*", "div p", ":nodes", "[class] > *", "li:nth-child(odd) ~ li", input};
-    for (const css::Rule& rule : sheet.rules)
-        selectors.insert(selectors.end(), rule.selectors.begin(), rule.selectors.end());
-    for (const HtmlNodePtr& style : root->getElementsByTagName("style")) {
-        for (const css::Rule& rule : css::parse(style->textContent()).rules)
-            selectors.insert(selectors.end(), rule.selectors.begin(), rule.selectors.end());
-    }
+    // Compiled selectors stay cached for the life of the process, so only a
+    // few short ones of each input are queried.
+    std::vector<std::string> selectors = {"*", "div p", ":nodes", "[class] > *", "li:nth-child(odd) ~ li",
+                                          input.substr(0, 64)};
+    const auto addSelectorsOf = [&](const css::StyleSheet& rules) {
+        for (size_t i = 0; i < rules.rules.size() && i < 4; ++i) {
+            for (const std::string& selector : rules.rules[i].selectors)
+                selectors.push_back(selector.substr(0, 64));
+        }
+    };
+    addSelectorsOf(sheet);
+    for (const HtmlNodePtr& style : root->getElementsByTagName("style"))
+        addSelectorsOf(css::parse(style->textContent()));
     for (const std::string& selector : selectors)
         EXPECT_TRUE(queriesStayInScope(root, selector)) << selector << " on " << fuzzing::escaped(input);
 
