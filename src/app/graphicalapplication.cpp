@@ -336,7 +336,7 @@ void GraphicalApplication::doScreenshot(std::string fileName)
     // has no script.
     const std::string path = g_resources.resolvePath(fileName);
     g_mainDispatcher.addEvent([this, path] {
-        const Size size = g_graphics.getViewport();
+        const Size size = g_graphics.getViewportSize();
         if (size.isEmpty())
             return;
         std::vector<uint8_t> pixels(static_cast<size_t>(size.width()) * size.height() * 4);
@@ -393,7 +393,7 @@ void GraphicalApplication::setHUDScale(float scale)
         g_window.setDisplayDensity(scale);
         g_window.onDisplayDensityChange(scale);
     }
-    resize(g_graphics.getViewport());
+    resize(g_graphics.getViewportSize());
 }
 
 bool GraphicalApplication::isScaled() const

@@ -21,6 +21,11 @@ public:
     bool hasChanges() const { return m_hasChanges.load(std::memory_order_acquire); }
     // The main thread has not taken the last recording over yet.
     bool isPending() const { return isEnabled() && hasChanges(); }
+    // Asks for the next recording to be shown even when it looks unchanged
+    // (an animated texture moved to its next frame); any thread.
+    void repaint() { m_repaintRequested.store(true, std::memory_order_release); }
+    // True once after repaint(); the recording side takes the request.
+    bool takeRepaintRequest() { return m_repaintRequested.exchange(false, std::memory_order_acq_rel); }
 
     // Main thread.
     void setFrameBufferSize(const Size& size);
@@ -33,6 +38,7 @@ private:
     const DrawPoolType m_type;
     std::atomic<bool> m_enabled{true};
     std::atomic<bool> m_hasChanges{false};
+    std::atomic<bool> m_repaintRequested{false};
     mutable std::mutex m_mutex;
     bool m_hasFrameBuffer{false};
     Size m_frameBufferSize;

@@ -73,7 +73,7 @@ void DrawPoolManager::record(DrawPoolType type, const std::function<void()>& rec
 void DrawPoolManager::draw()
 {
     const bool withGl = g_graphics.isInitialized();
-    const Size viewport = g_graphics.getViewport();
+    const Size viewport = g_graphics.getViewportSize();
     if (viewport != m_size) {
         m_size = viewport;
         if (withGl && viewport.isValid())

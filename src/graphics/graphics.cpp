@@ -3,27 +3,65 @@
 #include <GL/glew.h>
 
 #include "core/logger.h"
+#include "graphics/windowicon.h"
 #include "graphics/texturemanager.h"
 
 Graphics g_graphics;
 
+namespace {
+
+void readString(GLenum name, std::string& into)
+{
+    if (const auto* text = reinterpret_cast<const char*>(glGetString(name)))
+        into = text;
+}
+
+// Drivers with only the EXT framebuffer extension serve the same six
+// calls under other names.
+void useExtFramebufferEntryPoints()
+{
+    if (GLEW_ARB_framebuffer_object || !GLEW_EXT_framebuffer_object)
+        return;
+    glGenFramebuffers = glGenFramebuffersEXT;
+    glDeleteFramebuffers = glDeleteFramebuffersEXT;
+    glBindFramebuffer = glBindFramebufferEXT;
+    glFramebufferTexture2D = glFramebufferTexture2DEXT;
+    glCheckFramebufferStatus = glCheckFramebufferStatusEXT;
+    glGenerateMipmap = glGenerateMipmapEXT;
+}
+
+} // namespace
+
 void Graphics::init()
 {
+    readString(GL_VENDOR, m_vendor);
+    readString(GL_RENDERER, m_renderer);
+    readString(GL_VERSION, m_version);
+    readString(GL_EXTENSIONS, m_extensions);
+    g_logger.info("GPU {}", m_renderer);
+    g_logger.info("OpenGL {}", m_version);
+
     glewExperimental = GL_TRUE;
     const GLenum result = glewInit();
-    // GLX-only GLEW may report "no GLX display" for some contexts while GL
-    // itself works; the functions we need are core ones.
+    // GLEW built for GLX may find no GLX display for a context made
+    // through newer GLX calls while GL itself works.
     if (result != GLEW_OK && result != GLEW_ERROR_NO_GLX_DISPLAY)
-        g_logger.error("Unable to initialize GLEW: {}", reinterpret_cast<const char*>(glewGetErrorString(result)));
+        g_logger.fatal("Unable to init GLEW: {}", reinterpret_cast<const char*>(glewGetErrorString(result)));
+    useExtFramebufferEntryPoints();
 
-    const auto* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    g_logger.info("GPU {} ({}), OpenGL {}", renderer ? renderer : "?", vendor ? vendor : "?", version ? version : "?");
-
+    glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    const int known = m_maxTextureSize.load(std::memory_order_relaxed);
+    if (known == -1 || known > maxTextureSize)
+        m_maxTextureSize.store(maxTextureSize, std::memory_order_relaxed);
+    glGetIntegerv(GL_ALPHA_BITS, &m_alphaBits);
+
     m_initialized.store(true, std::memory_order_release);
+    installWindowIconLoader();
 }
 
 void Graphics::terminate()

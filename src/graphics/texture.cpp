@@ -1,13 +1,279 @@
 #include "graphics/texture.h"
 
-#include "core/stats.h"
+#include <algorithm>
+#include <atomic>
+#include <utility>
 
-Texture::Texture()
+#include <GL/glew.h>
+
+#include "core/logger.h"
+#include "core/stats.h"
+#include "events/eventdispatcher.h"
+#include "graphics/graphics.h"
+#include "graphics/image.h"
+#include "graphics/texturemanager.h"
+#include "stdext/thread.h"
+
+namespace {
+
+std::atomic<uint32_t> s_nextUniqueId{Texture::FIRST_UNIQUE_ID};
+
+struct UploadFormat
 {
+    GLint internal;
+    GLenum pixels;
+};
+
+UploadFormat formatFor(int channels, bool compress)
+{
+    UploadFormat format{GL_R8, 0};
+    switch (channels) {
+    case 1:
+        format = {GL_R8, GL_LUMINANCE};
+        break;
+    case 2:
+        format = {GL_R8, GL_LUMINANCE_ALPHA};
+        break;
+    case 3:
+        format = {GL_RGB, GL_RGB};
+        break;
+    case 4:
+        format = {GL_RGBA, GL_RGBA};
+        break;
+    default:
+        break;
+    }
+    if (compress)
+        format.internal = GL_COMPRESSED_RGBA;
+    return format;
+}
+
+void uploadLevel(const uint8_t* pixels, const Size& size, int level, int channels, bool compress)
+{
+    const UploadFormat format = formatFor(channels, compress);
+    // Rows of 1 and 3 bytes a pixel are not padded to four bytes.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, level, format.internal, size.width(), size.height(), 0, format.pixels,
+                 GL_UNSIGNED_BYTE, pixels);
+}
+
+} // namespace
+
+Texture::Texture() : m_uniqueId(s_nextUniqueId.fetch_add(1))
+{
+    updateHash();
     g_stats.addTexture();
+}
+
+Texture::Texture(const Size& size) : Texture()
+{
+    if (!setupSize(size))
+        return;
+    createTexture();
+    bind();
+    uploadLevel(nullptr, size, 0, 4, false);
+    setupWrap();
+    setupFilters();
+}
+
+Texture::Texture(const ImagePtr& image, bool buildMipmaps, bool compress) : Texture()
+{
+    m_image = image;
+    setFlag(BUILD_MIPMAPS, buildMipmaps);
+    setFlag(COMPRESS, compress);
+    if (image)
+        setupSize(image->getSize());
 }
 
 Texture::~Texture()
 {
     g_stats.removeTexture();
+    if (m_id != 0 && g_graphics.isInitialized()) {
+        const GLuint id = m_id;
+        g_mainDispatcher.addEvent([id] {
+            if (g_graphics.isInitialized())
+                glDeleteTextures(1, &id);
+        });
+    }
+    m_image.reset();
+}
+
+void Texture::updateHash()
+{
+    const uint64_t key = m_id != 0 ? m_id : m_uniqueId;
+    const uint64_t mixed = key * 0xff51afd7ed558ccdull;
+    m_hash = mixed ^ (mixed >> 33);
+}
+
+void Texture::onMainThread(std::function<void(Texture&)> work)
+{
+    if (stdext::getThreadId() == g_mainThreadId) {
+        work(*this);
+        return;
+    }
+    g_mainDispatcher.addEvent([weak = weak_from_this(), work = std::move(work)] {
+        if (const auto self = weak.lock())
+            work(*self);
+    });
+}
+
+void Texture::create()
+{
+    if (!m_image)
+        return;
+    createTexture();
+    const ImagePtr image = std::move(m_image);
+    setupPixels(*image, hasFlag(BUILD_MIPMAPS), hasFlag(COMPRESS));
+}
+
+void Texture::createTexture()
+{
+    if (m_id != 0 && g_graphics.isInitialized()) {
+        const GLuint id = m_id;
+        glDeleteTextures(1, &id);
+    }
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    m_id = id;
+    updateHash();
+}
+
+bool Texture::setupSize(const Size& size)
+{
+    if (size == m_size)
+        return true;
+    const int maxSize = g_graphics.getMaxTextureSize();
+    if (maxSize >= 0 && std::max(size.width(), size.height()) > maxSize) {
+        g_logger.error("loading texture with size {}x{} failed, the maximum size allowed by the graphics card is "
+                       "{}x{}, to prevent crashes the texture will be displayed as a blank texture",
+                       size.width(), size.height(), maxSize, maxSize);
+        return false;
+    }
+    m_size = size;
+    m_transformMatrixId = g_textures.getMatrixId(size, isUpsideDown());
+    return true;
+}
+
+void Texture::setUpsideDown(bool upsideDown)
+{
+    if (upsideDown == isUpsideDown())
+        return;
+    setFlag(UPSIDE_DOWN, upsideDown);
+    m_transformMatrixId = g_textures.getMatrixId(m_size, upsideDown);
+}
+
+void Texture::setupPixels(Image& image, bool buildMipmaps, bool compress)
+{
+    if (!setupSize(image.getSize()))
+        return;
+    bind();
+    uploadLevel(image.getPixelData(), image.getSize(), 0, image.getBpp(), compress);
+    if (buildMipmaps) {
+        int level = 0;
+        while (image.nextMipmap())
+            uploadLevel(image.getPixelData(), image.getSize(), ++level, image.getBpp(), compress);
+        setFlag(HAS_MIPMAPS, true);
+    }
+    setupWrap();
+    setupFilters();
+}
+
+bool Texture::updateImage(const ImagePtr& image)
+{
+    m_image = image;
+    return image && setupSize(image->getSize());
+}
+
+void Texture::uploadPixels(const uint8_t* pixels, int level, int channels, bool compress)
+{
+    bind();
+    uploadLevel(pixels, m_size, level, channels, compress);
+}
+
+void Texture::bind()
+{
+    if (m_id != 0)
+        glBindTexture(GL_TEXTURE_2D, m_id);
+}
+
+void Texture::buildHardwareMipmaps()
+{
+    if (hasMipmaps() || !glGenerateMipmap)
+        return;
+    setFlag(HAS_MIPMAPS, true);
+    bind();
+    setupFilters();
+    glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void Texture::setSmooth(bool smooth)
+{
+    if (smooth == isSmooth())
+        return;
+    setFlag(SMOOTH, smooth);
+    if (m_id == 0)
+        return;
+    if (canCacheInAtlas()) {
+        // Placed again under the new filter at the next replay; the GL
+        // filters stay, since the atlas copy is what gets drawn.
+        m_atlasRegions = {nullptr, nullptr};
+        return;
+    }
+    onMainThread([](Texture& texture) {
+        texture.bind();
+        texture.setupFilters();
+    });
+}
+
+void Texture::setRepeat(bool repeat)
+{
+    if (repeat == isRepeat())
+        return;
+    setFlag(REPEAT, repeat);
+    if (m_id == 0)
+        return;
+    onMainThread([](Texture& texture) {
+        texture.bind();
+        texture.setupWrap();
+    });
+}
+
+void Texture::allowAtlasCache()
+{
+    const bool smooth = isSmooth();
+    if (smooth)
+        setSmooth(false);
+    setFlag(ATLAS_CACHE_ALLOWED, true);
+    setSmooth(smooth);
+}
+
+void Texture::setAtlasRegion(size_t type, AtlasRegion* region)
+{
+    if (type < m_atlasRegions.size())
+        m_atlasRegions[type] = region;
+}
+
+void Texture::setupFilters()
+{
+    if (m_id == 0)
+        return;
+    const bool mipmaps = hasMipmaps();
+    GLint minFilter;
+    GLint magFilter;
+    if (isSmooth()) {
+        minFilter = mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+        magFilter = GL_LINEAR;
+    } else {
+        minFilter = mipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+        magFilter = GL_NEAREST;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+}
+
+void Texture::setupWrap()
+{
+    const GLint mode = isRepeat() ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
 }

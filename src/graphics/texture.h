@@ -1,23 +1,106 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "core/timer.h"
 #include "graphics/declarations.h"
+#include "stdext/geometry.h"
 
-// A texture as the cache and the periodic sweeps see it: something shared
-// with a timer of its last use.
-class Texture
+class AtlasRegion;
+
+// One OpenGL texture. Made on any thread; the GL object exists only once
+// the main thread has called create(), which uploads the pending image.
+// The recording side reads its size, matrix, flags and atlas regions
+// without touching GL.
+class Texture : public std::enable_shared_from_this<Texture>
 {
 public:
+    static constexpr uint16_t HAS_MIPMAPS = 0x01;
+    static constexpr uint16_t SMOOTH = 0x02;
+    static constexpr uint16_t UPSIDE_DOWN = 0x04;
+    static constexpr uint16_t REPEAT = 0x08;
+    static constexpr uint16_t COMPRESS = 0x10;
+    static constexpr uint16_t BUILD_MIPMAPS = 0x20;
+    static constexpr uint16_t ATLAS_CACHE_ALLOWED = 0x40;
+    // The first texture of the process gets this identifier.
+    static constexpr uint32_t FIRST_UNIQUE_ID = 65535;
+
+    // No size, no pixels, no GL object.
     Texture();
+    // An empty render target with storage; main thread only.
+    explicit Texture(const Size& size);
+    // Keeps the image until create() uploads it; any thread.
+    explicit Texture(const ImagePtr& image, bool buildMipmaps = false, bool compress = false);
     virtual ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // Plain textures have a single frame; animated ones advance here.
+    // Main thread: uploads the pending image, if any (called before every use).
+    virtual void create();
+    // Main thread: GL's own mipmap chain, once.
+    virtual void buildHardwareMipmaps();
+    // Any thread; GL state changes on the main thread.
+    virtual void setSmooth(bool smooth);
+    virtual void setRepeat(bool repeat);
+    virtual bool isAnimatedTexture() const { return false; }
+    virtual void allowAtlasCache();
+    // Animated textures advance here; a plain one has a single frame.
     virtual void updateAnimation() {}
 
-    Timer& getUseTimer() { return m_useTimer; }
+    void setUpsideDown(bool upsideDown);
+    // False (logged) when a side exceeds the GL maximum; nothing changes then.
+    bool setupSize(const Size& size);
+    // Main thread: uploads the image as level 0 and, when asked, each
+    // halved level after it; the image ends as the smallest level.
+    void setupPixels(Image& image, bool buildMipmaps, bool compress);
+    // Replaces the pending image; the next create() uploads it.
+    bool updateImage(const ImagePtr& image);
+    // Main thread: raw bytes of the texture's size as one level.
+    void uploadPixels(const uint8_t* pixels, int level, int channels, bool compress);
+    void bind();
 
-private:
-    Timer m_useTimer;
+    uint32_t getId() const { return m_id; }
+    uint32_t getUniqueId() const { return m_uniqueId; }
+    uint64_t getHash() const { return m_hash; }
+    const Size& getSize() const { return m_size; }
+    int getWidth() const { return m_size.width(); }
+    int getHeight() const { return m_size.height(); }
+    uint16_t getTransformMatrixId() const { return m_transformMatrixId; }
+    int64_t getTime() const { return m_time; }
+    void setTime(int64_t time) { m_time = time; }
+    Timer& getLastUseTimer() { return m_lastUse; }
+    bool hasImage() const { return m_image != nullptr; }
+    uint16_t getFlags() const { return m_flags; }
+    bool hasMipmaps() const { return hasFlag(HAS_MIPMAPS); }
+    bool isSmooth() const { return hasFlag(SMOOTH); }
+    bool isUpsideDown() const { return hasFlag(UPSIDE_DOWN); }
+    bool isRepeat() const { return hasFlag(REPEAT); }
+    bool canCacheInAtlas() const { return hasFlag(ATLAS_CACHE_ALLOWED); }
+    AtlasRegion* getAtlasRegion(size_t type) const { return type < m_atlasRegions.size() ? m_atlasRegions[type] : nullptr; }
+    void setAtlasRegion(size_t type, AtlasRegion* region);
+
+protected:
+    bool hasFlag(uint16_t flag) const { return (m_flags & flag) != 0; }
+    void setFlag(uint16_t flag, bool on) { m_flags = on ? m_flags | flag : m_flags & ~flag; }
+    // Runs the GL work now on the main thread, else posts it there for as
+    // long as the texture lives.
+    void onMainThread(std::function<void(Texture&)> work);
+    void createTexture();
+    void setupFilters();
+    void setupWrap();
+    void updateHash();
+
+    uint32_t m_uniqueId;
+    std::array<AtlasRegion*, 2> m_atlasRegions{nullptr, nullptr};
+    uint32_t m_id{0};
+    int64_t m_time{0};
+    uint64_t m_hash{0};
+    Size m_size{-1, -1};
+    Timer m_lastUse;
+    uint16_t m_transformMatrixId{0};
+    ImagePtr m_image;
+    uint16_t m_flags{0};
 };

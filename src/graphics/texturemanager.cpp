@@ -15,16 +15,21 @@ std::atomic<int64_t> s_lastAnimationStep{0};
 
 bool isIdle(const TexturePtr& texture)
 {
-    return texture.use_count() == 1 && texture->getUseTimer().ticksElapsed() > TextureManager::IDLE_RELEASE_MILLIS;
+    return texture.use_count() == 1 && texture->getLastUseTimer().ticksElapsed() > TextureManager::IDLE_RELEASE_MILLIS;
 }
 
 }
 
 void TextureManager::terminate()
 {
-    std::unique_lock lock(m_mutex);
-    m_textures.clear();
-    m_animatedTextures.clear();
+    {
+        std::unique_lock lock(m_mutex);
+        m_textures.clear();
+        m_animatedTextures.clear();
+    }
+    std::lock_guard lock(m_matrixMutex);
+    m_matrixIds.clear();
+    m_matrices.clear();
 }
 
 void TextureManager::poll()
@@ -75,4 +80,26 @@ size_t TextureManager::getAnimatedCount() const
 {
     std::shared_lock lock(m_mutex);
     return m_animatedTextures.size();
+}
+
+uint16_t TextureManager::getMatrixId(const Size& size, bool upsideDown)
+{
+    const uint64_t key = ((uint64_t(uint32_t(size.height())) << 32) | uint32_t(size.width())) * 2 + (upsideDown ? 1 : 0);
+    std::lock_guard lock(m_matrixMutex);
+    if (const auto it = m_matrixIds.find(key); it != m_matrixIds.end())
+        return it->second;
+    const auto id = static_cast<uint16_t>(m_matrices.size());
+    m_matrixIds.emplace(key, id);
+    // Maps pixels to 0..1; upside down, rows count from the bottom.
+    const float w = static_cast<float>(size.width());
+    const float h = static_cast<float>(size.height());
+    m_matrices.push_back(upsideDown ? std::make_unique<Matrix3>(1 / w, 0, 0, 0, -1 / h, 0, 0, 1, 1)
+                                    : std::make_unique<Matrix3>(1 / w, 0, 0, 0, 1 / h, 0, 0, 0, 1));
+    return id;
+}
+
+const Matrix3* TextureManager::getMatrix(uint16_t id) const
+{
+    std::lock_guard lock(m_matrixMutex);
+    return id < m_matrices.size() ? m_matrices[id].get() : nullptr;
 }

@@ -24,6 +24,8 @@ void registerHttpLuaApi();
 void registerConfigLuaClass();
 void registerEventLuaClasses();
 void registerWindowLuaApi();
+// g_graphics: the GL implementation's names and the viewport.
+void registerGraphicsLuaApi();
 // g_sounds' effects and the classes SoundSource, CombinedSoundSource,
 // StreamSoundSource and SoundEffect.
 void registerSoundLuaApi();

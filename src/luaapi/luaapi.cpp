@@ -24,5 +24,6 @@ void registerFrameworkLuaApi()
     registerEventLuaClasses();
     registerGraphicalApplicationLuaApi();
     registerWindowLuaApi();
+    registerGraphicsLuaApi();
     registerSoundLuaApi();
 }

@@ -21,6 +21,7 @@
 #include "core/clock.h"
 #include "core/logger.h"
 #include "events/eventdispatcher.h"
+#include "graphics/graphics.h"
 #include "http/http.h"
 #include "lua/luaexception.h"
 #include "lua/luabinder.h"
@@ -97,6 +98,7 @@ void registerWindowHostFunctions()
             // Nobody answers a fatal-error box in a test run.
             ::setenv("CI", "1", 0);
             g_window.init();
+            g_graphics.init();
             g_window.show();
         }
         for (int turn = 0; turn < 30000 && !g_window.hasFocus(); ++turn) {

@@ -95,7 +95,7 @@ TEST(GraphicalApplication, ScalesPacesAndStopsWhenALogicTurnFails)
     g_app.init(args, new GraphicalApplicationContext(32, events));
 
     // The user interface is laid out at the scaled size, its pool likewise.
-    const Size viewport = g_graphics.getViewport();
+    const Size viewport = g_graphics.getViewportSize();
     ASSERT_FALSE(viewport.isEmpty());
     g_app.setHUDScale(2.0f);
     EXPECT_TRUE(g_app.isScaled());

@@ -30,6 +30,7 @@ local singletons = {
         'fileChecksum', 'filesChecksums', 'selfChecksum', 'updateFiles', 'updateExecutable', 'createArchive',
         'decompressArchive' },
     g_sounds = { 'createSoundEffect', 'isEaxEnabled' },
+    g_graphics = { 'getViewportSize', 'getVendor', 'getRenderer', 'getVersion' },
     g_stats = { 'types', 'get', 'clear', 'clearAll', 'getSlow', 'clearSlow', 'getSleepTime', 'resetSleepTime',
         'getWidgetsInfo' },
     g_http = { 'setUserAgent', 'setEnableTimeOutOnReadWrite', 'addCustomHeader', 'get', 'post', 'download', 'ws', 'wsSend', 'wsClose', 'cancel' },

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <vector>
+
+#include "stdext/geometry.h"
+
+// Floats in pairs, one pair a vertex, for geometry drawn as independent
+// triangles. Rectangles are inclusive, so their right and bottom edges
+// go in plus one: (0, 0, 9, 4) covers x 0 to 10 and y 0 to 5.
+class VertexArray
+{
+public:
+    static constexpr size_t INITIAL_FLOATS = 64;
+
+    VertexArray() { m_floats.reserve(INITIAL_FLOATS); }
+
+    // Two triangles in a fixed vertex order, which also covers the
+    // rectangle drawn as a triangle strip.
+    void addRect(const Rect& rect);
+    void addRect(const RectF& rect);
+    void addTriangle(const Point& a, const Point& b, const Point& c);
+    void append(const VertexArray& other) { m_floats.insert(m_floats.end(), other.m_floats.begin(), other.m_floats.end()); }
+    // Keeps the capacity.
+    void clear() { m_floats.clear(); }
+
+    const float* data() const { return m_floats.data(); }
+    size_t size() const { return m_floats.size(); }
+    int vertexCount() const { return static_cast<int>(m_floats.size() / 2); }
+
+private:
+    void addQuad(float left, float top, float right, float bottom);
+
+    std::vector<float> m_floats;
+};
+
+// Vertex positions in pixels and, for textured geometry, texture
+// coordinates in texture pixels, vertex by vertex. Used by one thread at a
+// time: filled while recording, drawn on the main thread.
+class CoordsBuffer
+{
+public:
+    void addRect(const Rect& dest) { m_vertexArray.addRect(dest); }
+    void addRect(const RectF& dest) { m_vertexArray.addRect(dest); }
+    void addRect(const Rect& dest, const Rect& src);
+    void addRect(const RectF& dest, const RectF& src);
+    void addTriangle(const Point& a, const Point& b, const Point& c) { m_vertexArray.addTriangle(a, b, c); }
+    // The four border strips of `innerLineWidth` inside the rectangle, none overlapping.
+    void addBoundingRect(const Rect& rect, int innerLineWidth);
+    // Tiles the source over the destination without stretching; the last
+    // column and row show the source's left or top part.
+    void addRepeatedRects(const Rect& dest, const Rect& src);
+    void append(const CoordsBuffer& other);
+    void clear();
+
+    int getVertexCount() const { return m_vertexArray.vertexCount(); }
+    int getTextureCoordCount() const { return m_textureCoordArray.vertexCount(); }
+    const VertexArray& getVertexArray() const { return m_vertexArray; }
+    const VertexArray& getTextureCoordArray() const { return m_textureCoordArray; }
+
+private:
+    VertexArray m_vertexArray;
+    VertexArray m_textureCoordArray;
+};

@@ -1,0 +1,121 @@
+#include "gltest.h"
+
+#include <GL/glew.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "common/privatedisplay.h"
+#include "core/clock.h"
+#include "events/eventdispatcher.h"
+#include "graphics/graphics.h"
+#include "graphics/texture.h"
+#include "graphics/texturemanager.h"
+#include "platform/platformwindow.h"
+
+namespace {
+
+bool s_ready = false;
+
+} // namespace
+
+void GLTest::SetUpTestSuite()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    if (!usePrivateDisplay())
+        return;
+    ::setenv("CI", "1", 0);
+    g_dispatcher.init();
+    g_mainDispatcher.init();
+    g_window.init();
+    g_graphics.init();
+    g_window.show();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!g_window.isVisible() && std::chrono::steady_clock::now() < deadline) {
+        g_clock.update();
+        g_window.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    g_graphics.resize(g_window.getSize());
+    s_ready = g_window.isVisible() && g_graphics.isInitialized();
+}
+
+void GLTest::SetUp()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(s_ready) << "the window with its GL context did not open";
+    g_clock.update();
+    while (glGetError() != GL_NO_ERROR) {}
+}
+
+std::vector<uint8_t> GLTest::drawAndRead(Texture& texture, const Point& at)
+{
+    const Size window = g_window.getSize();
+    glViewport(0, 0, window.width(), window.height());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, window.width(), window.height(), 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    texture.create();
+    glEnable(GL_TEXTURE_2D);
+    texture.bind();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    const Matrix3* matrix = g_textures.getMatrix(texture.getTransformMatrixId());
+    const int w = texture.getWidth();
+    const int h = texture.getHeight();
+    glBegin(GL_QUADS);
+    for (const Point corner : {Point(0, 0), Point(w, 0), Point(w, h), Point(0, h)}) {
+        // The row vector (x, y, 1) times the matrix gives (u, v, 1).
+        const float x = static_cast<float>(corner.x);
+        const float y = static_cast<float>(corner.y);
+        glTexCoord2f(x * (*matrix)(0, 0) + y * (*matrix)(1, 0) + (*matrix)(2, 0),
+                     x * (*matrix)(0, 1) + y * (*matrix)(1, 1) + (*matrix)(2, 1));
+        glVertex2f(static_cast<float>(at.x + corner.x), static_cast<float>(at.y + corner.y));
+    }
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+
+    std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(at.x, window.height() - at.y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<uint8_t> rows;
+    for (int y = h - 1; y >= 0; --y)
+        rows.insert(rows.end(), bottomUp.begin() + y * w * 4, bottomUp.begin() + (y + 1) * w * 4);
+    return rows;
+}
+
+Size GLTest::levelSize(int level)
+{
+    GLint width = 0;
+    GLint height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+    return Size(width, height);
+}
+
+std::vector<uint8_t> GLTest::levelPixels(int level)
+{
+    const Size size = levelSize(level);
+    std::vector<uint8_t> pixels(static_cast<size_t>(size.width()) * size.height() * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+int GLTest::parameter(unsigned name)
+{
+    GLint value = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+    return value;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/declarations.h"
+#include "stdext/geometry.h"
+
+// The program's window on an X server of the test process's own, with the
+// graphics set up on it, shared by every GL test of the binary. The window
+// stays until the process ends (closing it unloads the GL driver).
+class GLTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+
+    // Draws the texture into the window's back buffer at `at`, one texel a
+    // pixel, through the texture's own coordinate matrix, and reads the
+    // drawn pixels back as RGBA rows from the top.
+    static std::vector<uint8_t> drawAndRead(Texture& texture, const Point& at);
+    // The RGBA bytes of one level of the bound 2D texture.
+    static std::vector<uint8_t> levelPixels(int level);
+    static Size levelSize(int level);
+    static int parameter(unsigned name);
+};
