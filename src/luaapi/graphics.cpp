@@ -1,7 +1,8 @@
 #include "luaapi/arearegistrations.h"
 
 #include "graphics/graphics.h"
-#include "lua/luainterface.h"
+#include "lua/luabinder.h"
+#include "luaapi/luageometrycasts.h"
 
 void luaapi::registerGraphicsLuaApi()
 {
