@@ -14,8 +14,18 @@ namespace {
 int s_weakRefCounter = 0;
 
 // Entries released off the Lua thread, with the state they belong to.
-std::mutex s_pendingReleasesMutex;
-std::vector<std::pair<int, uint32_t>> s_pendingReleases;
+// Never freed: a callback held by a static may go after every other static.
+struct PendingReleases
+{
+    std::mutex mutex;
+    std::vector<std::pair<int, uint32_t>> entries;
+};
+
+PendingReleases& pendingReleases()
+{
+    static PendingReleases* const s_pending = new PendingReleases;
+    return *s_pending;
+}
 
 } // namespace
 
@@ -212,8 +222,9 @@ int LuaInterface::weakRef()
 {
     std::vector<std::pair<int, uint32_t>> pending;
     {
-        std::lock_guard lock(s_pendingReleasesMutex);
-        pending.swap(s_pendingReleases);
+        PendingReleases& releases = pendingReleases();
+        std::lock_guard lock(releases.mutex);
+        pending.swap(releases.entries);
     }
     for (const auto& [id, state] : pending)
         releaseWeakRef(id, state);
@@ -237,8 +248,9 @@ void LuaInterface::getWeakRef(int weakRef)
 void LuaInterface::releaseWeakRef(int weakRef, uint32_t state)
 {
     if (!isInLuaThread()) {
-        std::lock_guard lock(s_pendingReleasesMutex);
-        s_pendingReleases.emplace_back(weakRef, state);
+        PendingReleases& releases = pendingReleases();
+        std::lock_guard lock(releases.mutex);
+        releases.entries.emplace_back(weakRef, state);
         return;
     }
     if (!canCallLua() || state != m_stateId)
