@@ -30,10 +30,16 @@ cp "$root/CMakeLists.txt" "$tree/"
 cp -r "$root/src" "$root/tests" "$root/bench" "$tree/"
 expect "the copy" 0 "" "$root/scripts/check-layers" "$tree"
 
-plant() { # plant <file> <line>: a copy of the tree with the line added to the file
-    rm -rf "$work/planted"; cp -r "$tree" "$work/planted"
-    mkdir -p "$(dirname "$work/planted/$1")"
-    printf '%s\n' "$2" >> "$work/planted/$1"
+# The copy with lines added to one file, after the last plant is taken back.
+cp -r "$tree" "$work/planted"
+planted=
+plant() { # plant <file> <line>...
+    if [[ -n $planted ]]; then
+        if [[ -f $tree/$planted ]]; then cp "$tree/$planted" "$work/planted/$planted"; else rm "$work/planted/$planted"; fi
+    fi
+    planted=$1; shift
+    mkdir -p "$(dirname "$work/planted/$planted")"
+    printf '%s\n' "$@" >> "$work/planted/$planted"
 }
 lines() { wc -l < "$tree/$1" | tr -d ' '; }
 
@@ -57,9 +63,10 @@ expect "an upward include in a benchmark" 1 "layer stdext includes \"core/logger
     "$root/scripts/check-layers" "$work/planted"
 
 # Same layer, lower layers and the shared test helpers pass; src has no helpers.
-plant tests/core/clock_test.cpp '#include "common/tempdir.h"'
-printf '%s\n' '#include "stdext/string.h"' '#include "core/clock.h"' >> "$work/planted/src/core/logger.cpp"
-expect "downward includes" 0 "" "$root/scripts/check-layers" "$work/planted"
+plant tests/core/clock_test.cpp '#include "common/tempdir.h"' '#include "stdext/string.h"'
+expect "a test helper and a lower layer in a test" 0 "" "$root/scripts/check-layers" "$work/planted"
+plant src/core/logger.cpp '#include "stdext/string.h"' '#include "core/clock.h"'
+expect "a lower and the own layer in src" 0 "" "$root/scripts/check-layers" "$work/planted"
 plant src/core/logger.cpp '#include "common/tempdir.h"'
 expect "a test helper in src" 1 "includes \"common/tempdir.h\", which is of no layer" "$root/scripts/check-layers" "$work/planted"
 
