@@ -77,7 +77,9 @@ void Http::closeAll()
 
 void Http::addOperationKind(OperationKind kind)
 {
-    m_operationKinds.push_back(std::move(kind));
+    // Only I/O-thread tasks read the kinds, so one added from the logic
+    // thread while a cancel runs must join there too.
+    asio::post(m_io.context(), [this, kind = std::move(kind)]() mutable { m_operationKinds.push_back(std::move(kind)); });
 }
 
 int Http::get(std::string url, int timeout)

@@ -22,7 +22,8 @@ class Http
 {
 public:
     // Another kind of operation on the I/O thread (WebSocket connections)
-    // joins cancel and shutdown; both calls run on the I/O thread.
+    // joins cancel and shutdown; it is added, and both calls run, on the I/O
+    // thread, after the tasks posted before it.
     struct OperationKind
     {
         std::function<void(int operationId)> cancel;
