@@ -1,6 +1,7 @@
-// The dispatcher against the plain alternative, a std::mutex around a
-// std::deque. Both carry the same payload (shared events, run and timed the
-// same way), so the numbers compare only the queueing.
+// The dispatcher against the plain alternative: a std::mutex around a
+// std::deque<std::function<void()>> that runs the same lambda. The reference
+// makes no event objects, so the figures show what the dispatcher's events,
+// lists and statistics cost on top of the queueing.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,7 +12,6 @@
 #include <thread>
 #include <utility>
 
-#include "core/stats.h"
 #include "events/eventdispatcher.h"
 
 namespace
@@ -20,30 +20,42 @@ namespace
     {
     public:
         void init() {}
-        EventPtr addEvent(std::function<void()> callback)
+        void post(std::function<void()> callback)
         {
-            auto event = std::make_shared<Event>("Event", std::move(callback));
             std::lock_guard lock(m_mutex);
-            m_events.push_back(event);
-            return event;
+            m_tasks.push_back(std::move(callback));
         }
         void poll()
         {
-            std::deque<EventPtr> events;
+            std::deque<std::function<void()>> tasks;
             {
                 std::lock_guard lock(m_mutex);
-                events.swap(m_events);
+                tasks.swap(m_tasks);
             }
-            StatsBatch stats(3);
-            for (const EventPtr& event : events) {
-                event->execute();
-                stats.lap(event->getName());
-            }
+            for (const auto& task : tasks)
+                task();
         }
 
     private:
         std::mutex m_mutex;
-        std::deque<EventPtr> m_events;
+        std::deque<std::function<void()>> m_tasks;
+    };
+
+    // A post that keeps no handle, the way the logger and the window post.
+    struct BarePost
+    {
+        template<typename Queue, typename F>
+        static void post(Queue& queue, F&& callback) { queue.post(std::forward<F>(callback)); }
+    };
+
+    // A post that keeps the event's handle, as Lua's addEvent does.
+    struct HandlePost
+    {
+        template<typename F>
+        static void post(EventDispatcher& dispatcher, F&& callback)
+        {
+            benchmark::DoNotOptimize(dispatcher.addEvent(std::forward<F>(callback)));
+        }
     };
 
     // Polls in the background, as the logic thread does, so posts meet
@@ -89,30 +101,32 @@ namespace
             drainer = std::make_unique<Drainer<Queue>>(queue);
         // The events may run after this thread has left, so they capture nothing.
         for (auto _ : state)
-            benchmark::DoNotOptimize(queue.addEvent([] { benchmark::ClobberMemory(); }));
+            BarePost::post(queue, [] { benchmark::ClobberMemory(); });
         if (state.thread_index() == 0)
             drainer.reset();
         state.SetItemsProcessed(state.iterations());
     }
 
-    template<typename Queue>
-    void pollTenThousand(benchmark::State& state)
+    // Posts and runs on one thread: a burst of posts, then the poll that runs them.
+    template<typename Queue, typename Poster = BarePost>
+    void postAndPoll(benchmark::State& state)
     {
-        Queue& queue = sharedQueue<Queue>();
+        constexpr int burst = 1000;
+        Queue queue;
+        queue.init();
         int value = 0;
         for (auto _ : state) {
-            state.PauseTiming();
-            for (int i = 0; i < 10000; ++i)
-                queue.addEvent([&value] { ++value; });
-            state.ResumeTiming();
+            for (int i = 0; i < burst; ++i)
+                Poster::post(queue, [&value] { ++value; });
             queue.poll();
         }
         benchmark::DoNotOptimize(value);
-        state.SetItemsProcessed(state.iterations() * 10000);
+        state.SetItemsProcessed(state.iterations() * burst);
     }
 }
 
+BENCHMARK(postAndPoll<EventDispatcher>)->Name("DispatcherPostPoll");
+BENCHMARK(postAndPoll<MutexQueue>)->Name("MutexDequePostPoll");
+BENCHMARK(postAndPoll<EventDispatcher, HandlePost>)->Name("DispatcherAddEventPoll");
 BENCHMARK(postFromThreads<EventDispatcher>)->Name("DispatcherPost")->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
 BENCHMARK(postFromThreads<MutexQueue>)->Name("MutexDequePost")->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
-BENCHMARK(pollTenThousand<EventDispatcher>)->Name("DispatcherPoll10000");
-BENCHMARK(pollTenThousand<MutexQueue>)->Name("MutexDequePoll10000");

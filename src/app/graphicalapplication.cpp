@@ -82,13 +82,13 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
 
     g_window.setOnResize([this](const Size& size) {
         if (isRunning())
-            g_dispatcher.addEvent([this, size] { resize(size); });
+            g_dispatcher.post([this, size] { resize(size); });
         else
             resize(size);
     });
     g_window.setOnInputEvent([this](const InputEvent& event) {
         if (isRunning())
-            g_dispatcher.addEvent([this, event] { inputEvent(event); });
+            g_dispatcher.post([this, event] { inputEvent(event); });
         else
             inputEvent(event);
     });
@@ -242,7 +242,7 @@ void GraphicalApplication::run()
             const bool capped = g_window.isVerticalSync() || getMaxFps() != 0 || getTargetFps() != 0;
             m_processingCounter.setTargetFps(capped ? CAPPED_PROCESSING_FPS : 0);
             const uint16_t fps = m_graphicsCounter.getFps();
-            g_dispatcher.addEvent([fps] { g_lua.callGlobalField("g_app", "onFps", fps); });
+            g_dispatcher.post([fps] { g_lua.callGlobalField("g_app", "onFps", fps); });
         }
     }
 

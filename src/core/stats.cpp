@@ -352,12 +352,12 @@ StatsBatch::StatsBatch(int type) : m_type(type), m_last(steadyNanos()) {}
 
 StatsBatch::~StatsBatch() { flush(); }
 
-void StatsBatch::lap(const std::string& name)
+void StatsBatch::lap(const std::string& name, uint32_t calls)
 {
     const int64_t now = steadyNanos();
     const uint64_t time = static_cast<uint64_t>((now - m_last) / 1000);
     m_last = now;
-    if (time > Stats::SLOW_CALL_MICROS) {
+    if (calls == 1 && time > Stats::SLOW_CALL_MICROS) {
         // A slow call needs its own record; keep the order of updates.
         flush();
         g_stats.addTime(m_type, StatsRecord{time, name, {}});
@@ -367,7 +367,7 @@ void StatsBatch::lap(const std::string& name)
         flush();
     if (m_pendingCalls == 0)
         m_pendingName = name;
-    ++m_pendingCalls;
+    m_pendingCalls += calls;
     m_pendingTime += time;
 }
 

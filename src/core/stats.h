@@ -111,8 +111,10 @@ public:
     StatsBatch(const StatsBatch&) = delete;
     StatsBatch& operator=(const StatsBatch&) = delete;
 
-    // Ends the item that started at the previous lap (or construction).
-    void lap(const std::string& name);
+    // Ends the item that started at the previous lap (or construction), or
+    // a stretch of `calls` items timed as one: their time is added whole and
+    // none of them counts as a slow call on its own.
+    void lap(const std::string& name, uint32_t calls = 1);
     void flush();
 
 private:

@@ -7,15 +7,23 @@
 
 #include <absl/container/btree_set.h>
 
+#include "core/global.h"
 #include "core/logger.h"
 #include "core/stats.h"
 #include "core/workerpool.h"
 #include "events/dispatcherposts.h"
 #include "stdext/thread.h"
 
-EventDispatcher g_dispatcher;
-EventDispatcher g_mainDispatcher;
-EventDispatcher g_drawDispatcher;
+namespace
+{
+    Global<EventDispatcher> s_dispatcher(DispatcherOptions{.pollStatsType = 1, .onInit = installDispatcherPosts});
+    Global<EventDispatcher> s_mainDispatcher(DispatcherOptions{.runMainThreadPostsInline = true});
+    Global<EventDispatcher> s_drawDispatcher;
+}
+
+constinit EventDispatcher& g_dispatcher = s_dispatcher.object;
+constinit EventDispatcher& g_mainDispatcher = s_mainDispatcher.object;
+constinit EventDispatcher& g_drawDispatcher = s_drawDispatcher.object;
 
 const uint16_t g_mainThreadId = stdext::getThreadId();
 
@@ -23,6 +31,8 @@ namespace
 {
     constexpr size_t RESERVED_EVENTS = 2000;
     constexpr int EVENT_STATS_TYPE = 3;
+    // The name handle-less posts are timed under, as addEvent names its events.
+    const std::string TASK_NAME = "Event";
 
     class SpinLock
     {
@@ -69,6 +79,13 @@ namespace
     }
 }
 
+// A queued plain post: an event someone holds, or a bare callback.
+struct EventDispatcher::Task
+{
+    std::function<void()> callback;
+    EventPtr event;
+};
+
 struct EventDispatcher::DeferredEvent
 {
     std::string name;
@@ -85,7 +102,7 @@ struct alignas(64) EventDispatcher::ThreadList
 
     // The lock has its own cache line, apart from the lists.
     alignas(64) SpinLock lock;
-    alignas(64) std::vector<EventPtr> events;
+    alignas(64) std::vector<Task> events;
     std::vector<DeferredEvent> deferred;
     std::vector<ScheduledEventPtr> scheduled;
 };
@@ -115,18 +132,12 @@ struct EventDispatcher::ScheduledQueue
     uint64_t nextSequence{0};
 };
 
-EventDispatcher::EventDispatcher() : m_scheduled(std::make_unique<ScheduledQueue>()) {}
+EventDispatcher::EventDispatcher(DispatcherOptions options) :
+    m_options(options), m_scheduled(std::make_unique<ScheduledQueue>()) {}
 
-EventDispatcher::~EventDispatcher()
-{
-    // Other threads may still post while statics are destroyed at exit (a
-    // fatal message from a worker, for one): they must find the dispatcher
-    // refusing, never freed lists.
-    disableAndEmptyLists();
-    // The globals keep their (emptied) lists, still reachable through m_lists.
-    if (this == &g_dispatcher || this == &g_mainDispatcher || this == &g_drawDispatcher)
-        [[maybe_unused]] ThreadList* kept = m_listStorage.release();
-}
+// The global dispatchers are never destroyed (core/global.h), so a thread
+// still posting while the process exits never meets freed lists.
+EventDispatcher::~EventDispatcher() { disableAndEmptyLists(); }
 
 void EventDispatcher::disableAndEmptyLists()
 {
@@ -137,7 +148,7 @@ void EventDispatcher::disableAndEmptyLists()
         return;
     for (uint32_t i = 0; i < m_listCount; ++i) {
         std::lock_guard lock(lists[i].lock);
-        std::vector<EventPtr>().swap(lists[i].events);
+        std::vector<Task>().swap(lists[i].events);
         std::vector<DeferredEvent>().swap(lists[i].deferred);
         std::vector<ScheduledEventPtr>().swap(lists[i].scheduled);
     }
@@ -145,8 +156,8 @@ void EventDispatcher::disableAndEmptyLists()
 
 void EventDispatcher::init()
 {
-    if (this == &g_dispatcher)
-        installDispatcherPosts();
+    if (m_options.onInit)
+        m_options.onInit();
     if (m_lists.load(std::memory_order_acquire))
         return;
     m_listCount = std::max(1u, g_workerPool.getThreadCount());
@@ -165,17 +176,36 @@ EventDispatcher::ThreadList* EventDispatcher::callerList() const
 
 EventPtr EventDispatcher::addEvent(std::function<void()> callback) { return addEventEx("Event", std::move(callback)); }
 
+bool EventDispatcher::runsInline() const
+{
+    return m_options.runMainThreadPostsInline && stdext::getThreadId() == g_mainThreadId;
+}
+
+void EventDispatcher::post(std::function<void()> callback)
+{
+    if (isDisabled())
+        return;
+    if (runsInline()) {
+        callback();
+    } else if (ThreadList* list = callerList()) {
+        std::lock_guard lock(list->lock);
+        // Checked under the lock so shutdown cannot clear the list between.
+        if (!isDisabled())
+            list->events.push_back(Task{std::move(callback), nullptr});
+    }
+}
+
 EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> callback)
 {
     if (!isDisabled()) {
-        if (this == &g_mainDispatcher && stdext::getThreadId() == g_mainThreadId) {
+        if (runsInline()) {
             callback();
         } else if (ThreadList* list = callerList()) {
             auto event = std::make_shared<Event>(std::move(name), std::move(callback));
             std::lock_guard lock(list->lock);
             // Checked under the lock so shutdown cannot clear the list between.
             if (!isDisabled()) {
-                list->events.push_back(event);
+                list->events.push_back(Task{nullptr, event});
                 return event;
             }
         }
@@ -232,8 +262,6 @@ void EventDispatcher::deferEventEx(std::string name, std::function<void()> callb
     }
 }
 
-int EventDispatcher::pollStatsType() const { return this == &g_dispatcher ? 1 : 2; }
-
 void EventDispatcher::mergeEvents()
 {
     ThreadList* lists = m_lists.load(std::memory_order_acquire);
@@ -255,9 +283,23 @@ void EventDispatcher::runEvents()
         return;
     {
         StatsBatch stats(EVENT_STATS_TYPE);
-        for (const EventPtr& event : m_events) {
-            runGuarded(event->getName(), [&] { event->execute(); });
-            stats.lap(event->getName());
+        const size_t count = m_events.size();
+        for (size_t i = 0; i < count;) {
+            if (const EventPtr& event = m_events[i].event) {
+                runGuarded(event->getName(), [&] { event->execute(); });
+                stats.lap(event->getName());
+                ++i;
+                continue;
+            }
+            // A stretch of bare callbacks is timed once, as a whole.
+            uint32_t calls = 0;
+            for (; i < count && !m_events[i].event; ++i, ++calls) {
+                // Released as soon as it returns, as an event releases its callback.
+                std::function<void()> callback = std::move(m_events[i].callback);
+                if (callback)
+                    runGuarded(TASK_NAME, callback);
+            }
+            stats.lap(TASK_NAME, calls);
         }
     }
     m_events.clear();
@@ -312,7 +354,7 @@ void EventDispatcher::runDeferred()
 
 void EventDispatcher::poll()
 {
-    AutoStat stat(pollStatsType(), "PollDispatcher");
+    AutoStat stat(m_options.pollStatsType, "PollDispatcher");
     mergeEvents();
     runEvents();
     runDueScheduled();

@@ -10,13 +10,25 @@
 #include "events/event.h"
 #include "events/scheduledevent.h"
 
+// How a dispatcher behaves, fixed where it is defined.
+struct DispatcherOptions
+{
+    // Statistics type of the poll's "PollDispatcher" timing.
+    int pollStatsType{2};
+    // addEvent and post from the main thread run the callback at once
+    // instead of queuing it (the main thread's own dispatcher).
+    bool runMainThreadPostsInline{false};
+    // Called by every init(), before the lists exist.
+    void (*onInit)(){nullptr};
+};
+
 // A queue of events that any thread posts to and one thread at a time
 // drains with poll(). Posters append to one of several per-thread lists,
 // each under its own spin lock, so they seldom contend.
 class EventDispatcher
 {
 public:
-    EventDispatcher();
+    explicit EventDispatcher(DispatcherOptions options = {});
     ~EventDispatcher();
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
@@ -29,6 +41,9 @@ public:
     void shutdown();
     void poll();
 
+    // Queues a callback that no one holds a handle to: no event is made.
+    // It runs in order with the plain events the same thread posts.
+    void post(std::function<void()> callback);
     EventPtr addEvent(std::function<void()> callback);
     EventPtr addEventEx(std::string name, std::function<void()> callback);
     ScheduledEventPtr scheduleEvent(std::function<void()> callback, int32_t delay);
@@ -41,6 +56,7 @@ public:
     bool isDisabled() const { return m_disabled.load(std::memory_order_acquire); }
 
 private:
+    struct Task;
     struct ThreadList;
     struct DeferredEvent;
     struct ScheduledQueue;
@@ -51,21 +67,22 @@ private:
     void runEvents();
     void runDueScheduled();
     void runDeferred();
-    int pollStatsType() const;
+    bool runsInline() const;
     void disableAndEmptyLists();
 
+    const DispatcherOptions m_options;
     std::atomic<bool> m_disabled{false};
     std::atomic<ThreadList*> m_lists{nullptr};
     uint32_t m_listCount{0};
     std::unique_ptr<ThreadList[]> m_listStorage;
-    std::vector<EventPtr> m_events;
+    std::vector<Task> m_events;
     std::vector<DeferredEvent> m_deferred;
     std::unique_ptr<ScheduledQueue> m_scheduled;
 };
 
-extern EventDispatcher g_dispatcher;
-extern EventDispatcher g_mainDispatcher;
-extern EventDispatcher g_drawDispatcher;
+extern EventDispatcher& g_dispatcher;
+extern EventDispatcher& g_mainDispatcher;
+extern EventDispatcher& g_drawDispatcher;
 
 // Small thread id of the thread that ran static initialisation.
 extern const uint16_t g_mainThreadId;

@@ -170,6 +170,22 @@ TEST_F(StatsTest, TimingScopesAndBatchesAddUnderTheirNames)
     EXPECT_TRUE(rows[3].starts_with("scope|1|")) << rows[3];
 }
 
+TEST_F(StatsTest, AStretchTimedAsOneCountsEveryCallButNoSlowCall)
+{
+    {
+        StatsBatch batch(TYPE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        batch.lap("Event", 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        batch.lap("Slow");
+    }
+    const auto rows = lines(g_stats.get(TYPE, 10, false));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[1].starts_with("Event|3|") || rows[2].starts_with("Event|3|")) << rows[1] << " " << rows[2];
+    // Only the single call over the limit is a slow call.
+    EXPECT_EQ(lines(g_stats.getSlow(TYPE, 100, 0, false)).size(), 2u);
+}
+
 TEST(StatsWidgets, ReportCountsTreeAndSources)
 {
     // A fake UI tree: the stats only pass widget pointers back to the inspector.

@@ -5,6 +5,7 @@
 #include <barrier>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -230,6 +231,7 @@ TEST_F(DispatcherTest, ShutdownRacingPostersLosesNothingItAccepted)
         posters.emplace_back([&] {
             for (int i = 0; i < perThread; ++i) {
                 dispatcher.addEvent([&] { ++ran; });
+                dispatcher.post([&] { ++ran; });
                 dispatcher.scheduleEvent([&] { ++ran; }, 0);
                 dispatcher.deferEvent([&] { ++ran; });
                 ++posted;
@@ -245,7 +247,7 @@ TEST_F(DispatcherTest, ShutdownRacingPostersLosesNothingItAccepted)
     const int ranAtShutdown = ran;
     dispatcher.poll();
     EXPECT_EQ(ran.load(), ranAtShutdown);
-    EXPECT_LE(ranAtShutdown, 3 * posted.load());
+    EXPECT_LE(ranAtShutdown, 4 * posted.load());
 }
 
 TEST(Dispatcher, PostBeforeInitIsRefused)
@@ -259,25 +261,84 @@ TEST(Dispatcher, PostBeforeInitIsRefused)
     EXPECT_EQ(event->getName(), "Event");
 }
 
-TEST(Dispatcher, MainDispatcherRunsMainThreadPostsAtOnce)
+TEST(Dispatcher, AnInlineDispatcherRunsMainThreadPostsAtOnce)
 {
     ASSERT_EQ(stdext::getThreadId(), g_mainThreadId) << "tests run on the initialising thread";
-    g_mainDispatcher.init();
+    EventDispatcher dispatcher(DispatcherOptions{.runMainThreadPostsInline = true});
+    dispatcher.init();
     int runs = 0;
-    EventPtr event = g_mainDispatcher.addEventEx("Named", [&] { ++runs; });
+    EventPtr event = dispatcher.addEventEx("Named", [&] { ++runs; });
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(event->getName(), "Event");
     EXPECT_FALSE(event->isExecuted());
-    EXPECT_THROW(g_mainDispatcher.addEvent(nullptr), std::bad_function_call);
+    EXPECT_THROW(dispatcher.addEvent(nullptr), std::bad_function_call);
+    dispatcher.post([&] { ++runs; });
+    EXPECT_EQ(runs, 2);
 
     // Scheduled and deferred posts are queued even from the main thread.
-    g_mainDispatcher.deferEvent([&] { ++runs; });
-    EXPECT_EQ(runs, 1);
+    dispatcher.deferEvent([&] { ++runs; });
+    EXPECT_EQ(runs, 2);
 
-    std::thread([&] { g_mainDispatcher.addEvent([&] { ++runs; }); }).join();
+    std::thread([&] {
+        dispatcher.addEvent([&] { ++runs; });
+        dispatcher.post([&] { ++runs; });
+    }).join();
+    EXPECT_EQ(runs, 2);
+    dispatcher.poll();
+    EXPECT_EQ(runs, 5);
+}
+
+TEST(Dispatcher, OnlyTheMainDispatcherRunsInline)
+{
+    int runs = 0;
+    g_mainDispatcher.init();
+    g_mainDispatcher.post([&] { ++runs; });
     EXPECT_EQ(runs, 1);
-    g_mainDispatcher.poll();
-    EXPECT_EQ(runs, 3);
+    g_drawDispatcher.init();
+    g_drawDispatcher.post([&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    g_drawDispatcher.poll();
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(DispatcherTest, BarePostsKeepTheirPlaceAmongEvents)
+{
+    dispatcher.post(record("bare-1"));
+    EventPtr held = dispatcher.addEventEx("held", record("held"));
+    EventPtr cancelled = dispatcher.addEvent(record("cancelled"));
+    dispatcher.post(record("bare-2"));
+    dispatcher.post(nullptr); // an empty callback is skipped, as a queued event's is
+    dispatcher.post([this] {
+        ran.push_back("bare-3");
+        dispatcher.post(record("posted-by-bare"));
+    });
+    cancelled->cancel();
+    dispatcher.poll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"bare-1", "held", "bare-2", "bare-3"}));
+    EXPECT_TRUE(held->isExecuted());
+    EXPECT_FALSE(cancelled->isExecuted());
+    ran.clear();
+    dispatcher.poll();
+    EXPECT_EQ(ran, std::vector<std::string>{"posted-by-bare"});
+}
+
+TEST_F(DispatcherTest, ABarePostReleasesWhatItCapturedWhenItHasRun)
+{
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = captured;
+    dispatcher.post([captured = std::move(captured)] { ++*captured; });
+    dispatcher.post([&] { ran.push_back(watch.expired() ? "released" : "held"); });
+    dispatcher.poll();
+    EXPECT_EQ(ran, std::vector<std::string>{"released"});
+}
+
+TEST_F(DispatcherTest, BarePostsAfterShutdownAreDropped)
+{
+    dispatcher.post(record("before"));
+    dispatcher.shutdown();
+    dispatcher.post(record("after"));
+    dispatcher.poll();
+    EXPECT_EQ(ran, std::vector<std::string>{"before"});
 }
 
 TEST(Dispatcher, OtherDispatchersQueueMainThreadPosts)
