@@ -1,6 +1,6 @@
 // The Lua layer's hot paths against the raw LuaJIT calls doing the same
-// work in the same run: a bound member call, an event raised on an object,
-// and pushing an object.
+// work in the same run: a bound member call, the same call in method
+// syntax, an event raised on an object, and pushing an object.
 
 #include <benchmark/benchmark.h>
 
@@ -67,9 +67,9 @@ struct LuaFixture
 
 constexpr int CallsPerChunk = 1000;
 
-void runChunk(benchmark::State& state, const char* code)
+// Runs a chunk of CallsPerChunk calls once per iteration in the current state.
+void runChunkInState(benchmark::State& state, const char* code)
 {
-    LuaFixture fixture;
     g_lua.loadBuffer(code, "=bench");
     const int chunk = g_lua.ref();
     for (auto _ : state) {
@@ -77,6 +77,12 @@ void runChunk(benchmark::State& state, const char* code)
         g_lua.call(0, 0);
     }
     state.SetItemsProcessed(state.iterations() * CallsPerChunk);
+}
+
+void runChunk(benchmark::State& state, const char* code)
+{
+    LuaFixture fixture;
+    runChunkInState(state, code);
 }
 
 void BM_BoundMemberCall(benchmark::State& state)
@@ -106,15 +112,43 @@ void BM_RawMethodCallSyntax(benchmark::State& state)
     g_lua.insert(-2);
     g_lua.setField("rawGetValue");
     g_lua.pop();
-    g_lua.loadBuffer("local o = obj for i = 1, 1000 do o:rawGetValue() end", "=bench");
-    const int chunk = g_lua.ref();
-    for (auto _ : state) {
-        g_lua.getRef(chunk);
-        g_lua.call(0, 0);
-    }
-    state.SetItemsProcessed(state.iterations() * CallsPerChunk);
+    runChunkInState(state, "local o = obj for i = 1, 1000 do o:rawGetValue() end");
 }
 BENCHMARK(BM_RawMethodCallSyntax);
+
+// An object that carries a handler of its own: its fields table is read
+// before the class's methods.
+void BM_BoundMethodCallSyntaxWithOwnFields(benchmark::State& state)
+{
+    runChunk(state, "local o = obj o.onBump = function() end for i = 1, 1000 do o:getValue() end");
+}
+BENCHMARK(BM_BoundMethodCallSyntaxWithOwnFields);
+
+// The raw function as a method of a plain userdata whose metatable's
+// __index is a table holding it: the lookup Lua does with no native code.
+void BM_RawMethodThroughPlainMetatable(benchmark::State& state)
+{
+    LuaFixture fixture;
+    lua_State* L = g_lua.getLuaState();
+    // The userdata holds the same shared pointer, so rawGetValue accepts it.
+    new (lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(fixture.object);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, &LuaFixture::rawGetValue);
+    lua_setfield(L, -2, "rawGetValue");
+    lua_setfield(L, -2, "__index");
+    lua_pushlightuserdata(L, &luainternal::objectMetatableTag);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "plain");
+    runChunkInState(state, "local o = plain for i = 1, 1000 do o:rawGetValue() end");
+    // The userdata has no finaliser: its pointer is released by hand.
+    lua_getglobal(L, "plain");
+    static_cast<LuaObjectPtr*>(lua_touserdata(L, -1))->~LuaObjectPtr();
+    lua_pop(L, 1);
+}
+BENCHMARK(BM_RawMethodThroughPlainMetatable);
 
 void BM_CallLuaField(benchmark::State& state)
 {

@@ -1,15 +1,21 @@
 #pragma once
 
-// The binder: turns native functions, members and callables into the one
-// native function type Lua calls, LuaCppFunction. A bound call never fails
-// for its argument count: missing arguments arrive as nil, surplus ones are
-// dropped. Include it only where classes and functions are bound.
+// The binder: turns native functions, members and callables into native
+// closures Lua calls. Each binding keeps its callable inside the closure
+// and calls it through a function made for its signature; a member call
+// borrows the object from the userdata, which stays on the stack for the
+// call. A bound call never fails for its argument count: missing arguments
+// arrive as nil, surplus ones are dropped. Include it only where classes
+// and functions are bound.
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "lua/luainterface.h"
@@ -92,21 +98,21 @@ R default_result()
 
 void warn_nil_object();
 
-// Converts the n arguments, last first, straight into the tuple. The values
-// stay on the stack until the call returns, so a text view into a Lua string
-// stays valid for the whole call.
-template<typename Tuple, size_t... I>
+// Converts the arguments, last first, straight into the tuple; the first
+// one is at stack index `First`. The values stay on the stack until the
+// call returns, so a text view into a Lua string stays valid for the call.
+template<int First, typename Tuple, size_t... I>
 void pop_arguments(Tuple& args, LuaInterface* lua, std::index_sequence<I...>)
 {
     constexpr int n = static_cast<int>(sizeof...(I));
     // I = 0 is the last parameter: the comma fold converts from the top down.
-    ((std::get<n - 1 - I>(args) = lua->castValue<std::tuple_element_t<n - 1 - I, Tuple>>(n - static_cast<int>(I))), ...);
+    ((std::get<n - 1 - I>(args) = lua->castValue<std::tuple_element_t<n - 1 - I, Tuple>>(First + n - 1 - static_cast<int>(I))), ...);
 }
 
-template<typename Tuple>
+template<int First, typename Tuple>
 void pop_arguments(Tuple& args, LuaInterface* lua)
 {
-    pop_arguments(args, lua, std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+    pop_arguments<First>(args, lua, std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 
 template<typename R, typename F, typename Tuple>
@@ -122,59 +128,79 @@ int call_and_push(F& function, Tuple& args)
     }
 }
 
+// The result of a call that did not happen: none for void, else the default.
+template<typename R>
+int push_default_result()
+{
+    if constexpr (std::is_void_v<R>) {
+        return 0;
+    } else {
+        decltype(auto) result = default_result<R>();
+        return push_luavalue(result);
+    }
+}
+
+// The object at the index as a C, without a share of it: valid while the
+// value stays on the stack. Null for nil, for an emptied userdata and for
+// an object of a class that is not C or derived from it; any other value
+// does not convert.
+template<class C>
+C* borrow_object(LuaInterface* lua, int index)
+{
+    if (LuaObjectPtr* slot = lua->objectSlot(index)) {
+        LuaObject* object = slot->get();
+        if constexpr (std::is_same_v<C, LuaObject>)
+            return object;
+        // An exact class needs no search of the class tree.
+        else if (typeid(*object) == typeid(C))
+            return static_cast<C*>(object);
+        else
+            return dynamic_cast<C*>(object);
+    }
+    if (lua->isNil(index))
+        return nullptr;
+    throw LuaBadValueCastException(lua->typeName(index), stdext::demangleType<std::shared_ptr<C>>());
+}
+
+// Pushes a native closure that keeps `invoker` and calls it with the
+// interface; one calling function per invoker type.
+template<typename Invoker>
+void push_invoker(Invoker invoker)
+{
+    static_assert(alignof(Invoker) <= alignof(LuaInterface::NativeFunction), "the closure's room is not aligned for it");
+    LuaInterface::NativeFunction* function = g_lua.pushNativeFunction(sizeof(Invoker));
+    new (function + 1) Invoker(std::move(invoker));
+    void (*destroy)(void*) = nullptr;
+    if constexpr (!std::is_trivially_destructible_v<Invoker>)
+        destroy = [](void* callable) { static_cast<Invoker*>(callable)->~Invoker(); };
+    g_lua.armNativeFunction(
+        function, [](void* callable, LuaInterface* lua) { return (*static_cast<Invoker*>(callable))(lua); }, destroy);
+}
+
 template<typename R, typename Tuple, typename F>
-LuaCppFunction bind_fun_specializer(F function)
+void push_fun_specializer(F function)
 {
     // Mutable: a bound callable may keep state of its own.
-    return [function = std::move(function)](LuaInterface* lua) mutable -> int {
-        constexpr int n = static_cast<int>(std::tuple_size_v<Tuple>);
-        int size = lua->stackSize();
-        if (size > n)
-            lua->pop(size - n);
-        for (; size < n; ++size)
-            lua->pushNil();
+    push_invoker([function = std::move(function)](LuaInterface* lua) mutable -> int {
+        lua->setStackSize(static_cast<int>(std::tuple_size_v<Tuple>));
         Tuple args;
-        pop_arguments(args, lua);
+        pop_arguments<1>(args, lua);
         return call_and_push<R>(function, args);
-    };
+    });
 }
 
 // -- free functions and callables ------------------------------------------
 
 template<typename F>
-LuaCppFunction bind_free_fun(const F& function)
+void push_free_fun(const F& function)
 {
     using traits = callable_traits<F>;
     using R = typename traits::result;
     using callable = std::conditional_t<std::is_pointer_v<F> || std::is_function_v<F>, std::decay_t<F>, F>;
-    return bind_fun_specializer<R, typename traits::arguments>(callable(function));
+    push_fun_specializer<R, typename traits::arguments>(callable(function));
 }
 
 // -- members ----------------------------------------------------------------
-
-template<typename F>
-auto make_mem_func(F member)
-{
-    using traits = member_traits<F>;
-    using R = typename traits::result;
-    using C = typename traits::object;
-    return [member]<typename... Args>(const std::shared_ptr<C>& object, Args&&... args) -> R {
-        if (!object) {
-            warn_nil_object();
-            return default_result<R>();
-        }
-        return (object.get()->*member)(std::forward<Args>(args)...);
-    };
-}
-
-template<typename F, class C>
-auto make_mem_func_singleton(F member, C* instance)
-{
-    using R = typename member_traits<F>::result;
-    return [member, instance]<typename... Args>(Args&&... args) -> R {
-        return (instance->*member)(std::forward<Args>(args)...);
-    };
-}
 
 template<typename Parameters>
 struct decayed_tuple;
@@ -184,40 +210,49 @@ struct decayed_tuple<std::tuple<Args...>>
     using type = std::tuple<std::decay_t<Args>...>;
 };
 
-template<typename Object, typename Parameters>
-struct object_and_parameters;
-template<typename Object, typename... Args>
-struct object_and_parameters<Object, std::tuple<Args...>>
-{
-    using type = std::tuple<std::shared_ptr<Object>, std::decay_t<Args>...>;
-};
-
 template<typename F>
-LuaCppFunction bind_mem_fun(F member)
+void push_mem_fun(F member)
 {
     using traits = member_traits<F>;
     using R = typename traits::result;
     using C = typename traits::object;
     using Parameters = typename traits::parameters;
     if constexpr (std::is_same_v<Parameters, std::tuple<LuaInterface*>> && std::is_same_v<R, int>) {
-        // A member that reads its own arguments: only the object is taken.
-        auto call = make_mem_func(member);
-        return [call](LuaInterface* lua) -> int {
-            auto object = lua->castValue<std::shared_ptr<C>>(1);
+        // A member that reads its own arguments: the object leaves the
+        // stack, so the call holds a share of it.
+        push_invoker([member](LuaInterface* lua) -> int {
+            const auto object = lua->castValue<std::shared_ptr<C>>(1);
             lua->remove(1);
-            return call(object, lua);
-        };
+            if (!object) {
+                warn_nil_object();
+                return 0;
+            }
+            return (object.get()->*member)(lua);
+        });
     } else {
-        return bind_fun_specializer<R, typename object_and_parameters<C, Parameters>::type>(make_mem_func(member));
+        using Arguments = typename decayed_tuple<Parameters>::type;
+        push_invoker([member](LuaInterface* lua) -> int {
+            lua->setStackSize(1 + static_cast<int>(std::tuple_size_v<Arguments>));
+            Arguments args;
+            pop_arguments<2>(args, lua);
+            C* const object = borrow_object<C>(lua, 1);
+            if (!object) {
+                warn_nil_object();
+                return push_default_result<R>();
+            }
+            auto call = [object, member](auto&... values) -> R { return (object->*member)(values...); };
+            return call_and_push<R>(call, args);
+        });
     }
 }
 
 template<typename F, class C>
-LuaCppFunction bind_singleton_fun(F member, C* instance)
+void push_singleton_fun(F member, C* instance)
 {
     using traits = member_traits<F>;
-    return bind_fun_specializer<typename traits::result, typename decayed_tuple<typename traits::parameters>::type>(
-        make_mem_func_singleton(member, instance));
+    using R = typename traits::result;
+    push_fun_specializer<R, typename decayed_tuple<typename traits::parameters>::type>(
+        [member, instance](auto&... values) -> R { return (instance->*member)(values...); });
 }
 
 // -- binding tables -----------------------------------------------------------
@@ -231,20 +266,20 @@ class SingletonFunction
 public:
     template<typename F>
     SingletonFunction(std::string_view name, F function) :
-        m_name(name), m_bind([function](C* instance) {
+        m_name(name), m_push([function](C* instance) {
             if constexpr (std::is_member_function_pointer_v<F>)
-                return bind_singleton_fun(function, static_cast<typename member_traits<F>::object*>(instance));
+                push_singleton_fun(function, static_cast<typename member_traits<F>::object*>(instance));
             else
-                return bind_free_fun(function);
+                push_free_fun(function);
         })
     {}
 
     std::string_view name() const { return m_name; }
-    LuaCppFunction bind(C* instance) const { return m_bind(instance); }
+    void push(C* instance) const { m_push(instance); }
 
 private:
     std::string_view m_name;
-    std::function<LuaCppFunction(C*)> m_bind;
+    std::function<void(C*)> m_push;
 };
 
 // One row of a class's binding table: a member function is called on the
@@ -257,20 +292,20 @@ class ClassFunction
 public:
     template<typename F>
     ClassFunction(std::string_view name, F function) :
-        m_name(name), m_bind([function] {
+        m_name(name), m_push([function] {
             if constexpr (std::is_member_function_pointer_v<F>)
-                return bind_mem_fun(function);
+                push_mem_fun(function);
             else
-                return bind_free_fun(function);
+                push_free_fun(function);
         })
     {}
 
     std::string_view name() const { return m_name; }
-    LuaCppFunction bind() const { return m_bind(); }
+    void push() const { m_push(); }
 
 private:
     std::string_view m_name;
-    std::function<LuaCppFunction()> m_bind;
+    std::function<void()> m_push;
 };
 
 } // namespace luabinder
@@ -280,35 +315,40 @@ private:
 template<class C, typename F>
 auto LuaInterface::bindClassStaticFunction(std::string_view functionName, const F& function)
 {
-    registerClassStaticFunction(stdext::demangleClass<C>(), functionName, luabinder::bind_free_fun(function));
+    luabinder::push_free_fun(function);
+    setClassField(stdext::demangleClass<C>(), functionName);
 }
 
 template<typename F>
 auto LuaInterface::bindClassStaticFunction(std::string_view className, std::string_view functionName, const F& function)
 {
-    registerClassStaticFunction(className, functionName, luabinder::bind_free_fun(function));
+    luabinder::push_free_fun(function);
+    setClassField(className, functionName);
 }
 
 template<class C, typename F>
 auto LuaInterface::bindClassMemberFunction(std::string_view functionName, F function)
 {
     if constexpr (std::is_member_function_pointer_v<F>)
-        registerClassMemberFunction<C>(functionName, luabinder::bind_mem_fun(function));
+        luabinder::push_mem_fun(function);
     else
-        registerClassMemberFunction<C>(functionName, luabinder::bind_free_fun(function));
+        luabinder::push_free_fun(function);
+    setClassField(stdext::demangleClass<C>(), functionName);
 }
 
 template<typename F, class C>
 auto LuaInterface::bindSingletonFunction(std::string_view globalName, std::string_view functionName, F C::*function,
                                          std::type_identity_t<C>* instance)
 {
-    registerClassStaticFunction(globalName, functionName, luabinder::bind_singleton_fun(function, instance));
+    luabinder::push_singleton_fun(function, instance);
+    setClassField(globalName, functionName);
 }
 
 template<typename F>
 auto LuaInterface::bindGlobalFunction(std::string_view functionName, const F& function)
 {
-    registerGlobalFunction(functionName, luabinder::bind_free_fun(function));
+    luabinder::push_free_fun(function);
+    setGlobal(functionName);
 }
 
 template<class C>
@@ -320,14 +360,18 @@ auto LuaInterface::bindSingletonFunctions(std::string_view globalName, C* instan
     pop();
     if (missing)
         registerSingletonClass(globalName);
-    for (const auto& function : functions)
-        registerClassStaticFunction(globalName, function.name(), function.bind(instance));
+    for (const auto& function : functions) {
+        function.push(instance);
+        setClassField(globalName, function.name());
+    }
 }
 
 template<class C>
 auto LuaInterface::bindClassFunctions(std::initializer_list<luabinder::ClassFunction<C>> functions)
 {
     const std::string className = stdext::demangleClass<C>();
-    for (const auto& function : functions)
-        registerClassMemberFunction(className, function.name(), function.bind());
+    for (const auto& function : functions) {
+        function.push();
+        setClassField(className, function.name());
+    }
 }

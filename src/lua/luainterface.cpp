@@ -99,6 +99,14 @@ void LuaInterface::createLuaState()
     setMetatable(-2);
     m_weakTableRef = ref();
 
+    newTable();
+    m_accessorNamesRef = ref();
+    m_accessorNameCount = 0;
+    newTable();
+    pushCFunction(&LuaInterface::collectCppFunction);
+    setField("__gc");
+    m_nativeFunctionMetatableRef = ref();
+
     getGlobal("package");
     getField("loaders");
     pushCFunction(&LuaInterface::luaScriptLoader);
@@ -116,7 +124,7 @@ void LuaInterface::createLuaState()
 void LuaInterface::registerRootClass()
 {
     registerClass("LuaObject", "LuaObject");
-    registerClassMemberFunction<LuaObject>("getClassName", luabinder::bind_mem_fun(&LuaObject::getClassName));
+    bindClassMemberFunction<LuaObject>("getClassName", &LuaObject::getClassName);
     registerClassMemberFunction<LuaObject>("getFieldsTable", [](LuaInterface* lua) -> int {
         const LuaObjectPtr object = lua->popObject();
         if (object)
@@ -139,6 +147,8 @@ void LuaInterface::closeLuaState()
     m_closing = false;
     L = nullptr;
     m_weakTableRef = -1;
+    m_accessorNamesRef = -1;
+    m_nativeFunctionMetatableRef = -1;
     m_globalEnv = -1;
     m_cppCallbackDepth = 0;
 }

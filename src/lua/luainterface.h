@@ -9,6 +9,7 @@
 // results in lua/luacalls.h, the binder in lua/luabinder.h. Their return
 // types are deduced, so a use without its header fails to compile.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -97,6 +98,9 @@ public:
     void registerClassMemberField(std::string_view className, std::string_view field,
                                   const LuaCppFunction& getFunction, const LuaCppFunction& setFunction);
     void registerGlobalFunction(std::string_view functionName, const LuaCppFunction& function);
+    // Pops the value on the top into the class or singleton table's field;
+    // logs an error and drops the value when there is no such table.
+    void setClassField(std::string_view className, std::string_view field);
 
     template<class C, class B = LuaObject>
     void registerClass() { registerClass(stdext::demangleClass<C>(), stdext::demangleClass<B>()); }
@@ -157,11 +161,24 @@ public:
     int pushThread();
     void pushCFunction(CFunction func, int n = 0);
     void pushCppFunction(const LuaCppFunction& func);
+    // A native closure keeps its callable in the userdata of its upvalue,
+    // after this header; the binder places the callable in the room after
+    // the header and then arms it. Calls of a closure whose callable was
+    // collected fail with an error.
+    struct NativeFunction
+    {
+        int (*call)(void* callable, LuaInterface* lua);
+        void (*destroy)(void* callable);
+    };
+    NativeFunction* pushNativeFunction(size_t callableSize);
+    void armNativeFunction(NativeFunction* function, int (*call)(void*, LuaInterface*), void (*destroy)(void*));
     void createTable(int narr, int nrec);
     void newTable();
     void* newUserdata(int size);
 
     int stackSize();
+    // Drops the values above `size`, or adds nils up to it.
+    void setStackSize(int size);
     bool isNil(int index = -1);
     bool isBoolean(int index = -1);
     bool isNumber(int index = -1);
@@ -249,7 +266,15 @@ private:
     static int luaErrorHandler(lua_State* L);
     static int dispatchCppCall(lua_State* L);
     static int collectCppFunction(lua_State* L);
+    // Runs a native body for Lua: exceptions become Lua errors.
+    template<typename Body>
+    static int runNative(lua_State* L, Body&& body);
+    static void pushNativeFailure(lua_State* L);
 
+    // "__index": class methods and per-object fields are read straight
+    // from the tables; field accessors take the full path.
+    static int luaObjectIndexEvent(lua_State* L);
+    static void rememberAccessorName(lua_State* L, int names);
     static int luaObjectGetEvent(LuaInterface* lua);
     static int luaObjectSetEvent(LuaInterface* lua);
     static int luaObjectEqualEvent(LuaInterface* lua);
@@ -261,6 +286,10 @@ private:
     LuaScriptSource* m_scriptSource{nullptr};
     LuaThreadPoster m_luaThreadPoster;
     int m_weakTableRef{-1};
+    // "get_" + key for keys read from objects, so lookups make no strings.
+    int m_accessorNamesRef{-1};
+    int m_accessorNameCount{0};
+    int m_nativeFunctionMetatableRef{-1};
     int m_cppCallbackDepth{0};
     int m_totalObjRefs{0};
     int m_totalFuncRefs{0};

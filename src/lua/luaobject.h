@@ -52,6 +52,8 @@ public:
 
 private:
     bool hasFieldsTable() const;
+    // Its "__index" reads the fields table directly.
+    friend class LuaInterface;
 
     int m_fieldsTableRef{-1};
     // Which Lua state the fields table belongs to; a reference of a closed

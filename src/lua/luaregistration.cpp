@@ -20,9 +20,11 @@ std::string concat(std::string_view a, std::string_view b)
     return text;
 }
 
-// Pushes table[prefix .. key] of the table on the top and removes the
-// table. The key is pushed from a stack buffer, so lookups allocate nothing.
-void getPrefixedField(lua_State* L, std::string_view prefix, std::string_view key)
+// How many accessor names the index handler keeps.
+constexpr int MaxAccessorNames = 4096;
+
+// Pushes the string prefix .. key, built in a stack buffer when it fits.
+void getPrefixedName(lua_State* L, std::string_view prefix, std::string_view key)
 {
     char buffer[128];
     if (prefix.size() + key.size() <= sizeof(buffer)) {
@@ -33,6 +35,12 @@ void getPrefixedField(lua_State* L, std::string_view prefix, std::string_view ke
         const std::string name = concat(prefix, key);
         lua_pushlstring(L, name.data(), name.size());
     }
+}
+
+// Pushes table[prefix .. key] of the table on the top and removes the table.
+void getPrefixedField(lua_State* L, std::string_view prefix, std::string_view key)
+{
+    getPrefixedName(L, prefix, key);
     lua_gettable(L, -2);
     lua_remove(L, -2);
 }
@@ -67,7 +75,13 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     newClassTable(className);
     newClassTable(concat(className, "_fieldmethods"));
     newClassTable(concat(className, "_mt"));
-    pushCppFunction(&LuaInterface::luaObjectGetEvent);
+    // The index handler's upvalues: the accessor names, the metatable, the
+    // fieldmethods table and the class table.
+    getRef(m_accessorNamesRef);
+    pushValue(-2);
+    pushValue(-4);
+    pushValue(-6);
+    pushCFunction(&LuaInterface::luaObjectIndexEvent, 4);
     setField("__index");
     pushCppFunction(&LuaInterface::luaObjectSetEvent);
     setField("__newindex");
@@ -99,20 +113,26 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pop(3);
 }
 
-void LuaInterface::registerClassStaticFunction(std::string_view className, std::string_view functionName,
-                                               const LuaCppFunction& function)
+void LuaInterface::setClassField(std::string_view className, std::string_view field)
 {
     getGlobal(className);
     if (!isTable()) {
         // A registration-order mistake; storing into a non-table would raise
         // a Lua error with no handler.
-        g_logger.error("unable to bind '{}': '{}' is not a registered class or singleton", functionName, className);
-        pop();
+        g_logger.error("unable to bind '{}': '{}' is not a registered class or singleton", field, className);
+        pop(2);
         return;
     }
-    pushCppFunction(function);
-    setField(functionName);
+    insert(-2);
+    setField(field);
     pop();
+}
+
+void LuaInterface::registerClassStaticFunction(std::string_view className, std::string_view functionName,
+                                               const LuaCppFunction& function)
+{
+    pushCppFunction(function);
+    setClassField(className, functionName);
 }
 
 void LuaInterface::registerClassMemberFunction(std::string_view className, std::string_view functionName,
@@ -139,71 +159,97 @@ void LuaInterface::registerGlobalFunction(std::string_view functionName, const L
 
 // -- native closures -------------------------------------------------------------
 
-void LuaInterface::pushCppFunction(const LuaCppFunction& func)
+LuaInterface::NativeFunction* LuaInterface::pushNativeFunction(size_t callableSize)
 {
-    auto** slot = static_cast<LuaCppFunction**>(newUserdata(sizeof(LuaCppFunction*)));
-    *slot = nullptr;
-    newTable();
-    pushCFunction(&LuaInterface::collectCppFunction);
-    setField("__gc");
+    // Unarmed until the callable is in place: a failed construction leaves
+    // nothing for the finaliser to destroy.
+    auto* function = static_cast<NativeFunction*>(newUserdata(static_cast<int>(sizeof(NativeFunction) + callableSize)));
+    function->call = nullptr;
+    function->destroy = nullptr;
+    getRef(m_nativeFunctionMetatableRef);
     setMetatable(-2);
-    *slot = new LuaCppFunction(func);
+    return function;
+}
+
+void LuaInterface::armNativeFunction(NativeFunction* function, int (*call)(void*, LuaInterface*), void (*destroy)(void*))
+{
+    function->call = call;
+    function->destroy = destroy;
     ++m_totalFuncRefs;
     pushCFunction(&LuaInterface::dispatchCppCall, 1);
+}
+
+void LuaInterface::pushCppFunction(const LuaCppFunction& func)
+{
+    NativeFunction* function = pushNativeFunction(sizeof(LuaCppFunction));
+    new (function + 1) LuaCppFunction(func);
+    armNativeFunction(
+        function, [](void* callable, LuaInterface* lua) { return (*static_cast<LuaCppFunction*>(callable))(lua); },
+        [](void* callable) { static_cast<LuaCppFunction*>(callable)->~LuaCppFunction(); });
 }
 
 int LuaInterface::collectCppFunction(lua_State* L)
 {
     LuaStateScope scope(L);
-    auto** slot = static_cast<LuaCppFunction**>(lua_touserdata(L, 1));
-    if (slot && *slot) {
-        LuaCppFunction* function = *slot;
-        *slot = nullptr;
-        delete function;
+    auto* function = static_cast<NativeFunction*>(lua_touserdata(L, 1));
+    if (function && function->call) {
+        function->call = nullptr;
+        if (function->destroy)
+            function->destroy(function + 1);
         --g_lua.m_totalFuncRefs;
     }
     return 0;
 }
 
-int LuaInterface::dispatchCppCall(lua_State* L)
+template<typename Body>
+int LuaInterface::runNative(lua_State* L, Body&& body)
 {
-    auto* const* slot = static_cast<LuaCppFunction* const*>(lua_touserdata(L, lua_upvalueindex(1)));
-    LuaCppFunction* const function = slot ? *slot : nullptr;
     {
-        // What to raise, filled in by a handler; the error is raised only
-        // once every handler and this scope have been left.
-        std::string message;
-        {
-            LuaStateScope scope(L);
-            std::string prefix;
-            std::string what;
-            ++g_lua.m_cppCallbackDepth;
-            try {
-                if (!function)
-                    throw std::runtime_error("attempt to call a native function that was already collected");
-                const int rets = (*function)(&g_lua);
-                --g_lua.m_cppCallbackDepth;
-                return rets;
-            } catch (const stdext::exception& e) {
-                prefix = "C++ call failed: ";
-                what = e.what();
-            } catch (const std::exception& e) {
-                prefix = "C++ std::exception: ";
-                what = e.what();
-            } catch (...) {
-                if (luainternal::isLuaError()) {
-                    --g_lua.m_cppCallbackDepth;
-                    throw;
-                }
-                what = "Unknown C++ exception";
-            }
+        LuaStateScope scope(L);
+        ++g_lua.m_cppCallbackDepth;
+        try {
+            const int rets = body();
             --g_lua.m_cppCallbackDepth;
-            message = prefix + g_lua.traceback(what, 0);
-            lua_settop(L, 0);
-            lua_pushlstring(L, message.data(), message.size());
+            return rets;
+        } catch (...) {
+            --g_lua.m_cppCallbackDepth;
+            if (luainternal::isLuaError())
+                throw;
+            pushNativeFailure(L);
         }
     }
+    // Raised only once every handler and scope has been left.
     return lua_error(L);
+}
+
+void LuaInterface::pushNativeFailure(lua_State* L)
+{
+    std::string prefix;
+    std::string what;
+    try {
+        throw;
+    } catch (const stdext::exception& e) {
+        prefix = "C++ call failed: ";
+        what = e.what();
+    } catch (const std::exception& e) {
+        prefix = "C++ std::exception: ";
+        what = e.what();
+    } catch (...) {
+        what = "Unknown C++ exception";
+    }
+    const std::string message = prefix + g_lua.traceback(what, 0);
+    lua_settop(L, 0);
+    lua_pushlstring(L, message.data(), message.size());
+}
+
+int LuaInterface::dispatchCppCall(lua_State* L)
+{
+    auto* function = static_cast<NativeFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return runNative(L, [function] {
+        if (!function || !function->call)
+            throw std::runtime_error("attempt to call a native function that was already collected");
+        return function->call(function + 1, &g_lua);
+    });
 }
 
 // -- objects -----------------------------------------------------------------------
@@ -241,6 +287,77 @@ LuaObjectPtr LuaInterface::toObject(int index)
 {
     LuaObjectPtr* slot = objectSlot(index);
     return slot ? *slot : LuaObjectPtr();
+}
+
+// Stores the name on the top as the accessor name of the key at index 2,
+// leaving it on the top. Any text may be read as a key, so the names are
+// forgotten now and then.
+void LuaInterface::rememberAccessorName(lua_State* L, int names)
+{
+    if (++g_lua.m_accessorNameCount > MaxAccessorNames) {
+        // Clearing fields during a traversal is allowed.
+        for (lua_pushnil(L); lua_next(L, names);) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, -1);
+            lua_pushnil(L);
+            lua_rawset(L, names);
+        }
+        g_lua.m_accessorNameCount = 1;
+    }
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, names);
+}
+
+int LuaInterface::luaObjectIndexEvent(lua_State* L)
+{
+    // object, key. Every value is read with the raw calls, as few as the
+    // lookup order allows: this runs for every method call a script makes.
+    constexpr int names = lua_upvalueindex(1);
+    constexpr int metatable = lua_upvalueindex(2);
+    constexpr int fieldmethods = lua_upvalueindex(3);
+    constexpr int methods = lua_upvalueindex(4);
+    const auto fullLookup = [L] {
+        lua_settop(L, 2);
+        return runNative(L, [] { return luaObjectGetEvent(&g_lua); });
+    };
+
+    // An object of this handler's own class; anything else takes the full
+    // path. Values are left below the top where popping them would cost a
+    // call: only the top is the result.
+    void* const slot = lua_touserdata(L, 1);
+    if (!slot || lua_objlen(L, 1) != sizeof(LuaObjectPtr) || !lua_getmetatable(L, 1) || !lua_rawequal(L, -1, metatable))
+        return fullLookup();
+    LuaObject* const object = static_cast<LuaObjectPtr*>(slot)->get();
+    if (!object)
+        return fullLookup();
+
+    // A field accessor first: "get_" + key through the fieldmethods chain.
+    lua_pushvalue(L, 2);
+    lua_rawget(L, names);
+    if (lua_type(L, -1) == LUA_TNIL) {
+        if (lua_type(L, 2) != LUA_TSTRING)
+            return fullLookup();
+        size_t length = 0;
+        const char* key = lua_tolstring(L, 2, &length);
+        getPrefixedName(L, "get_", std::string_view(key, length));
+        rememberAccessorName(L, names);
+    }
+    lua_gettable(L, fieldmethods);
+    if (lua_type(L, -1) != LUA_TNIL)
+        return fullLookup();
+
+    // ...then the object's own field, then a class method.
+    if (object->hasFieldsTable()) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, object->m_fieldsTableRef);
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        if (lua_type(L, -1) != LUA_TNIL)
+            return 1;
+    }
+    lua_pushvalue(L, 2);
+    lua_gettable(L, methods);
+    return 1;
 }
 
 int LuaInterface::luaObjectGetEvent(LuaInterface* lua)

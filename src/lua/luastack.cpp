@@ -43,6 +43,7 @@ void LuaInterface::newTable() { lua_newtable(L); }
 void* LuaInterface::newUserdata(int size) { return lua_newuserdata(L, size); }
 
 int LuaInterface::stackSize() { return lua_gettop(L); }
+void LuaInterface::setStackSize(int size) { lua_settop(L, size); }
 bool LuaInterface::isNil(int index) { return lua_isnil(L, index); }
 bool LuaInterface::isBoolean(int index) { return lua_isboolean(L, index); }
 bool LuaInterface::isNumber(int index) { return lua_isnumber(L, index); }
