@@ -3,14 +3,21 @@
 #include "game/game.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/shadermanager.h"
 #include "ui/uimanager.h"
 
 Client g_client;
 
 // The game's Lua interface, data and map arrive with their own subsystems.
-void Client::init(std::vector<std::string>&) {}
+void Client::init(std::vector<std::string>&)
+{
+    g_shaders.init();
+}
 
-void Client::terminate() {}
+void Client::terminate()
+{
+    g_shaders.clear();
+}
 
 // No game map widget exists to prepare.
 void Client::preLoad() {}

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include "core/logger.h"
+#include "graphics/painter.h"
 #include "graphics/windowicon.h"
 #include "graphics/texturemanager.h"
 
@@ -61,11 +62,14 @@ void Graphics::init()
     glGetIntegerv(GL_ALPHA_BITS, &m_alphaBits);
 
     m_initialized.store(true, std::memory_order_release);
+    // A painter of an earlier init belongs to a context that may be gone.
+    g_painter = std::make_unique<Painter>();
     installWindowIconLoader();
 }
 
 void Graphics::terminate()
 {
+    g_painter.reset();
     g_textures.terminate();
     m_initialized.store(false, std::memory_order_release);
 }

@@ -26,6 +26,8 @@ void registerEventLuaClasses();
 void registerWindowLuaApi();
 // g_graphics: the GL implementation's names and the viewport.
 void registerGraphicsLuaApi();
+// g_shaders and the classes ShaderProgram and PainterShaderProgram.
+void registerShadersLuaApi();
 // g_sounds' effects and the classes SoundSource, CombinedSoundSource,
 // StreamSoundSource and SoundEffect.
 void registerSoundLuaApi();

@@ -25,5 +25,6 @@ void registerFrameworkLuaApi()
     registerGraphicalApplicationLuaApi();
     registerWindowLuaApi();
     registerGraphicsLuaApi();
+    registerShadersLuaApi();
     registerSoundLuaApi();
 }

@@ -10,6 +10,8 @@
 #include "core/clock.h"
 #include "events/eventdispatcher.h"
 #include "graphics/graphics.h"
+#include "graphics/painter.h"
+#include "graphics/shaderprogram.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "platform/platformwindow.h"
@@ -56,6 +58,10 @@ void GLTest::SetUp()
 
 std::vector<uint8_t> GLTest::drawAndRead(Texture& texture, const Point& at)
 {
+    // Fixed-function drawing: no program, every channel written; the
+    // painter's state comes back afterwards.
+    ShaderProgram::release();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const Size window = g_window.getSize();
     glViewport(0, 0, window.width(), window.height());
     glMatrixMode(GL_PROJECTION);
@@ -92,6 +98,8 @@ std::vector<uint8_t> GLTest::drawAndRead(Texture& texture, const Point& at)
     std::vector<uint8_t> rows;
     for (int y = h - 1; y >= 0; --y)
         rows.insert(rows.end(), bottomUp.begin() + y * w * 4, bottomUp.begin() + (y + 1) * w * 4);
+    g_painter->forgetBoundTexture();
+    g_painter->refreshState();
     return rows;
 }
 
@@ -118,4 +126,24 @@ int GLTest::parameter(unsigned name)
     GLint value = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
     return value;
+}
+
+GLTest::Rgba GLTest::pixelAt(const Point& at, int targetHeight)
+{
+    std::array<uint8_t, 4> bytes{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(at.x, targetHeight - 1 - at.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    return {bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+::testing::AssertionResult rgbaNear(const GLTest::Rgba& actual, const GLTest::Rgba& expected, int tolerance)
+{
+    for (size_t i = 0; i < 4; ++i) {
+        if (std::abs(actual[i] - expected[i]) > tolerance) {
+            return ::testing::AssertionFailure() << "(" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", "
+                                                 << actual[3] << ") is not (" << expected[0] << ", " << expected[1]
+                                                 << ", " << expected[2] << ", " << expected[3] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -25,4 +26,15 @@ protected:
     static std::vector<uint8_t> levelPixels(int level);
     static Size levelSize(int level);
     static int parameter(unsigned name);
+
+public:
+    using Rgba = std::array<int, 4>;
+
+protected:
+    // The pixel of the bound target at a point counted from its top.
+    static Rgba pixelAt(const Point& at, int targetHeight);
 };
+
+// Whether every channel is within the tolerance of the expected one.
+::testing::AssertionResult rgbaNear(const GLTest::Rgba& actual, const GLTest::Rgba& expected, int tolerance = 3);
+

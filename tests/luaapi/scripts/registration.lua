@@ -30,6 +30,9 @@ local singletons = {
         'fileChecksum', 'filesChecksums', 'selfChecksum', 'updateFiles', 'updateExecutable', 'createArchive',
         'decompressArchive' },
     g_sounds = { 'createSoundEffect', 'isEaxEnabled' },
+    g_shaders = { 'createShader', 'createFragmentShader', 'createFragmentShaderFromCode', 'setupMapShader',
+        'setupTextShader', 'setupItemShader', 'setupOutfitShader', 'setupMountShader', 'addMultiTexture', 'getShader',
+        'clear' },
     g_graphics = { 'getViewportSize', 'getVendor', 'getRenderer', 'getVersion' },
     g_stats = { 'types', 'get', 'clear', 'clearAll', 'getSlow', 'clearSlow', 'getSleepTime', 'resetSleepTime',
         'getWidgetsInfo' },
@@ -52,6 +55,9 @@ local classes = {
     CombinedSoundSource = { base = 'SoundSource', methods = {} },
     StreamSoundSource = { base = 'SoundSource', methods = {} },
     SoundEffect = { base = 'LuaObject', methods = { 'setPreset' } },
+    ShaderProgram = { base = 'LuaObject', methods = {} },
+    -- Its native base is ShaderProgram, which has no Lua functions.
+    PainterShaderProgram = { base = 'LuaObject', methods = { 'addMultiTexture' } },
 }
 
 local globals = { 'torect', 'topoint', 'tocolor', 'tosize', 'recttostring', 'pointtostring', 'colortostring',

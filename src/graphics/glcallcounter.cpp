@@ -1,0 +1,3 @@
+#include "graphics/glcallcounter.h"
+
+GLCallCounter g_glCalls;

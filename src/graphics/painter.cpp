@@ -1,0 +1,253 @@
+#include "graphics/painter.h"
+
+#include <GL/glew.h>
+
+#include "graphics/coordsbuffer.h"
+#include "graphics/glcallcounter.h"
+#include "graphics/graphics.h"
+#include "graphics/shadersources.h"
+#include "graphics/texture.h"
+#include "graphics/texturemanager.h"
+
+std::unique_ptr<Painter> g_painter;
+const Matrix3 IDENTITY_MATRIX;
+
+namespace {
+
+std::string join(std::string_view main, std::string_view second)
+{
+    return std::string(main) + std::string(second);
+}
+
+} // namespace
+
+Painter::Painter()
+{
+    using namespace shadersources;
+    setResolution(g_graphics.getViewportSize(), IDENTITY_MATRIX);
+    m_texturedProgram = PainterShaderProgram::createFromSources(join(TEXCOORD_MAIN_VERTEX, POSITION_VERTEX),
+                                                                join(OPACITY_MAIN_FRAGMENT, TEXTURED_PIXEL_FRAGMENT));
+    m_solidColorProgram = PainterShaderProgram::createFromSources(join(PLAIN_MAIN_VERTEX, POSITION_VERTEX),
+                                                                  join(OPACITY_MAIN_FRAGMENT, SOLID_PIXEL_FRAGMENT));
+    m_maskedColorProgram = PainterShaderProgram::createFromSources(join(TEXCOORD_MAIN_VERTEX, POSITION_VERTEX),
+                                                                   join(OPACITY_MAIN_FRAGMENT, MASKED_PIXEL_FRAGMENT));
+    m_plainProgram = PainterShaderProgram::createFromSources(std::string(PLAIN_VERTEX), std::string(PLAIN_FRAGMENT));
+    PainterShaderProgram::release();
+    refreshState();
+    glEnableVertexAttribArray(PainterShaderProgram::VERTEX_ATTR);
+    glEnableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
+}
+
+Matrix3 Painter::calculateProjectionMatrix(const Size& size)
+{
+    return {2.0f / size.width(), 0.0f, 0.0f, 0.0f, -2.0f / size.height(), 0.0f, -1.0f, 1.0f, 1.0f};
+}
+
+void Painter::setResolution(const Size& resolution, const Matrix3& projectionMatrix)
+{
+    if (resolution == m_resolution)
+        return;
+    const Matrix3 projection = projectionMatrix == IDENTITY_MATRIX ? calculateProjectionMatrix(resolution)
+                                                                   : projectionMatrix;
+    if (projection != m_projectionMatrix)
+        m_projectionMatrix = projection;
+    m_resolution = resolution;
+    glViewport(0, 0, resolution.width(), resolution.height());
+    ++g_glCalls.stateChanges;
+}
+
+void Painter::setCompositionMode(CompositionMode compositionMode)
+{
+    if (compositionMode == m_compositionMode)
+        return;
+    m_compositionMode = compositionMode;
+    applyCompositionMode();
+}
+
+void Painter::applyCompositionMode()
+{
+    switch (m_compositionMode) {
+    case CompositionMode::NORMAL:
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        break;
+    case CompositionMode::MULTIPLY:
+        glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    case CompositionMode::ADD:
+        glBlendFunc(GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
+        break;
+    case CompositionMode::REPLACE:
+        glBlendFunc(GL_ONE, GL_ZERO);
+        break;
+    case CompositionMode::DESTINATION_BLENDING:
+        glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+        break;
+    case CompositionMode::LIGHT:
+        glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+        break;
+    default:
+        return;
+    }
+    ++g_glCalls.stateChanges;
+}
+
+void Painter::setBlendEquation(uint32_t blendEquation)
+{
+    if (blendEquation == m_blendEquation)
+        return;
+    m_blendEquation = blendEquation;
+    glBlendEquation(blendEquation);
+    ++g_glCalls.stateChanges;
+}
+
+void Painter::setClipRect(const Rect& clipRect)
+{
+    if (clipRect == m_clipRect)
+        return;
+    m_clipRect = clipRect;
+    refreshClipRect();
+}
+
+void Painter::refreshClipRect()
+{
+    if (!m_clipRect.isValid()) {
+        // No size before the first setResolution; GL refuses a negative one.
+        if (m_resolution.isValid())
+            glScissor(0, 0, m_resolution.width(), m_resolution.height());
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(m_clipRect.left(), m_resolution.height() - m_clipRect.bottom() - 1, m_clipRect.width(),
+                  m_clipRect.height());
+    }
+    g_glCalls.stateChanges += 2;
+}
+
+void Painter::setAlphaWriting(bool enable)
+{
+    if (enable == m_alphaWriting)
+        return;
+    m_alphaWriting = enable;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, enable ? GL_TRUE : GL_FALSE);
+    ++g_glCalls.stateChanges;
+}
+
+void Painter::setTexture(Texture* texture)
+{
+    if (!texture) {
+        setTexture(0, 0);
+        return;
+    }
+    if (texture->hasImage()) {
+        // The upload binds the texture itself.
+        texture->create();
+        forgetBoundTexture();
+    }
+    setTexture(texture->getId(), texture->getTransformMatrixId());
+}
+
+void Painter::setTexture(uint32_t textureId, uint16_t textureMatrixId)
+{
+    if (textureId == m_textureId)
+        return;
+    m_textureId = textureId;
+    if (textureId == 0)
+        return;
+    m_textureMatrix = g_textures.getMatrix(textureMatrixId);
+    glBindTexture(GL_TEXTURE_2D, textureId);
+    ++g_glCalls.textureBinds;
+}
+
+void Painter::setColor(const Color& color)
+{
+    if (color != m_color)
+        m_color = color;
+}
+
+void Painter::setTransformMatrix(const Matrix3& transformMatrix)
+{
+    if (transformMatrix != m_transformMatrix)
+        m_transformMatrix = transformMatrix;
+}
+
+void Painter::resetTransformMatrix()
+{
+    setTransformMatrix(IDENTITY_MATRIX);
+}
+
+void Painter::resetState()
+{
+    resetColor();
+    resetOpacity();
+    resetCompositionMode();
+    resetBlendEquation();
+    resetClipRect();
+    resetShaderProgram();
+    resetAlphaWriting();
+    resetTransformMatrix();
+}
+
+void Painter::refreshState()
+{
+    if (m_resolution.isValid())
+        glViewport(0, 0, m_resolution.width(), m_resolution.height());
+    applyCompositionMode();
+    glBlendEquation(m_blendEquation);
+    refreshClipRect();
+    if (m_textureId != 0)
+        glBindTexture(GL_TEXTURE_2D, m_textureId);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, m_alphaWriting ? GL_TRUE : GL_FALSE);
+    g_glCalls.stateChanges += 3;
+}
+
+void Painter::clear(const Color& color)
+{
+    glClearColor(color.r(), color.g(), color.b(), color.a());
+    glClear(GL_COLOR_BUFFER_BIT);
+    g_glCalls.stateChanges += 2;
+}
+
+void Painter::clearRect(const Color& color, const Rect& rect)
+{
+    const Rect kept = m_clipRect;
+    setClipRect(rect);
+    clear(color);
+    setClipRect(kept);
+}
+
+void Painter::drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode)
+{
+    const int vertexCount = coordsBuffer.getVertexCount();
+    if (vertexCount == 0)
+        return;
+    const bool textured = coordsBuffer.getTextureCoordCount() > 0;
+    if (textured && m_textureId == 0)
+        return;
+
+    PainterShaderProgram* program = m_shaderProgram;
+    if (!program)
+        program = textured ? m_texturedProgram.get() : m_solidColorProgram.get();
+    m_drawProgram = program;
+    program->bind();
+    program->setTransformMatrix(m_transformMatrix);
+    program->setProjectionMatrix(m_projectionMatrix);
+    program->setOpacity(m_opacity);
+    program->setColor(m_color);
+    program->setResolution(m_resolution);
+    program->updateTime();
+
+    if (textured) {
+        program->setTextureMatrix(m_textureMatrix);
+        program->bindMultiTextures();
+        glVertexAttribPointer(PainterShaderProgram::TEXCOORD_ATTR, 2, GL_FLOAT, GL_FALSE, 0,
+                              coordsBuffer.getTextureCoordArray().data());
+    } else {
+        glDisableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
+    }
+    glVertexAttribPointer(PainterShaderProgram::VERTEX_ATTR, 2, GL_FLOAT, GL_FALSE, 0,
+                          coordsBuffer.getVertexArray().data());
+    glDrawArrays(drawMode, 0, vertexCount);
+    ++g_glCalls.drawCalls;
+    if (!textured)
+        glEnableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "graphics/declarations.h"
+#include "graphics/paintershaderprogram.h"
+#include "stdext/color.h"
+#include "stdext/geometry.h"
+
+class CoordsBuffer;
+
+// How a drawn pixel meets the pixel under it.
+enum class CompositionMode : uint32_t
+{
+    NORMAL = 0,
+    MULTIPLY = 1,
+    ADD = 2,
+    REPLACE = 3,
+    DESTINATION_BLENDING = 4,
+    LIGHT = 5,
+};
+
+// The renderer's GL state machine, main thread only: keeps a shadow copy
+// of every piece of GL state that drawing changes and calls GL only when
+// a value differs from it. Draws with one of its four built-in programs
+// unless a program is set.
+class Painter
+{
+public:
+    enum DrawMode : uint32_t
+    {
+        TRIANGLES = 0x0004,
+        TRIANGLE_STRIP = 0x0005,
+    };
+    static constexpr uint32_t BLEND_EQUATION_ADD = 0x8006;
+
+    // Needs the GL context and its entry points.
+    Painter();
+
+    void setResolution(const Size& resolution, const Matrix3& projectionMatrix);
+    static Matrix3 calculateProjectionMatrix(const Size& size);
+
+    void setCompositionMode(CompositionMode compositionMode);
+    void setBlendEquation(uint32_t blendEquation);
+    void setClipRect(const Rect& clipRect);
+    void setAlphaWriting(bool enable);
+    // Uploads the texture's pending image first.
+    void setTexture(Texture* texture);
+    void setTexture(const TexturePtr& texture) { setTexture(texture.get()); }
+    void setTexture(uint32_t textureId, uint16_t textureMatrixId);
+    void setColor(const Color& color);
+    void setOpacity(float opacity) { m_opacity = opacity; }
+    void setShaderProgram(PainterShaderProgram* shaderProgram) { m_shaderProgram = shaderProgram; }
+    void setShaderProgram(const PainterShaderProgramPtr& shaderProgram) { setShaderProgram(shaderProgram.get()); }
+    void setTransformMatrix(const Matrix3& transformMatrix);
+
+    void resetColor() { setColor(Color::white); }
+    void resetOpacity() { setOpacity(1.0f); }
+    void resetCompositionMode() { setCompositionMode(CompositionMode::NORMAL); }
+    void resetBlendEquation() { setBlendEquation(BLEND_EQUATION_ADD); }
+    void resetClipRect() { setClipRect(Rect()); }
+    void resetShaderProgram() { setShaderProgram(nullptr); }
+    void resetAlphaWriting() { setAlphaWriting(false); }
+    void resetTransformMatrix();
+    void resetState();
+    // Applies every shadow copy to GL again.
+    void refreshState();
+
+    void clear(const Color& color);
+    // Clears only the rectangle.
+    void clearRect(const Color& color, const Rect& rect);
+
+    void drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode = TRIANGLES);
+
+    // Something bound a texture behind the painter's back (an upload, a
+    // new render target): the next setTexture binds again.
+    void forgetBoundTexture() { m_textureId = 0; }
+
+    const Matrix3& getTransformMatrix() const { return m_transformMatrix; }
+    Matrix3 getProjectionMatrix() const { return m_projectionMatrix; }
+    const Matrix3* getTextureMatrix() const { return m_textureMatrix; }
+    uint32_t getBlendEquation() const { return m_blendEquation; }
+    bool getAlphaWriting() const { return m_alphaWriting; }
+    uint32_t getTextureId() const { return m_textureId; }
+    float getOpacity() const { return m_opacity; }
+    PainterShaderProgram* getShaderProgram() const { return m_shaderProgram; }
+    CompositionMode getCompositionMode() const { return m_compositionMode; }
+    const Color& getColor() const { return m_color; }
+    const Size& getResolution() const { return m_resolution; }
+    const Rect& getClipRect() const { return m_clipRect; }
+    PainterShaderProgram* getDrawProgram() const { return m_drawProgram; }
+    const PainterShaderProgramPtr& getTexturedProgram() const { return m_texturedProgram; }
+    const PainterShaderProgramPtr& getSolidColorProgram() const { return m_solidColorProgram; }
+    const PainterShaderProgramPtr& getMaskedColorProgram() const { return m_maskedColorProgram; }
+    const PainterShaderProgramPtr& getPlainProgram() const { return m_plainProgram; }
+
+private:
+    void applyCompositionMode();
+    void refreshClipRect();
+
+    Matrix3 m_transformMatrix;
+    Matrix3 m_projectionMatrix;
+    const Matrix3* m_textureMatrix{nullptr};
+    uint32_t m_blendEquation{BLEND_EQUATION_ADD};
+    bool m_alphaWriting{false};
+    uint32_t m_textureId{0};
+    float m_opacity{1.0f};
+    PainterShaderProgram* m_shaderProgram{nullptr};
+    CompositionMode m_compositionMode{CompositionMode::NORMAL};
+    Color m_color{Color::white};
+    Size m_resolution{-1, -1};
+    Rect m_clipRect;
+    PainterShaderProgram* m_drawProgram{nullptr};
+    PainterShaderProgramPtr m_texturedProgram;
+    PainterShaderProgramPtr m_solidColorProgram;
+    PainterShaderProgramPtr m_maskedColorProgram;
+    PainterShaderProgramPtr m_plainProgram;
+};
+
+// Made by Graphics::init, gone with Graphics::terminate.
+extern std::unique_ptr<Painter> g_painter;
+
+// The one identity every comparison with the identity uses.
+extern const Matrix3 IDENTITY_MATRIX;

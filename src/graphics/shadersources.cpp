@@ -1,0 +1,93 @@
+#include "graphics/shadersources.h"
+
+namespace shadersources {
+
+const std::string_view POSITION_VERTEX = R"(
+attribute highp vec2 a_Vertex;
+uniform highp mat3 u_TransformMatrix;
+uniform highp mat3 u_ProjectionMatrix;
+highp vec4 calculatePosition()
+{
+    return vec4(u_ProjectionMatrix * u_TransformMatrix * vec3(a_Vertex.xy, 1.0), 1.0);
+}
+)";
+
+const std::string_view TEXCOORD_MAIN_VERTEX = R"(
+attribute highp vec2 a_TexCoord;
+uniform highp mat3 u_TextureMatrix;
+varying highp vec2 v_TexCoord;
+highp vec4 calculatePosition();
+void main()
+{
+    gl_Position = calculatePosition();
+    v_TexCoord = (u_TextureMatrix * vec3(a_TexCoord, 1.0)).xy;
+}
+)";
+
+const std::string_view PLAIN_MAIN_VERTEX = R"(
+highp vec4 calculatePosition();
+void main()
+{
+    gl_Position = calculatePosition();
+}
+)";
+
+const std::string_view OPACITY_MAIN_FRAGMENT = R"(
+uniform lowp float u_Opacity;
+lowp vec4 calculatePixel();
+void main()
+{
+    gl_FragColor = calculatePixel();
+    gl_FragColor.a *= u_Opacity;
+}
+)";
+
+const std::string_view TEXTURED_PIXEL_FRAGMENT = R"(
+varying mediump vec2 v_TexCoord;
+uniform lowp vec4 u_Color;
+uniform sampler2D u_Tex0;
+lowp vec4 calculatePixel()
+{
+    return texture2D(u_Tex0, v_TexCoord) * u_Color;
+}
+)";
+
+const std::string_view SOLID_PIXEL_FRAGMENT = R"(
+uniform lowp vec4 u_Color;
+lowp vec4 calculatePixel()
+{
+    return u_Color;
+}
+)";
+
+const std::string_view MASKED_PIXEL_FRAGMENT = R"(
+uniform vec4 u_Color;
+varying mediump vec2 v_TexCoord;
+uniform sampler2D u_Tex0;
+lowp vec4 calculatePixel()
+{
+    if (texture2D(u_Tex0, v_TexCoord).a > 0.01)
+        return u_Color;
+    return vec4(0.0, 0.0, 0.0, 0.0);
+}
+)";
+
+const std::string_view PLAIN_VERTEX = R"(
+attribute vec2 a_Vertex;
+uniform mat3 u_TransformMatrix;
+uniform mat3 u_ProjectionMatrix;
+void main()
+{
+    gl_Position = vec4((u_ProjectionMatrix * u_TransformMatrix * vec3(a_Vertex.xy, 1.0)).xy, 1.0, 1.0);
+}
+)";
+
+const std::string_view PLAIN_FRAGMENT = R"(
+uniform vec4 u_Color;
+void main()
+{
+    gl_FragColor = u_Color;
+}
+)";
+
+} // namespace shadersources
