@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ struct LengthForm
     size_t payloadLength;
     std::string lengthBytes; // second byte and the extended length
 };
+
+// Keeps the test's listed name stable: no bytes of the object in it.
+void PrintTo(const LengthForm& form, std::ostream* out)
+{
+    *out << form.name;
+}
 
 class WebsocketFrameLength : public ::testing::TestWithParam<LengthForm>
 {};

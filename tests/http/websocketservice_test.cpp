@@ -71,7 +71,7 @@ TEST_P(WebsocketServiceTest, EchoPingAndCloseReachLua)
     WebsocketTestServer server([&](WebsocketTestPeer& peer) { echoWithPing(peer, pong, done); },
                                identity ? &*identity : nullptr);
 
-    const int id = m_http.ws(urlOf(server, tls ? "wss" : "ws"), 5);
+    const int id = m_http.ws(urlOf(server, tls ? "wss" : "ws"), 10);
     // Sent before the connection is open: it waits for the open report.
     EXPECT_TRUE(m_http.wsSend(id, "hello"));
     const std::string withZeros("a\0b\0", 4);
@@ -126,6 +126,19 @@ TEST_F(HttpServiceTest, WebsocketIdsFollowTheRequestsAndUnknownIdsDoNothing)
               (Events{event("onWsError", second,
                             "close_code::error WebsocketSession unable to resolve ws://no-path: not a WebSocket URL")}));
     EXPECT_TRUE(eventsAfter(4242, std::chrono::milliseconds(100)).empty());
+}
+
+TEST_F(HttpServiceTest, ShutdownEndsOpenWebsockets)
+{
+    std::atomic<bool> left{false};
+    WebsocketTestServer server([&](WebsocketTestPeer& peer) {
+        peer.acceptUpgrade();
+        left = peer.waitForEnd();
+    });
+    const int id = m_http.ws(urlOf(server), 10);
+    waitForFinal("onWsOpen", id);
+    m_http.terminate();
+    EXPECT_TRUE(waitFor([&] { return left.load(); }));
 }
 
 } // namespace

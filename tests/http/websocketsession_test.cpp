@@ -47,7 +47,7 @@ public:
         m_thread.join();
     }
 
-    void open(const std::string& url, WebsocketOptions options = {})
+    void open(const std::string& url, WebsocketOptions options = generous())
     {
         asio::post(m_context, [this, url, options] {
             m_session = WebsocketSession::create(m_context, url, options, [this](Type type, const std::string& text) {
@@ -64,6 +64,14 @@ public:
     void close()
     {
         asio::post(m_context, [this] { m_session->close(); });
+    }
+
+    // A time-out that a loaded machine (or a sanitizer build) stays well within.
+    static WebsocketOptions generous()
+    {
+        WebsocketOptions options;
+        options.timeoutSeconds = 10;
+        return options;
     }
 
     std::vector<Report> reports()
@@ -297,7 +305,7 @@ TEST_P(WebsocketTransport, OversizedFrameEndsTheSessionWithAnError)
         },
         tls());
     Client client;
-    WebsocketOptions options;
+    WebsocketOptions options = Client::generous();
     options.maxFramePayload = 1024;
     const std::string url = urlOf(server, scheme());
     client.open(url, options);
@@ -403,12 +411,13 @@ TEST(WebsocketSession, TlsPeerMustProveItsNameWithATrustedCertificate)
         WebsocketTestServer server([&](WebsocketTestPeer&) { served = true; }, c.identity);
         Client client;
         WebsocketOptions options;
-        options.timeoutSeconds = 1;
+        options.timeoutSeconds = 2;
         const std::string url = urlOf(server, "wss", c.host);
+        const auto start = std::chrono::steady_clock::now();
         client.open(url, options);
         // One report, also after the time-out has passed.
         const std::vector<Report> reports = client.settledReports(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(2500));
         ASSERT_EQ(client.reports().size(), 1u) << c.name;
         EXPECT_TRUE(reports[0].second.starts_with("close_code::error WebsocketSession unable to handshake " + url + ": "))
             << reports[0].second;
