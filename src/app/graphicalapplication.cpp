@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <GL/gl.h>
 
 #include "core/clock.h"
 #include "core/logger.h"
@@ -20,8 +19,8 @@
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
-#include "graphics/image.h"
 #include "graphics/particlemanager.h"
+#include "graphics/screenshot.h"
 #include "graphics/texturemanager.h"
 #include "html/htmlmanager.h"
 #include "lua/luacalls.h"
@@ -124,7 +123,7 @@ void GraphicalApplication::terminate()
     g_html.destroyAll();
     g_ui.terminate();
 
-    waitScreenshotSaves();
+    ::waitScreenshotSaves();
     Application::terminate();
     m_terminated.store(false, std::memory_order_release);
 
@@ -335,44 +334,11 @@ void GraphicalApplication::doScreenshot(std::string fileName)
     // Resolved here, where the calling script is known; the saving thread
     // has no script.
     const std::string path = g_resources.resolvePath(fileName);
-    g_mainDispatcher.addEvent([this, path] {
+    g_mainDispatcher.addEvent([path] {
         const Size size = g_graphics.getViewportSize();
-        if (size.isEmpty())
-            return;
-        std::vector<uint8_t> pixels(static_cast<size_t>(size.width()) * size.height() * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        addScreenshotSave(g_workerPool.submit([path, size, pixels = std::move(pixels)]() mutable {
-            try {
-                Image image(size, 4, std::move(pixels));
-                image.flipVertically();
-                image.setAlpha(255);
-                image.savePNG(path);
-            } catch (const std::exception& e) {
-                g_logger.error("Can't do screenshot: {}", e.what());
-            }
-        }));
+        if (!size.isEmpty())
+            saveScreenshot(path, Rect(Point(0, 0), size), "Can't do screenshot: ");
     });
-}
-
-void GraphicalApplication::addScreenshotSave(std::future<void> save)
-{
-    std::lock_guard lock(m_screenshotMutex);
-    std::erase_if(m_screenshotSaves, [](const std::future<void>& f) {
-        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    m_screenshotSaves.push_back(std::move(save));
-}
-
-void GraphicalApplication::waitScreenshotSaves()
-{
-    std::vector<std::future<void>> saves;
-    {
-        std::lock_guard lock(m_screenshotMutex);
-        saves.swap(m_screenshotSaves);
-    }
-    for (auto& save : saves)
-        save.wait();
 }
 
 void GraphicalApplication::doMapScreenshot(std::string fileName)

@@ -91,8 +91,6 @@ public:
 private:
     void runLogicTask();
     void recordTurn();
-    void addScreenshotSave(std::future<void> save);
-    void waitScreenshotSaves();
 
     std::atomic<bool> m_onInputEvent{false};
     bool m_optimize{true};
@@ -115,8 +113,6 @@ private:
     IdleThingTextureRelease m_idleThingTextures;
 
     // Screenshots still being written; the files go before the file system does.
-    std::mutex m_screenshotMutex;
-    std::vector<std::future<void>> m_screenshotSaves;
 };
 
 extern GraphicalApplication g_app;

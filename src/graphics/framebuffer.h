@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "graphics/coordsbuffer.h"
+#include "graphics/declarations.h"
+#include "graphics/painter.h"
+#include "stdext/color.h"
+#include "stdext/geometry.h"
+
+// An off-screen render target: a GL framebuffer object with one colour
+// texture. Between bind and release the painter draws into it in the
+// buffer's own pixel coordinates; bindings nest. GL work on the main
+// thread; the destructor may run anywhere.
+class FrameBuffer : public std::enable_shared_from_this<FrameBuffer>
+{
+public:
+    enum FlipMode : uint8_t
+    {
+        FLIP_NONE = 0,
+        FLIP_HORIZONTAL = 1,
+        FLIP_VERTICAL = 2,
+    };
+
+    FrameBuffer();
+    ~FrameBuffer();
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+
+    // False when the texture already has that size.
+    bool resize(const Size& size);
+    Size getSize() const;
+
+    void bind();
+    void release();
+
+    // Where and how the next draw puts the buffer; an invalid rectangle
+    // stands for the whole buffer.
+    void prepare(const Rect& dest, const Rect& src, const Color& color = Color::alpha, uint8_t flipMode = FLIP_NONE);
+    void draw();
+    void draw(const Rect& dest, uint8_t flipMode = FLIP_NONE);
+
+    // Any thread, on a buffer held by a shared pointer: the pixels are read
+    // on the main thread (unless the buffer is gone by then) and saved as a
+    // PNG on the worker pool, leaving out x / 3 columns on the left,
+    // 2x / 3 on the right, and y / 3 rows at the top, 2y / 3 at the bottom.
+    void doScreenshot(std::string fileName, uint16_t x, uint16_t y);
+
+    // Drops the texture; the next resize makes one with the new filter.
+    void setSmooth(bool smooth);
+    void disableBlend() { m_disableBlend = true; }
+    void setAlphaWriting(bool alphaWriting) { m_alphaWriting = alphaWriting; }
+    void setResetPainterOnBind(bool reset) { m_resetPainterOnBind = reset; }
+    void setClearOnBind(bool clear) { m_clearOnBind = clear; }
+    void setCompositionMode(CompositionMode mode) { m_compositionMode = mode; }
+
+    const TexturePtr& getTexture() const { return m_texture; }
+    const Color& getColor() const { return m_color; }
+    uint32_t getId() const { return m_fbo; }
+    bool isSmooth() const { return m_smooth; }
+    bool isValid() const { return m_texture != nullptr; }
+
+    // The framebuffer bound now; 0 is the window.
+    static uint32_t getBoundFramebuffer();
+
+private:
+    void internalBind();
+    void internalRelease();
+
+    Color m_color{Color::alpha};
+    Size m_oldResolution{-1, -1};
+    Matrix3 m_projectionMatrix;
+    Matrix3 m_oldProjectionMatrix;
+    TexturePtr m_texture;
+    uint32_t m_fbo{0};
+    uint32_t m_previousFbo{0};
+    CompositionMode m_compositionMode{CompositionMode::NORMAL};
+    bool m_smooth{true};
+    bool m_alphaWriting{true};
+    bool m_disableBlend{false};
+    bool m_resetPainterOnBind{false};
+    bool m_clearOnBind{true};
+    CoordsBuffer m_screenQuad;
+    CoordsBuffer m_fillQuad;
+};
+
+using FrameBufferPtr = std::shared_ptr<FrameBuffer>;

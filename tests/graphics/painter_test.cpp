@@ -1,0 +1,321 @@
+#include <GL/glew.h>
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "gltest.h"
+#include "graphics/coordsbuffer.h"
+#include "graphics/framebuffer.h"
+#include "graphics/glcallcounter.h"
+#include "graphics/image.h"
+#include "graphics/painter.h"
+#include "graphics/texture.h"
+
+namespace {
+
+constexpr int SIDE = 64;
+
+// A 2 × 2 texture of four opaque colours, and one with a transparent half.
+TexturePtr quadrantTexture()
+{
+    const std::vector<uint8_t> rgba{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+    return std::make_shared<Texture>(std::make_shared<Image>(Size(2, 2), 4, rgba));
+}
+
+TexturePtr halfTransparentTexture()
+{
+    const std::vector<uint8_t> rgba{9, 9, 9, 255, 9, 9, 9, 0, 9, 9, 9, 255, 9, 9, 9, 0};
+    return std::make_shared<Texture>(std::make_shared<Image>(Size(2, 2), 4, rgba));
+}
+
+CoordsBuffer solidRect(const Rect& rect)
+{
+    CoordsBuffer coords;
+    coords.addRect(rect);
+    return coords;
+}
+
+CoordsBuffer texturedRect(const Rect& dest, const Rect& src)
+{
+    CoordsBuffer coords;
+    coords.addRect(dest, src);
+    return coords;
+}
+
+// Draws into an off-screen target of SIDE × SIDE pixels, as every pool does.
+class PainterTest : public GLTest
+{
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        m_target = std::make_shared<FrameBuffer>();
+        m_target->resize(Size(SIDE, SIDE));
+        m_target->bind();
+        g_painter->resetState();
+        g_painter->setAlphaWriting(true);
+    }
+    void TearDown() override
+    {
+        g_painter->resetState();
+        m_target->release();
+        ShaderProgram::release();
+    }
+
+    static Rgba at(int x, int y) { return pixelAt(Point(x, y), SIDE); }
+    void fill(const Color& color) { g_painter->clear(color); }
+
+    FrameBufferPtr m_target;
+};
+
+struct PixelCase
+{
+    std::string name;
+    Color background;
+    std::function<void()> draw;
+    // Probes: a point and the colour expected there.
+    std::vector<std::pair<Point, GLTest::Rgba>> expected;
+};
+
+void PrintTo(const PixelCase& pixelCase, std::ostream* os)
+{
+    *os << pixelCase.name;
+}
+
+std::string caseName(const ::testing::TestParamInfo<PixelCase>& info)
+{
+    return info.param.name;
+}
+
+void drawSolid(const Color& color, CompositionMode mode = CompositionMode::NORMAL,
+               uint32_t equation = Painter::BLEND_EQUATION_ADD)
+{
+    g_painter->setCompositionMode(mode);
+    g_painter->setBlendEquation(equation);
+    g_painter->setColor(color);
+    g_painter->drawCoords(solidRect(Rect(0, 0, SIDE, SIDE)));
+}
+
+const Color HALF_ORANGE(255, 128, 0, 128);
+const Color MID_GRAY(128, 128, 128, 255);
+
+const PixelCase PIXEL_CASES[] = {
+    {"Colour", Color::black, [] { drawSolid(Color(51, 102, 153, 255)); }, {{{5, 5}, {51, 102, 153, 255}}}},
+    {"Opacity", Color::black,
+     [] {
+         g_painter->setOpacity(0.5f);
+         drawSolid(Color(0, 255, 0, 255));
+     },
+     {{{5, 5}, {0, 128, 0, 255}}}},
+    {"Texture", Color::black,
+     [] {
+         const TexturePtr texture = quadrantTexture();
+         g_painter->setTexture(texture);
+         g_painter->drawCoords(texturedRect(Rect(8, 8, 32, 32), Rect(0, 0, 2, 2)));
+     },
+     {{{10, 10}, {255, 0, 0, 255}},
+      {{38, 10}, {0, 255, 0, 255}},
+      {{10, 38}, {0, 0, 255, 255}},
+      {{38, 38}, {255, 255, 0, 255}},
+      {{45, 45}, {0, 0, 0, 255}}}},
+    {"TintedTexture", Color::black,
+     [] {
+         const TexturePtr texture = quadrantTexture();
+         g_painter->setTexture(texture);
+         g_painter->setColor(Color(255, 255, 255, 128));
+         g_painter->drawCoords(texturedRect(Rect(0, 0, SIDE, SIDE), Rect(0, 0, 2, 2)));
+     },
+     {{{5, 5}, {128, 0, 0, 255}}}},
+    {"MaskedColourProgram", Color::black,
+     [] {
+         const TexturePtr texture = halfTransparentTexture();
+         g_painter->setTexture(texture);
+         g_painter->setShaderProgram(g_painter->getMaskedColorProgram());
+         g_painter->setColor(Color(0, 0, 255, 255));
+         g_painter->drawCoords(texturedRect(Rect(0, 0, SIDE, SIDE), Rect(0, 0, 2, 2)));
+     },
+     {{{5, 5}, {0, 0, 255, 255}}, {{50, 5}, {0, 0, 0, 255}}}},
+    // Composition modes: a source over a background, by their blend functions.
+    {"Normal", Color(0, 0, 255, 255), [] { drawSolid(Color(255, 0, 0, 128)); }, {{{5, 5}, {128, 0, 127, 255}}}},
+    {"Multiply", MID_GRAY, [] { drawSolid(Color(255, 128, 0, 255), CompositionMode::MULTIPLY); },
+     {{{5, 5}, {128, 64, 0, 255}}}},
+    {"Addition", Color(128, 128, 0, 255), [] { drawSolid(Color(128, 0, 255, 255), CompositionMode::ADD); },
+     {{{5, 5}, {127, 128, 0, 0}}}},
+    {"Replace", Color::white, [] { drawSolid(Color(51, 102, 153, 128), CompositionMode::REPLACE); },
+     {{{5, 5}, {51, 102, 153, 128}}}},
+    {"DestinationBlending", Color(0, 255, 0, 128),
+     [] { drawSolid(Color(255, 0, 0, 255), CompositionMode::DESTINATION_BLENDING); },
+     {{{5, 5}, {127, 128, 0, 191}}}},
+    {"Light", Color(255, 128, 255, 255), [] { drawSolid(Color(128, 255, 0, 255), CompositionMode::LIGHT); },
+     {{{5, 5}, {128, 128, 0, 255}}}},
+    // Blend equations under the normal mode: source × 0.5 against background × 0.5.
+    {"EquationAdd", MID_GRAY, [] { drawSolid(HALF_ORANGE, CompositionMode::NORMAL, GL_FUNC_ADD); },
+     {{{5, 5}, {192, 128, 64, 255}}}},
+    {"EquationSubtract", MID_GRAY, [] { drawSolid(HALF_ORANGE, CompositionMode::NORMAL, GL_FUNC_SUBTRACT); },
+     {{{5, 5}, {64, 0, 0, 0}}}},
+    {"EquationReverseSubtract", MID_GRAY,
+     [] { drawSolid(HALF_ORANGE, CompositionMode::NORMAL, GL_FUNC_REVERSE_SUBTRACT); },
+     {{{5, 5}, {0, 0, 64, 127}}}},
+    {"EquationMin", MID_GRAY, [] { drawSolid(HALF_ORANGE, CompositionMode::NORMAL, GL_MIN); },
+     {{{5, 5}, {128, 128, 0, 128}}}},
+    {"EquationMax", MID_GRAY, [] { drawSolid(HALF_ORANGE, CompositionMode::NORMAL, GL_MAX); },
+     {{{5, 5}, {255, 128, 128, 255}}}},
+    {"ClipRectangle", Color::black,
+     [] {
+         g_painter->setClipRect(Rect::fromEdges(10, 20, 29, 39));
+         drawSolid(Color::white);
+     },
+     {{{10, 20}, {255, 255, 255, 255}},
+      {{29, 39}, {255, 255, 255, 255}},
+      {{9, 20}, {0, 0, 0, 255}},
+      {{30, 39}, {0, 0, 0, 255}},
+      {{10, 19}, {0, 0, 0, 255}},
+      {{29, 40}, {0, 0, 0, 255}}}},
+};
+
+class PainterPixelTest : public PainterTest, public ::testing::WithParamInterface<PixelCase>
+{};
+
+TEST_P(PainterPixelTest, DrawsTheExpectedPixels)
+{
+    const PixelCase& pixelCase = GetParam();
+    fill(pixelCase.background);
+    pixelCase.draw();
+    for (const auto& [point, rgba] : pixelCase.expected)
+        EXPECT_TRUE(rgbaNear(at(point.x, point.y), rgba)) << "at " << point.x << ", " << point.y;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Painter, PainterPixelTest, ::testing::ValuesIn(PIXEL_CASES), caseName);
+
+TEST_F(PainterTest, AFrameOfManySameStateQuadsBindsAndUploadsNothingAgain)
+{
+    const TexturePtr texture = quadrantTexture();
+    const CoordsBuffer quad = texturedRect(Rect(0, 0, 4, 4), Rect(0, 0, 2, 2));
+    const auto frame = [&](const TexturePtr& second) {
+        g_glCalls.reset();
+        g_clock.update();
+        for (int i = 0; i < 100; ++i) {
+            g_painter->setTexture(i % 2 ? second : texture);
+            g_painter->setColor(Color::white);
+            g_painter->setOpacity(1.0f);
+            g_painter->drawCoords(quad);
+        }
+    };
+    frame(texture);
+    frame(texture);
+    EXPECT_EQ(g_glCalls.drawCalls, 100u);
+    EXPECT_EQ(g_glCalls.programBinds, 0u);
+    EXPECT_EQ(g_glCalls.textureBinds, 0u);
+    EXPECT_EQ(g_glCalls.stateChanges, 0u);
+    // At most the time, once a frame.
+    EXPECT_LE(g_glCalls.uniformUploads, 1u);
+
+    // Alternating textures bind for every quad, and nothing else changes.
+    const TexturePtr other = quadrantTexture();
+    frame(other);
+    frame(other);
+    EXPECT_EQ(g_glCalls.textureBinds, 100u);
+    EXPECT_EQ(g_glCalls.programBinds, 0u);
+    EXPECT_LE(g_glCalls.uniformUploads, 1u);
+}
+
+TEST_F(PainterTest, ATexturedDrawWithoutATextureCallsNoGl)
+{
+    g_painter->setTexture(0, 0);
+    g_glCalls.reset();
+    g_painter->drawCoords(texturedRect(Rect(0, 0, 4, 4), Rect(0, 0, 2, 2)));
+    g_painter->drawCoords(CoordsBuffer());
+    EXPECT_EQ(g_glCalls.total(), 0u);
+}
+
+TEST_F(PainterTest, AProgramOfTheStateDrawsTexturedAndUntexturedBuffersAlike)
+{
+    const auto& masked = g_painter->getMaskedColorProgram();
+    g_painter->setShaderProgram(masked);
+    g_painter->drawCoords(solidRect(Rect(0, 0, 4, 4)));
+    EXPECT_EQ(g_painter->getDrawProgram(), masked.get());
+    const TexturePtr texture = quadrantTexture();
+    g_painter->setTexture(texture);
+    g_painter->drawCoords(texturedRect(Rect(0, 0, 4, 4), Rect(0, 0, 2, 2)));
+    EXPECT_EQ(g_painter->getDrawProgram(), masked.get());
+    g_painter->resetShaderProgram();
+    g_painter->drawCoords(solidRect(Rect(0, 0, 4, 4)));
+    EXPECT_EQ(g_painter->getDrawProgram(), g_painter->getSolidColorProgram().get());
+}
+
+TEST_F(PainterTest, UnbindingTheTextureKeepsTheGlBindingUntilTheSameTextureComesBack)
+{
+    const TexturePtr texture = quadrantTexture();
+    g_painter->setTexture(texture);
+    const Matrix3* matrix = g_painter->getTextureMatrix();
+    g_painter->setTexture(0, 0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), texture->getId());
+    EXPECT_EQ(g_painter->getTextureMatrix(), matrix);
+    g_glCalls.reset();
+    g_painter->setTexture(texture);
+    EXPECT_EQ(g_glCalls.textureBinds, 1u);
+}
+
+TEST_F(PainterTest, TheClipRectangleCountsGlRowsFromTheBottom)
+{
+    m_target->release();
+    const Size window = g_painter->getResolution();
+    g_painter->setResolution(Size(800, 600), IDENTITY_MATRIX);
+    g_painter->setClipRect(Rect::fromEdges(10, 20, 109, 69));
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_THAT(box, ::testing::ElementsAre(10, 530, 100, 50));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    g_painter->resetClipRect();
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    g_painter->setResolution(window, IDENTITY_MATRIX);
+    m_target->bind();
+}
+
+TEST_F(PainterTest, ASizeAlreadySetChangesNeitherProjectionNorViewport)
+{
+    const Matrix3 projection = g_painter->getProjectionMatrix();
+    glViewport(1, 2, 3, 4);
+    g_painter->setResolution(Size(SIDE, SIDE), IDENTITY_MATRIX);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_THAT(viewport, ::testing::ElementsAre(1, 2, 3, 4));
+    EXPECT_EQ(g_painter->getProjectionMatrix(), projection);
+
+    g_painter->setResolution(Size(32, 16), IDENTITY_MATRIX);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_THAT(viewport, ::testing::ElementsAre(0, 0, 32, 16));
+    EXPECT_EQ(g_painter->getProjectionMatrix(), Painter::calculateProjectionMatrix(Size(32, 16)));
+    g_painter->setResolution(Size(SIDE, SIDE), IDENTITY_MATRIX);
+}
+
+TEST_F(PainterTest, ClearRectClearsOnlyTheRectangleAndLeavesNoClipping)
+{
+    fill(Color::black);
+    g_painter->clearRect(Color::red, Rect::fromEdges(0, 0, 9, 9));
+    EXPECT_TRUE(rgbaNear(at(0, 0), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(9, 9), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(10, 9), {0, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(9, 10), {0, 0, 0, 255}));
+    EXPECT_FALSE(g_painter->getClipRect().isValid());
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+TEST_F(PainterTest, ResetStateWriteProtectsTheAlphaChannel)
+{
+    g_painter->resetState();
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_TRUE(mask[0] && mask[1] && mask[2]);
+    EXPECT_FALSE(mask[3]);
+}
+
+} // namespace
