@@ -18,6 +18,7 @@
 #include "events/eventdispatcher.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/glcallcounter.h"
 #include "graphics/graphics.h"
 #include "graphics/particlemanager.h"
 #include "graphics/screenshot.h"
@@ -230,6 +231,8 @@ void GraphicalApplication::run()
         }
         {
             AutoStat stat(STAT_DRAW, "DrawPool");
+            // What the painter calls counts from here to the next frame.
+            g_glCalls.reset();
             g_drawPool.draw();
         }
         {
