@@ -47,9 +47,6 @@ bool FrameBuffer::resize(const Size& size)
     m_texture = std::make_shared<Texture>(size);
     m_texture->setSmooth(m_smooth);
     m_texture->setUpsideDown(true);
-    // Making the texture bound it.
-    if (g_painter)
-        g_painter->forgetBoundTexture();
     m_projectionMatrix = Painter::calculateProjectionMatrix(size);
     m_fillQuad.clear();
     m_fillQuad.addRect(Rect(0, 0, size.width(), size.height()));
@@ -132,6 +129,9 @@ void FrameBuffer::prepare(const Rect& dest, const Rect& src, const Color& color,
 
 void FrameBuffer::draw()
 {
+    // Without a texture the painter would draw whatever is bound.
+    if (!m_texture)
+        return;
     if (m_disableBlend)
         glDisable(GL_BLEND);
     g_painter->setCompositionMode(m_compositionMode);

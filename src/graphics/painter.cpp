@@ -138,11 +138,7 @@ void Painter::setTexture(Texture* texture)
         setTexture(0, 0);
         return;
     }
-    if (texture->hasImage()) {
-        // The upload binds the texture itself.
-        texture->create();
-        forgetBoundTexture();
-    }
+    texture->create();
     setTexture(texture->getId(), texture->getTransformMatrixId());
 }
 

@@ -45,7 +45,7 @@ public:
     void setBlendEquation(uint32_t blendEquation);
     void setClipRect(const Rect& clipRect);
     void setAlphaWriting(bool enable);
-    // Uploads the texture's pending image first.
+    // Uploads the texture's pending image first (create).
     void setTexture(Texture* texture);
     void setTexture(const TexturePtr& texture) { setTexture(texture.get()); }
     void setTexture(uint32_t textureId, uint16_t textureMatrixId);
@@ -73,8 +73,8 @@ public:
 
     void drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode = TRIANGLES);
 
-    // Something bound a texture behind the painter's back (an upload, a
-    // new render target): the next setTexture binds again.
+    // A texture bound itself (an upload, a filter change, a new render
+    // target): the next setTexture binds again.
     void forgetBoundTexture() { m_textureId = 0; }
 
     const Matrix3& getTransformMatrix() const { return m_transformMatrix; }

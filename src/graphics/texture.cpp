@@ -11,6 +11,7 @@
 #include "events/eventdispatcher.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
+#include "graphics/painter.h"
 #include "graphics/texturemanager.h"
 #include "stdext/thread.h"
 
@@ -192,8 +193,12 @@ void Texture::uploadPixels(const uint8_t* pixels, int level, int channels, bool 
 
 void Texture::bind()
 {
-    if (m_id != 0)
-        glBindTexture(GL_TEXTURE_2D, m_id);
+    if (m_id == 0)
+        return;
+    glBindTexture(GL_TEXTURE_2D, m_id);
+    // The painter's record of the bound texture is no longer true.
+    if (g_painter)
+        g_painter->forgetBoundTexture();
 }
 
 void Texture::buildHardwareMipmaps()

@@ -264,6 +264,23 @@ TEST_F(PainterTest, UnbindingTheTextureKeepsTheGlBindingUntilTheSameTextureComes
     EXPECT_EQ(g_glCalls.textureBinds, 1u);
 }
 
+TEST_F(PainterTest, ATextureThatBindsItselfIsBoundAgainForTheNextDraw)
+{
+    const TexturePtr texture = quadrantTexture();
+    const TexturePtr other = quadrantTexture();
+    other->create();
+    g_painter->setTexture(texture);
+    // A filter change on the main thread binds the texture it changes.
+    other->setSmooth(!other->isSmooth());
+    g_painter->setTexture(texture);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), texture->getId());
+    fill(Color::black);
+    g_painter->drawCoords(texturedRect(Rect(0, 0, 2, 2), Rect(0, 0, 2, 2)));
+    EXPECT_TRUE(rgbaNear(at(0, 0), {255, 0, 0, 255}));
+}
+
 TEST_F(PainterTest, TheClipRectangleCountsGlRowsFromTheBottom)
 {
     m_target->release();
