@@ -154,7 +154,7 @@ std::string writeWithLibpng(const PngSpec& spec)
 
 std::string writeRowsWithLibpng(uint32_t width, uint32_t height, int colorType, int depth, bool interlaced,
                                 const std::vector<uint8_t>& rows, const std::vector<uint8_t>& palette,
-                                const std::vector<uint8_t>& transparency)
+                                const std::vector<uint8_t>& transparency, int compressionLevel)
 {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -167,6 +167,8 @@ std::string writeRowsWithLibpng(uint32_t width, uint32_t height, int colorType, 
     png_set_IHDR(png, info, width, height, depth, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, 0, PNG_ALL_FILTERS);
+    if (compressionLevel >= 0)
+        png_set_compression_level(png, compressionLevel);
     std::vector<png_color> colors;
     for (size_t i = 0; i + 2 < palette.size(); i += 3)
         colors.push_back({palette[i], palette[i + 1], palette[i + 2]});

@@ -38,7 +38,7 @@ std::string writeWithLibpng(const PngSpec& spec);
 // Raw rows of `bytesPerRow` bytes (packed samples) as a libpng file.
 std::string writeRowsWithLibpng(uint32_t width, uint32_t height, int colorType, int depth, bool interlaced,
                                 const std::vector<uint8_t>& rows, const std::vector<uint8_t>& palette = {},
-                                const std::vector<uint8_t>& transparency = {});
+                                const std::vector<uint8_t>& transparency = {}, int compressionLevel = -1);
 
 struct Decoded
 {
