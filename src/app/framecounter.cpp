@@ -1,6 +1,5 @@
 #include "app/framecounter.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -23,15 +22,26 @@ bool FrameCounter::update()
     const uint16_t target = getTargetFps();
     const uint16_t limit = target != 0 ? target : getMaxFps();
     if (limit != 0) {
-        // Ends about a millisecond before the frame's slot; wraps like the
-        // 32-bit clock values it is made of.
-        const uint32_t slotEnd = static_cast<uint32_t>(m_lastFrame) + 1000000u / limit;
-        const auto wait = static_cast<int32_t>(slotEnd - static_cast<uint32_t>(Clock::realMicros()) - 1000u);
-        if (wait > 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(std::min(wait, 1000000)));
+        // Each frame ends on an absolute deadline, one period after the last
+        // one, so a late wake-up is made up by the next frame and the rate is
+        // the limit itself. (The Linux form: a sleep here overshoots by tens of
+        // microseconds, not by milliseconds, so no lead before the slot's end
+        // is needed.) A counter more than one period behind, after a stall or
+        // a change of limit, starts again from now instead of racing to catch up.
+        const int64_t period = 1000000 / limit;
+        const int64_t deadline = m_lastFrame + period;
+        const int64_t now = Clock::realMicros();
+        if (now - deadline > period) {
+            m_lastFrame = now;
+        } else {
+            if (deadline > now)
+                std::this_thread::sleep_for(std::chrono::microseconds(deadline - now));
+            m_lastFrame = deadline;
+        }
+    } else {
+        m_lastFrame = Clock::realMicros();
     }
 
-    m_lastFrame = Clock::realMicros();
     ++m_frames;
 
     const auto now = static_cast<uint32_t>(Clock::realMillis());

@@ -10,8 +10,8 @@ class FrameCounter
 public:
     explicit FrameCounter(uint16_t targetFps = 0);
 
-    // Ends a frame, sleeping first to keep the limit; true when this frame
-    // closed a second (getFps then holds its count).
+    // Ends a frame, sleeping until its deadline to keep the limit; true when
+    // this frame closed a second (getFps then holds its count).
     bool update();
 
     uint16_t getFps() const { return m_fps.load(std::memory_order_relaxed); }
@@ -28,5 +28,7 @@ private:
     std::atomic<uint16_t> m_fps{0};
     uint16_t m_frames{0};
     uint32_t m_lastSecond;
+    // End of the previous frame in real microseconds: its deadline while a
+    // limit holds.
     int64_t m_lastFrame;
 };

@@ -239,6 +239,8 @@ void GraphicalApplication::run()
             AutoStat stat(STAT_DRAW, "SwapBuffers");
             g_window.swapBuffers();
         }
+        // The logic thread may be waiting for this frame to record the next.
+        g_dispatcher.wake();
 
         if (m_graphicsCounter.update()) {
             const bool capped = g_window.isVerticalSync() || getMaxFps() != 0 || getTargetFps() != 0;
@@ -266,6 +268,12 @@ void GraphicalApplication::runLogicTask()
                 continue;
             }
             recordTurn();
+            // With no limit the turn waits for work (a post, an event falling
+            // due, the main thread's next frame) instead of spinning; the
+            // bound keeps the polls that nothing posts for (sound, the game
+            // connections) at the capped rate.
+            if (m_processingCounter.getTargetFps() == 0 && m_processingCounter.getMaxFps() == 0)
+                g_dispatcher.waitForWork(std::chrono::microseconds(1000000 / CAPPED_PROCESSING_FPS));
             m_processingCounter.update();
         }
     } catch (const std::exception& e) {

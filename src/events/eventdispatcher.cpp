@@ -1,12 +1,14 @@
 #include "events/eventdispatcher.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <utility>
 
 #include <absl/container/btree_set.h>
 
+#include "core/clock.h"
 #include "core/global.h"
 #include "core/logger.h"
 #include "core/stats.h"
@@ -132,8 +134,15 @@ struct EventDispatcher::ScheduledQueue
     uint64_t nextSequence{0};
 };
 
+struct EventDispatcher::Waker
+{
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool requested{false};
+};
+
 EventDispatcher::EventDispatcher(DispatcherOptions options) :
-    m_options(options), m_scheduled(std::make_unique<ScheduledQueue>()) {}
+    m_options(options), m_scheduled(std::make_unique<ScheduledQueue>()), m_waker(std::make_unique<Waker>()) {}
 
 // The global dispatchers are never destroyed (core/global.h), so a thread
 // still posting while the process exits never meets freed lists.
@@ -181,34 +190,44 @@ bool EventDispatcher::runsInline() const
     return m_options.runMainThreadPostsInline && stdext::getThreadId() == g_mainThreadId;
 }
 
-void EventDispatcher::post(std::function<void()> callback)
+template<typename Append>
+bool EventDispatcher::appendToCallerList(Append&& append)
 {
-    if (isDisabled())
-        return;
-    if (runsInline()) {
-        callback();
-    } else if (ThreadList* list = callerList()) {
+    ThreadList* list = isDisabled() ? nullptr : callerList();
+    if (!list)
+        return false;
+    bool waiterAsleep = false;
+    {
         std::lock_guard lock(list->lock);
         // Checked under the lock so shutdown cannot clear the list between.
-        if (!isDisabled())
-            list->events.push_back(Task{std::move(callback), nullptr});
+        if (isDisabled())
+            return false;
+        append(*list);
+        // Read under the lock that the waiter takes after raising the flag,
+        // so either it sees this post or this sees it waiting.
+        waiterAsleep = m_waiting.load(std::memory_order_relaxed);
     }
+    if (waiterAsleep)
+        wake();
+    return true;
+}
+
+void EventDispatcher::post(std::function<void()> callback)
+{
+    if (runsInline() && !isDisabled())
+        callback();
+    else
+        appendToCallerList([&](ThreadList& list) { list.events.push_back(Task{std::move(callback), nullptr}); });
 }
 
 EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> callback)
 {
-    if (!isDisabled()) {
-        if (runsInline()) {
-            callback();
-        } else if (ThreadList* list = callerList()) {
-            auto event = std::make_shared<Event>(std::move(name), std::move(callback));
-            std::lock_guard lock(list->lock);
-            // Checked under the lock so shutdown cannot clear the list between.
-            if (!isDisabled()) {
-                list->events.push_back(Task{nullptr, event});
-                return event;
-            }
-        }
+    if (runsInline() && !isDisabled()) {
+        callback();
+    } else {
+        auto event = std::make_shared<Event>(std::move(name), std::move(callback));
+        if (appendToCallerList([&](ThreadList& list) { list.events.push_back(Task{nullptr, event}); }))
+            return event;
     }
     return std::make_shared<Event>("Event", nullptr);
 }
@@ -216,16 +235,10 @@ EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> cal
 ScheduledEventPtr EventDispatcher::postScheduled(std::string name, std::function<void()> callback, int32_t delay, int32_t maxCycles)
 {
     auto event = std::make_shared<ScheduledEvent>(std::move(name), std::move(callback), delay, maxCycles);
-    if (ThreadList* list = isDisabled() ? nullptr : callerList()) {
-        std::lock_guard lock(list->lock);
-        // Checked under the lock so shutdown cannot clear the list between.
-        if (!isDisabled()) {
-            list->scheduled.push_back(event);
-            return event;
-        }
+    if (!appendToCallerList([&](ThreadList& list) { list.scheduled.push_back(event); })) {
+        // Refused: the caller keeps name, delay and cycle limit of an event that never runs.
+        event->releaseCallback();
     }
-    // Refused: the caller keeps name, delay and cycle limit of an event that never runs.
-    event->releaseCallback();
     return event;
 }
 
@@ -253,13 +266,7 @@ void EventDispatcher::deferEvent(std::function<void()> callback) { deferEventEx(
 
 void EventDispatcher::deferEventEx(std::string name, std::function<void()> callback)
 {
-    if (isDisabled())
-        return;
-    if (ThreadList* list = callerList()) {
-        std::lock_guard lock(list->lock);
-        if (!isDisabled())
-            list->deferred.push_back(DeferredEvent{std::move(name), std::move(callback)});
-    }
+    appendToCallerList([&](ThreadList& list) { list.deferred.push_back(DeferredEvent{std::move(name), std::move(callback)}); });
 }
 
 void EventDispatcher::mergeEvents()
@@ -359,6 +366,48 @@ void EventDispatcher::poll()
     runEvents();
     runDueScheduled();
     runDeferred();
+}
+
+bool EventDispatcher::hasWork()
+{
+    ThreadList* lists = m_lists.load(std::memory_order_acquire);
+    if (!lists)
+        return false;
+    for (uint32_t i = 0; i < m_listCount; ++i) {
+        std::lock_guard lock(lists[i].lock);
+        if (!lists[i].events.empty() || !lists[i].scheduled.empty() || !lists[i].deferred.empty())
+            return true;
+    }
+    return false;
+}
+
+void EventDispatcher::waitForWork(std::chrono::microseconds maxWait)
+{
+    // Raised before the lists are looked at; see appendToCallerList.
+    m_waiting.store(true, std::memory_order_relaxed);
+    auto wait = maxWait;
+    if (!m_scheduled->entries.empty()) {
+        // The first entry's own due time, which poll tests too.
+        const auto due = std::chrono::milliseconds(m_scheduled->entries.begin()->event->ticks() - Clock::realMillis());
+        wait = std::min<std::chrono::microseconds>(wait, due);
+    }
+    const bool ready = wait.count() <= 0 || hasWork();
+    {
+        std::unique_lock lock(m_waker->mutex);
+        if (!ready)
+            m_waker->condition.wait_for(lock, wait, [this] { return m_waker->requested; });
+        m_waker->requested = false;
+    }
+    m_waiting.store(false, std::memory_order_relaxed);
+}
+
+void EventDispatcher::wake()
+{
+    {
+        std::lock_guard lock(m_waker->mutex);
+        m_waker->requested = true;
+    }
+    m_waker->condition.notify_one();
 }
 
 void EventDispatcher::shutdown()

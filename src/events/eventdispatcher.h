@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,13 @@ public:
     void deferEvent(std::function<void()> callback);
     void deferEventEx(std::string name, std::function<void()> callback);
 
+    // Owner's thread: blocks until something is posted, a queued scheduled
+    // event falls due, wake() is called or maxWait has passed; returns at
+    // once when work is already waiting.
+    void waitForWork(std::chrono::microseconds maxWait);
+    // Any thread: ends the owner's waitForWork, or the next one at once.
+    void wake();
+
     bool isDisabled() const { return m_disabled.load(std::memory_order_acquire); }
 
 private:
@@ -60,8 +68,13 @@ private:
     struct ThreadList;
     struct DeferredEvent;
     struct ScheduledQueue;
+    struct Waker;
 
     ThreadList* callerList() const;
+    // Runs append on the caller's list under its lock; false when refused.
+    template<typename Append>
+    bool appendToCallerList(Append&& append);
+    bool hasWork();
     ScheduledEventPtr postScheduled(std::string name, std::function<void()> callback, int32_t delay, int32_t maxCycles);
     void mergeEvents();
     void runEvents();
@@ -78,6 +91,8 @@ private:
     std::vector<Task> m_events;
     std::vector<DeferredEvent> m_deferred;
     std::unique_ptr<ScheduledQueue> m_scheduled;
+    std::unique_ptr<Waker> m_waker;
+    std::atomic<bool> m_waiting{false};
 };
 
 extern EventDispatcher& g_dispatcher;

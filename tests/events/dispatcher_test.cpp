@@ -378,3 +378,57 @@ TEST(Dispatcher, ThrowingEventIsLoggedAndThePollGoesOn)
     EXPECT_NE(out.find("ERROR: Event 'Event' failed: boom"), std::string::npos) << out;
     EXPECT_NE(out.find("ERROR: Event 'CycleEvent' failed: cycle boom"), std::string::npos) << out;
 }
+
+namespace
+{
+    int64_t millisWaited(EventDispatcher& dispatcher, std::chrono::milliseconds maxWait)
+    {
+        const int64_t start = Clock::realMillis();
+        dispatcher.waitForWork(maxWait);
+        return Clock::realMillis() - start;
+    }
+}
+
+TEST_F(DispatcherTest, WaitingEndsAtOnceWhenWorkIsQueuedOrAWakeCameFirst)
+{
+    constexpr auto longWait = std::chrono::seconds(30);
+    dispatcher.post([] {});
+    EXPECT_LT(millisWaited(dispatcher, longWait), 1000) << "a queued post";
+    dispatcher.poll();
+    dispatcher.deferEvent([] {});
+    EXPECT_LT(millisWaited(dispatcher, longWait), 1000) << "a queued deferred event";
+    dispatcher.poll();
+    dispatcher.wake();
+    EXPECT_LT(millisWaited(dispatcher, longWait), 1000) << "a wake before the wait";
+    // The wake was used up: the next wait lasts its whole time.
+    EXPECT_GE(millisWaited(dispatcher, std::chrono::milliseconds(20)), 19);
+}
+
+TEST_F(DispatcherTest, APostOrAWakeFromAnotherThreadEndsTheWait)
+{
+    for (const bool viaPost : {true, false}) {
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (viaPost)
+                dispatcher.post(record("posted"));
+            else
+                dispatcher.wake();
+        });
+        EXPECT_LT(millisWaited(dispatcher, std::chrono::seconds(30)), 1000) << viaPost;
+        other.join();
+        dispatcher.poll();
+    }
+    EXPECT_EQ(ran, std::vector<std::string>{"posted"});
+}
+
+TEST_F(DispatcherTest, WaitingEndsWhenTheFirstScheduledEventFallsDue)
+{
+    dispatcher.scheduleEvent(record("due"), 40);
+    dispatcher.poll(); // into the queue, not due yet
+    const int64_t waited = millisWaited(dispatcher, std::chrono::seconds(30));
+    EXPECT_GE(waited, 30);
+    EXPECT_LT(waited, 1000);
+    g_clock.update();
+    dispatcher.poll();
+    EXPECT_EQ(ran, std::vector<std::string>{"due"});
+}
