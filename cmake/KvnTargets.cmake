@@ -73,8 +73,12 @@ function(kvn_tests folder)
     target_include_directories(${folder}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${folder}_tests PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     kvn_common(${folder}_tests)
+    # NO_PRETTY_VALUES: a parameterised test is named by its suite's name
+    # generator alone; otherwise CMake appends the printed parameter (heap
+    # addresses among them) to every name that has no numeric index.
     gtest_discover_tests(${folder}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        NO_PRETTY_VALUES
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 30
         PROPERTIES TIMEOUT 120 ${lock})
@@ -85,6 +89,7 @@ function(kvn_bench folder)
     kvn_check_layer_deps(${folder} kvn_bench ALLOW_SELF DEPS ${ARG_DEPS})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${folder}_bench ${sources})
+    target_include_directories(${folder}_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${folder}_bench PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
     kvn_common(${folder}_bench)
 endfunction()

@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 #include <stdlib.h>
 
+#include "common/files.h"
+#include "common/tempdir.h"
 #include "kzml/kzml.h"
 #include "resources/resourcemanager.h"
 
@@ -68,23 +70,15 @@ public:
 private:
     Fixture()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvn-kzml-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_dir = pattern;
         const std::string text = makeKzuiDocument();
         m_size = text.size();
-        std::ofstream(m_dir / "bench.kzui", std::ios::binary) << text;
+        writeFile(m_dir.path() / "bench.kzui", text);
         g_resources.init("kzml_bench");
-        g_resources.setWriteDir(m_dir.string());
+        g_resources.setWriteDir(m_dir.path().string());
     }
-    ~Fixture()
-    {
-        g_resources.terminate();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
+    ~Fixture() { g_resources.terminate(); }
 
-    std::filesystem::path m_dir;
+    TempDir m_dir{"kvn-kzml-bench"};
     std::string m_fileName = "/bench.kzui";
     size_t m_size = 0;
 };

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include "common/files.h"
+#include "common/tempdir.h"
 #include "resources/resourcemanager.h"
 
 namespace {
@@ -24,7 +26,7 @@ constexpr size_t FileSize = 100u * 1024 * 1024;
 // Made once per run and removed at exit.
 struct BenchFile
 {
-    fs::path dir = fs::temp_directory_path() / ("kvn-filestream-bench-" + std::to_string(getpid()));
+    TempDir dir{"kvn-filestream-bench"};
     std::vector<char> bytes = std::vector<char>(FileSize);
 
     BenchFile()
@@ -32,17 +34,14 @@ struct BenchFile
         std::mt19937 random(42);
         for (char& c : bytes)
             c = static_cast<char>(random());
-        fs::create_directories(dir);
-        std::ofstream(dir / "asset.bin", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        writeFile(dir.path() / "asset.bin", std::string_view(bytes.data(), bytes.size()));
         g_resources.init("resources_bench");
-        g_resources.addSearchPath(dir.string());
+        g_resources.addSearchPath(dir.path().string());
     }
 
     ~BenchFile()
     {
         g_resources.terminate();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
 };
 

@@ -18,6 +18,7 @@
 
 #include "common/files.h"
 #include "common/oggencoder.h"
+#include "common/tempdir.h"
 #include "resources/resourcemanager.h"
 #include "sound/soundbuffer.h"
 #include "sound/soundfile.h"
@@ -33,14 +34,14 @@ constexpr int Fragment = StreamSoundSource::FragmentSize;
 // Ten seconds of stereo at 44100 Hz, made once per run, removed at exit.
 struct BenchFile
 {
-    fs::path dir = fs::temp_directory_path() / ("kvn-sound-bench-" + std::to_string(getpid()));
+    TempDir dir{"kvn-sound-bench"};
     std::string bytes = encodeOgg({2, 44100, 441000, [](int) { return 0.6f; }});
 
     BenchFile()
     {
-        writeFile(dir / "music.ogg", bytes);
+        writeFile(dir.path() / "music.ogg", bytes);
         g_resources.init("sound_bench");
-        g_resources.addSearchPath(dir.string());
+        g_resources.addSearchPath(dir.path().string());
         ::setenv("ALSOFT_DRIVERS", "null", 1);
         ::setenv("ALSOFT_CONF", "/dev/null", 1);
         g_sounds.init();
@@ -50,8 +51,6 @@ struct BenchFile
     {
         g_sounds.terminate();
         g_resources.terminate();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
 };
 

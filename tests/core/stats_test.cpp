@@ -195,15 +195,15 @@ TEST(StatsWidgets, ReportCountsTreeAndSources)
         std::vector<int> children;
     };
     std::vector<Node> nodes;
-    nodes.push_back({"root", "/ui/root.otui", {}});
-    nodes.push_back({"panel", "/ui/panel.otui", {}});
+    nodes.push_back({"root", "/ui/root.kzui", {}});
+    nodes.push_back({"panel", "/ui/panel.kzui", {}});
     nodes[0].children.push_back(1);
     for (int i = 0; i < 55; ++i) {
         nodes[1].children.push_back(static_cast<int>(nodes.size()));
-        nodes.push_back({"item" + std::to_string(i), "/ui/item.otui", {}});
+        nodes.push_back({"item" + std::to_string(i), "/ui/item.kzui", {}});
     }
     for (int i = 0; i < 3; ++i)
-        nodes.push_back({"orphan" + std::to_string(i), "/ui/orphan.otui", {}});
+        nodes.push_back({"orphan" + std::to_string(i), "/ui/orphan.kzui", {}});
     auto widget = [&](int index) { return reinterpret_cast<UIWidget*>(&nodes[index]); };
     auto node = [](UIWidget* w) { return reinterpret_cast<Node*>(w); };
 
@@ -228,15 +228,15 @@ TEST(StatsWidgets, ReportCountsTreeAndSources)
     const std::string pretty = g_stats.getWidgetsInfo(5, true);
     EXPECT_TRUE(pretty.starts_with(fmt::format("Widgets: 60 ({}/{}/3)\nTextures: ", destroyed, created + 60))) << pretty;
     EXPECT_NE(pretty.find("Active widgets (Widget|Childerns)\nroot|56\n-panel|55\n\n\nAll Widgets (Source|Widgets|UseCount)\n\n"
-                          "/ui/item.otui|55|110\n\n\nUnused Widgets (Source|Widgets|UseCount)\n\n/ui/orphan.otui|3|6\n"),
+                          "/ui/item.kzui|55|110\n\n\nUnused Widgets (Source|Widgets|UseCount)\n\n/ui/orphan.kzui|3|6\n"),
               std::string::npos)
         << pretty;
 
     // Limit 0: no tree lines, but the first source row is always written.
     const std::string plain = g_stats.getWidgetsInfo(0, false);
     EXPECT_TRUE(plain.starts_with(fmt::format("60|{}|{}|3\n", destroyed, created + 60))) << plain;
-    EXPECT_NE(plain.find("Active widgets (Widget|Childerns)\nAllWidgets|Source|Widgets|UseCount\n/ui/item.otui|55|110\n"
-                         "UnusedWidgets|Source|Widgets|UseCount\n/ui/orphan.otui|3|6\n"),
+    EXPECT_NE(plain.find("Active widgets (Widget|Childerns)\nAllWidgets|Source|Widgets|UseCount\n/ui/item.kzui|55|110\n"
+                         "UnusedWidgets|Source|Widgets|UseCount\n/ui/orphan.kzui|3|6\n"),
               std::string::npos)
         << plain;
 

@@ -9,7 +9,7 @@
 
 #include "common/tempdir.h"
 #include "graphics/image.h"
-#include "logcapture.h"
+#include "common/logcapture.h"
 #include "pngfixtures.h"
 #include "resources/resourcemanager.h"
 #include "stdext/exception.h"

@@ -7,7 +7,7 @@
 
 #include "graphics/apng.h"
 #include "graphics/image.h"
-#include "logcapture.h"
+#include "common/logcapture.h"
 #include "pngfixtures.h"
 
 using namespace pngfixtures;

@@ -14,7 +14,7 @@
 #include "graphics/image.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
-#include "logcapture.h"
+#include "common/logcapture.h"
 
 namespace {
 

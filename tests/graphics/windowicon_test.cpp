@@ -7,7 +7,7 @@
 
 #include "common/tempdir.h"
 #include "gltest.h"
-#include "logcapture.h"
+#include "common/logcapture.h"
 #include "platform/x11window.h"
 #include "pngfixtures.h"
 #include "resources/resourcemanager.h"

@@ -8,7 +8,6 @@
 #include "stdext/geometry.h"
 
 using kzmltest::kzmlError;
-using kzmltest::LogCapture;
 using kzmltest::parseText;
 using kzmltest::VirtualFiles;
 
@@ -307,7 +306,7 @@ TEST(KZMLParserTest, VariablesResolveAlongThePathOfTheTree)
         "  there: $inner\n"
         "  kept: $base\n"
         "  literal: $\n");
-    const std::string logged = log.take();
+    const std::string logged = log.text();
 
     EXPECT_EQ(doc->valueAt<std::string>("top"), "12");
     EXPECT_EQ(doc->valueAt<std::string>("chain"), "5");
@@ -341,7 +340,7 @@ TEST(KZMLParserTest, VariableProblemsAreLogged)
     for (const auto& c : cases) {
         LogCapture log;
         const KZMLDocumentPtr doc = parseText(c.text);
-        const std::string logged = log.take();
+        const std::string logged = log.text();
         EXPECT_NE(logged.find(c.message), std::string::npos) << c.text << logged;
     }
 
@@ -349,7 +348,7 @@ TEST(KZMLParserTest, VariableProblemsAreLogged)
     // with another spelling of the name overrides the global.
     LogCapture log;
     const KZMLDocumentPtr doc = parseText("&a: 1\n& a: 2\nx: $a\n");
-    EXPECT_NE(log.take().find("WARNING: Overriding global KZML variable: a\n"), std::string::npos);
+    EXPECT_NE(log.text().find("WARNING: Overriding global KZML variable: a\n"), std::string::npos);
     EXPECT_EQ(doc->valueAt<std::string>("x"), "2");
     EXPECT_EQ(doc->globals().at("a"), "2");
 }

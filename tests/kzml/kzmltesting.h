@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include <stdlib.h>
-
+#include "common/files.h"
+#include "common/logcapture.h"
+#include "common/tempdir.h"
 #include "kzml/kzml.h"
 #include "resources/resourcemanager.h"
 
@@ -35,26 +35,6 @@ std::string kzmlError(Action&& action)
     return "(nothing thrown)";
 }
 
-// Everything the logger writes while it lives (the logger writes to stdout).
-class LogCapture
-{
-public:
-    LogCapture() { ::testing::internal::CaptureStdout(); }
-    ~LogCapture()
-    {
-        if (!m_taken)
-            ::testing::internal::GetCapturedStdout();
-    }
-    std::string take()
-    {
-        m_taken = true;
-        return ::testing::internal::GetCapturedStdout();
-    }
-
-private:
-    bool m_taken = false;
-};
-
 // A real directory mounted as the root of the virtual file system and used
 // as its write directory.
 class VirtualFiles
@@ -62,35 +42,19 @@ class VirtualFiles
 public:
     VirtualFiles()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvn-kzml-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_dir = pattern;
         g_resources.init("kzml_tests");
-        g_resources.setWriteDir(m_dir.string());
+        g_resources.setWriteDir(m_dir.path().string());
     }
-    ~VirtualFiles()
-    {
-        g_resources.terminate();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
+    ~VirtualFiles() { g_resources.terminate(); }
     VirtualFiles(const VirtualFiles&) = delete;
     VirtualFiles& operator=(const VirtualFiles&) = delete;
 
-    void write(const std::string& name, std::string_view data) const
-    {
-        std::ofstream out(m_dir / name, std::ios::binary | std::ios::trunc);
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    }
-    std::string read(const std::string& name) const
-    {
-        std::ifstream in(m_dir / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    bool exists(const std::string& name) const { return std::filesystem::exists(m_dir / name); }
+    void write(const std::string& name, std::string_view data) const { writeFile(m_dir.path() / name, data); }
+    std::string read(const std::string& name) const { return readFile(m_dir.path() / name); }
+    bool exists(const std::string& name) const { return std::filesystem::exists(m_dir.path() / name); }
 
 private:
-    std::filesystem::path m_dir;
+    TempDir m_dir{"kvn-kzml"};
 };
 
 } // namespace kzmltest

@@ -8,7 +8,6 @@
 #include "luatest.h"
 #include "testclasses.h"
 
-using luatest::LogCapture;
 using luatest::LuaTest;
 
 namespace {
@@ -221,13 +220,13 @@ TEST_F(LuaBinderTest, CallbacksHoldTheirFunctionOnlyWeakly)
     g_testSingleton.fire();
     g_testSingleton.report(1, "x");
     EXPECT_EQ(log.count("ERROR: lua function callback failed: LUA ERROR: attempt to call an expired lua function from C++,did you forget to hold a reference for that function?"), 2u)
-        << log.finish();
+        << log.text();
     EXPECT_EQ(eval<int>("fired"), 1);
 
     run("function failing() error('callback broke') end g_test.setCallback(failing)");
     LogCapture failure;
     g_testSingleton.fire();
-    EXPECT_EQ(failure.count("ERROR: lua function callback failed: LUA ERROR:\ntest:1: callback broke"), 1u) << failure.finish();
+    EXPECT_EQ(failure.count("ERROR: lua function callback failed: LUA ERROR:\ntest:1: callback broke"), 1u) << failure.text();
     EXPECT_NE(luaError("g_test.setCallback(5)").find("C++ call failed: "), std::string::npos);
     EXPECT_EQ(g_lua.stackSize(), 0);
 }

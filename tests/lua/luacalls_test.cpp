@@ -11,7 +11,6 @@
 
 #include "stdext/thread.h"
 
-using luatest::LogCapture;
 using luatest::LuaTest;
 
 class CallsInConstructor : public TestBase
@@ -69,7 +68,7 @@ TEST_F(LuaCallsTest, FailuresAreLoggedAndYieldDefaults)
         LogCapture log;
         EXPECT_EQ(g_lua.callGlobalField<int>("g_t", "onEvent"), 0) << c.handler;
         for (const std::string& line : c.lines)
-            EXPECT_EQ(log.count(line), 1u) << c.handler << "\n" << log.finish();
+            EXPECT_EQ(log.count(line), 1u) << c.handler << "\n" << log.text();
         EXPECT_EQ(g_lua.stackSize(), 0);
     }
 }
@@ -84,7 +83,7 @@ TEST_F(LuaCallsTest, NonFunctionHandlersAreReported)
         run(setup);
         LogCapture log;
         g_lua.callGlobalField("g_t", "onEvent");
-        EXPECT_EQ(log.count(line), 1u) << setup << "\n" << log.finish();
+        EXPECT_EQ(log.count(line), 1u) << setup << "\n" << log.text();
         EXPECT_EQ(g_lua.stackSize(), 0);
     }
 }
@@ -96,7 +95,7 @@ TEST_F(LuaCallsTest, AMissingGlobalOrFieldIsSilent)
     LogCapture log;
     g_lua.callGlobalField("nosuch", "onEvent", 1, "two");
     EXPECT_EQ(g_lua.callGlobalField<int>("g_t", "onEvent"), 0);
-    EXPECT_EQ(log.finish(), "");
+    EXPECT_EQ(log.text(), "");
     EXPECT_EQ(g_lua.popInteger(), 5);
 }
 
@@ -175,7 +174,7 @@ TEST_F(LuaCallsTest, CallsDuringConstructionAreRefusedAndRecorded)
     LogCapture log;
     auto object = std::make_shared<CallsInConstructor>();
     EXPECT_EQ(log.count("WARNING: (CallsInConstructor):luaCallLuaField: Calling lua during object construction is not allowed."), 1u)
-        << log.finish();
+        << log.text();
     g_lua.registerClass<CallsInConstructor, TestBase>();
     g_lua.pushObject(object);
     g_lua.setGlobal("obj");

@@ -5,7 +5,6 @@
 #include "luatest.h"
 #include "testclasses.h"
 
-using luatest::LogCapture;
 using luatest::LuaTest;
 
 namespace {

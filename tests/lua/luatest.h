@@ -8,42 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/logcapture.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 
 namespace luatest {
-
-// Everything the logger writes to standard output while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { testing::internal::CaptureStdout(); }
-    ~LogCapture() { finish(); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::string& finish()
-    {
-        if (!m_done) {
-            m_text = testing::internal::GetCapturedStdout();
-            m_done = true;
-        }
-        return m_text;
-    }
-
-    size_t count(std::string_view needle)
-    {
-        const std::string& text = finish();
-        size_t n = 0;
-        for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-            ++n;
-        return n;
-    }
-
-private:
-    std::string m_text;
-    bool m_done{false};
-};
 
 class LuaTest : public ::testing::Test
 {

@@ -1,5 +1,7 @@
 // Runs the Lua test scripts of a directory against the real singletons and
-// prints "N passed, N failed". Usage: luaapi_lua_tests <script directory>
+// prints "N passed, N failed, N skipped". It ends with 0 when cases passed
+// and none failed or was skipped, with 77 (a skip to ctest) when some could
+// not run here and none failed, and with 1 otherwise. Usage: luaapi_lua_tests <script directory>
 // [script.lua ...]: every top-level *.lua of the directory, or the ones
 // named. The directory becomes the work directory; a fresh temporary
 // directory is the write directory and is removed at the end.
@@ -156,6 +158,9 @@ std::vector<std::string> listScripts(const fs::path& dir)
     return scripts;
 }
 
+// The exit status ctest reads as a skip.
+constexpr int SKIPPED_STATUS = 77;
+
 int counter(const char* field)
 {
     g_lua.getGlobalField("harness", field);
@@ -200,6 +205,7 @@ int main(int argc, char** argv)
 
     int passed = 0;
     int failed = 0;
+    int skipped = 0;
     try {
         g_lua.loadScript("/lib/harness.lua");
         g_lua.safeCall(0, 1);
@@ -211,12 +217,13 @@ int main(int argc, char** argv)
         }
         passed = counter("passed");
         failed = counter("failed");
+        skipped = counter("skipped");
     } catch (const std::exception& e) {
         std::cout << "the harness failed: " << e.what() << std::endl;
         failed += 1;
     }
 
-    std::cout << passed << " passed, " << failed << " failed" << std::endl;
+    std::cout << passed << " passed, " << failed << " failed, " << skipped << " skipped" << std::endl;
 
     g_http.terminate();
     // As the application ends: pending events run while Lua still exists.
@@ -227,5 +234,9 @@ int main(int argc, char** argv)
     g_resources.terminate();
     g_logger.setLogicThreadId(-1);
     LuaInterface::setLuaThreadId(-1);
-    return failed == 0 && passed > 0 ? 0 : 1;
+    if (failed > 0)
+        return 1;
+    if (skipped > 0)
+        return SKIPPED_STATUS;
+    return passed > 0 ? 0 : 1;
 }

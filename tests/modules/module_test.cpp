@@ -188,7 +188,7 @@ TEST_F(ModuleDiscoveryTest, FailedDescriptorsAreLoggedAndSkipped)
         SCOPED_TRACE(c.file);
         LogCapture log;
         const ModulePtr module = g_modules.discoverModule(c.file);
-        EXPECT_TRUE(log.count(fmt::format("ERROR: Unable to discover module from file '{}': ", c.file))) << log.finish();
+        EXPECT_TRUE(log.count(fmt::format("ERROR: Unable to discover module from file '{}': ", c.file))) << log.text();
         EXPECT_EQ(static_cast<bool>(module), c.moduleReturned);
     }
     // None of them is listed.
@@ -196,7 +196,7 @@ TEST_F(ModuleDiscoveryTest, FailedDescriptorsAreLoggedAndSkipped)
 
     LogCapture missing;
     EXPECT_FALSE(g_modules.discoverModule("/broken/none.kzmod"));
-    EXPECT_TRUE(missing.count("ERROR: Unable to discover module from file '/broken/none.kzmod': ")) << missing.finish();
+    EXPECT_TRUE(missing.count("ERROR: Unable to discover module from file '/broken/none.kzmod': ")) << missing.text();
 }
 
 TEST_F(ModuleDiscoveryTest, ScriptsOfANodeWithoutPathSourceFail)
@@ -215,7 +215,7 @@ TEST_F(ModuleDiscoveryTest, AFailedNewModuleStillBecomesAnAutoLoadCandidate)
     writeModule("half", "  autoload: true\n  autoload-priority: later\n");
     LogCapture log;
     g_modules.discoverModules();
-    EXPECT_TRUE(log.count("ERROR: Unable to discover module from file '/half/half.kzmod': ")) << log.finish();
+    EXPECT_TRUE(log.count("ERROR: Unable to discover module from file '/half/half.kzmod': ")) << log.text();
     EXPECT_TRUE(g_modules.getModules().empty());
     ASSERT_EQ(g_modules.getAutoLoadModules().size(), 1u);
     EXPECT_EQ(g_modules.getAutoLoadModules().begin()->first, 0);

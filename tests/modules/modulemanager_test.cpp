@@ -103,7 +103,7 @@ TEST_F(ModuleLoadingTest, DependencyErrorsNameTheirCause)
         SCOPED_TRACE(c.module);
         LogCapture log;
         EXPECT_FALSE(module(c.module)->load());
-        EXPECT_EQ(log.count(c.error), 1u) << log.finish();
+        EXPECT_EQ(log.count(c.error), 1u) << log.text();
         EXPECT_FALSE(module(c.module)->isLoaded());
         EXPECT_FALSE(packageLoaded(c.module));
         EXPECT_EQ(g_modules.getCurrentModule(), nullptr);
@@ -125,8 +125,8 @@ TEST_F(ModuleLoadingTest, CyclesElsewhereInTheDependencyTreeEnd)
 
     LogCapture log;
     EXPECT_FALSE(module("cycc")->load());
-    EXPECT_EQ(log.count("ERROR: Unable to load module 'cyca': dependency 'cycb' is recursively depending on itself"), 1u) << log.finish();
-    EXPECT_EQ(log.count("ERROR: Unable to load module 'cycc': dependency 'cyca' has failed to load"), 1u) << log.finish();
+    EXPECT_EQ(log.count("ERROR: Unable to load module 'cyca': dependency 'cycb' is recursively depending on itself"), 1u) << log.text();
+    EXPECT_EQ(log.count("ERROR: Unable to load module 'cycc': dependency 'cyca' has failed to load"), 1u) << log.text();
 }
 
 TEST_F(ModuleLoadingTest, AFailingScriptStopsTheLoadButKeepsWhatRan)
@@ -143,7 +143,7 @@ TEST_F(ModuleLoadingTest, AFailingScriptStopsTheLoadButKeepsWhatRan)
         SCOPED_TRACE(name);
         LogCapture log;
         EXPECT_FALSE(module(name)->load());
-        EXPECT_EQ(log.count(fmt::format("ERROR: Unable to load module '{}': ", name)), 1u) << log.finish();
+        EXPECT_EQ(log.count(fmt::format("ERROR: Unable to load module '{}': ", name)), 1u) << log.text();
         EXPECT_FALSE(packageLoaded(name));
         EXPECT_EQ(g_lua.stackSize(), 0);
     }
@@ -200,7 +200,7 @@ TEST_F(ModuleLoadingTest, UnloadRunsTheHookAndMovesTheModuleToTheFront)
 
     LogCapture log;
     module("faulty")->unload();
-    EXPECT_EQ(log.count("ERROR: Unable to unload module 'faulty': "), 1u) << log.finish();
+    EXPECT_EQ(log.count("ERROR: Unable to unload module 'faulty': "), 1u) << log.text();
     EXPECT_FALSE(module("faulty")->isLoaded());
     EXPECT_FALSE(packageLoaded("faulty"));
     g_lua.runBuffer("afterUnload = true", "=test");
@@ -272,7 +272,7 @@ TEST_F(ModuleLoadingTest, LoadLaterModulesFollowTheirModule)
 
     LogCapture log;
     EXPECT_TRUE(module("main")->load());
-    EXPECT_EQ(log.count("ERROR: Unable to find module 'missing' required by 'main'"), 1u) << log.finish();
+    EXPECT_EQ(log.count("ERROR: Unable to find module 'missing' required by 'main'"), 1u) << log.text();
     EXPECT_EQ(traces(), (std::vector<std::string>{"main", "load main", "extra", "load extra"}));
 
     // A disabled module reports success and stays unloaded.
@@ -297,7 +297,7 @@ TEST_F(ModuleLoadingTest, AModuleThatIsLoadingIsNotLoadedAgain)
     // Each hook's own autoLoadAll skips the modules that are loading; the
     // outer pass tries "failing" once more, as a failed load may be retried.
     EXPECT_EQ(traces(), (std::vector<std::string>{"eager", "true", "load eager", "load failing", "load failing"}))
-        << log.finish();
+        << log.text();
     EXPECT_FALSE(module("failing")->isLoaded());
     EXPECT_FALSE(module("failing")->load());
     EXPECT_EQ(traces().size(), 6u);

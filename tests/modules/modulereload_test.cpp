@@ -76,7 +76,7 @@ TEST_F(ModuleReloadTest, ChangedFilesReloadTheirModules)
         LogCapture log;
         g_modules.enableAutoReload();
         g_modules.enableAutoReload();
-        EXPECT_EQ(log.count("WARNING: ERROR: unable to find any file for module(misnamed)"), 1u) << log.finish();
+        EXPECT_EQ(log.count("WARNING: ERROR: unable to find any file for module(misnamed)"), 1u) << log.text();
     }
     EXPECT_TRUE(g_modules.isAutoReloadEnabled());
 
@@ -86,7 +86,7 @@ TEST_F(ModuleReloadTest, ChangedFilesReloadTheirModules)
         LogCapture log;
         touch("alpha/main.lua");
         ASSERT_TRUE(pollUntil([] { return traceCount("load alpha") == 1; }));
-        EXPECT_EQ(log.count("Reloading alpha"), 1u) << log.finish();
+        EXPECT_EQ(log.count("Reloading alpha"), 1u) << log.text();
     }
     EXPECT_EQ(traces(), (std::vector<std::string>{"unload alpha", "alpha", "load alpha"}));
     EXPECT_TRUE(g_modules.getModule("beta")->isLoaded());

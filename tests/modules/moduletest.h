@@ -22,8 +22,6 @@ namespace moduletest {
 
 using namespace resourcetest;
 
-using luatest::LogCapture;
-
 inline std::vector<std::string>& traces()
 {
     static std::vector<std::string> s_traces;

@@ -1,7 +1,5 @@
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -16,9 +14,12 @@
 #include <X11/Xutil.h>
 #include <sys/wait.h>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "childprocess.h"
+#include "common/files.h"
+#include "common/tempdir.h"
 #include "common/waitfor.h"
 #include "windowfixture.h"
 
@@ -271,13 +272,10 @@ TEST_F(ClipboardTest, OwnTextIsServedToOthers)
 
 TEST_F(ClipboardTest, OthersTextArrivesAsLatin1)
 {
-    char path[] = "/tmp/kvn-clipboard-XXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
+    const TempDir dir("kvn-clipboard");
+    const std::string path = dir.file("text");
     // A character above U+00FF between two letters is dropped.
-    const std::string text = "a\xe2\x82\xac" "b \xc3\xbc";
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
+    writeFile(path, "a\xe2\x82\xac" "b \xc3\xbc");
 
     const pid_t owner = startChild({"xclip", "-i", "-selection", "clipboard", "-loops", "1", "-quiet", path});
     ASSERT_GT(owner, 0);
@@ -293,7 +291,6 @@ TEST_F(ClipboardTest, OthersTextArrivesAsLatin1)
     EXPECT_EQ(waitChild(owner, true), 0);
     // Nobody owns the clipboard now.
     EXPECT_EQ(window().getClipboardText(), "");
-    ::unlink(path);
 }
 
 class FatalBoxTest : public WindowTest
@@ -318,8 +315,9 @@ protected:
 
 TEST_F(FatalBoxTest, WritesStandardErrorAndShowsABoxOnlyOutsideCi)
 {
-    char path[] = "/tmp/kvn-fatal-XXXXXX";
-    const int fd = ::mkstemp(path);
+    const TempDir dir("kvn-fatal");
+    const std::string path = dir.file("stderr");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
 
     // Under CI: standard error only, no box, no wait.
@@ -361,10 +359,7 @@ TEST_F(FatalBoxTest, WritesStandardErrorAndShowsABoxOnlyOutsideCi)
     EXPECT_EQ(code, 0);
 
     ::close(fd);
-    std::ifstream in(path);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ::unlink(path);
-    EXPECT_EQ(all, "FATAL ERROR: Unable to find work directory\nFATAL ERROR: Unable to find work directory\n");
+    EXPECT_EQ(readFile(path), "FATAL ERROR: Unable to find work directory\nFATAL ERROR: Unable to find work directory\n");
 }
 
 TEST_F(WindowStateTest, TerminateReleasesEverythingAndInitWorksAgain)

@@ -7,8 +7,6 @@
 
 #include "lua/luabinder.h"
 
-using luatest::LogCapture;
-
 namespace {
 
 class LuaLoadingTest : public LuaFileTest
@@ -107,7 +105,7 @@ TEST_F(LuaLoadingTest, SafeRunScriptLogsBothErrorsOfAFailingScript)
     writeScript("/fails.lua", "error('top level failure')");
     LogCapture log;
     EXPECT_FALSE(g_lua.safeRunScript("/fails.lua"));
-    EXPECT_EQ(log.count("ERROR: Lua exception: /fails.lua:1: top level failure"), 1u) << log.finish();
+    EXPECT_EQ(log.count("ERROR: Lua exception: /fails.lua:1: top level failure"), 1u) << log.text();
     EXPECT_EQ(log.count("ERROR: Failed to load script '/fails.lua': LUA ERROR:\n/fails.lua:1: top level failure"), 1u);
     EXPECT_EQ(g_lua.stackSize(), 0);
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,29 +18,12 @@
 #include "core/appidentity.h"
 #include "resources/downloadcache.h"
 #include "resources/resourcemanager.h"
+#include "resources/zipwriter.h"
 #include "stdext/exception.h"
 
 namespace resourcetest {
 
 namespace fs = std::filesystem;
-
-// A zip of every file under `sourceDir`, names relative to it.
-inline void makeZip(const fs::path& sourceDir, const fs::path& zipFile)
-{
-    const std::string script =
-        "import os, sys, zipfile\n"
-        "src, out = sys.argv[1], sys.argv[2]\n"
-        "with zipfile.ZipFile(out, 'w') as z:\n"
-        "    for root, dirs, files in os.walk(src):\n"
-        "        for f in sorted(files):\n"
-        "            p = os.path.join(root, f)\n"
-        "            z.write(p, os.path.relpath(p, src))\n";
-    const fs::path scriptFile = zipFile.parent_path() / "makezip.py";
-    writeFile(scriptFile, script);
-    const std::string command = "python3 '" + scriptFile.string() + "' '" + sourceDir.string() + "' '" + zipFile.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    fs::remove(scriptFile);
-}
 
 class ResourcesTest : public ::testing::Test
 {

@@ -6,7 +6,6 @@
 
 #include "settings/config.h"
 
-using kzmltest::LogCapture;
 using kzmltest::VirtualFiles;
 
 namespace {
@@ -134,7 +133,7 @@ TEST(ConfigTest, UnreadableFileIsKeptBesideBeforeBeingSavedOver)
     config.setValue("kept", "yes");
     LogCapture log;
     EXPECT_FALSE(config.load("/settings.kzml"));
-    EXPECT_EQ(log.take(), "ERROR: Unable to parse configuration file '/settings.kzml': "
+    EXPECT_EQ(log.text(), "ERROR: Unable to parse configuration file '/settings.kzml': "
                           "KZML error in '/settings.kzml' at line 2: must indent every 2 spaces\n");
     EXPECT_TRUE(config.hasUnreadableFile());
     EXPECT_EQ(config.getFileName(), "/settings.kzml");
@@ -142,7 +141,7 @@ TEST(ConfigTest, UnreadableFileIsKeptBesideBeforeBeingSavedOver)
 
     LogCapture saveLog;
     EXPECT_TRUE(config.save());
-    EXPECT_NE(saveLog.take().find("WARNING: Configuration file '/settings.kzml' could not be read; kept it as '/settings.kzml.bak'"),
+    EXPECT_NE(saveLog.text().find("WARNING: Configuration file '/settings.kzml' could not be read; kept it as '/settings.kzml.bak'"),
               std::string::npos);
     EXPECT_EQ(files.read("settings.kzml.bak"), broken);
     EXPECT_EQ(files.read("settings.kzml"), "kept: yes\n");

@@ -8,7 +8,6 @@
 #include "settings/configmanager.h"
 #include "stdext/geometry.h"
 
-using kzmltest::LogCapture;
 using kzmltest::VirtualFiles;
 
 TEST(ConfigManagerTest, CreateSetSaveLoadRoundTrip)
@@ -57,7 +56,7 @@ TEST(ConfigManagerTest, MissingEmptyAndUnknownNames)
              [&] { return configs.load(""); }, [&] { return configs.loadSettings(""); }}) {
         LogCapture log;
         EXPECT_EQ(attempt(), nullptr);
-        EXPECT_EQ(log.take(), "ERROR: Must provide a configuration file to load.\n");
+        EXPECT_EQ(log.text(), "ERROR: Must provide a configuration file to load.\n");
     }
 
     files.write("a.kzml", "x: 1\n");
@@ -77,7 +76,7 @@ TEST(ConfigManagerTest, UnparsableFilesAreNotListedNorOverwrittenByCreate)
     {
         LogCapture log;
         EXPECT_EQ(configs.load("/bad.kzml"), nullptr);
-        EXPECT_NE(log.take().find("ERROR: Unable to parse configuration file '/bad.kzml': "), std::string::npos);
+        EXPECT_NE(log.text().find("ERROR: Unable to parse configuration file '/bad.kzml': "), std::string::npos);
     }
     EXPECT_EQ(configs.get("/bad.kzml"), nullptr);
 
@@ -173,7 +172,7 @@ TEST(ConfigManagerTest, MissingConfigIniKeepsTheDefaultsAndSaysSo)
     ConfigManager configs;
     LogCapture log;
     configs.init();
-    const std::string logged = log.take();
+    const std::string logged = log.text();
     EXPECT_TRUE(logged.starts_with("ERROR: Failed to parse public config 'config.ini': ")) << logged;
     EXPECT_EQ(configs.getMaxAtlasSize(), 8192);
     EXPECT_EQ(configs.getMapAtlasSize(), 0);

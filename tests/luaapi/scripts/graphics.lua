@@ -9,7 +9,7 @@ test('before the set-up the names are empty and the viewport invalid', function(
 end)
 
 if not openTestWindow() then
-    print('SKIPPED graphics.lua: no display for the window')
+    skipRest('no display for the window')
     return
 end
 

@@ -41,7 +41,7 @@ test('values that do not convert raise an error in the script', function()
 end)
 
 if not openTestWindow() then
-    print('window.lua: no display with keyboard focus, window cases skipped')
+    skipRest('no display with keyboard focus for the window cases')
     return
 end
 

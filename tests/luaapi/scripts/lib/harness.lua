@@ -7,10 +7,11 @@
 -- Assertions: assertEq (deep for tables), assertNe, assertTrue, assertFalse,
 -- assertNil, assertType, assertContains (plain text), assertError(fn, text).
 -- Helpers: pollEvents, waitFor(cond), captureLog(fn), logTexts(records),
--- readOsFile(path); from the host: pollDispatcher, sleepMillis(ms),
+-- readOsFile(path), skipRest(reason) (the script's remaining cases cannot
+-- run here: the run reports a skip, not a pass); from the host: pollDispatcher, sleepMillis(ms),
 -- tempDir() (the write directory) and captureStderr(fn).
 
-local harness = { passed = 0, failed = 0, current = nil }
+local harness = { passed = 0, failed = 0, skipped = 0, current = nil }
 
 local function describe(value, depth)
     depth = depth or 0
@@ -142,6 +143,13 @@ function readOsFile(path)
     local contents = file:read('*a')
     file:close()
     return contents
+end
+
+-- Marks the rest of the current script as not run; the script returns
+-- after calling it.
+function skipRest(reason)
+    harness.skipped = harness.skipped + 1
+    print(string.format('SKIPPED %s: %s', harness.current, reason))
 end
 
 function test(name, fn)
