@@ -29,12 +29,15 @@ public:
         return m_text;
     }
 
+    // The lines that are not empty (a message's own trailing line break
+    // makes none).
     std::vector<std::string> lines()
     {
         std::vector<std::string> result;
         std::istringstream in(text());
         for (std::string line; std::getline(in, line);)
-            result.push_back(line);
+            if (!line.empty())
+                result.push_back(line);
         return result;
     }
 

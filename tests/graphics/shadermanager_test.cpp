@@ -12,7 +12,7 @@
 #include "graphics/image.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/shadermanager.h"
-#include "logcapture.h"
+#include "common/logcapture.h"
 #include "resources/resourcemanager.h"
 
 namespace {

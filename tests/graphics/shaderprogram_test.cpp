@@ -14,7 +14,7 @@
 #include "graphics/painter.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/shadersources.h"
-#include "logcapture.h"
+#include "common/logcapture.h"
 
 namespace {
 
@@ -87,10 +87,12 @@ TEST_F(ShaderProgramTest, AShaderThatFailsToCompileIsLoggedWithTheDriversMessage
 {
     LogCapture log;
     const auto program = PainterShaderProgram::createFromSources(texturedVertex(), "void main() { undeclared = 1; }");
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_THAT(log.lines()[0], StartsWith("ERROR: failed to compile shader: "));
+    // One message, the driver's own lines after the prefix.
+    EXPECT_THAT(log.text(), StartsWith("ERROR: failed to compile shader: "));
+    EXPECT_EQ(log.count("ERROR: "), 1u);
+    EXPECT_EQ(log.count("WARNING: "), 0u);
     // The driver says what is wrong.
-    EXPECT_THAT(log.lines()[0], HasSubstr("undeclared"));
+    EXPECT_THAT(log.text(), HasSubstr("undeclared"));
     ASSERT_EQ(program->getShaders().size(), 1u);
     EXPECT_EQ(program->getShaders()[0]->getShaderType(), GLenum(GL_VERTEX_SHADER));
 }
