@@ -14,7 +14,7 @@
 #include "graphics/painter.h"
 #include "graphics/screenshot.h"
 #include "graphics/texture.h"
-#include "logcapture.h"
+#include "common/logcapture.h"
 #include "resources/resourcemanager.h"
 
 namespace {
