@@ -80,6 +80,23 @@ TEST_F(AnimatedTextureTest, ALoopCountStopsOnTheFirstFrameAfterItsPasses)
     EXPECT_EQ(texture->getCurrentLoop(), 0u);
 }
 
+TEST_F(AnimatedTextureTest, DrawingShowsTheFrameTheClockIsOn)
+{
+    // Frame i is grey 60 * i, opaque.
+    std::vector<ImagePtr> images = frames(3);
+    for (const ImagePtr& image : images)
+        image->setAlpha(255);
+    AnimatedTexture texture(Size(2, 2), images, {20, 20, 20}, 0);
+    const auto greyOf = [&] { return drawAndRead(texture, Point(4, 4))[0]; };
+    EXPECT_EQ(greyOf(), 0);
+    passTime(25);
+    texture.updateAnimation();
+    EXPECT_EQ(greyOf(), 60);
+    passTime(25);
+    texture.updateAnimation();
+    EXPECT_EQ(greyOf(), 120);
+}
+
 TEST_F(AnimatedTextureTest, WithoutALoopCountFramesCycleOnAndAdvanceOncePerDuration)
 {
     const auto texture = uploaded({20, 20}, 0);
