@@ -4,6 +4,7 @@
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/shadermanager.h"
+#include "sound/soundcatalogue.h"
 #include "ui/uimanager.h"
 
 Client g_client;
@@ -12,6 +13,7 @@ Client g_client;
 void Client::init(std::vector<std::string>&)
 {
     g_shaders.init();
+    SoundCatalogue::setClientVersionSource([] { return g_game.getClientVersion(); });
 }
 
 void Client::terminate()

@@ -28,8 +28,8 @@ void registerWindowLuaApi();
 void registerGraphicsLuaApi();
 // g_shaders and the classes ShaderProgram and PainterShaderProgram.
 void registerShadersLuaApi();
-// g_sounds' effects and the classes SoundSource, CombinedSoundSource,
-// StreamSoundSource and SoundEffect.
+// g_sounds and the classes SoundSource, CombinedSoundSource,
+// StreamSoundSource, SoundEffect and SoundChannel.
 void registerSoundLuaApi();
 
 } // namespace luaapi

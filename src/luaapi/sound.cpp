@@ -5,6 +5,7 @@
 #include "lua/luabinder.h"
 #include "luaapi/luageometrycasts.h"
 #include "sound/combinedsoundsource.h"
+#include "sound/soundchannel.h"
 #include "sound/soundeffect.h"
 #include "sound/soundmanager.h"
 #include "sound/soundsource.h"
@@ -13,8 +14,19 @@
 void luaapi::registerSoundLuaApi()
 {
     g_lua.bindSingletonFunctions("g_sounds", &g_sounds, {
+        {"preload", &SoundManager::preload},
+        {"play", &SoundManager::play},
+        {"getChannel", &SoundManager::getChannel},
+        {"stopAll", &SoundManager::stopAll},
+        {"enableAudio", &SoundManager::enableAudio},
+        {"disableAudio", &SoundManager::disableAudio},
+        {"setAudioEnabled", &SoundManager::setAudioEnabled},
+        {"isAudioEnabled", &SoundManager::isAudioEnabled},
+        {"setPosition", &SoundManager::setPosition},
         {"createSoundEffect", &SoundManager::createSoundEffect},
         {"isEaxEnabled", &SoundManager::isEaxEnabled},
+        {"loadClientFiles", &SoundManager::loadClientFiles},
+        {"getAudioFileNameById", &SoundManager::getAudioFileNameById},
     });
 
     // Every member but setName is virtual: streams and combined sources
@@ -44,5 +56,19 @@ void luaapi::registerSoundLuaApi()
     g_lua.registerClass<SoundEffect>();
     g_lua.bindClassFunctions<SoundEffect>({
         {"setPreset", &SoundEffect::setPreset},
+    });
+
+    g_lua.registerClass<SoundChannel>();
+    g_lua.bindClassFunctions<SoundChannel>({
+        {"play", &SoundChannel::play},
+        {"stop", &SoundChannel::stop},
+        {"enqueue", &SoundChannel::enqueue},
+        {"enable", &SoundChannel::enable},
+        {"disable", &SoundChannel::disable},
+        {"setGain", &SoundChannel::setGain},
+        {"getGain", &SoundChannel::getGain},
+        {"setEnabled", &SoundChannel::setEnabled},
+        {"isEnabled", &SoundChannel::isEnabled},
+        {"getId", &SoundChannel::getId},
     });
 }

@@ -15,3 +15,5 @@ using SoundSourcePtr = std::shared_ptr<SoundSource>;
 using StreamSoundSourcePtr = std::shared_ptr<StreamSoundSource>;
 using CombinedSoundSourcePtr = std::shared_ptr<CombinedSoundSource>;
 using SoundEffectPtr = std::shared_ptr<SoundEffect>;
+class SoundChannel;
+using SoundChannelPtr = std::shared_ptr<SoundChannel>;

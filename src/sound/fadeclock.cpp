@@ -22,4 +22,10 @@ float fadeClockSeconds()
     return static_cast<float>(millis) / 1000.0f;
 }
 
+int64_t pollClockMillis()
+{
+    const MillisSource source = s_source.load(std::memory_order_relaxed);
+    return source ? source() : g_clock.millis();
+}
+
 } // namespace sound

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "common/oggencoder.h"
 #include "common/privatedisplay.h"
 #include "common/tempdir.h"
 #include "core/clock.h"
@@ -32,7 +33,9 @@
 #include "platform/platformwindow.h"
 #include "resources/resourcemanager.h"
 #include "settings/configmanager.h"
+#include "sound/fadeclock.h"
 #include "sound/soundmanager.h"
+#include "sound/soundsource.h"
 #include "stdext/string.h"
 #include "stdext/thread.h"
 
@@ -112,6 +115,50 @@ void registerWindowHostFunctions()
     });
 }
 
+int64_t s_soundMillis = 0;
+
+// The sound scripts' tools. openAudioDevice(): the sound device on OpenAL
+// Soft's null backend, for the scripts that play; true once it is open. The
+// sound code then runs by a clock of the script's: pollSounds() moves it on
+// by one poll interval and polls g_sounds, so that fades and the poll's pace
+// never depend on how fast the test runs. playingSounds(): the sounds
+// g_sounds holds, in starting order, as {source, name, gain}.
+// encodeOgg(frames[, channels]): an Ogg Vorbis file at 22050 Hz, 16 bits.
+void registerSoundHostFunctions()
+{
+    g_lua.bindGlobalFunction("openAudioDevice", [] {
+        if (!g_sounds.getDevice()) {
+            ::setenv("ALSOFT_DRIVERS", "null", 1);
+            ::setenv("ALSOFT_CONF", "/dev/null", 1);
+            sound::setFadeClock([] { return s_soundMillis; });
+            g_sounds.init();
+        }
+        return g_sounds.getDevice() != nullptr;
+    });
+    g_lua.bindGlobalFunction("pollSounds", [] {
+        s_soundMillis += SoundManager::PollInterval;
+        g_sounds.poll();
+    });
+    g_lua.registerGlobalFunction("playingSounds", [](LuaInterface* lua) -> int {
+        const std::vector<SoundSourcePtr>& sources = g_sounds.getSources();
+        lua->createTable(static_cast<int>(sources.size()), 0);
+        for (size_t i = 0; i < sources.size(); ++i) {
+            lua->createTable(0, 3);
+            lua->pushObject(sources[i]);
+            lua->setField("source");
+            lua->pushString(sources[i]->getName());
+            lua->setField("name");
+            lua->pushNumber(sources[i]->getGain());
+            lua->setField("gain");
+            lua->rawSeti(static_cast<int>(i) + 1);
+        }
+        return 1;
+    });
+    g_lua.bindGlobalFunction("encodeOgg", [](int frames, int channels) {
+        return encodeOgg({channels > 0 ? channels : 1, 22050, frames});
+    });
+}
+
 // Globals that only the test scripts have.
 void registerHostFunctions()
 {
@@ -122,16 +169,7 @@ void registerHostFunctions()
     g_lua.bindGlobalFunction("sleepMillis", [](int ms) { stdext::millisleep(ms); });
     g_lua.bindGlobalFunction("tempDir", [] { return s_tempDir; });
     registerWindowHostFunctions();
-    // openAudioDevice(): the sound device on OpenAL Soft's null backend,
-    // for the scripts that play; true once it is open.
-    g_lua.bindGlobalFunction("openAudioDevice", [] {
-        if (!g_sounds.isAudioEnabled()) {
-            ::setenv("ALSOFT_DRIVERS", "null", 1);
-            ::setenv("ALSOFT_CONF", "/dev/null", 1);
-            g_sounds.init();
-        }
-        return g_sounds.isAudioEnabled();
-    });
+    registerSoundHostFunctions();
     // captureStderr(fn): runs fn and returns what it wrote to standard error.
     g_lua.registerGlobalFunction("captureStderr", [](LuaInterface* lua) -> int {
         if (lua->stackSize() < 1 || !lua->isFunction(1))

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "sound/combinedsoundsource.h"
+#include "sound/soundchannel.h"
+#include "sound/soundmanager.h"
 #include "sound/soundbuffer.h"
 #include "sound/soundfile.h"
 #include "sound/soundsource.h"
@@ -53,6 +55,27 @@ TEST_F(NoDeviceTest, EveryOperationIsALoggedNoOp)
         "ERROR: unable to fill audio buffer data: no current audio context",
         "ERROR: unable to refill audio buffer for '/tone.ogg': no current audio context",
         "ERROR: unable to queue audio buffer for '/tone.ogg': no current audio context"}));
+}
+
+// Without a device the manager plays nothing and says nothing about it;
+// preload still decodes, but the buffer cannot be filled and is not kept.
+TEST_F(NoDeviceTest, TheManagerPlaysNothingSilently)
+{
+    const std::string path = writeOgg("tone.ogg", {1, 22050, 2205});
+    EXPECT_FALSE(g_sounds.isAudioEnabled());
+    EXPECT_FALSE(g_sounds.play(path));
+    const SoundChannelPtr channel = g_sounds.getChannel(1);
+    EXPECT_FALSE(channel->play(path));
+    channel->enqueue(path);
+    setNow(1000);
+    g_sounds.poll();
+    EXPECT_FALSE(channel->getCurrent());
+    EXPECT_TRUE(g_sounds.getSources().empty());
+    EXPECT_TRUE(takeErrors().empty());
+
+    g_sounds.preload(path);
+    EXPECT_FALSE(g_sounds.isPreloaded(path));
+    EXPECT_EQ(takeErrors(), std::vector<std::string>{"ERROR: unable to fill audio buffer data: no current audio context"});
 }
 
 } // namespace

@@ -29,7 +29,9 @@ local singletons = {
         'guessFilePath', 'isFileType', 'getFileName', 'getFileTime', 'makeDir', 'deleteFile', 'resolvePath',
         'fileChecksum', 'filesChecksums', 'selfChecksum', 'updateFiles', 'updateExecutable', 'createArchive',
         'decompressArchive' },
-    g_sounds = { 'createSoundEffect', 'isEaxEnabled' },
+    g_sounds = { 'preload', 'play', 'getChannel', 'stopAll', 'enableAudio', 'disableAudio', 'setAudioEnabled',
+        'isAudioEnabled', 'setPosition', 'createSoundEffect', 'isEaxEnabled', 'loadClientFiles',
+        'getAudioFileNameById' },
     g_shaders = { 'createShader', 'createFragmentShader', 'createFragmentShaderFromCode', 'setupMapShader',
         'setupTextShader', 'setupItemShader', 'setupOutfitShader', 'setupMountShader', 'addMultiTexture', 'getShader',
         'clear' },
@@ -58,6 +60,8 @@ local classes = {
     ShaderProgram = { base = 'LuaObject', methods = {} },
     -- Its native base is ShaderProgram, which has no Lua functions.
     PainterShaderProgram = { base = 'LuaObject', methods = { 'addMultiTexture' } },
+    SoundChannel = { base = 'LuaObject', methods = { 'play', 'stop', 'enqueue', 'enable', 'disable', 'setGain',
+        'getGain', 'setEnabled', 'isEnabled', 'getId' } },
 }
 
 local globals = { 'torect', 'topoint', 'tocolor', 'tosize', 'recttostring', 'pointtostring', 'colortostring',

@@ -9,7 +9,8 @@
 -- Helpers: pollEvents, waitFor(cond), captureLog(fn), logTexts(records),
 -- readOsFile(path), skipRest(reason) (the script's remaining cases cannot
 -- run here: the run reports a skip, not a pass); from the host: pollDispatcher, sleepMillis(ms),
--- tempDir() (the write directory) and captureStderr(fn).
+-- tempDir() (the write directory) and captureStderr(fn); for sound,
+-- openAudioDevice, pollSounds, playingSounds and encodeOgg (runner.cpp).
 
 local harness = { passed = 0, failed = 0, skipped = 0, current = nil }
 
