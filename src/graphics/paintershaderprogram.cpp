@@ -4,9 +4,11 @@
 
 #include "core/clock.h"
 #include "core/logger.h"
+#include "events/eventdispatcher.h"
 #include "graphics/glcallcounter.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"
+#include "stdext/thread.h"
 
 namespace {
 
@@ -101,6 +103,14 @@ void PainterShaderProgram::updateTime()
 
 void PainterShaderProgram::addMultiTexture(const std::string& file)
 {
+    // Lua calls this on the logic thread; making the texture is GL work.
+    if (stdext::getThreadId() != g_mainThreadId) {
+        g_mainDispatcher.addEvent([weak = weak_from_this(), file] {
+            if (const auto self = weak.lock())
+                static_cast<PainterShaderProgram&>(*self).addMultiTexture(file);
+        });
+        return;
+    }
     if (m_multiTextures.size() >= MAX_MULTI_TEXTURES) {
         g_logger.error("cannot add more multi textures to shader, the max is 3");
         return;

@@ -59,7 +59,8 @@ public:
     void setResolution(const Size& resolution);
     void updateTime();
 
-    // Loads the image as a smooth, repeating texture for units 1 to 3.
+    // Loads the image as a smooth, repeating texture for units 1 to 3; any
+    // thread, the loading runs on the main thread.
     void addMultiTexture(const std::string& file);
     void bindMultiTextures();
 

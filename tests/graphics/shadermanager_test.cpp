@@ -139,6 +139,15 @@ TEST_F(ShaderManagerTest, AProgramTakesThreeExtraTexturesAtMost)
         g_shaders.addMultiTexture("multi", "/tex");
     g_shaders.addMultiTexture("unknown", "/tex");
     EXPECT_EQ(g_shaders.getShader("multi")->getMultiTextureCount(), 3u);
+    EXPECT_EQ(log.lines().size(), 1u);
+
+    // Called on a program from the logic thread, it loads at the main thread's next poll.
+    g_shaders.createFragmentShaderFromCode("other", ITEM_FRAGMENT);
+    const auto other = g_shaders.getShader("other");
+    std::thread([&] { other->addMultiTexture("/tex"); }).join();
+    EXPECT_EQ(other->getMultiTextureCount(), 0u);
+    g_mainDispatcher.poll();
+    EXPECT_EQ(other->getMultiTextureCount(), 1u);
     EXPECT_THAT(log.lines(), ElementsAre("ERROR: cannot add more multi textures to shader, the max is 3"));
 }
 

@@ -29,7 +29,7 @@ test('a text that does not compile registers nothing', function()
 end)
 
 test('clear empties the table', function()
-    g_shaders.createShader('plain', true)
+    g_shaders.createShader('plain') -- the flag is optional
     assertNe(g_shaders.getShader('plain'), nil)
     g_shaders.clear()
     assertNil(g_shaders.getShader('plain'))
