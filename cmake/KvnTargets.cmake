@@ -19,9 +19,17 @@
 set(KVN_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
 set(KVN_PCH ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 
+# One precompiled header serves every target: they all compile with the
+# same options, and their own definitions never reach the standard or fmt
+# headers. It is kvn_stdext's, the first library; -Winvalid-pch with
+# -Werror stops a target whose options would not fit it.
 function(kvn_common target)
     target_compile_options(${target} PRIVATE ${KVN_WARNINGS})
-    target_precompile_headers(${target} PRIVATE ${KVN_PCH})
+    if(TARGET kvn_stdext AND NOT target STREQUAL "kvn_stdext")
+        target_precompile_headers(${target} REUSE_FROM kvn_stdext)
+    else()
+        target_precompile_headers(${target} PRIVATE ${KVN_PCH})
+    endif()
 endfunction()
 
 # Stops configuring when a DEPS entry names a subsystem library that is not
