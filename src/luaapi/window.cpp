@@ -4,8 +4,8 @@
 #include "luaapi/luageometrycasts.h"
 #include "platform/platformwindow.h"
 
-// Pointers to the virtual members dispatch through the window's own
-// overrides, so the class's posting to the main thread applies.
+// The window's requests post their work to the main thread themselves;
+// pointers to its virtual members dispatch through the backend's overrides.
 void luaapi::registerWindowLuaApi()
 {
     g_lua.bindSingletonFunctions("g_window", &g_window, {

@@ -1,8 +1,6 @@
 #include "platform/platform.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include <fmt/format.h>
@@ -44,28 +42,6 @@ Value valueOf(const Table& table, std::string_view name)
 }
 
 } // namespace
-
-void Platform::init(std::vector<std::string>& args)
-{
-    m_device = {Desktop, Linux};
-
-    // The kernel keeps the arguments exactly as exec received them.
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    const std::string raw{std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>()};
-    if (cmdline.bad() || raw.empty())
-        return;
-
-    std::vector<std::string> split;
-    size_t start = 0;
-    while (start < raw.size()) {
-        size_t end = raw.find('\0', start);
-        if (end == std::string::npos)
-            end = raw.size();
-        split.emplace_back(raw, start, end - start);
-        start = end + 1;
-    }
-    args = std::move(split);
-}
 
 std::string Platform::getDeviceShortName(DeviceType type) const
 {

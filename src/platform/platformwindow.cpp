@@ -1,5 +1,8 @@
 #include "platform/platformwindow.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "core/clock.h"
 #include "core/logger.h"
 #include "events/eventdispatcher.h"
@@ -9,6 +12,100 @@ namespace {
 constexpr uint32_t buttonBit(int button) { return 1u << button; }
 
 } // namespace
+
+PlatformWindow& g_window = createPlatformWindow();
+
+void PlatformWindow::postToMainThread(std::function<void()> work)
+{
+    g_mainDispatcher.post(std::move(work));
+}
+
+void PlatformWindow::move(const Point& pos)
+{
+    postToMainThread([this, pos] { internalMove(pos); });
+}
+
+void PlatformWindow::resize(const Size& size)
+{
+    postToMainThread([this, size] { internalResize(size); });
+}
+
+void PlatformWindow::show()
+{
+    postToMainThread([this] { internalShow(); });
+}
+
+void PlatformWindow::hide()
+{
+    postToMainThread([this] { internalHide(); });
+}
+
+void PlatformWindow::maximize()
+{
+    postToMainThread([this] { internalMaximize(); });
+}
+
+void PlatformWindow::setTitle(const std::string& title)
+{
+    postToMainThread([this, title] { internalSetTitle(title); });
+}
+
+void PlatformWindow::setMinimumSize(const Size& minimumSize)
+{
+    postToMainThread([this, minimumSize] {
+        m_minimumSize = minimumSize;
+        internalSetMinimumSize(minimumSize);
+    });
+}
+
+void PlatformWindow::setFullscreen(bool fullscreen)
+{
+    if (fullscreen == isFullscreen())
+        return;
+    m_fullscreen = fullscreen;
+    postToMainThread([this, fullscreen] { internalSetFullscreen(fullscreen); });
+}
+
+void PlatformWindow::setVerticalSync(bool enable)
+{
+    m_verticalSync = enable;
+    postToMainThread([this, enable] { internalSetVerticalSync(enable); });
+}
+
+void PlatformWindow::setIcon(const std::string& iconFile)
+{
+    postToMainThread([this, iconFile] {
+        std::optional<IconImage> image;
+        // A read failure the file layer throws is reported as any other:
+        // the work runs inside the main thread's dispatcher.
+        try {
+            if (m_iconLoader)
+                image = m_iconLoader(iconFile);
+        } catch (const std::exception&) {
+            image.reset();
+        }
+        if (!image || image->width <= 0 || image->height <= 0 ||
+            image->pixels.size() < static_cast<size_t>(image->width) * image->height * std::max(image->channels, 1)) {
+            g_logger.traceError("unable to load icon file {}", iconFile);
+            return;
+        }
+        if (image->channels != 4) {
+            g_logger.error("the app icon must have 4 channels");
+            return;
+        }
+        internalSetIcon(*image);
+    });
+}
+
+void PlatformWindow::setClipboardText(const std::string& text)
+{
+    postToMainThread([this, text] { internalSetClipboardText(text); });
+}
+
+void PlatformWindow::setTitleBarColor(const Color& color)
+{
+    postToMainThread([this, color] { internalSetTitleBarColor(color); });
+}
 
 void PlatformWindow::displayLost(const std::string& displayName)
 {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,33 +29,56 @@ public:
     static constexpr int KEY_STATE_COUNT = Fw::KeyLast + 1;
     static constexpr uint8_t DEFAULT_KEY_DELAY = 30;
 
+    // Pixels of an icon image: rows of width pixels of `channels` bytes each.
+    struct IconImage
+    {
+        int width{0};
+        int height{0};
+        int channels{0};
+        std::vector<uint8_t> pixels;
+    };
+    // Decodes an image file for setIcon; the graphics layer provides it.
+    // Returns nothing when the file cannot be read or decoded.
+    using IconLoader = std::function<std::optional<IconImage>(const std::string& file)>;
+
+    // Run at once, on the main thread.
     virtual void init() = 0;
     virtual void terminate() = 0;
-
-    virtual void move(const Point& pos) = 0;
-    virtual void resize(const Size& size) = 0;
-    virtual void show() = 0;
-    virtual void hide() = 0;
-    virtual void maximize() = 0;
     virtual void poll() = 0;
     virtual void swapBuffers() = 0;
     virtual void showMouse() = 0;
     virtual void hideMouse() = 0;
+    // The base class writes nothing and shows nothing.
     virtual void displayFatalError(const std::string& message) {}
 
-    virtual void setTitle(const std::string& title) = 0;
-    virtual void setMinimumSize(const Size& minimumSize) = 0;
-    virtual void setFullscreen(bool fullscreen) = 0;
-    virtual void setVerticalSync(bool enable) = 0;
-    virtual void setIcon(const std::string& iconFile) = 0;
-    virtual void setClipboardText(const std::string& text) = 0;
-    virtual void setTitleBarColor(const Color& color) {}
+    // Requests: each posts its work to the main thread once (where it runs at
+    // once when asked there) and the backend's hook of the same name does it.
+    void move(const Point& pos);
+    void resize(const Size& size);
+    void show();
+    void hide();
+    void maximize();
+    void setTitle(const std::string& title);
+    // The minimum size is stored by the posted work.
+    void setMinimumSize(const Size& minimumSize);
+    // The flag is set at once, the work posted; the same value again does nothing.
+    void setFullscreen(bool fullscreen);
+    // The flag is set at once, the work posted.
+    void setVerticalSync(bool enable);
+    // The posted work decodes the file through the icon loader; an icon that
+    // does not load, or has other than 4 channels, is logged and left out.
+    void setIcon(const std::string& iconFile);
+    void setClipboardText(const std::string& text);
+    void setTitleBarColor(const Color& color);
 
+    // Run at once, on the caller's thread.
     virtual Size getDisplaySize() = 0;
     virtual std::string getClipboardText() = 0;
     virtual std::string getPlatformType() = 0;
 
     virtual void onDisplayDensityChange(float) {}
+
+    void setIconLoader(IconLoader loader) { m_iconLoader = std::move(loader); }
 
     void setOnClose(OnCloseCallback onClose) { m_onClose = std::move(onClose); }
     // Called once, on the thread that found it, when the connection to the
@@ -95,6 +119,28 @@ public:
     void setKeyDelay(int keyCode, uint8_t delay);
 
 protected:
+    // Only the backend's own object exists, made by its factory.
+    PlatformWindow() = default;
+    ~PlatformWindow() = default;
+    PlatformWindow(const PlatformWindow&) = delete;
+    PlatformWindow& operator=(const PlatformWindow&) = delete;
+
+    // The backend's side of the requests, run on the main thread.
+    virtual void internalMove(const Point& pos) = 0;
+    virtual void internalResize(const Size& size) = 0;
+    virtual void internalShow() = 0;
+    virtual void internalHide() = 0;
+    virtual void internalMaximize() = 0;
+    virtual void internalSetTitle(const std::string& title) = 0;
+    virtual void internalSetMinimumSize(const Size& minimumSize) = 0;
+    virtual void internalSetFullscreen(bool fullscreen) = 0;
+    virtual void internalSetVerticalSync(bool enable) = 0;
+    // A decoded icon of 4 channels with all its pixels.
+    virtual void internalSetIcon(const IconImage& image) = 0;
+    virtual void internalSetClipboardText(const std::string& text) = 0;
+    // The base class does nothing.
+    virtual void internalSetTitleBarColor(const Color& color) {}
+
     struct KeyState
     {
         int64_t firstPress{0};
@@ -146,6 +192,15 @@ protected:
     OnResizeCallback m_onResize;
     OnInputEventCallback m_onInputEvent;
     std::vector<OnInputEventCallback> m_inputListeners;
+    IconLoader m_iconLoader;
+
+private:
+    // Runs the work on the main thread: queued from others, at once there.
+    static void postToMainThread(std::function<void()> work);
 };
+
+// The backend's window (x11/x11window.cpp): made on the first call, never
+// destroyed. Called once, by the definition of g_window.
+PlatformWindow& createPlatformWindow();
 
 extern PlatformWindow& g_window;

@@ -8,7 +8,7 @@
 #include "common/tempdir.h"
 #include "gltest.h"
 #include "common/logcapture.h"
-#include "platform/x11window.h"
+#include "platform/x11/x11window.h"
 #include "pngfixtures.h"
 #include "resources/resourcemanager.h"
 

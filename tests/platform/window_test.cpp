@@ -21,6 +21,7 @@
 #include "common/files.h"
 #include "common/tempdir.h"
 #include "common/waitfor.h"
+#include "events/eventdispatcher.h"
 #include "windowfixture.h"
 
 using ::testing::HasSubstr;
@@ -126,6 +127,38 @@ TEST_F(WindowStateTest, ReportedSizesAreClampedAndTheMinimumCanChange)
     window().resize(Size(320, 240));
     ASSERT_TRUE(pumpUntil([] { return window().getSize() == Size(320, 240); }));
     window().setMinimumSize(Size(600, 480));
+    restoreGeometry();
+}
+
+TEST_F(WindowStateTest, RequestsFromAnotherThreadWaitForTheMainThreadsDispatcher)
+{
+    g_mainDispatcher.init();
+    const auto title = [] {
+        return runChild({"xprop", "-id", windowId(), "WM_NAME"}).output;
+    };
+    // As the logic thread asks: flags change at once, the work is queued.
+    std::thread([] {
+        window().setTitle("from another thread");
+        window().setMinimumSize(Size(300, 200));
+        window().setVerticalSync(true);
+        window().resize(Size(640, 500));
+    }).join();
+    EXPECT_TRUE(window().isVerticalSync());
+    EXPECT_EQ(window().getMinimumSize(), Size(600, 480));
+    EXPECT_THAT(title(), HasSubstr("\"korvalin test\""));
+    EXPECT_FALSE(pumpUntil([&] { return m_resizes > 0; }, std::chrono::milliseconds(200)));
+
+    g_mainDispatcher.poll();
+    EXPECT_EQ(window().getMinimumSize(), Size(300, 200));
+    EXPECT_THAT(title(), HasSubstr("\"from another thread\""));
+    ASSERT_TRUE(pumpUntil([] { return window().getSize() == Size(640, 500); }));
+
+    // Asked on the main thread, the work is done at once.
+    window().setTitle("korvalin test");
+    EXPECT_THAT(title(), HasSubstr("\"korvalin test\""));
+    window().setVerticalSync(false);
+    window().setMinimumSize(Size(600, 480));
+    EXPECT_EQ(window().getMinimumSize(), Size(600, 480));
     restoreGeometry();
 }
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/inputevent.h"
-#include "platform/x11window.h"
+#include "platform/x11/x11window.h"
 
 // One real window on a test display of the process's own, shared by every
 // window test of the binary (the program has exactly one). Each test gets

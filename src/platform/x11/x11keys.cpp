@@ -1,4 +1,4 @@
-#include "platform/x11keys.h"
+#include "platform/x11/x11keys.h"
 
 #include <X11/keysym.h>
 

@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,7 +13,7 @@
 #include <unistd.h>
 
 #include "events/eventdispatcher.h"
-#include "platform/spawn.h"
+#include "platform/posix/spawn.h"
 #include "stdext/filename.h"
 
 namespace {
@@ -51,6 +53,28 @@ bool runNowOrLater(std::function<bool()> opener, bool now)
 }
 
 } // namespace
+
+void Platform::init(std::vector<std::string>& args)
+{
+    m_device = {Desktop, Linux};
+
+    // The kernel keeps the arguments exactly as exec received them.
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    const std::string raw{std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>()};
+    if (cmdline.bad() || raw.empty())
+        return;
+
+    std::vector<std::string> split;
+    size_t start = 0;
+    while (start < raw.size()) {
+        size_t end = raw.find('\0', start);
+        if (end == std::string::npos)
+            end = raw.size();
+        split.emplace_back(raw, start, end - start);
+        start = end + 1;
+    }
+    args = std::move(split);
+}
 
 bool Platform::spawnProcess(std::string process, const std::vector<std::string>& args)
 {

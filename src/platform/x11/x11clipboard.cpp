@@ -1,4 +1,4 @@
-#include "platform/x11clipboard.h"
+#include "platform/x11/x11clipboard.h"
 
 #include <optional>
 #include <utility>
@@ -7,7 +7,7 @@
 
 #include <X11/Xatom.h>
 
-#include "platform/x11util.h"
+#include "platform/x11/x11util.h"
 #include "stdext/encoding.h"
 
 namespace x11clipboard {

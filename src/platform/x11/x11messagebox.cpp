@@ -1,4 +1,4 @@
-#include "platform/x11messagebox.h"
+#include "platform/x11/x11messagebox.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include "platform/x11util.h"
+#include "platform/x11/x11util.h"
 
 namespace x11 {
 

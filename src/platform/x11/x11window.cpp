@@ -1,4 +1,4 @@
-#include "platform/x11window.h"
+#include "platform/x11/x11window.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,14 +16,14 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include "core/global.h"
 #include "core/logger.h"
 #include "core/stats.h"
-#include "events/eventdispatcher.h"
-#include "platform/x11clipboard.h"
-#include "platform/x11glcontext.h"
-#include "platform/x11keys.h"
-#include "platform/x11messagebox.h"
-#include "platform/x11util.h"
+#include "platform/x11/x11clipboard.h"
+#include "platform/x11/x11glcontext.h"
+#include "platform/x11/x11keys.h"
+#include "platform/x11/x11messagebox.h"
+#include "platform/x11/x11util.h"
 #include "stdext/encoding.h"
 
 struct X11Window::Native
@@ -57,8 +57,6 @@ struct X11Window::Native
 };
 
 namespace {
-
-X11Window s_window;
 
 // Xlib's default ends the process with exit(1) when the server connection
 // breaks: no shutdown, settings lost, and other threads running on into
@@ -122,7 +120,11 @@ int clampPointer(int value, int limit)
 
 } // namespace
 
-PlatformWindow& g_window = s_window;
+PlatformWindow& createPlatformWindow()
+{
+    static Global<X11Window> s_window;
+    return s_window.object;
+}
 
 X11Window::X11Window() : m_native(std::make_unique<Native>())
 {
@@ -329,84 +331,74 @@ void X11Window::terminate()
     n.mapped = false;
 }
 
-void X11Window::move(const Point& pos)
+void X11Window::internalMove(const Point& pos)
 {
-    g_mainDispatcher.addEvent([this, pos] {
-        Native& n = *m_native;
-        if (!n.window)
-            return;
-        XMoveWindow(n.display, n.window, pos.x, pos.y);
-        XFlush(n.display);
-    });
+    Native& n = *m_native;
+    if (!n.window)
+        return;
+    XMoveWindow(n.display, n.window, pos.x, pos.y);
+    XFlush(n.display);
 }
 
-void X11Window::resize(const Size& size)
+void X11Window::internalResize(const Size& size)
 {
-    g_mainDispatcher.addEvent([this, size] {
-        Native& n = *m_native;
-        const Size minimum = getMinimumSize();
-        if (!n.window || size.width() < minimum.width() || size.height() < minimum.height())
-            return;
-        // The GL driver fails on a window larger than it can draw into: the
-        // request is held to the sizes a report may give and to the viewport.
-        int maxWidth = MAX_REPORTED_WIDTH, maxHeight = MAX_REPORTED_HEIGHT;
-        x11gl::limitToViewport(maxWidth, maxHeight);
-        const int width = std::clamp(size.width(), MIN_REPORTED_WIDTH, maxWidth);
-        const int height = std::clamp(size.height(), MIN_REPORTED_HEIGHT, maxHeight);
-        // An explicit size ends an emulated maximize.
-        m_coveringForMaximize = false;
-        XResizeWindow(n.display, n.window, width, height);
-        XFlush(n.display);
-    });
+    Native& n = *m_native;
+    const Size minimum = getMinimumSize();
+    if (!n.window || size.width() < minimum.width() || size.height() < minimum.height())
+        return;
+    // The GL driver fails on a window larger than it can draw into: the
+    // request is held to the sizes a report may give and to the viewport.
+    int maxWidth = MAX_REPORTED_WIDTH, maxHeight = MAX_REPORTED_HEIGHT;
+    x11gl::limitToViewport(maxWidth, maxHeight);
+    const int width = std::clamp(size.width(), MIN_REPORTED_WIDTH, maxWidth);
+    const int height = std::clamp(size.height(), MIN_REPORTED_HEIGHT, maxHeight);
+    // An explicit size ends an emulated maximize.
+    m_coveringForMaximize = false;
+    XResizeWindow(n.display, n.window, width, height);
+    XFlush(n.display);
 }
 
-void X11Window::show()
+void X11Window::internalShow()
 {
-    g_mainDispatcher.addEvent([this] {
-        Native& n = *m_native;
-        m_hidden = false;
-        if (!n.window)
-            return;
-        const bool managed = hasWindowManager();
-        if (isMaximized() && managed)
-            setNetWmState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
-        XMapWindow(n.display, n.window);
-        if (isMaximized() && !managed) {
-            m_coveringForMaximize = true;
-            coverScreen();
-        }
-        XFlush(n.display);
-    });
+    Native& n = *m_native;
+    m_hidden = false;
+    if (!n.window)
+        return;
+    const bool managed = hasWindowManager();
+    if (isMaximized() && managed)
+        setNetWmState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    XMapWindow(n.display, n.window);
+    if (isMaximized() && !managed) {
+        m_coveringForMaximize = true;
+        coverScreen();
+    }
+    XFlush(n.display);
 }
 
-void X11Window::hide()
+void X11Window::internalHide()
 {
-    g_mainDispatcher.addEvent([this] {
-        Native& n = *m_native;
-        m_hidden = true;
-        if (!n.window)
-            return;
-        XWithdrawWindow(n.display, n.window, n.screen);
-        XFlush(n.display);
-    });
+    Native& n = *m_native;
+    m_hidden = true;
+    if (!n.window)
+        return;
+    XWithdrawWindow(n.display, n.window, n.screen);
+    XFlush(n.display);
 }
 
-void X11Window::maximize()
+void X11Window::internalMaximize()
 {
-    g_mainDispatcher.addEvent([this] {
-        Native& n = *m_native;
-        if (isHidden() || !n.window) {
-            m_maximized = true;
-            return;
-        }
-        if (hasWindowManager()) {
-            setNetWmState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
-        } else {
-            m_coveringForMaximize = true;
-            coverScreen();
-        }
-        XFlush(n.display);
-    });
+    Native& n = *m_native;
+    if (isHidden() || !n.window) {
+        m_maximized = true;
+        return;
+    }
+    if (hasWindowManager()) {
+        setNetWmState(true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    } else {
+        m_coveringForMaximize = true;
+        coverScreen();
+    }
+    XFlush(n.display);
 }
 
 void X11Window::coverScreen()
@@ -417,27 +409,22 @@ void X11Window::coverScreen()
     XRaiseWindow(n.display, n.window);
 }
 
-void X11Window::setFullscreen(bool fullscreen)
+void X11Window::internalSetFullscreen(bool fullscreen)
 {
-    if (fullscreen == isFullscreen())
+    Native& n = *m_native;
+    if (!n.window)
         return;
-    m_fullscreen = fullscreen;
-    g_mainDispatcher.addEvent([this, fullscreen] {
-        Native& n = *m_native;
-        if (!n.window)
-            return;
-        if (hasWindowManager()) {
-            setNetWmState(fullscreen, "_NET_WM_STATE_FULLSCREEN");
-        } else if (fullscreen) {
-            m_savedPosition = getPosition();
-            m_savedSize = getSize();
-            coverScreen();
-        } else {
-            XMoveResizeWindow(n.display, n.window, m_savedPosition.x, m_savedPosition.y, m_savedSize.width(),
-                              m_savedSize.height());
-        }
-        XFlush(n.display);
-    });
+    if (hasWindowManager()) {
+        setNetWmState(fullscreen, "_NET_WM_STATE_FULLSCREEN");
+    } else if (fullscreen) {
+        m_savedPosition = getPosition();
+        m_savedSize = getSize();
+        coverScreen();
+    } else {
+        XMoveResizeWindow(n.display, n.window, m_savedPosition.x, m_savedPosition.y, m_savedSize.width(),
+                          m_savedSize.height());
+    }
+    XFlush(n.display);
 }
 
 bool X11Window::hasWindowManager()
@@ -492,102 +479,74 @@ bool X11Window::readMaximizedState()
            std::find(begin, end, static_cast<long>(n.netWmStateMaximizedHorz)) != end;
 }
 
-void X11Window::setMinimumSize(const Size& minimumSize)
+void X11Window::internalSetMinimumSize(const Size& minimumSize)
 {
-    g_mainDispatcher.addEvent([this, minimumSize] {
-        m_minimumSize = minimumSize;
-        Native& n = *m_native;
-        if (!n.window)
-            return;
-        XSizeHints* hints = XAllocSizeHints();
-        long supplied = 0;
-        XGetWMNormalHints(n.display, n.window, hints, &supplied);
-        hints->flags |= PMinSize;
-        hints->min_width = minimumSize.width();
-        hints->min_height = minimumSize.height();
-        XSetWMNormalHints(n.display, n.window, hints);
-        XFree(hints);
-        XFlush(n.display);
-    });
+    Native& n = *m_native;
+    if (!n.window)
+        return;
+    XSizeHints* hints = XAllocSizeHints();
+    long supplied = 0;
+    XGetWMNormalHints(n.display, n.window, hints, &supplied);
+    hints->flags |= PMinSize;
+    hints->min_width = minimumSize.width();
+    hints->min_height = minimumSize.height();
+    XSetWMNormalHints(n.display, n.window, hints);
+    XFree(hints);
+    XFlush(n.display);
 }
 
-void X11Window::setVerticalSync(bool enable)
+void X11Window::internalSetVerticalSync(bool enable)
 {
-    m_verticalSync = enable;
-    g_mainDispatcher.addEvent([this, enable] {
-        Native& n = *m_native;
-        if (n.glContext)
-            x11gl::setSwapInterval(n.display, n.screen, n.window, enable ? 1 : 0);
-    });
+    Native& n = *m_native;
+    if (n.glContext)
+        x11gl::setSwapInterval(n.display, n.screen, n.window, enable ? 1 : 0);
 }
 
-void X11Window::setTitle(const std::string& title)
+void X11Window::internalSetTitle(const std::string& title)
 {
-    g_mainDispatcher.addEvent([this, title] {
-        Native& n = *m_native;
-        if (!n.window)
-            return;
-        // WM_NAME as STRING is Latin-1 already; _NET_WM_NAME wants UTF-8.
-        XStoreName(n.display, n.window, title.c_str());
-        const std::string utf8 = stdext::latin1_to_utf8(title);
-        XChangeProperty(n.display, n.window, n.netWmName, n.utf8String, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-        XFlush(n.display);
-    });
+    Native& n = *m_native;
+    if (!n.window)
+        return;
+    // WM_NAME as STRING is Latin-1 already; _NET_WM_NAME wants UTF-8.
+    XStoreName(n.display, n.window, title.c_str());
+    const std::string utf8 = stdext::latin1_to_utf8(title);
+    XChangeProperty(n.display, n.window, n.netWmName, n.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    XFlush(n.display);
 }
 
-void X11Window::setIcon(const std::string& iconFile)
+void X11Window::internalSetIcon(const IconImage& image)
 {
-    g_mainDispatcher.addEvent([this, iconFile] {
-        std::optional<IconImage> image;
-        try {
-            if (m_iconLoader)
-                image = m_iconLoader(iconFile);
-        } catch (const std::exception&) {
-            image.reset();
-        }
-        if (!image || image->width <= 0 || image->height <= 0 ||
-            image->pixels.size() < static_cast<size_t>(image->width) * image->height * std::max(image->channels, 1)) {
-            g_logger.traceError("unable to load icon file {}", iconFile);
-            return;
-        }
-        if (image->channels != 4) {
-            g_logger.error("the app icon must have 4 channels");
-            return;
-        }
-        Native& n = *m_native;
-        if (!n.window)
-            return;
+    Native& n = *m_native;
+    if (!n.window)
+        return;
 
-        // Width, height, then one ARGB value per pixel, each in a long.
-        std::vector<long> data;
-        data.reserve(2 + static_cast<size_t>(image->width) * image->height);
-        data.push_back(image->width);
-        data.push_back(image->height);
-        for (size_t i = 0; i + 3 < image->pixels.size() && data.size() < data.capacity(); i += 4) {
-            const auto* p = &image->pixels[i];
-            data.push_back(static_cast<long>(static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
-                                             static_cast<uint32_t>(p[1]) << 8 | p[2]));
-        }
-        XChangeProperty(n.display, n.window, n.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-        XFlush(n.display);
-    });
+    // Width, height, then one ARGB value per pixel, each in a long.
+    std::vector<long> data;
+    data.reserve(2 + static_cast<size_t>(image.width) * image.height);
+    data.push_back(image.width);
+    data.push_back(image.height);
+    for (size_t i = 0; i + 3 < image.pixels.size() && data.size() < data.capacity(); i += 4) {
+        const auto* p = &image.pixels[i];
+        data.push_back(static_cast<long>(static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
+                                         static_cast<uint32_t>(p[1]) << 8 | p[2]));
+    }
+    XChangeProperty(n.display, n.window, n.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+    XFlush(n.display);
 }
 
-void X11Window::setClipboardText(const std::string& text)
+void X11Window::internalSetClipboardText(const std::string& text)
 {
-    g_mainDispatcher.addEvent([this, text] {
-        Native& n = *m_native;
-        if (!n.window)
-            return;
-        {
-            std::lock_guard lock(m_clipboardMutex);
-            m_clipboardText = text;
-        }
-        XSetSelectionOwner(n.display, n.clipboard, n.window, CurrentTime);
-        XFlush(n.display);
-    });
+    Native& n = *m_native;
+    if (!n.window)
+        return;
+    {
+        std::lock_guard lock(m_clipboardMutex);
+        m_clipboardText = text;
+    }
+    XSetSelectionOwner(n.display, n.clipboard, n.window, CurrentTime);
+    XFlush(n.display);
 }
 
 std::string X11Window::getClipboardText()
@@ -598,15 +557,13 @@ std::string X11Window::getClipboardText()
     });
 }
 
-void X11Window::setTitleBarColor(const Color& color)
+void X11Window::internalSetTitleBarColor(const Color& color)
 {
-    g_mainDispatcher.addEvent([this] {
-        if (!m_native->window) {
-            g_logger.warning("Window not created yet, cannot set title bar color");
-            return;
-        }
-        g_logger.debug("Failed to set title bar color: HRESULT = 0x{:08X}", TITLE_BAR_COLOR_UNSUPPORTED);
-    });
+    if (!m_native->window) {
+        g_logger.warning("Window not created yet, cannot set title bar color");
+        return;
+    }
+    g_logger.debug("Failed to set title bar color: HRESULT = 0x{:08X}", TITLE_BAR_COLOR_UNSUPPORTED);
 }
 
 Size X11Window::getDisplaySize()

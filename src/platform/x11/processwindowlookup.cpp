@@ -13,7 +13,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
-#include "platform/x11util.h"
+#include "platform/x11/x11util.h"
 
 namespace {
 

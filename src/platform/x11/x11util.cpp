@@ -1,4 +1,4 @@
-#include "platform/x11util.h"
+#include "platform/x11/x11util.h"
 
 #include <climits>
 

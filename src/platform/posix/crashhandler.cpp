@@ -19,9 +19,9 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "platform/elfsymbols.h"
+#include "platform/posix/elfsymbols.h"
 #include "platform/platform.h"
-#include "platform/x11messagebox.h"
+#include "platform/x11/x11messagebox.h"
 #include "stdext/demangle.h"
 #include "stdext/string.h"
 #include "stdext/thread.h"

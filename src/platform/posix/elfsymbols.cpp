@@ -1,4 +1,4 @@
-#include "platform/elfsymbols.h"
+#include "platform/posix/elfsymbols.h"
 
 #include <algorithm>
 #include <vector>

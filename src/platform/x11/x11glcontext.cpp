@@ -1,4 +1,4 @@
-#include "platform/x11glcontext.h"
+#include "platform/x11/x11glcontext.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,14 +1,9 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/platformwindow.h"
 
@@ -17,18 +12,6 @@
 class X11Window : public PlatformWindow
 {
 public:
-    // Pixels of an icon image: rows of width RGBA (or other) pixels.
-    struct IconImage
-    {
-        int width{0};
-        int height{0};
-        int channels{0};
-        std::vector<uint8_t> pixels;
-    };
-    // Decodes an image file for setIcon; the graphics layer provides it.
-    // Returns nothing when the file cannot be read or decoded.
-    using IconLoader = std::function<std::optional<IconImage>(const std::string& file)>;
-
     static constexpr const char* WINDOW_CLASS = "BASED_ON_MORVA_GAME_ENGINE";
 
     X11Window();
@@ -36,31 +19,15 @@ public:
 
     void init() override;
     void terminate() override;
-
-    void move(const Point& pos) override;
-    void resize(const Size& size) override;
-    void show() override;
-    void hide() override;
-    void maximize() override;
     void poll() override;
     void swapBuffers() override;
     void showMouse() override;
     void hideMouse() override;
     void displayFatalError(const std::string& message) override;
 
-    void setTitle(const std::string& title) override;
-    void setMinimumSize(const Size& minimumSize) override;
-    void setFullscreen(bool fullscreen) override;
-    void setVerticalSync(bool enable) override;
-    void setIcon(const std::string& iconFile) override;
-    void setClipboardText(const std::string& text) override;
-    void setTitleBarColor(const Color& color) override;
-
     Size getDisplaySize() override;
     std::string getClipboardText() override;
     std::string getPlatformType() override { return "X11-GLX"; }
-
-    void setIconLoader(IconLoader loader) { m_iconLoader = std::move(loader); }
 
     void* getExtensionProcAddress(const char* name);
     bool isExtensionSupported(const char* name);
@@ -69,6 +36,20 @@ public:
     // The X11 window id, 0 before init.
     unsigned long getNativeWindow() const;
     bool isHidden() const { return m_hidden.load(std::memory_order_relaxed); }
+
+protected:
+    void internalMove(const Point& pos) override;
+    void internalResize(const Size& size) override;
+    void internalShow() override;
+    void internalHide() override;
+    void internalMaximize() override;
+    void internalSetTitle(const std::string& title) override;
+    void internalSetMinimumSize(const Size& minimumSize) override;
+    void internalSetFullscreen(bool fullscreen) override;
+    void internalSetVerticalSync(bool enable) override;
+    void internalSetIcon(const IconImage& image) override;
+    void internalSetClipboardText(const std::string& text) override;
+    void internalSetTitleBarColor(const Color& color) override;
 
 private:
     struct Native;
@@ -104,5 +85,4 @@ private:
     Size m_savedSize;
     std::mutex m_clipboardMutex;
     std::string m_clipboardText;
-    IconLoader m_iconLoader;
 };
