@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,4 +160,53 @@ TEST(SampleWorkDirectory, StartsLogsCountsItsRunsAndClosesOnTermination)
     EXPECT_NE(readFile(userDir / "korvalin.log").find("run number 2"), std::string::npos);
 }
 
+// The largest sample value of a 16-bit wave file's data.
+int loudestSample(const std::string& wave)
+{
+    const size_t data = wave.find("data");
+    if (data == std::string::npos)
+        return 0;
+    int loudest = 0;
+    for (size_t i = data + 8; i + 1 < wave.size(); i += 2) {
+        const auto sample = static_cast<int16_t>(static_cast<uint8_t>(wave[i]) | static_cast<uint8_t>(wave[i + 1]) << 8);
+        loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    }
+    return loudest;
 }
+
+// The sample plays its chime as it starts: OpenAL Soft's wave writer takes
+// down what the device played. Without a device it runs on in silence.
+TEST(SampleWorkDirectory, PlaysItsChimeAndRunsOnWithoutADevice)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempDir dir("korvalin-e2e");
+    const auto work = dir.path() / "data";
+    std::filesystem::copy(SAMPLE_DATA, work, std::filesystem::copy_options::recursive);
+    const std::string wave = dir.file("played.wav");
+    writeFile(dir.path() / "alsoft.conf", "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\n[wave]\nfile = " + wave + "\n");
+
+    std::map<std::string, std::string> env{{"XDG_DATA_HOME", dir.file("user")}, {"ALSOFT_DRIVERS", "wave"},
+                                           {"ALSOFT_CONF", dir.file("alsoft.conf")}};
+    {
+        ClientProcess client(work, {}, env);
+        ASSERT_TRUE(client.waitForOutput("\nfps: ")) << client.output();
+        client.signal(SIGTERM);
+        ASSERT_EQ(client.wait(), 0) << client.output();
+        EXPECT_NE(client.output().find("chime: /sample_sound/chime.ogg\n"), std::string::npos) << client.output();
+        EXPECT_EQ(client.output().find("ERROR"), std::string::npos) << client.output();
+    }
+    EXPECT_GT(loudestSample(readFile(wave)), 2000) << "the chime was heard";
+
+    // The wave writer with no file to write to opens no device.
+    env["ALSOFT_CONF"] = "/dev/null";
+    ClientProcess client(work, {}, env);
+    ASSERT_TRUE(client.waitForOutput("\nfps: ")) << client.output();
+    client.signal(SIGTERM);
+    ASSERT_EQ(client.wait(), 0) << client.output();
+    const std::string output = client.output();
+    EXPECT_NE(output.find("ERROR: unable to open audio device\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("no audio: the chime stays silent\n"), std::string::npos) << output;
+}
+
+} // namespace
