@@ -12,6 +12,7 @@
 
 
 #include "core/clock.h"
+#include "core/global.h"
 #include "core/logger.h"
 #include "core/stats.h"
 #include "core/workerpool.h"
@@ -32,7 +33,12 @@
 #include "stdext/thread.h"
 #include "ui/uimanager.h"
 
-GraphicalApplication g_app;
+namespace
+{
+    Global<GraphicalApplication> s_app;
+}
+
+constinit GraphicalApplication& g_app = s_app.object;
 
 namespace {
 

@@ -115,4 +115,4 @@ private:
     // Screenshots still being written; the files go before the file system does.
 };
 
-extern GraphicalApplication g_app;
+extern GraphicalApplication& g_app;

@@ -63,4 +63,4 @@ private:
     uint64_t m_revision{0};
 };
 
-inline AppIdentity g_appIdentity;
+extern AppIdentity& g_appIdentity;

@@ -2,7 +2,14 @@
 
 #include <chrono>
 
-constinit Clock g_clock;
+#include "core/global.h"
+
+namespace
+{
+    constinit Global<Clock> s_clock;
+}
+
+constinit Clock& g_clock = s_clock.object;
 
 namespace
 {

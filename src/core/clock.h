@@ -25,7 +25,7 @@ private:
     std::atomic<float> m_seconds{0.0f};
 };
 
-extern Clock g_clock;
+extern Clock& g_clock;
 
 // A plain stamp of realMicros, for places that need the exact present or
 // microsecond resolution instead of a Timer.

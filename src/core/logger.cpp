@@ -9,9 +9,15 @@
 #include <mutex>
 #include <utility>
 
+#include "core/global.h"
 #include "stdext/thread.h"
 
-constinit Logger g_logger;
+namespace
+{
+    constinit Global<Logger> s_logger;
+}
+
+constinit Logger& g_logger = s_logger.object;
 
 namespace
 {

@@ -88,4 +88,4 @@ private:
     std::atomic<bool> m_fatalReported{false};
 };
 
-extern Logger g_logger;
+extern Logger& g_logger;

@@ -15,8 +15,14 @@
 #include <fmt/format.h>
 
 #include "core/clock.h"
+#include "core/global.h"
 
-constinit Stats g_stats;
+namespace
+{
+    constinit Global<Stats> s_stats;
+}
+
+constinit Stats& g_stats = s_stats.object;
 
 namespace
 {

@@ -84,7 +84,7 @@ private:
     Counter m_creaturesDestroyed{0};
 };
 
-extern Stats g_stats;
+extern Stats& g_stats;
 
 // Times its own lifetime and adds it to g_stats under a type and a name.
 class AutoStat

@@ -8,6 +8,7 @@
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 
+#include "core/global.h"
 #include "core/logger.h"
 #include "stdext/thread.h"
 
@@ -19,14 +20,10 @@ struct WorkerPool::Impl
 
 namespace
 {
-    WorkerPool& globalPool()
-    {
-        static WorkerPool* const s_pool = new WorkerPool(WorkerPool::defaultThreadCount());
-        return *s_pool;
-    }
+    Global<WorkerPool> s_workerPool(WorkerPool::defaultThreadCount());
 }
 
-WorkerPool& g_workerPool = globalPool();
+constinit WorkerPool& g_workerPool = s_workerPool.object;
 
 WorkerPool::WorkerPool(unsigned threadCount) :
     m_impl(std::make_unique<Impl>(std::max(1u, threadCount))), m_threadCount(std::max(1u, threadCount)) {}

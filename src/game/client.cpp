@@ -1,5 +1,6 @@
 #include "game/client.h"
 
+#include "core/global.h"
 #include "game/game.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
@@ -7,7 +8,12 @@
 #include "sound/soundcatalogue.h"
 #include "ui/uimanager.h"
 
-Client g_client;
+namespace
+{
+    Global<Client> s_client;
+}
+
+constinit Client& g_client = s_client.object;
 
 // The game's Lua interface, data and map arrive with their own subsystems.
 void Client::init(std::vector<std::string>&)

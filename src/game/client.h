@@ -27,4 +27,4 @@ public:
     void doMapScreenshot(std::string fileName) override;
 };
 
-extern Client g_client;
+extern Client& g_client;

@@ -17,4 +17,4 @@ private:
     bool m_online{false};
 };
 
-extern Game g_game;
+extern Game& g_game;

@@ -12,4 +12,4 @@ private:
     uint8_t m_spriteSize{32};
 };
 
-extern GameConfig g_gameConfig;
+extern GameConfig& g_gameConfig;

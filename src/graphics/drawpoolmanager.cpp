@@ -4,11 +4,17 @@
 
 #include <GL/glew.h>
 
+#include "core/global.h"
 #include "graphics/drawpool.h"
 #include "graphics/graphics.h"
 #include "resources/resourcemanager.h"
 
-DrawPoolManager g_drawPool;
+namespace
+{
+    Global<DrawPoolManager> s_drawPool;
+}
+
+constinit DrawPoolManager& g_drawPool = s_drawPool.object;
 
 namespace {
 

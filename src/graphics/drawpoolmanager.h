@@ -39,4 +39,4 @@ private:
     uint8_t m_spriteSize{0};
 };
 
-extern DrawPoolManager g_drawPool;
+extern DrawPoolManager& g_drawPool;

@@ -1,3 +1,10 @@
 #include "graphics/glcallcounter.h"
 
-GLCallCounter g_glCalls;
+#include "core/global.h"
+
+namespace
+{
+    Global<GLCallCounter> s_glCalls;
+}
+
+constinit GLCallCounter& g_glCalls = s_glCalls.object;

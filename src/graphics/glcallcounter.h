@@ -19,4 +19,4 @@ struct GLCallCounter
     void reset() { *this = {}; }
 };
 
-extern GLCallCounter g_glCalls;
+extern GLCallCounter& g_glCalls;

@@ -2,12 +2,18 @@
 
 #include <GL/glew.h>
 
+#include "core/global.h"
 #include "core/logger.h"
 #include "graphics/painter.h"
 #include "graphics/windowicon.h"
 #include "graphics/texturemanager.h"
 
-Graphics g_graphics;
+namespace
+{
+    Global<Graphics> s_graphics;
+}
+
+constinit Graphics& g_graphics = s_graphics.object;
 
 namespace {
 

@@ -41,4 +41,4 @@ private:
     std::atomic<bool> m_initialized{false};
 };
 
-extern Graphics g_graphics;
+extern Graphics& g_graphics;

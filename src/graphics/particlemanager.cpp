@@ -1,3 +1,10 @@
 #include "graphics/particlemanager.h"
 
-ParticleManager g_particles;
+#include "core/global.h"
+
+namespace
+{
+    Global<ParticleManager> s_particles;
+}
+
+constinit ParticleManager& g_particles = s_particles.object;

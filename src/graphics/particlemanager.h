@@ -10,4 +10,4 @@ public:
     void terminate() {}
 };
 
-extern ParticleManager g_particles;
+extern ParticleManager& g_particles;

@@ -2,12 +2,18 @@
 
 #include <GL/glew.h>
 
+#include "core/global.h"
 #include "core/logger.h"
 #include "events/eventdispatcher.h"
 #include "graphics/shadersources.h"
 #include "resources/resourcemanager.h"
 
-ShaderManager g_shaders;
+namespace
+{
+    Global<ShaderManager> s_shaders;
+}
+
+constinit ShaderManager& g_shaders = s_shaders.object;
 
 namespace {
 

@@ -48,4 +48,4 @@ private:
     std::vector<PainterShaderProgramPtr> m_programs;
 };
 
-extern ShaderManager g_shaders;
+extern ShaderManager& g_shaders;

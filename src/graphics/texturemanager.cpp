@@ -5,9 +5,15 @@
 #include <utility>
 
 #include "core/clock.h"
+#include "core/global.h"
 #include "graphics/texture.h"
 
-TextureManager g_textures;
+namespace
+{
+    Global<TextureManager> s_textures;
+}
+
+constinit TextureManager& g_textures = s_textures.object;
 
 namespace {
 

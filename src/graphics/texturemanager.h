@@ -51,4 +51,4 @@ private:
     std::vector<std::unique_ptr<Matrix3>> m_matrices;
 };
 
-extern TextureManager g_textures;
+extern TextureManager& g_textures;

@@ -1,6 +1,13 @@
 #include "html/htmlmanager.h"
 
-HtmlManager g_html;
+#include "core/global.h"
+
+namespace
+{
+    Global<HtmlManager> s_html;
+}
+
+constinit HtmlManager& g_html = s_html.object;
 
 // No document type exists yet; the table is always empty.
 void HtmlManager::destroyAll()

@@ -18,4 +18,4 @@ private:
     std::unordered_map<uint32_t, std::shared_ptr<HtmlDocument>> m_documents;
 };
 
-extern HtmlManager g_html;
+extern HtmlManager& g_html;

@@ -8,6 +8,7 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
+#include "core/global.h"
 #include "events/eventdispatcher.h"
 #include "core/logger.h"
 #include "http/httpsession.h"
@@ -16,7 +17,12 @@
 #include "stdext/checksum.h"
 #include "stdext/math.h"
 
-Http g_http;
+namespace
+{
+    Global<Http> s_http;
+}
+
+constinit Http& g_http = s_http.object;
 
 namespace {
 

@@ -99,4 +99,4 @@ private:
     Websockets& websockets();
 };
 
-extern Http g_http;
+extern Http& g_http;

@@ -4,13 +4,19 @@
 
 #include <fmt/format.h>
 
+#include "core/global.h"
 #include "core/logger.h"
 #include "lua/luabinder.h"
 #include "lua/luascriptsource.h"
 #include "stdext/exception.h"
 #include "stdext/thread.h"
 
-LuaInterface g_lua;
+namespace
+{
+    Global<LuaInterface> s_lua;
+}
+
+constinit LuaInterface& g_lua = s_lua.object;
 
 namespace {
 

@@ -300,4 +300,4 @@ private:
     bool m_closing{false};
 };
 
-extern LuaInterface g_lua;
+extern LuaInterface& g_lua;

@@ -9,6 +9,7 @@
 
 #include "core/appidentity.h"
 #include "core/clock.h"
+#include "core/global.h"
 #include "core/logger.h"
 #include "core/workerpool.h"
 #include "events/eventdispatcher.h"
@@ -16,7 +17,12 @@
 #include "platform/platformwindow.h"
 #include "resources/resourcemanager.h"
 
-ModuleManager& g_modules = *new ModuleManager;
+namespace
+{
+    Global<ModuleManager> s_modules;
+}
+
+constinit ModuleManager& g_modules = s_modules.object;
 
 namespace {
 

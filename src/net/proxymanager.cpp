@@ -1,3 +1,10 @@
 #include "net/proxymanager.h"
 
-ProxyManager g_proxy;
+#include "core/global.h"
+
+namespace
+{
+    Global<ProxyManager> s_proxy;
+}
+
+constinit ProxyManager& g_proxy = s_proxy.object;

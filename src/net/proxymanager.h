@@ -16,4 +16,4 @@ private:
     IoThread m_io;
 };
 
-extern ProxyManager g_proxy;
+extern ProxyManager& g_proxy;

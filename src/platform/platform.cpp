@@ -5,7 +5,14 @@
 
 #include <fmt/format.h>
 
-Platform g_platform;
+#include "core/global.h"
+
+namespace
+{
+    Global<Platform> s_platform;
+}
+
+constinit Platform& g_platform = s_platform.object;
 
 namespace {
 

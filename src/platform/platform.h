@@ -89,4 +89,4 @@ private:
     Device m_device;
 };
 
-extern Platform g_platform;
+extern Platform& g_platform;

@@ -2,7 +2,14 @@
 
 #include <utility>
 
-DownloadCache g_downloads;
+#include "core/global.h"
+
+namespace
+{
+    Global<DownloadCache> s_downloads;
+}
+
+constinit DownloadCache& g_downloads = s_downloads.object;
 
 std::string_view DownloadCache::storedName(std::string_view name)
 {

@@ -31,4 +31,4 @@ private:
     std::map<std::string, Body, std::less<>> m_files;
 };
 
-extern DownloadCache g_downloads;
+extern DownloadCache& g_downloads;

@@ -8,6 +8,7 @@
 #include <physfs.h>
 
 #include "core/appidentity.h"
+#include "core/global.h"
 #include "core/logger.h"
 #include "platform/platform.h"
 #include "resources/archivelayer.h"
@@ -17,7 +18,12 @@
 #include "stdext/filename.h"
 #include "stdext/string.h"
 
-ResourceManager g_resources;
+namespace
+{
+    Global<ResourceManager> s_resources;
+}
+
+constinit ResourceManager& g_resources = s_resources.object;
 
 namespace {
 

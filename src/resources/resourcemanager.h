@@ -112,4 +112,4 @@ private:
     PreDrawingTest m_preDrawingTest;
 };
 
-extern ResourceManager g_resources;
+extern ResourceManager& g_resources;

@@ -5,10 +5,16 @@
 
 #include <INIReader.h>
 
+#include "core/global.h"
 #include "core/logger.h"
 #include "resources/resourcemanager.h"
 
-ConfigManager g_configs;
+namespace
+{
+    Global<ConfigManager> s_configs;
+}
+
+constinit ConfigManager& g_configs = s_configs.object;
 
 void ConfigManager::init()
 {

@@ -54,4 +54,4 @@ private:
     std::string m_itemCountFont;
 };
 
-extern ConfigManager g_configs;
+extern ConfigManager& g_configs;

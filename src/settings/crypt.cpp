@@ -12,6 +12,7 @@
 #include <openssl/rsa.h>
 
 #include "core/appidentity.h"
+#include "core/global.h"
 #include "platform/platform.h"
 #include "resources/resourcemanager.h"
 #include "stdext/base64.h"
@@ -19,7 +20,12 @@
 #include "stdext/math.h"
 #include "stdext/string.h"
 
-Crypt g_crypt;
+namespace
+{
+    Global<Crypt> s_crypt;
+}
+
+constinit Crypt& g_crypt = s_crypt.object;
 
 namespace {
 

@@ -87,4 +87,4 @@ private:
     mutable DerivedKey m_derivedKeys[2];
 };
 
-extern Crypt g_crypt;
+extern Crypt& g_crypt;

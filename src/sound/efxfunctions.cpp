@@ -1,10 +1,16 @@
 #include "sound/efxfunctions.h"
 
+#include "core/global.h"
 #include "core/logger.h"
 
 namespace sound {
 
-EfxFunctions g_efx{};
+namespace
+{
+    constinit Global<EfxFunctions> s_efx;
+}
+
+constinit EfxFunctions& g_efx = s_efx.object;
 
 namespace {
 

@@ -34,7 +34,7 @@ struct EfxFunctions
     LPALGETAUXILIARYEFFECTSLOTFV alGetAuxiliaryEffectSlotfv;
 };
 
-extern EfxFunctions g_efx;
+extern EfxFunctions& g_efx;
 
 // Fills g_efx; each name not found is logged.
 void loadEfxFunctions();

@@ -6,6 +6,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include "core/global.h"
 #include "core/logger.h"
 #include "core/stats.h"
 #include "core/workerpool.h"
@@ -19,7 +20,12 @@
 #include "sound/soundsource.h"
 #include "sound/streamsoundsource.h"
 
-SoundManager g_sounds;
+namespace
+{
+    Global<SoundManager> s_sounds;
+}
+
+constinit SoundManager& g_sounds = s_sounds.object;
 
 namespace {
 

@@ -98,4 +98,4 @@ private:
     int64_t m_lastPoll{0};
 };
 
-extern SoundManager g_sounds;
+extern SoundManager& g_sounds;

@@ -3,12 +3,18 @@
 #include <memory>
 #include <vector>
 
+#include "core/global.h"
 #include "core/stats.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "ui/uiwidget.h"
 
-UIManager g_ui;
+namespace
+{
+    Global<UIManager> s_ui;
+}
+
+constinit UIManager& g_ui = s_ui.object;
 
 void UIManager::init()
 {
