@@ -77,19 +77,50 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
 {
     m_context.reset(context);
 
-    installSignalHandler(SIGINT, exitSignalHandler);
-    installSignalHandler(SIGTERM, exitSignalHandler);
+    m_startup.add({"file system", nullptr, [] { g_resources.terminate(); }});
+    m_startup.add({"signals",
+                   [] {
+                       installSignalHandler(SIGINT, exitSignalHandler);
+                       installSignalHandler(SIGTERM, exitSignalHandler);
+                   },
+                   [] {
+                       installSignalHandler(SIGTERM, SIG_DFL);
+                       installSignalHandler(SIGINT, SIG_DFL);
+                   }});
+    m_startup.add({"crash report",
+                   [] {
+                       setCrashIdentityProvider([] {
+                           return CrashIdentity{g_appIdentity.getName(), getVersion(), getBuildCompiler(), getBuildArch(),
+                                                getBuildDate(), getBuildType(), getBuildRevision(), getBuildCommit()};
+                       });
+                       installCrashHandler();
+                   },
+                   nullptr});
+    // Shut down by deinit, which drains them while Lua still runs.
+    m_startup.add({"dispatchers",
+                   [] {
+                       g_dispatcher.init();
+                       g_drawDispatcher.init();
+                       g_mainDispatcher.init();
+                   },
+                   nullptr});
+    m_startup.add({"start options", [this, &args] { takeStartupOptions(args); }, nullptr});
+    m_startup.add({"configurations", [] { g_configs.init(); }, [] { g_configs.terminate(); }});
+    m_startup.add({"lua",
+                   [this] {
+                       g_lua.init();
+                       if (m_luaApiRegistration)
+                           m_luaApiRegistration();
+                   },
+                   [] { g_lua.closeLuaState(); }});
+    m_startup.add({"proxies", [] { g_proxy.init(); }, [] { g_proxy.terminate(); }});
+    m_startup.add({"game connections", nullptr, [] { Connection::terminate(); }});
+    addStartupSteps(m_startup);
+    m_startup.init();
+}
 
-    setCrashIdentityProvider([] {
-        return CrashIdentity{g_appIdentity.getName(), getVersion(), getBuildCompiler(), getBuildArch(), getBuildDate(),
-                             getBuildType(), getBuildRevision(), getBuildCommit()};
-    });
-    installCrashHandler();
-
-    g_dispatcher.init();
-    g_drawDispatcher.init();
-    g_mainDispatcher.init();
-
+void Application::takeStartupOptions(const std::vector<std::string>& args)
+{
     const std::string startupOptions = joinStartupOptions(args);
     if (!startupOptions.empty())
         g_logger.info("Startup options: {}", maskStartupOptions(args));
@@ -98,26 +129,15 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
 
     if (m_startupOptions.find("-mobile") != std::string::npos)
         g_platform.setDevice({Platform::Mobile, Platform::Android});
-
-
-    g_configs.init();
-    g_lua.init();
-    registerLuaFunctions();
-    g_proxy.init();
-}
-
-void Application::registerLuaFunctions()
-{
-    if (m_luaApiRegistration)
-        m_luaApiRegistration();
 }
 
 void Application::deinit()
 {
+    beforeDeinit();
     g_lua.callGlobalField("g_app", "onTerminate");
 
     poll();
-    Application::poll();
+    pollCore();
 
     g_drawDispatcher.shutdown();
     g_dispatcher.shutdown();
@@ -131,16 +151,8 @@ void Application::deinit()
 
 void Application::terminate()
 {
-    Connection::terminate();
-    g_configs.terminate();
-    g_resources.terminate();
-    g_lua.closeLuaState();
-    g_proxy.terminate();
-
+    m_startup.terminate();
     m_terminated.store(true, std::memory_order_release);
-
-    installSignalHandler(SIGTERM, SIG_DFL);
-    installSignalHandler(SIGINT, SIG_DFL);
 }
 
 void Application::takeSignalledClose()
@@ -150,6 +162,13 @@ void Application::takeSignalledClose()
 }
 
 void Application::poll()
+{
+    beforePoll();
+    pollCore();
+    afterPoll();
+}
+
+void Application::pollCore()
 {
     g_clock.update();
     takeSignalledClose();
@@ -168,9 +187,12 @@ bool Application::exit()
 
 bool Application::close()
 {
-    if (g_lua.callGlobalField<bool>("g_app", "onClose"))
-        return true;
-    return exit();
+    onClosing(true);
+    bool refused = g_lua.callGlobalField<bool>("g_app", "onClose");
+    if (!refused)
+        refused = exit();
+    onClosing(false);
+    return refused;
 }
 
 bool Application::restart()

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/startupledger.h"
 #include "core/appidentity.h"
 
 // What main hands to the application at start; the application owns it.
@@ -27,17 +28,25 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    virtual void init(std::vector<std::string>& args, ApplicationContext* context);
-    virtual void deinit();
-    virtual void terminate();
+    // The lifecycle's phases are fixed; an application adds to them through
+    // the hooks below. init starts the steps of the start-up ledger (the
+    // base's, then those addStartupSteps adds); terminate ends them in
+    // reverse order.
+    void init(std::vector<std::string>& args, ApplicationContext* context);
+    void deinit();
+    void terminate();
     virtual void run() = 0;
-    virtual void poll();
+    // The logic thread's poll: beforePoll, the core poll, afterPoll.
+    void poll();
     // Raises onExit and stops the frame loop; the handler's answer is returned
     // but does not prevent stopping.
-    virtual bool exit();
+    bool exit();
     // Raises onClose; true from the handler refuses (and is returned).
-    virtual bool close();
-    virtual bool restart();
+    bool close();
+    bool restart();
+
+    // The ledger; the program adds its own steps after init and starts them.
+    StartupLedger& getStartup() { return m_startup; }
 
     // The names live in g_appIdentity, where the services read them.
     void setName(std::string_view name) { g_appIdentity.setName(name); }
@@ -80,7 +89,14 @@ public:
     void setLuaApiRegistration(std::function<void()> registration) { m_luaApiRegistration = std::move(registration); }
 
 protected:
-    void registerLuaFunctions();
+    // Hooks of the phases.
+    virtual void addStartupSteps(StartupLedger&) {}
+    virtual void beforeDeinit() {}
+    virtual void beforePoll() {}
+    virtual void afterPoll() {}
+    // Around the handling of a close request: true before, false after.
+    virtual void onClosing(bool) {}
+
     // Logic thread: a close asked for by a signal since the last poll.
     void takeSignalledClose();
 
@@ -94,4 +110,11 @@ protected:
 
     std::unique_ptr<ApplicationContext> m_context;
     std::function<void()> m_luaApiRegistration;
+
+private:
+    // Clock, signalled close, game connections and g_dispatcher.
+    void pollCore();
+    void takeStartupOptions(const std::vector<std::string>& args);
+
+    StartupLedger m_startup;
 };

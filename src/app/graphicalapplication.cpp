@@ -74,13 +74,35 @@ bool isPending(DrawPoolType type)
 GraphicalApplication::GraphicalApplication() = default;
 GraphicalApplication::~GraphicalApplication() = default;
 
-void GraphicalApplication::init(std::vector<std::string>& args, ApplicationContext* context)
+void GraphicalApplication::addStartupSteps(StartupLedger& startup)
 {
-    Application::init(args, context);
+    startup.add({"window", [this] { openWindow(); }, [] { g_window.terminate(); }});
+    startup.add({"user interface", [] { g_ui.init(); }, [] { g_ui.terminate(); }});
+    startup.add({"graphics", [] { g_graphics.init(); }, [] { g_graphics.terminate(); }});
+    startup.add({"draw pools",
+                 [this] {
+                     const auto* context = dynamic_cast<GraphicalApplicationContext*>(m_context.get());
+                     g_drawPool.init(context ? context->getSpriteSize() : 32);
+                     resize(g_window.getSize());
+                 },
+                 [] { g_drawPool.terminate(); }});
+    startup.add({"sound", [] { g_sounds.init(); }, [] { g_sounds.terminate(); }});
+    startup.add({"frame counters",
+                 [this] {
+                     m_processingCounter.resetLastFrame();
+                     m_graphicsCounter.resetLastFrame();
+                 },
+                 nullptr});
+    // Ended first: what the scripts made, and the pictures still being written.
+    startup.add({"screenshots", nullptr, [] { ::waitScreenshotSaves(); }});
+    startup.add({"HTML documents", nullptr, [] { g_html.destroyAll(); }});
+    startup.add({"particles", nullptr, [] { g_particles.terminate(); }});
+}
 
-    const auto* graphicalContext = dynamic_cast<GraphicalApplicationContext*>(m_context.get());
-    if (graphicalContext)
-        m_drawEvents = graphicalContext->getDrawEvents();
+void GraphicalApplication::openWindow()
+{
+    if (const auto* context = dynamic_cast<GraphicalApplicationContext*>(m_context.get()))
+        m_drawEvents = context->getDrawEvents();
 
     g_window.init();
     g_window.hide();
@@ -105,42 +127,9 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
         m_exitStatus.store(1, std::memory_order_release);
         g_dispatcher.addEvent([this] { exit(); });
     });
-
-    g_ui.init();
-    g_graphics.init();
-    g_drawPool.init(graphicalContext ? graphicalContext->getSpriteSize() : 32);
-
-    resize(g_window.getSize());
-
-    g_sounds.init();
-
-    m_processingCounter.resetLastFrame();
-    m_graphicsCounter.resetLastFrame();
 }
 
-void GraphicalApplication::deinit()
-{
-    g_window.hide();
-    Application::deinit();
-}
-
-void GraphicalApplication::terminate()
-{
-    g_particles.terminate();
-    g_html.destroyAll();
-    g_ui.terminate();
-
-    ::waitScreenshotSaves();
-    Application::terminate();
-    m_terminated.store(false, std::memory_order_release);
-
-    g_sounds.terminate();
-    g_drawPool.terminate();
-    g_graphics.terminate();
-    g_window.terminate();
-
-    m_terminated.store(true, std::memory_order_release);
-}
+void GraphicalApplication::beforeDeinit() { g_window.hide(); }
 
 void GraphicalApplication::resize(const Size& size)
 {
@@ -166,13 +155,7 @@ void GraphicalApplication::inputEvent(const InputEvent& event)
     m_onInputEvent = false;
 }
 
-bool GraphicalApplication::close()
-{
-    m_onInputEvent = true;
-    const bool refused = Application::close();
-    m_onInputEvent = false;
-    return refused;
-}
+void GraphicalApplication::onClosing(bool started) { m_onInputEvent = started; }
 
 void GraphicalApplication::mainPoll()
 {
@@ -195,10 +178,10 @@ void GraphicalApplication::mainPoll()
     }
 }
 
-void GraphicalApplication::poll()
+void GraphicalApplication::beforePoll() { runPeriodicTasks(); }
+
+void GraphicalApplication::afterPoll()
 {
-    runPeriodicTasks();
-    Application::poll();
     g_sounds.poll();
     g_particles.poll();
     if (!g_window.isVisible())

@@ -33,12 +33,7 @@ public:
     GraphicalApplication();
     ~GraphicalApplication() override;
 
-    void init(std::vector<std::string>& args, ApplicationContext* context) override;
-    void deinit() override;
-    void terminate() override;
     void run() override;
-    void poll() override;
-    bool close() override;
 
     void mainPoll();
     void runPeriodicTasks();
@@ -88,7 +83,15 @@ public:
     IdleThingTextureRelease& getIdleThingTextureRelease() { return m_idleThingTextures; }
     const std::shared_ptr<ApplicationDrawEvents>& getDrawEvents() const { return m_drawEvents; }
 
+protected:
+    void addStartupSteps(StartupLedger& startup) override;
+    void beforeDeinit() override;
+    void beforePoll() override;
+    void afterPoll() override;
+    void onClosing(bool started) override;
+
 private:
+    void openWindow();
     void runLogicTask();
     void recordTurn();
 
@@ -111,8 +114,6 @@ private:
     Timer m_textureCacheTimer;
     Timer m_garbageCollectTimer;
     IdleThingTextureRelease m_idleThingTextures;
-
-    // Screenshots still being written; the files go before the file system does.
 };
 
 extern GraphicalApplication& g_app;

@@ -41,8 +41,10 @@ int main(int argc, const char* argv[])
 
     g_app.setLuaApiRegistration(registerFrameworkLuaApi);
     g_app.init(args, context);
-    g_client.init(args);
-    g_http.init();
+    StartupLedger& startup = g_app.getStartup();
+    startup.add({"game", [&args] { g_client.init(args); }, [] { g_client.terminate(); }});
+    startup.add({"http", [] { g_http.init(); }, [] { g_http.terminate(); }});
+    startup.init();
 
     if (!g_lua.safeRunScript("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
@@ -50,9 +52,8 @@ int main(int argc, const char* argv[])
     g_app.run();
 
     g_app.deinit();
-    g_client.terminate();
+    // Ends every step of the ledger, the program's last.
     g_app.terminate();
-    g_http.terminate();
 
     drawEvents.reset();
     return g_app.getExitStatus();
