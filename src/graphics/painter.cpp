@@ -247,3 +247,24 @@ void Painter::drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode)
     if (!textured)
         glEnableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
 }
+
+void Painter::drawLine(const float* vertices, int count, int width)
+{
+    if (count < 2)
+        return;
+    PainterShaderProgram& program = *m_plainProgram;
+    program.bind();
+    program.setTransformMatrix(m_transformMatrix);
+    program.setProjectionMatrix(m_projectionMatrix);
+    program.setTextureMatrix(m_textureMatrix);
+    program.setColor(m_color);
+    glEnable(GL_LINE_SMOOTH);
+    glLineWidth(static_cast<float>(width));
+    glDisableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
+    glVertexAttribPointer(PainterShaderProgram::VERTEX_ATTR, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    glDrawArrays(GL_LINE_STRIP, 0, count);
+    ++g_glCalls.drawCalls;
+    glEnableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
+    glDisable(GL_LINE_SMOOTH);
+    g_glCalls.stateChanges += 3;
+}

@@ -72,6 +72,9 @@ public:
     void clearRect(const Color& color, const Rect& rect);
 
     void drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode = TRIANGLES);
+    // A strip of anti-aliased lines through `count` vertices (x, y pairs)
+    // in the current colour, without opacity.
+    void drawLine(const float* vertices, int count, int width);
 
     // A texture bound itself (an upload, a filter change, a new render
     // target): the next setTexture binds again.

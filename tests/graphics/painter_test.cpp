@@ -281,6 +281,22 @@ TEST_F(PainterTest, ATextureThatBindsItselfIsBoundAgainForTheNextDraw)
     EXPECT_TRUE(rgbaNear(at(0, 0), {255, 0, 0, 255}));
 }
 
+TEST_F(PainterTest, LinesDrawInTheCurrentColourThroughAtLeastTwoPoints)
+{
+    fill(Color::black);
+    // Along the middle of row 10, then down the middle of column 40.
+    const float strip[] = {2.5f, 10.5f, 40.5f, 10.5f, 40.5f, 50.5f};
+    g_painter->setColor(Color::red);
+    g_painter->drawLine(strip, 3, 3);
+    g_painter->setColor(Color::green);
+    g_painter->drawLine(strip, 1, 3);
+    EXPECT_TRUE(rgbaNear(at(20, 10), {255, 0, 0, 255}, 8));
+    EXPECT_TRUE(rgbaNear(at(40, 30), {255, 0, 0, 255}, 8));
+    EXPECT_TRUE(rgbaNear(at(20, 20), {0, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(50, 30), {0, 0, 0, 255}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(PainterTest, TheClipRectangleCountsGlRowsFromTheBottom)
 {
     m_target->release();
