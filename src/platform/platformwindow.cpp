@@ -4,16 +4,20 @@
 #include <exception>
 
 #include "core/clock.h"
+#include "core/global.h"
 #include "core/logger.h"
 #include "events/eventdispatcher.h"
+#include "platform/x11/x11windowbackend.h"
 
 namespace {
 
 constexpr uint32_t buttonBit(int button) { return 1u << button; }
 
+Global<PlatformWindowBackend> s_window;
+
 } // namespace
 
-PlatformWindow& g_window = createPlatformWindow();
+constinit PlatformWindow& g_window = s_window.object;
 
 void PlatformWindow::postToMainThread(std::function<void()> work)
 {

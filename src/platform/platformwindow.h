@@ -199,8 +199,4 @@ private:
     static void postToMainThread(std::function<void()> work);
 };
 
-// The backend's window (x11/x11window.cpp): made on the first call, never
-// destroyed. Called once, by the definition of g_window.
-PlatformWindow& createPlatformWindow();
-
 extern PlatformWindow& g_window;

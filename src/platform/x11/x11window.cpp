@@ -16,7 +16,6 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
-#include "core/global.h"
 #include "core/logger.h"
 #include "core/stats.h"
 #include "platform/x11/x11clipboard.h"
@@ -120,11 +119,6 @@ int clampPointer(int value, int limit)
 
 } // namespace
 
-PlatformWindow& createPlatformWindow()
-{
-    static Global<X11Window> s_window;
-    return s_window.object;
-}
 
 X11Window::X11Window() : m_native(std::make_unique<Native>())
 {
