@@ -16,49 +16,15 @@
 
 #include <unistd.h>
 
-#include "common/files.h"
-#include "common/oggencoder.h"
-#include "common/tempdir.h"
-#include "resources/resourcemanager.h"
 #include "sound/soundbuffer.h"
 #include "sound/soundfile.h"
 #include "sound/soundmanager.h"
 #include "sound/streamsoundsource.h"
+#include "soundbench.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int Fragment = StreamSoundSource::FragmentSize;
-
-// Ten seconds of stereo at 44100 Hz, made once per run, removed at exit.
-struct BenchFile
-{
-    TempDir dir{"kvn-sound-bench"};
-    std::string bytes = encodeOgg({2, 44100, 441000, [](int) { return 0.6f; }});
-
-    BenchFile()
-    {
-        writeFile(dir.path() / "music.ogg", bytes);
-        g_resources.init("sound_bench");
-        g_resources.addSearchPath(dir.path().string());
-        ::setenv("ALSOFT_DRIVERS", "null", 1);
-        ::setenv("ALSOFT_CONF", "/dev/null", 1);
-        g_sounds.init();
-    }
-
-    ~BenchFile()
-    {
-        g_sounds.terminate();
-        g_resources.terminate();
-    }
-};
-
-BenchFile& benchFile()
-{
-    static BenchFile file;
-    return file;
-}
 
 void BM_StreamRefill(benchmark::State& state)
 {
