@@ -69,7 +69,6 @@ public:
     bool loadClientFiles(const std::string& directory) { return m_catalogue.loadClientFiles(directory); }
     // The catalogue's file name of a sound id, "" for none.
     std::string getAudioFileNameById(int id) const { return m_catalogue.getAudioFileNameById(id); }
-    SoundCatalogue& getCatalogue() { return m_catalogue; }
 
     // The name with ".ogg" unless it ends so, resolved against the running
     // script's directory: the key of the buffer cache and a source's name.
