@@ -93,6 +93,24 @@ TEST_F(LuaBinderTest, KeysResolveAccessorThenOwnFieldThenMethod)
     EXPECT_TRUE(eval<bool>("TestDerived.create().getValue ~= obj.getValue"));
 }
 
+// The index handler remembers accessor names, never what they resolve to.
+TEST_F(LuaBinderTest, KeysResolveAfterScriptsChangeTheTables)
+{
+    run("obj = TestDerived.create() before = obj:getValue()");
+    run("TestBase_fieldmethods.get_getValue = function(self) return 'accessor' end");
+    EXPECT_EQ(eval<std::string>("obj.getValue"), "accessor");
+    run("TestBase_fieldmethods.get_getValue = nil function TestDerived:getValue() return 'script' end");
+    EXPECT_EQ(eval<std::string>("obj:getValue()"), "script");
+    // Many distinct keys: the remembered names are dropped and made again.
+    run("for i = 1, 5000 do assert(obj['key' .. i] == nil) end");
+    run("TestDerived_fieldmethods.get_key1 = function() return 'one' end");
+    EXPECT_EQ(eval<std::string>("obj.key1 .. tostring(obj[1]) .. tostring(obj[obj])"), "onenilnil");
+    // Called directly with something that is no object of the class.
+    EXPECT_TRUE(eval<bool>("TestDerived_mt.__index(io.stdout, 'getValue') == nil"));
+    EXPECT_TRUE(eval<bool>("TestDerived_mt.__index(TestOther.create(), 'describe') == nil"));
+    EXPECT_EQ(eval<std::string>("TestDerived_mt.__index(TestBase.create(), 'describe')(obj)"), "derived");
+}
+
 TEST_F(LuaBinderTest, OnlyKeysBeginningWithOnAreRecordedAsEvents)
 {
     auto object = std::make_shared<TestBase>();
@@ -295,6 +313,15 @@ TEST_F(LuaBinderTest, TextViewArgumentsOutliveACollectionDuringTheCall)
     EXPECT_EQ(eval<std::string>("viewAfterCollect(string.rep('ab', 40) .. tostring(12345))"), expected + "12345");
     // A number argument is turned into its text in place, and that text lives too.
     EXPECT_EQ(eval<std::string>("viewAfterCollect(2^53)"), "9.007199254741e+15");
+}
+
+// A member runs on an object that only its argument slot holds.
+TEST_F(LuaBinderTest, ObjectsOutliveACollectionDuringTheirMemberCall)
+{
+    const int objects = g_lua.getTotalObjRefs();
+    EXPECT_EQ(eval<int>("(function() local o = TestBase.create() o:setValue(7) return o end)():valueAfterCollect()"), 7);
+    g_lua.collectGarbage();
+    EXPECT_EQ(g_lua.getTotalObjRefs(), objects);
 }
 
 TEST_F(LuaBinderTest, ClosuresAndObjectsAreCounted)

@@ -56,6 +56,11 @@ public:
     void setLabel(const std::string& label) { m_label = label; }
     testvalues::Span getSpan() const { return {1, 4}; }
     const std::string& getLabelRef() const { return m_label; }
+    int valueAfterCollect()
+    {
+        g_lua.collectGarbage();
+        return m_value;
+    }
 
 private:
     int m_value{0};
@@ -144,6 +149,7 @@ inline void registerTestClasses()
     g_lua.bindClassMemberFunction<TestBase>("setLabel", &TestBase::setLabel);
     g_lua.bindClassMemberFunction<TestBase>("getSpan", &TestBase::getSpan);
     g_lua.bindClassMemberFunction<TestBase>("getLabelRef", &TestBase::getLabelRef);
+    g_lua.bindClassMemberFunction<TestBase>("valueAfterCollect", &TestBase::valueAfterCollect);
 
     // The derived class and the singleton are bound from tables.
     g_lua.registerClass<TestDerived, TestBase>();
