@@ -6,9 +6,10 @@
 
 void luaapi::registerGraphicsLuaApi()
 {
-    g_lua.registerSingletonClass("g_graphics");
-    g_lua.bindSingletonFunction("g_graphics", "getViewportSize", &Graphics::getViewportSize, &g_graphics);
-    g_lua.bindSingletonFunction("g_graphics", "getVendor", &Graphics::getVendor, &g_graphics);
-    g_lua.bindSingletonFunction("g_graphics", "getRenderer", &Graphics::getRenderer, &g_graphics);
-    g_lua.bindSingletonFunction("g_graphics", "getVersion", &Graphics::getVersion, &g_graphics);
+    g_lua.bindSingletonFunctions("g_graphics", &g_graphics, {
+        {"getViewportSize", &Graphics::getViewportSize},
+        {"getVendor", &Graphics::getVendor},
+        {"getRenderer", &Graphics::getRenderer},
+        {"getVersion", &Graphics::getVersion},
+    });
 }
