@@ -9,6 +9,7 @@
 #include "core/logger.h"
 
 char luainternal::objectMetatableTag = 0;
+char luainternal::objectFieldsTag = 0;
 
 bool luainternal::isLuaError()
 {

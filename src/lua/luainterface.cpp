@@ -22,6 +22,25 @@ namespace {
 
 std::atomic<int16_t> s_luaThreadId{-1};
 
+// Makes a class's index handler: method lookups of objects without fields
+// of their own stay in Lua (and in compiled traces); anything else goes to
+// the native handler.
+constexpr std::string_view IndexHandlerFactory = R"(
+local getmetatable = getmetatable
+return function(mt, fieldmethods, methods, names, fieldsKey, native)
+    return function(object, key)
+        if mt[fieldsKey] or getmetatable(object) ~= mt then
+            return native(object, key)
+        end
+        local name = names[key]
+        if name == nil or fieldmethods[name] ~= nil then
+            return native(object, key)
+        end
+        return methods[key]
+    end
+end
+)";
+
 int16_t currentThreadId() { return static_cast<int16_t>(stdext::getThreadId()); }
 
 // Runs the body of a Lua global on the calling state. A native exception
@@ -107,6 +126,9 @@ void LuaInterface::createLuaState()
 
     newTable();
     m_accessorNamesRef = ref();
+    loadBuffer(IndexHandlerFactory, "=index handler");
+    call(0, 1);
+    m_indexHandlerFactoryRef = ref();
     m_accessorNameCount = 0;
     newTable();
     pushCFunction(&LuaInterface::collectCppFunction);
@@ -154,6 +176,7 @@ void LuaInterface::closeLuaState()
     L = nullptr;
     m_weakTableRef = -1;
     m_accessorNamesRef = -1;
+    m_indexHandlerFactoryRef = -1;
     m_nativeFunctionMetatableRef = -1;
     m_globalEnv = -1;
     m_cppCallbackDepth = 0;

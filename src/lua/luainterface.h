@@ -288,6 +288,7 @@ private:
     int m_weakTableRef{-1};
     // "get_" + key for keys read from objects, so lookups make no strings.
     int m_accessorNamesRef{-1};
+    int m_indexHandlerFactoryRef{-1};
     int m_accessorNameCount{0};
     int m_nativeFunctionMetatableRef{-1};
     int m_cppCallbackDepth{0};

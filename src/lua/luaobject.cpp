@@ -2,7 +2,7 @@
 
 #include <typeindex>
 
-#include "lua/luainterface.h"
+#include "lua/luastatescope.h"
 #include "stdext/demangle.h"
 
 namespace {
@@ -38,6 +38,14 @@ void LuaObject::luaSetField(const std::string& key)
         g_lua.newTable();
         m_fieldsTableRef = g_lua.ref();
         m_fieldsTableState = g_lua.getStateId();
+        // An own field may hide a method: the class's lookups read fields now.
+        luaGetMetatable();
+        if (g_lua.isTable()) {
+            g_lua.pushLightUserdata(&luainternal::objectFieldsTag);
+            g_lua.pushBoolean(true);
+            g_lua.rawSet();
+        }
+        g_lua.pop();
     }
     g_lua.getRef(m_fieldsTableRef);
     g_lua.insert(-2);

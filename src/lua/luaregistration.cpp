@@ -75,13 +75,22 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     newClassTable(className);
     newClassTable(concat(className, "_fieldmethods"));
     newClassTable(concat(className, "_mt"));
-    // The index handler's upvalues: the accessor names, the metatable, the
+    // The index handler: a Lua function for the common lookups over the
+    // native one, which both get the accessor names, the metatable, the
     // fieldmethods table and the class table.
+    const int metatable = stackSize();
+    getRef(m_indexHandlerFactoryRef);
+    pushValue(metatable);
+    pushValue(metatable - 1);
+    pushValue(metatable - 2);
     getRef(m_accessorNamesRef);
-    pushValue(-2);
-    pushValue(-4);
-    pushValue(-6);
+    pushLightUserdata(&luainternal::objectFieldsTag);
+    getRef(m_accessorNamesRef);
+    pushValue(metatable);
+    pushValue(metatable - 1);
+    pushValue(metatable - 2);
     pushCFunction(&LuaInterface::luaObjectIndexEvent, 4);
+    call(6, 1);
     setField("__index");
     pushCppFunction(&LuaInterface::luaObjectSetEvent);
     setField("__newindex");

@@ -33,4 +33,8 @@ bool isLuaError();
 // userdata are told apart from other userdata.
 extern char objectMetatableTag;
 
+// Key of the mark a class metatable gets once an object of the class has
+// its own fields: its index handler then always takes the native path.
+extern char objectFieldsTag;
+
 } // namespace luainternal
