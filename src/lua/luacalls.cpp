@@ -10,6 +10,7 @@
 
 char luainternal::objectMetatableTag = 0;
 char luainternal::objectFieldsTag = 0;
+char luainternal::releasedFieldsTag = 0;
 
 bool luainternal::isLuaError()
 {

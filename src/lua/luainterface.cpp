@@ -22,19 +22,33 @@ namespace {
 
 std::atomic<int16_t> s_luaThreadId{-1};
 
-// Makes a class's index handler: method lookups of objects without fields
-// of their own stay in Lua (and in compiled traces); anything else goes to
-// the native handler.
+// Makes a class's index handler: the usual lookups stay in Lua (and in
+// compiled traces); anything else goes to the native handler. Once objects
+// of the class have fields of their own, an object's fields table is read
+// here after the native handler has seen it for the userdata.
 constexpr std::string_view IndexHandlerFactory = R"(
-local getmetatable = getmetatable
-return function(mt, fieldmethods, methods, names, fieldsKey, native)
+local getmetatable, rawget = getmetatable, rawget
+return function(mt, fieldmethods, methods, names, fieldsKey, fieldsOf, releasedKey, native)
     return function(object, key)
-        if mt[fieldsKey] or getmetatable(object) ~= mt then
+        local fields
+        if mt[fieldsKey] then
+            fields = fieldsOf[object]
+            if fields == nil or rawget(fields, releasedKey) then
+                return native(object, key)
+            end
+        end
+        if getmetatable(object) ~= mt then
             return native(object, key)
         end
         local name = names[key]
         if name == nil or fieldmethods[name] ~= nil then
             return native(object, key)
+        end
+        if fields then
+            local value = fields[key]
+            if value ~= nil then
+                return value
+            end
         end
         return methods[key]
     end
@@ -126,6 +140,13 @@ void LuaInterface::createLuaState()
 
     newTable();
     m_accessorNamesRef = ref();
+    // Weak both ways: a released fields table goes with its last user.
+    newTable();
+    newTable();
+    pushString("kv");
+    setField("__mode");
+    setMetatable(-2);
+    m_objectFieldsRef = ref();
     loadBuffer(IndexHandlerFactory, "=index handler");
     call(0, 1);
     m_indexHandlerFactoryRef = ref();
@@ -176,6 +197,7 @@ void LuaInterface::closeLuaState()
     L = nullptr;
     m_weakTableRef = -1;
     m_accessorNamesRef = -1;
+    m_objectFieldsRef = -1;
     m_indexHandlerFactoryRef = -1;
     m_nativeFunctionMetatableRef = -1;
     m_globalEnv = -1;

@@ -288,6 +288,8 @@ private:
     int m_weakTableRef{-1};
     // "get_" + key for keys read from objects, so lookups make no strings.
     int m_accessorNamesRef{-1};
+    // The fields table of each object userdata the native index handler saw.
+    int m_objectFieldsRef{-1};
     int m_indexHandlerFactoryRef{-1};
     int m_accessorNameCount{0};
     int m_nativeFunctionMetatableRef{-1};

@@ -92,6 +92,15 @@ void LuaObject::releaseLuaFieldsTable()
 {
     if (m_fieldsTableRef == -1)
         return;
+    // A live object's userdata may remember the table (see the index
+    // handler); a dying one has no userdata left, and may die on any thread.
+    if (hasFieldsTable() && g_lua.isInLuaThread()) {
+        g_lua.getRef(m_fieldsTableRef);
+        g_lua.pushLightUserdata(&luainternal::releasedFieldsTag);
+        g_lua.pushBoolean(true);
+        g_lua.rawSet();
+        g_lua.pop();
+    }
     // May run on any thread that held the last owner.
     g_lua.releaseRef(m_fieldsTableRef, m_fieldsTableState);
     m_fieldsTableRef = -1;

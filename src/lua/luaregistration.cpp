@@ -85,12 +85,15 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pushValue(metatable - 2);
     getRef(m_accessorNamesRef);
     pushLightUserdata(&luainternal::objectFieldsTag);
+    getRef(m_objectFieldsRef);
+    pushLightUserdata(&luainternal::releasedFieldsTag);
     getRef(m_accessorNamesRef);
     pushValue(metatable);
     pushValue(metatable - 1);
     pushValue(metatable - 2);
-    pushCFunction(&LuaInterface::luaObjectIndexEvent, 4);
-    call(6, 1);
+    getRef(m_objectFieldsRef);
+    pushCFunction(&LuaInterface::luaObjectIndexEvent, 5);
+    call(8, 1);
     setField("__index");
     pushCppFunction(&LuaInterface::luaObjectSetEvent);
     setField("__newindex");
@@ -326,6 +329,7 @@ int LuaInterface::luaObjectIndexEvent(lua_State* L)
     constexpr int metatable = lua_upvalueindex(2);
     constexpr int fieldmethods = lua_upvalueindex(3);
     constexpr int methods = lua_upvalueindex(4);
+    constexpr int objectFields = lua_upvalueindex(5);
     const auto fullLookup = [L] {
         lua_settop(L, 2);
         return runNative(L, [] { return luaObjectGetEvent(&g_lua); });
@@ -359,6 +363,10 @@ int LuaInterface::luaObjectIndexEvent(lua_State* L)
     // ...then the object's own field, then a class method.
     if (object->hasFieldsTable()) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, object->m_fieldsTableRef);
+        // The Lua handler reads it from now on for this userdata.
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, objectFields);
         lua_pushvalue(L, 2);
         lua_gettable(L, -2);
         if (lua_type(L, -1) != LUA_TNIL)

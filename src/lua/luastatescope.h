@@ -37,4 +37,8 @@ extern char objectMetatableTag;
 // its own fields: its index handler then always takes the native path.
 extern char objectFieldsTag;
 
+// Key of the mark a released fields table gets, so that index handlers
+// that remember it for an object's userdata stop reading it.
+extern char releasedFieldsTag;
+
 } // namespace luainternal

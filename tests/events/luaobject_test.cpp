@@ -85,6 +85,22 @@ TEST_F(LuaObjectTest, ReleasingTheFieldsTableForgetsEverything)
     EXPECT_EQ(eval<int>("obj.data"), 6);
 }
 
+// Lookups that went through the fields table before the release.
+TEST_F(LuaObjectTest, AReleasedFieldsTableIsNotReadAgain)
+{
+    auto object = std::make_shared<TestBase>();
+    g_lua.pushObject(object);
+    g_lua.setGlobal("obj");
+    run("obj.data = 5 obj.getValue = function() return 'own' end");
+    EXPECT_EQ(eval<std::string>("obj.data .. obj:getValue() .. obj.data .. obj:getValue()"), "5own5own");
+    const int watch = watchFieldsTable(object);
+    object->releaseLuaFieldsTable();
+    EXPECT_TRUE(eval<bool>("obj.data == nil and obj:getValue() == 0"));
+    EXPECT_TRUE(isCollected(watch));
+    run("obj.data = 6");
+    EXPECT_EQ(eval<int>("obj.data + obj.data"), 12);
+}
+
 TEST_F(LuaObjectTest, FieldsLiveAsLongAsTheNativeObject)
 {
     auto object = std::make_shared<TestBase>();
