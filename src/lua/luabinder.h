@@ -18,6 +18,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "lua/luaexception.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 #include "stdext/demangle.h"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/logger.h"
+#include "lua/luaexception.h"
 
 char luainternal::objectMetatableTag = 0;
 char luainternal::objectFieldsTag = 0;

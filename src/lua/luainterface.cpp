@@ -7,6 +7,7 @@
 #include "core/global.h"
 #include "core/logger.h"
 #include "lua/luabinder.h"
+#include "lua/luaexception.h"
 #include "lua/luascriptsource.h"
 #include "stdext/exception.h"
 #include "stdext/thread.h"

@@ -19,7 +19,6 @@
 #include <utility>
 
 #include "lua/declarations.h"
-#include "lua/luaexception.h"
 #include "stdext/demangle.h"
 
 class LuaScriptSource;

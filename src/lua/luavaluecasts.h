@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "lua/luaexception.h"
 #include "lua/luainterface.h"
 #include "lua/luaobject.h"
 

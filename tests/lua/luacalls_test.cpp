@@ -1,4 +1,5 @@
 #include "lua/luacalls.h"
+#include "lua/luaexception.h"
 #include "luatest.h"
 #include "testclasses.h"
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "lua/luabinder.h"
+#include "lua/luaexception.h"
 #include "luatest.h"
 
 using luatest::LuaTest;

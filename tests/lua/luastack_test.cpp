@@ -2,6 +2,7 @@
 #include <string_view>
 #include <utility>
 
+#include "lua/luaexception.h"
 #include "luatest.h"
 
 using luatest::LuaTest;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lua/luaexception.h"
 #include "luacasttest.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lua/luabinder.h"
+#include "lua/luaexception.h"
 
 namespace {
 
