@@ -193,7 +193,7 @@ void GraphicalApplication::runPeriodicTasks()
     if (m_thingTexturesTimer.periodic(THING_TEXTURES_PERIOD))
         m_idleThingTextures.step();
     if (m_textureCacheTimer.periodic(TEXTURE_CACHE_PERIOD))
-        g_textures.releaseIdleTextures();
+        g_textures.clean();
     if (m_garbageCollectTimer.periodic(GARBAGE_COLLECT_PERIOD))
         g_lua.collectGarbage();
 }

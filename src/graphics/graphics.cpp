@@ -70,6 +70,7 @@ void Graphics::init()
     m_initialized.store(true, std::memory_order_release);
     // A painter of an earlier init belongs to a context that may be gone.
     g_painter = std::make_unique<Painter>();
+    g_textures.init();
     installWindowIconLoader();
 }
 

@@ -1,12 +1,22 @@
 #include "graphics/texturemanager.h"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <utility>
 
 #include "core/clock.h"
 #include "core/global.h"
+#include "core/logger.h"
+#include "events/eventdispatcher.h"
+#include "events/scheduledevent.h"
+#include "graphics/animatedtexture.h"
+#include "graphics/apng.h"
+#include "graphics/image.h"
 #include "graphics/texture.h"
+#include "resources/downloadcache.h"
+#include "resources/resourcemanager.h"
+#include "stdext/string.h"
 
 namespace
 {
@@ -17,25 +27,156 @@ constinit TextureManager& g_textures = s_textures.object;
 
 namespace {
 
+constexpr std::string_view DOWNLOADS_PREFIX = "/downloads/";
+
 std::atomic<int64_t> s_lastAnimationStep{0};
 
-bool isIdle(const TexturePtr& texture)
+void markUsed(const TexturePtr& texture, bool smooth)
 {
-    return texture.use_count() == 1 && texture->getLastUseTimer().ticksElapsed() > TextureManager::IDLE_RELEASE_MILLIS;
+    texture->getLastUseTimer().restart();
+    if (texture->isSmooth() != smooth)
+        texture->setSmooth(smooth);
 }
 
+}
+
+void TextureManager::init()
+{
+    m_emptyTexture = std::make_shared<Texture>();
 }
 
 void TextureManager::terminate()
 {
+    if (m_liveReloadEvent) {
+        m_liveReloadEvent->cancel();
+        m_liveReloadEvent.reset();
+    }
     {
         std::unique_lock lock(m_mutex);
         m_textures.clear();
         m_animatedTextures.clear();
     }
+    m_emptyTexture.reset();
     std::lock_guard lock(m_matrixMutex);
     m_matrixIds.clear();
     m_matrices.clear();
+}
+
+TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
+{
+    const std::string path = g_resources.resolvePath(fileName);
+    TexturePtr texture;
+    {
+        std::shared_lock lock(m_mutex);
+        if (const auto it = m_textures.find(path); it != m_textures.end())
+            texture = it->second;
+    }
+    if (path.starts_with(DOWNLOADS_PREFIX)) {
+        // The download cache holds only downloads that finished without error.
+        if (const auto body = g_downloads.getDownloadedFile(path.substr(DOWNLOADS_PREFIX.size()))) {
+            if (TexturePtr downloaded = loadTexture(*body))
+                texture = std::move(downloaded);
+        }
+    }
+    if (texture) {
+        markUsed(texture, smooth);
+        return texture;
+    }
+
+    texture = loadFromFile(fileName);
+    if (!texture)
+        return nullptr;
+    texture->setTime(stdext::time());
+    texture->allowAtlasCache();
+    store(path, texture);
+    markUsed(texture, smooth);
+    return texture;
+}
+
+TexturePtr TextureManager::loadFromFile(const std::string& fileName)
+{
+    try {
+        const std::string data = g_resources.readFileContents(ResourceManager::guessFilePath(fileName, "png"));
+        return loadTexture(data);
+    } catch (const std::exception& e) {
+        g_logger.error("Unable to load texture '{}': {}", fileName, e.what());
+        return nullptr;
+    }
+}
+
+void TextureManager::store(const std::string& path, const TexturePtr& texture)
+{
+    std::unique_lock lock(m_mutex);
+    m_textures[path] = texture;
+}
+
+TexturePtr TextureManager::loadTexture(std::string_view data)
+{
+    ApngData apng;
+    if (decodeAPNG(data, apng) != APNG_DECODED)
+        return nullptr;
+    const Size size(static_cast<int>(apng.width), static_cast<int>(apng.height));
+    const size_t frameBytes = apng.frameBytes();
+    if (apng.frameCount < 2) {
+        apng.pixels.resize(frameBytes);
+        return std::make_shared<Texture>(std::make_shared<Image>(size, 4, std::move(apng.pixels)));
+    }
+
+    // Frames the data declares but cut short are left out, with their delays.
+    const size_t count = std::min<size_t>({apng.frameCount, apng.delays.size(), apng.pixels.size() / frameBytes});
+    std::vector<ImagePtr> frames;
+    frames.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        frames.push_back(std::make_shared<Image>(size, 4, apng.pixels.data() + i * frameBytes));
+    apng.delays.resize(count);
+    auto texture = std::make_shared<AnimatedTexture>(size, frames, std::move(apng.delays), apng.loopCount);
+    std::unique_lock lock(m_mutex);
+    m_animatedTextures.push_back(texture);
+    return texture;
+}
+
+void TextureManager::clearCache()
+{
+    std::unique_lock lock(m_mutex);
+    m_animatedTextures.clear();
+    m_textures.clear();
+}
+
+void TextureManager::liveReload()
+{
+    if (m_liveReloadEvent)
+        return;
+    m_liveReloadEvent = g_mainDispatcher.cycleEvent([this] { reloadChangedTextures(); }, LIVE_RELOAD_PERIOD_MILLIS);
+}
+
+void TextureManager::reloadChangedTextures()
+{
+    std::vector<std::pair<std::string, TexturePtr>> entries;
+    {
+        std::shared_lock lock(m_mutex);
+        entries.assign(m_textures.begin(), m_textures.end());
+    }
+    for (const auto& [path, texture] : entries) {
+        // An animated texture's name shows one of its frames; new pixels
+        // would land in that frame alone.
+        if (texture->isAnimatedTexture())
+            continue;
+        try {
+            if (texture->getTime() >= g_resources.getFileTime(ResourceManager::guessFilePath(path, "png")))
+                continue;
+            const ImagePtr image = Image::load(path);
+            if (!image)
+                continue;
+            if (texture->getId() == 0)
+                texture->updateImage(image);
+            else
+                texture->setupPixels(*image, texture->hasMipmaps(), false);
+            texture->setTime(stdext::time());
+        } catch (const std::exception& e) {
+            // A file gone meanwhile leaves the texture as it was.
+            g_logger.error("Unable to reload texture '{}': {}", path, e.what());
+        }
+    }
 }
 
 void TextureManager::poll()
@@ -50,30 +191,17 @@ void TextureManager::poll()
         texture->updateAnimation();
 }
 
-void TextureManager::releaseIdleTextures()
+size_t TextureManager::clean()
 {
     std::unique_lock lock(m_mutex);
-    std::erase_if(m_textures, [](const auto& entry) { return isIdle(entry.second); });
-    std::erase_if(m_animatedTextures, isIdle);
-}
-
-void TextureManager::addCached(const std::string& path, TexturePtr texture)
-{
-    std::unique_lock lock(m_mutex);
-    m_textures[path] = std::move(texture);
-}
-
-void TextureManager::addAnimated(TexturePtr texture)
-{
-    std::unique_lock lock(m_mutex);
-    m_animatedTextures.push_back(std::move(texture));
-}
-
-TexturePtr TextureManager::getCached(const std::string& path) const
-{
-    std::shared_lock lock(m_mutex);
-    const auto it = m_textures.find(path);
-    return it == m_textures.end() ? nullptr : it->second;
+    const size_t removed = std::erase_if(m_textures, [](const auto& entry) {
+        const TexturePtr& texture = entry.second;
+        return texture.use_count() == 1 && texture->getLastUseTimer().ticksElapsed() > IDLE_RELEASE_MILLIS;
+    });
+    // Animated textures of inline data that nobody shows any more would
+    // otherwise be advanced for the rest of the run.
+    std::erase_if(m_animatedTextures, [](const TexturePtr& texture) { return texture.use_count() == 1; });
+    return removed;
 }
 
 size_t TextureManager::getCachedCount() const

@@ -26,6 +26,8 @@ void registerEventLuaClasses();
 void registerWindowLuaApi();
 // g_graphics: the GL implementation's names and the viewport.
 void registerGraphicsLuaApi();
+// g_textures: preloading, the cache and the live reload.
+void registerTexturesLuaApi();
 // g_shaders and the classes ShaderProgram and PainterShaderProgram.
 void registerShadersLuaApi();
 // g_sounds and the classes SoundSource, CombinedSoundSource,

@@ -25,6 +25,7 @@ void registerFrameworkLuaApi()
     registerGraphicalApplicationLuaApi();
     registerWindowLuaApi();
     registerGraphicsLuaApi();
+    registerTexturesLuaApi();
     registerShadersLuaApi();
     registerSoundLuaApi();
 }

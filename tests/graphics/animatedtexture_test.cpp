@@ -25,17 +25,6 @@ std::vector<ImagePtr> frames(size_t count)
     return images;
 }
 
-// The program clock stands still between updates; this moves it on by at
-// least `millis`.
-void passTime(int64_t millis)
-{
-    const int64_t until = g_clock.millis() + millis;
-    while (g_clock.millis() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        g_clock.update();
-    }
-}
-
 class AnimatedTextureTest : public GLTest
 {
 protected:

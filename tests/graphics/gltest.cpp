@@ -103,6 +103,15 @@ std::vector<uint8_t> GLTest::drawAndRead(Texture& texture, const Point& at)
     return rows;
 }
 
+void GLTest::passTime(int64_t millis)
+{
+    const int64_t until = g_clock.millis() + millis;
+    while (g_clock.millis() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g_clock.update();
+    }
+}
+
 Size GLTest::levelSize(int level)
 {
     GLint width = 0;

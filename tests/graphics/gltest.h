@@ -26,6 +26,9 @@ protected:
     static std::vector<uint8_t> levelPixels(int level);
     static Size levelSize(int level);
     static int parameter(unsigned name);
+    // The program clock stands still between updates; this moves it on by
+    // at least `millis`.
+    static void passTime(int64_t millis);
 
 public:
     using Rgba = std::array<int, 4>;

@@ -36,6 +36,7 @@ local singletons = {
         'setupTextShader', 'setupItemShader', 'setupOutfitShader', 'setupMountShader', 'addMultiTexture', 'getShader',
         'clear' },
     g_graphics = { 'getViewportSize', 'getVendor', 'getRenderer', 'getVersion' },
+    g_textures = { 'preload', 'clearCache', 'liveReload' },
     g_stats = { 'types', 'get', 'clear', 'clearAll', 'getSlow', 'clearSlow', 'getSleepTime', 'resetSleepTime',
         'getWidgetsInfo' },
     g_http = { 'setUserAgent', 'setEnableTimeOutOnReadWrite', 'addCustomHeader', 'get', 'post', 'download', 'ws', 'wsSend', 'wsClose', 'cancel' },

@@ -1,0 +1,231 @@
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/files.h"
+#include "common/logcapture.h"
+#include "common/tempdir.h"
+#include "core/clock.h"
+#include "events/eventdispatcher.h"
+#include "gltest.h"
+#include "graphics/animatedtexture.h"
+#include "graphics/texture.h"
+#include "graphics/texturemanager.h"
+#include "pngfixtures.h"
+#include "resources/downloadcache.h"
+#include "resources/resourcemanager.h"
+
+namespace {
+
+using pngfixtures::PngWriter;
+using pngfixtures::solid;
+
+std::string solidPng(uint32_t side, uint8_t r, uint8_t g, uint8_t b)
+{
+    return PngWriter(side, side).imageData(side, side, solid(side, side, r, g, b, 255)).end();
+}
+
+// Three 1 × 1 frames, red, green and blue, 10 ms each.
+std::string threeFramePng()
+{
+    constexpr uint8_t NONE = 0;
+    constexpr uint8_t SOURCE = 0;
+    return PngWriter(1, 1)
+        .animation(3, 0)
+        .frameControl(1, 1, 0, 0, 10, 1000, NONE, SOURCE)
+        .imageData(1, 1, solid(1, 1, 255, 0, 0, 255))
+        .frameControl(1, 1, 0, 0, 10, 1000, NONE, SOURCE)
+        .frameData(1, 1, solid(1, 1, 0, 255, 0, 255))
+        .frameControl(1, 1, 0, 0, 10, 1000, NONE, SOURCE)
+        .frameData(1, 1, solid(1, 1, 0, 0, 255, 255))
+        .end();
+}
+
+GLTest::Rgba firstPixel(const std::vector<uint8_t>& rgba)
+{
+    return {rgba.at(0), rgba.at(1), rgba.at(2), rgba.at(3)};
+}
+
+class TextureManagerTest : public GLTest
+{
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        g_resources.init("graphics_tests");
+        ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
+        g_textures.clearCache();
+    }
+    void TearDown() override
+    {
+        g_textures.clearCache();
+        g_downloads.clear();
+        g_resources.terminate();
+    }
+
+    void write(const std::string& name, const std::string& bytes) { writeFile(m_dir.path() / name, bytes); }
+    // A modification time later than any load of this test.
+    void touchLater(const std::string& name)
+    {
+        const auto file = m_dir.path() / name;
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(TextureManagerTest, RequestsOfOneResolvedNameShareATextureAndOtherNamesAreOtherKeys)
+{
+    write("b.png", solidPng(2, 255, 0, 0));
+    const TexturePtr first = g_textures.getTexture("/b");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(g_textures.getTexture("/b"), first);
+    EXPECT_EQ(first->getSize(), Size(2, 2));
+    EXPECT_TRUE(first->canCacheInAtlas());
+    EXPECT_GT(first->getTime(), 0);
+    // The same file through its full name is another entry.
+    const TexturePtr byFullName = g_textures.getTexture("/b.png");
+    ASSERT_TRUE(byFullName);
+    EXPECT_NE(byFullName, first);
+    EXPECT_EQ(g_textures.getCachedCount(), 2u);
+
+    // No GL object yet: the flag alone changes, and the upload takes it.
+    ASSERT_EQ(first->getId(), 0u);
+    EXPECT_TRUE(g_textures.getTexture("/b", true)->isSmooth());
+    EXPECT_EQ(firstPixel(drawAndRead(*first, Point(0, 0))), (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(TextureManagerTest, FilesThatDoNotLoadGiveNullAndAreTriedAgainLater)
+{
+    {
+        LogCapture log;
+        EXPECT_FALSE(g_textures.getTexture("/missing"));
+        EXPECT_THAT(log.text(), testing::HasSubstr("Unable to load texture '/missing': "));
+    }
+    write("junk.png", "no picture here");
+    {
+        LogCapture log;
+        EXPECT_FALSE(g_textures.getTexture("/junk"));
+        EXPECT_EQ(log.text(), "");
+    }
+    EXPECT_EQ(g_textures.getCachedCount(), 0u);
+
+    write("junk.png", solidPng(1, 0, 0, 255));
+    const TexturePtr mended = g_textures.getTexture("/junk");
+    ASSERT_TRUE(mended);
+    EXPECT_EQ(firstPixel(drawAndRead(*mended, Point(0, 0))), (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(TextureManagerTest, DownloadsAreDecodedAnewOnEveryRequestAndNeverCached)
+{
+    g_downloads.addDownloadedFile("/avatar.png", solidPng(3, 0, 255, 0));
+    const TexturePtr first = g_textures.getTexture("/downloads/avatar.png");
+    ASSERT_TRUE(first);
+    const TexturePtr second = g_textures.getTexture("/downloads/avatar.png");
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(g_textures.getCachedCount(), 0u);
+    EXPECT_EQ(first->getTime(), 0);
+    EXPECT_FALSE(first->canCacheInAtlas());
+    EXPECT_EQ(firstPixel(drawAndRead(*first, Point(0, 0))), (Rgba{0, 255, 0, 255}));
+
+    LogCapture log;
+    EXPECT_FALSE(g_textures.getTexture("/downloads/never.png"));
+    EXPECT_THAT(log.text(), testing::HasSubstr("Unable to load texture '/downloads/never.png'"));
+}
+
+TEST_F(TextureManagerTest, AnimatedFilesAdvanceThroughPollAndLeaveOnlyWithClearCache)
+{
+    write("blink.png", threeFramePng());
+    TexturePtr texture = g_textures.getTexture("/blink");
+    ASSERT_TRUE(texture && texture->isAnimatedTexture());
+    auto& animated = static_cast<AnimatedTexture&>(*texture);
+    EXPECT_EQ(animated.getFramesCount(), 3u);
+    EXPECT_EQ(g_textures.getAnimatedCount(), 1u);
+    animated.create();
+
+    passTime(TextureManager::ANIMATION_STEP_MILLIS);
+    g_textures.poll();
+    const uint32_t frameAfterPass = animated.getCurrentFrameIndex();
+    // Within 15 ms of the last pass the manager does not pass again, though
+    // the frame's 10 ms are over.
+    passTime(11);
+    g_textures.poll();
+    EXPECT_EQ(animated.getCurrentFrameIndex(), frameAfterPass);
+    passTime(TextureManager::ANIMATION_STEP_MILLIS - 11);
+    g_textures.poll();
+    EXPECT_EQ(animated.getCurrentFrameIndex(), (frameAfterPass + 1) % 3);
+
+    // Idle long enough, but the animation list holds it too.
+    texture->getLastUseTimer().restart(TextureManager::IDLE_RELEASE_MILLIS + 1);
+    const std::weak_ptr<Texture> watch = texture;
+    texture.reset();
+    EXPECT_EQ(g_textures.clean(), 0u);
+    EXPECT_FALSE(watch.expired());
+    g_textures.clearCache();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(g_textures.getAnimatedCount(), 0u);
+}
+
+TEST_F(TextureManagerTest, CleaningDropsIdleTexturesThatOnlyTheCacheHolds)
+{
+    for (const char* name : {"idle.png", "held.png", "recent.png"})
+        write(name, solidPng(1, 9, 9, 9));
+    const std::weak_ptr<Texture> idle = g_textures.getTexture("/idle");
+    idle.lock()->getLastUseTimer().restart(TextureManager::IDLE_RELEASE_MILLIS + 1);
+    const TexturePtr held = g_textures.getTexture("/held");
+    held->getLastUseTimer().restart(TextureManager::IDLE_RELEASE_MILLIS + 1);
+    g_textures.getTexture("/recent");
+
+    EXPECT_EQ(g_textures.clean(), 1u);
+    EXPECT_TRUE(idle.expired());
+    EXPECT_EQ(g_textures.getCachedCount(), 2u);
+    EXPECT_EQ(g_textures.getTexture("/held"), held);
+
+    // Unheld animated textures of inline data leave the animation list.
+    g_textures.loadTexture(threeFramePng());
+    EXPECT_EQ(g_textures.getAnimatedCount(), 1u);
+    g_textures.clean();
+    EXPECT_EQ(g_textures.getAnimatedCount(), 0u);
+}
+
+TEST_F(TextureManagerTest, LiveReloadUploadsChangedFilesWithTheirMipmaps)
+{
+    write("live.png", solidPng(4, 255, 0, 0));
+    write("pending.png", solidPng(1, 255, 0, 0));
+    const TexturePtr texture = g_textures.getTexture("/live");
+    const TexturePtr pending = g_textures.getTexture("/pending");
+    ASSERT_TRUE(texture && pending);
+    EXPECT_EQ(firstPixel(drawAndRead(*texture, Point(0, 0))), (Rgba{255, 0, 0, 255}));
+    texture->buildHardwareMipmaps();
+    ASSERT_TRUE(texture->hasMipmaps());
+
+    write("live.png", solidPng(4, 0, 0, 255));
+    write("pending.png", solidPng(1, 0, 255, 0));
+    touchLater("live.png");
+    touchLater("pending.png");
+    g_textures.liveReload();
+    g_textures.liveReload();
+    const int64_t loaded = texture->getTime();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (texture->getTime() == loaded && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        g_clock.update();
+        g_mainDispatcher.poll();
+    }
+    ASSERT_NE(texture->getTime(), loaded) << "no reload within 10 s";
+    EXPECT_EQ(firstPixel(drawAndRead(*texture, Point(0, 0))), (Rgba{0, 0, 255, 255}));
+    texture->bind();
+    EXPECT_EQ(levelSize(1), Size(2, 2));
+    EXPECT_EQ(firstPixel(levelPixels(1)), (Rgba{0, 0, 255, 255}));
+    // A texture not yet uploaded takes the new picture at its upload.
+    EXPECT_EQ(firstPixel(drawAndRead(*pending, Point(0, 0))), (Rgba{0, 255, 0, 255}));
+}
+
+} // namespace
