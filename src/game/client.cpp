@@ -41,14 +41,14 @@ bool Client::canDraw(DrawPoolType type) const
     switch (type) {
         case DrawPoolType::FOREGROUND: {
             const DrawPool* pool = g_drawPool.get(type);
-            return pool && pool->isEnabled() && !pool->isPending();
+            return pool && pool->isReadyToRecord();
         }
         case DrawPoolType::MAP:
             return g_game.isOnline();
         case DrawPoolType::CREATURE_INFORMATION:
         case DrawPoolType::FOREGROUND_MAP: {
             const DrawPool* pool = g_drawPool.get(type);
-            return g_game.isOnline() && pool && pool->isEnabled() && !pool->isPending();
+            return g_game.isOnline() && pool && pool->isReadyToRecord();
         }
         default:
             // Lights need a game map widget that draws them; none exists yet.

@@ -1,20 +1,635 @@
 #include "graphics/drawpool.h"
 
+#include <cmath>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "graphics/coordsbuffer.h"
+#include "graphics/drawpoolhash.h"
+#include "graphics/framebuffer.h"
+#include "graphics/texture.h"
+#include "graphics/textureatlas.h"
+
+namespace {
+
+constexpr uint16_t SHADER_REFRESH_DELAY = 50;
+constexpr int32_t REPAINT_SHIFT_MILLIS = 1000;
+constexpr size_t MAP_ACTION_ORDER = 2;
+
+} // namespace
+
+void SpinLock::lock()
+{
+    while (m_flag.exchange(true, std::memory_order_acquire)) {
+        while (m_flag.load(std::memory_order_relaxed)) {
+#if defined(__x86_64__) || defined(__i386__)
+            _mm_pause();
+#endif
+        }
+    }
+}
+
+void CoordsRecycler::operator()(CoordsBuffer* buffer) const
+{
+    if (pool && pool->isEnabled()) {
+        buffer->clear();
+        pool->m_freeCoordsBuffers.push_back(buffer);
+    } else {
+        delete buffer;
+    }
+}
+
+DrawPool::DrawPool(DrawPoolType type) : m_type(type) {}
+
+DrawPool::~DrawPool()
+{
+    m_enabled.store(false, std::memory_order_release);
+    m_atlas.reset();
+    m_beforeDraw = nullptr;
+    m_afterDraw = nullptr;
+    m_frameBuffer.reset();
+    for (auto& list : m_objects)
+        list.clear();
+    m_orderedObjects.clear();
+    m_readyObjects.clear();
+    m_drawObjects.clear();
+    for (CoordsBuffer* buffer : m_freeCoordsBuffers)
+        delete buffer;
+    m_freeCoordsBuffers.clear();
+}
+
+std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type)
+{
+    std::unique_ptr<DrawPool> pool(new DrawPool(type));
+    switch (type) {
+    case DrawPoolType::MAP:
+        pool->setFrameBufferSize(Size(-1, -1));
+        // The map covers its area: no blending, and its alpha stays as it is.
+        pool->m_frameBuffer->setAlphaWriting(false);
+        pool->m_frameBuffer->disableBlend();
+        break;
+    case DrawPoolType::CREATURE_INFORMATION:
+    case DrawPoolType::FOREGROUND_MAP:
+        pool->setFPS(500);
+        pool->m_alwaysGroupDrawings = true;
+        break;
+    case DrawPoolType::LIGHT:
+        pool->m_hashState.useSet = true;
+        break;
+    case DrawPoolType::FOREGROUND: {
+        pool->setFPS(10);
+        pool->setFrameBufferSize(Size(-1, -1));
+        auto temporary = std::make_shared<FrameBuffer>();
+        temporary->setSmooth(true);
+        pool->m_temporaryFrameBuffers.push_back(std::move(temporary));
+        break;
+    }
+    default:
+        break;
+    }
+    return pool;
+}
+
+// -- state hash -------------------------------------------------------------
+
+bool DrawPool::updateHash(uint64_t value)
+{
+    HashState& state = m_hashState;
+    if (state.useSet) {
+        if (state.seen.insert(value).second) {
+            drawpoolhash::combine(state.frameHash, value);
+            return true;
+        }
+        return false;
+    }
+    if (value == state.lastHash)
+        return false;
+    state.lastHash = value;
+    drawpoolhash::combine(state.frameHash, value);
+    return true;
+}
+
+bool DrawPool::updateStateHash(const DrawMethod& method, const Texture* texture, const Color& color,
+                               bool hasCoordsBuffer)
+{
+    using namespace drawpoolhash;
+    PoolState& state = getCurrentState();
+    uint64_t h = 0;
+    if (m_boundFrameBufferIndex >= 0)
+        combine(h, number(m_frameBufferBindCount));
+    if (state.blendEquation != Painter::BLEND_EQUATION_ADD)
+        combine(h, number(state.blendEquation));
+    if (state.compositionMode != CompositionMode::NORMAL)
+        combine(h, number(static_cast<uint32_t>(state.compositionMode)));
+    if (state.opacity < 1.0f)
+        combine(h, number(std::bit_cast<uint32_t>(state.opacity)));
+    if (state.clipRect.isValid())
+        combine(h, rect(state.clipRect));
+    if (state.shaderProgram)
+        combine(h, state.shaderProgram->getHash());
+    if (state.transformMatrix != IDENTITY_MATRIX)
+        combine(h, state.transformMatrix.hash());
+    if (color.rgba() != Color::white.rgba())
+        combine(h, number(color.rgba()));
+    if (texture)
+        combine(h, texture->getHash());
+    state.hash = h;
+
+    if (!m_frameBuffer)
+        return true;
+
+    uint64_t e = h;
+    switch (method.type) {
+    case TRIANGLE:
+        for (const Point& corner : {method.a, method.b, method.c}) {
+            if (!corner.isNull())
+                combine(e, number(static_cast<uint32_t>((corner.x + 105) * 15 + corner.y)));
+        }
+        break;
+    case BOUNDING_RECT:
+        combine(e, rect(method.dest));
+        if (method.intValue != 0)
+            combine(e, number(method.intValue));
+        break;
+    case RECT:
+        if (method.dest.isValid())
+            combine(e, rect(method.dest));
+        if (method.src.isValid())
+            combine(e, rect(method.src));
+        break;
+    }
+    if (!hasCoordsBuffer && e == m_hashState.lastHash)
+        return false;
+    updateHash(e);
+    return true;
+}
+
+// -- recording --------------------------------------------------------------
+
+void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMethod& method,
+                   const std::shared_ptr<CoordsBuffer>& coordsBuffer)
+{
+    DrawMethod drawn = method;
+    const Texture* page = nullptr;
+    bool record = true;
+    if (texture) {
+        if (!method.src.isValid() && (!coordsBuffer || (coordsBuffer->getVertexCount() == 0 &&
+                                                        coordsBuffer->getTextureCoordCount() == 0)))
+            record = false;
+        if (record && m_atlas) {
+            const AtlasRegion* region = texture->getAtlasRegion(m_atlas->getType());
+            if (region && region->isReady()) {
+                page = region->atlasTexture;
+                if (drawn.src.isValid())
+                    drawn.src.translate(region->x, region->y);
+            }
+        }
+    }
+    if (record && updateStateHash(drawn, page ? page : texture.get(), color, coordsBuffer != nullptr)) {
+        auto& list = m_objects[m_currentDrawOrder];
+        const uint64_t hash = getCurrentState().hash;
+        CoordsBuffer* target = nullptr;
+        if (!list.empty() && list.back().coords && list.back().state.hash == hash) {
+            target = list.back().coords.get();
+        } else if (m_alwaysGroupDrawings) {
+            if (const auto it = m_groups.find(hash); it != m_groups.end())
+                target = it->second;
+        }
+        if (!target) {
+            list.push_back({nullptr, getCoordsBuffer(), makeDrawState(color, texture, page)});
+            target = list.back().coords.get();
+            if (m_alwaysGroupDrawings)
+                m_groups[hash] = target;
+        }
+        if (coordsBuffer) {
+            target->append(*coordsBuffer);
+        } else {
+            switch (drawn.type) {
+            case RECT:
+                if (drawn.src.isValid())
+                    target->addRect(drawn.dest, drawn.src);
+                else
+                    target->addRect(drawn.dest);
+                break;
+            case TRIANGLE:
+                target->addTriangle(drawn.a, drawn.b, drawn.c);
+                break;
+            case BOUNDING_RECT:
+                target->addBoundingRect(drawn.dest, drawn.intValue);
+                break;
+            }
+        }
+    }
+    resetOnlyOnceParameters();
+}
+
+PoolState DrawPool::makeDrawState(const Color& color, const TexturePtr& texture, const Texture* atlasPage) const
+{
+    PoolState copy = getCurrentState();
+    if (color.rgba() != copy.color.rgba())
+        copy.color = color;
+    if (atlasPage) {
+        copy.textureId = atlasPage->getId();
+        copy.textureMatrixId = atlasPage->getTransformMatrixId();
+    } else if (texture) {
+        if (texture->getId() != 0 && texture->canCacheInAtlas() && (!m_atlas || !m_atlas->canAdd(*texture))) {
+            copy.textureId = texture->getId();
+            copy.textureMatrixId = texture->getTransformMatrixId();
+        } else {
+            copy.texture = texture;
+        }
+    }
+    return copy;
+}
+
+PooledCoords DrawPool::getCoordsBuffer()
+{
+    CoordsBuffer* buffer;
+    if (!m_freeCoordsBuffers.empty()) {
+        buffer = m_freeCoordsBuffers.back();
+        m_freeCoordsBuffers.pop_back();
+    } else {
+        buffer = new CoordsBuffer;
+    }
+    return PooledCoords(buffer, CoordsRecycler{this});
+}
+
+void DrawPool::addAction(std::function<void()> action, uint64_t hash)
+{
+    const size_t order = m_type == DrawPoolType::MAP ? MAP_ACTION_ORDER : 0;
+    m_objects[order].push_back({std::move(action), nullptr, {}});
+    if (m_frameBuffer && hash != 0 && hash != m_hashState.lastHash)
+        updateHash(hash);
+}
+
+// -- state operations -------------------------------------------------------
+
+void DrawPool::saveOnce(uint32_t flag)
+{
+    if (m_onlyOnceFlags & flag)
+        return;
+    m_onlyOnceFlags |= flag;
+    const PoolState& state = getCurrentState();
+    switch (flag) {
+    case ONCE_OPACITY:
+        m_saved.opacity = state.opacity;
+        break;
+    case ONCE_CLIP_RECT:
+        m_saved.clipRect = state.clipRect;
+        break;
+    case ONCE_SHADER:
+        m_saved.shaderProgram = state.shaderProgram;
+        m_saved.action = state.action;
+        break;
+    case ONCE_COMPOSITION:
+        m_saved.compositionMode = state.compositionMode;
+        break;
+    case ONCE_BLEND_EQUATION:
+        m_saved.blendEquation = state.blendEquation;
+        break;
+    default:
+        break;
+    }
+}
+
+void DrawPool::setOpacity(float opacity, bool onlyOnce)
+{
+    if (onlyOnce)
+        saveOnce(ONCE_OPACITY);
+    getCurrentState().opacity = opacity;
+}
+
+void DrawPool::setClipRect(const Rect& clipRect, bool onlyOnce)
+{
+    if (onlyOnce)
+        saveOnce(ONCE_CLIP_RECT);
+    getCurrentState().clipRect = clipRect;
+}
+
+void DrawPool::setCompositionMode(CompositionMode mode, bool onlyOnce)
+{
+    if (onlyOnce)
+        saveOnce(ONCE_COMPOSITION);
+    getCurrentState().compositionMode = mode;
+}
+
+void DrawPool::setBlendEquation(uint32_t equation, bool onlyOnce)
+{
+    if (onlyOnce)
+        saveOnce(ONCE_BLEND_EQUATION);
+    getCurrentState().blendEquation = equation;
+}
+
+void DrawPool::setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce,
+                                const std::function<void()>& action)
+{
+    PoolState& state = getCurrentState();
+    const PainterShaderProgram* masked = g_painter ? g_painter->getMaskedColorProgram().get() : nullptr;
+    // The masked colour stays until it is reset.
+    if (state.shaderProgram && state.shaderProgram == masked)
+        return;
+    if (onlyOnce)
+        saveOnce(ONCE_SHADER);
+    if (program) {
+        state.shaderProgram = program.get();
+        state.action = action;
+        if (program.get() != masked)
+            m_shaderRefreshDelay = SHADER_REFRESH_DELAY;
+    } else {
+        state.shaderProgram = nullptr;
+        state.action = nullptr;
+    }
+}
+
+void DrawPool::resetOnlyOnceParameters()
+{
+    if (m_onlyOnceFlags == 0)
+        return;
+    PoolState& state = getCurrentState();
+    if (m_onlyOnceFlags & ONCE_OPACITY)
+        state.opacity = m_saved.opacity;
+    if (m_onlyOnceFlags & ONCE_BLEND_EQUATION)
+        state.blendEquation = m_saved.blendEquation;
+    if (m_onlyOnceFlags & ONCE_CLIP_RECT)
+        state.clipRect = m_saved.clipRect;
+    if (m_onlyOnceFlags & ONCE_COMPOSITION)
+        state.compositionMode = m_saved.compositionMode;
+    if (m_onlyOnceFlags & ONCE_SHADER) {
+        state.shaderProgram = m_saved.shaderProgram;
+        state.action = m_saved.action;
+    }
+    m_onlyOnceFlags = 0;
+}
+
+void DrawPool::pushTransformMatrix()
+{
+    m_transformStack.push_back(getCurrentState().transformMatrix);
+}
+
+void DrawPool::popTransformMatrix()
+{
+    if (m_transformStack.empty())
+        return;
+    getCurrentState().transformMatrix = m_transformStack.back();
+    m_transformStack.pop_back();
+}
+
+void DrawPool::translate(float x, float y)
+{
+    const Matrix3 m(1, 0, x, 0, 1, y, 0, 0, 1);
+    Matrix3& transform = getCurrentState().transformMatrix;
+    transform = transform * m.transposed();
+}
+
+void DrawPool::rotate(float angle)
+{
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const Matrix3 m(c, -s, 0, s, c, 0, 0, 0, 1);
+    Matrix3& transform = getCurrentState().transformMatrix;
+    transform = transform * m.transposed();
+}
+
+void DrawPool::rotateAround(float x, float y, float angle)
+{
+    translate(-x, -y);
+    rotate(angle);
+    translate(x, y);
+}
+
+void DrawPool::scale(float factor)
+{
+    if (factor == m_lastScale)
+        return;
+    m_lastScale = factor;
+    getCurrentState().transformMatrix = Matrix3(factor, 0, 0, 0, factor, 0, 0, 0, 1);
+}
+
+void DrawPool::pushState()
+{
+    if (m_stateIndex + 1 >= static_cast<int>(MAX_STATES))
+        return;
+    m_states[++m_stateIndex] = PoolState();
+}
+
+void DrawPool::popState()
+{
+    if (m_stateIndex > 0)
+        --m_stateIndex;
+}
+
+// -- temporary frame buffers ------------------------------------------------
+
+void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
+{
+    ++m_boundFrameBufferIndex;
+    ++m_frameBufferBindCount;
+    if (color.rgba() != Color::white.rgba())
+        getCurrentState().color = color;
+    pushState();
+    const auto index = static_cast<uint8_t>(m_boundFrameBufferIndex);
+    addAction([this, index, size] {
+        PoolState().execute(this);
+        const FrameBufferPtr frameBuffer = getTemporaryFrameBuffer(index);
+        frameBuffer->resize(size);
+        frameBuffer->bind();
+    });
+}
+
+void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flipMode)
+{
+    popState();
+    const auto index = static_cast<uint8_t>(m_boundFrameBufferIndex);
+    addAction([this, index, dest, flipMode, state = getCurrentState()] {
+        const FrameBufferPtr frameBuffer = getTemporaryFrameBuffer(index);
+        frameBuffer->release();
+        state.execute(this);
+        frameBuffer->prepare(dest, Rect(), Color::alpha, flipMode);
+        frameBuffer->draw();
+    });
+    if (m_frameBuffer && !dest.isNull())
+        updateHash(drawpoolhash::rect(dest));
+    --m_boundFrameBufferIndex;
+}
+
+FrameBufferPtr DrawPool::getTemporaryFrameBuffer(uint8_t index)
+{
+    while (index >= m_temporaryFrameBuffers.size()) {
+        auto frameBuffer = std::make_shared<FrameBuffer>();
+        frameBuffer->setSmooth(false);
+        m_temporaryFrameBuffers.push_back(std::move(frameBuffer));
+    }
+    return m_temporaryFrameBuffers[index];
+}
+
 void DrawPool::setFrameBufferSize(const Size& size)
 {
-    std::lock_guard lock(m_mutex);
-    m_hasFrameBuffer = true;
-    m_frameBufferSize = size;
+    if (!m_frameBuffer) {
+        m_frameBuffer = std::make_shared<FrameBuffer>();
+        m_frameBuffer->setResetPainterOnBind(true);
+    }
+    if (size.width() < 0 || size.height() < 0)
+        return;
+    if (m_frameBuffer->resize(size)) {
+        m_frameBuffer->prepare(Rect(), Rect(), Color::alpha, 0);
+        repaint();
+    }
 }
 
 Size DrawPool::getFrameBufferSize() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_frameBufferSize;
+    return m_frameBuffer ? m_frameBuffer->getSize() : Size(-1, -1);
 }
 
-bool DrawPool::hasFrameBuffer() const
+// -- frame cycle ------------------------------------------------------------
+
+void DrawPool::resetState()
 {
-    std::lock_guard lock(m_mutex);
-    return m_hasFrameBuffer;
+    m_groups.clear();
+    HashState& hash = m_hashState;
+    hash.lastFrameHash = hash.frameHash;
+    hash.seen.clear();
+    hash.frameHash = 0;
+    hash.lastHash = 0;
+    m_stateIndex = 0;
+    m_states[0] = PoolState();
+    m_onlyOnceFlags = 0;
+    m_transformStack.clear();
+    m_boundFrameBufferIndex = -1;
+    m_frameBufferBindCount = 0;
+    m_shaderRefreshDelay = 0;
+    m_lastScale = 1.0f;
+}
+
+void DrawPool::moveInto(std::vector<DrawObject>& to, std::vector<DrawObject>& from)
+{
+    if (from.empty())
+        return;
+    size_t first = 0;
+    if (!to.empty()) {
+        DrawObject& last = to.back();
+        DrawObject& next = from.front();
+        if (last.coords && next.coords && last.state.hash == next.state.hash) {
+            last.coords->append(*next.coords);
+            first = 1;
+        }
+    }
+    if (to.empty() && to.capacity() < from.capacity()) {
+        to.swap(from);
+    } else {
+        to.insert(to.end(), std::make_move_iterator(from.begin() + static_cast<std::ptrdiff_t>(first)),
+                  std::make_move_iterator(from.end()));
+    }
+    from.clear();
+}
+
+void DrawPool::flush()
+{
+    m_groups.clear();
+    for (auto& list : m_objects)
+        moveInto(m_orderedObjects, list);
+}
+
+void DrawPool::clearRecording()
+{
+    for (auto& list : m_objects)
+        list.clear();
+    m_orderedObjects.clear();
+}
+
+void DrawPool::release()
+{
+    const bool repaintRequested = takeRepaintRequest();
+    const bool handOver = !m_frameBuffer || repaintRequested ||
+                          m_hashState.frameHash != m_hashState.lastFrameHash || canRepaint();
+    if (!handOver) {
+        clearRecording();
+        return;
+    }
+    m_refreshTimer.restart();
+    // Destroyed here, on the recording thread, so the buffers come back to it.
+    std::vector<DrawObject> dropped;
+    m_lock.lock();
+    dropped.swap(m_readyObjects);
+    m_readyObjects.swap(m_orderedObjects);
+    for (auto& list : m_objects)
+        moveInto(m_readyObjects, list);
+    m_hasChanges.store(true, std::memory_order_release);
+    m_lock.unlock();
+    dropped.clear();
+    // The emptied storage serves the next recording.
+    m_orderedObjects.swap(dropped);
+}
+
+bool DrawPool::canRepaint() const
+{
+    if (m_repaintRequested.load(std::memory_order_acquire))
+        return true;
+    uint16_t delay = m_refreshDelay;
+    if (m_shaderRefreshDelay != 0 && (delay == 0 || m_shaderRefreshDelay < delay))
+        delay = m_shaderRefreshDelay;
+    return delay != 0 && m_refreshTimer.ticksElapsed() >= delay;
+}
+
+// -- replay (main thread) ---------------------------------------------------
+
+void DrawPool::replay()
+{
+    const bool withFrameBuffer = m_frameBuffer != nullptr;
+    if (withFrameBuffer && !hasChanges())
+        return;
+    if (hasChanges()) {
+        m_lock.lock();
+        m_readyObjects.swap(m_drawObjects);
+        m_hasChanges.store(false, std::memory_order_release);
+        m_lock.unlock();
+    }
+    // A buffer never sized has nothing to draw into; its users size it.
+    if (withFrameBuffer && !m_frameBuffer->isValid())
+        return;
+    if (withFrameBuffer)
+        m_frameBuffer->bind();
+    for (const DrawObject& object : m_drawObjects)
+        drawObject(object);
+    if (withFrameBuffer)
+        m_frameBuffer->release();
+    if (m_atlas)
+        m_atlas->flush();
+}
+
+void DrawPool::drawObject(const DrawObject& object)
+{
+    if (object.action) {
+        object.action();
+        return;
+    }
+    if (!object.coords)
+        return;
+    object.state.execute(this);
+    g_painter->drawCoords(*object.coords, Painter::TRIANGLES);
+}
+
+void PoolState::execute(DrawPool* pool) const
+{
+    g_painter->setColor(color);
+    g_painter->setOpacity(opacity);
+    g_painter->setCompositionMode(compositionMode);
+    g_painter->setBlendEquation(blendEquation);
+    g_painter->setClipRect(clipRect);
+    g_painter->setShaderProgram(shaderProgram);
+    g_painter->setTransformMatrix(transformMatrix);
+    if (action)
+        action();
+    if (texture) {
+        g_painter->setTexture(texture.get());
+        TextureAtlas* atlas = pool ? pool->getAtlas().get() : nullptr;
+        if (atlas && texture->canCacheInAtlas() && texture->getId() != 0 &&
+            !texture->getAtlasRegion(atlas->getType()))
+            atlas->addTexture(*texture);
+    } else {
+        g_painter->setTexture(textureId, textureMatrixId);
+    }
 }

@@ -1,45 +1,253 @@
 #pragma once
 
+#include <array>
 #include <atomic>
-#include <mutex>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "core/timer.h"
 #include "graphics/declarations.h"
+#include "graphics/painter.h"
+#include "stdext/color.h"
 #include "stdext/geometry.h"
 
-// One pool of a frame. A recording thread fills it and marks it changed;
-// the main thread takes the recording over under the pool's lock and clears
-// the mark, so a recording is never overwritten before it was shown.
-class DrawPool
+class CoordsBuffer;
+class FrameBuffer;
+class TextureAtlas;
+using FrameBufferPtr = std::shared_ptr<FrameBuffer>;
+using TextureAtlasPtr = std::shared_ptr<TextureAtlas>;
+
+// A spin lock on one atomic flag; held only while lists move.
+class SpinLock
 {
 public:
-    explicit DrawPool(DrawPoolType type) : m_type(type) {}
+    void lock();
+    void unlock() { m_flag.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_flag{false};
+};
+
+// The drawing state that travels with every recorded draw.
+struct PoolState
+{
+    Matrix3 transformMatrix;
+    float opacity{1.0f};
+    CompositionMode compositionMode{CompositionMode::NORMAL};
+    uint32_t blendEquation{Painter::BLEND_EQUATION_ADD};
+    Rect clipRect;
+    PainterShaderProgram* shaderProgram{nullptr};
+    // Run at replay right after the state is applied.
+    std::function<void()> action;
+    Color color{Color::white};
+    // Either a shared texture, made and placed in the atlas at replay, or a
+    // GL name with its coordinate matrix.
+    TexturePtr texture;
+    uint32_t textureId{0};
+    uint16_t textureMatrixId{0};
+    uint64_t hash{0};
+
+    // Main thread: applies the state to the painter.
+    void execute(class DrawPool* pool) const;
+};
+
+// Returns a recycled coordinate buffer to its pool (or deletes it once the
+// pool is gone).
+struct CoordsRecycler
+{
+    class DrawPool* pool{nullptr};
+    void operator()(CoordsBuffer* buffer) const;
+};
+using PooledCoords = std::unique_ptr<CoordsBuffer, CoordsRecycler>;
+
+struct DrawObject
+{
+    std::function<void()> action;
+    PooledCoords coords;
+    PoolState state;
+};
+
+// One layer of the frame, recorded as runs of same-state triangles and
+// actions. A recording thread fills it (never touching GL) and hands the
+// frame over under the pool's lock; the main thread takes it over and
+// replays it through the painter. Pools with a frame buffer render into it
+// only when their content changed or their refresh delay passed.
+class alignas(64) DrawPool
+{
+public:
+    enum DrawMethodType : uint32_t
+    {
+        RECT = 0,
+        TRIANGLE = 1,
+        BOUNDING_RECT = 3,
+    };
+    struct DrawMethod
+    {
+        DrawMethodType type{RECT};
+        Rect dest;
+        Rect src;
+        Point a, b, c;
+        uint16_t intValue{0};
+    };
+
+    static constexpr size_t DRAW_ORDERS = 5;
+    static constexpr size_t MAX_STATES = 10;
+
+    // Main thread: the pool of a type with its configuration.
+    static std::unique_ptr<DrawPool> create(DrawPoolType type);
+    ~DrawPool();
+    DrawPool(const DrawPool&) = delete;
+    DrawPool& operator=(const DrawPool&) = delete;
 
     DrawPoolType getType() const { return m_type; }
+
+    // Recording.
+    void add(const Color& color, const TexturePtr& texture, const DrawMethod& method,
+             const std::shared_ptr<CoordsBuffer>& coordsBuffer = nullptr);
+    void addAction(std::function<void()> action, uint64_t hash = 0);
+
+    void setOpacity(float opacity, bool onlyOnce = false);
+    void setClipRect(const Rect& clipRect, bool onlyOnce = false);
+    void setCompositionMode(CompositionMode mode, bool onlyOnce = false);
+    void setBlendEquation(uint32_t equation, bool onlyOnce = false);
+    void setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce = false,
+                          const std::function<void()>& action = nullptr);
+    void resetOnlyOnceParameters();
+    // The widgets' drawing reads and writes the current state directly.
+    PoolState& getCurrentState() { return m_states[m_stateIndex]; }
+    const PoolState& getCurrentState() const { return m_states[m_stateIndex]; }
+    float getOpacity() const { return getCurrentState().opacity; }
+    const Rect& getClipRect() const { return getCurrentState().clipRect; }
+    PainterShaderProgram* getShaderProgram() const { return getCurrentState().shaderProgram; }
+    void setDrawOrder(uint8_t order) { m_currentDrawOrder = order < DRAW_ORDERS ? order : DRAW_ORDERS - 1; }
+    uint8_t getDrawOrder() const { return m_currentDrawOrder; }
+
+    void pushTransformMatrix();
+    void popTransformMatrix();
+    void translate(float x, float y);
+    void rotate(float angle);
+    void rotateAround(float x, float y, float angle);
+    void scale(float factor);
+    void pushState();
+    void popState();
+
+    void bindFrameBuffer(const Size& size, const Color& color = Color::white);
+    void releaseFrameBuffer(const Rect& dest, uint8_t flipMode = 0);
+    // Main thread (replayed actions).
+    FrameBufferPtr getTemporaryFrameBuffer(uint8_t index);
+
+    // Main thread: makes the pool's frame buffer when missing and resizes it.
+    void setFrameBufferSize(const Size& size);
+    Size getFrameBufferSize() const;
+    void setFPS(uint16_t fps) { m_refreshDelay = fps == 0 ? 0 : static_cast<uint16_t>(1000 / fps); }
+    // Any thread: the next recording is handed over even when unchanged.
+    void repaint() { m_repaintRequested.store(true, std::memory_order_release); }
+    // True once after repaint(); release() takes the request.
+    bool takeRepaintRequest() { return m_repaintRequested.exchange(false, std::memory_order_acq_rel); }
+
+    // The frame cycle, on the recording thread.
+    void resetState();
+    void flush();
+    void release();
+    bool canRepaint() const;
+    // Enabled, its last hand-over taken and its refresh delay passed.
+    bool isReadyToRecord() const { return isEnabled() && !hasChanges() && canRepaint(); }
+
+    // An empty buffer, recycled through the pool.
+    PooledCoords getCoordsBuffer();
 
     bool isEnabled() const { return m_enabled.load(std::memory_order_acquire); }
     void setEnable(bool enable) { m_enabled.store(enable, std::memory_order_release); }
     bool hasChanges() const { return m_hasChanges.load(std::memory_order_acquire); }
     // The main thread has not taken the last recording over yet.
     bool isPending() const { return isEnabled() && hasChanges(); }
-    // Asks for the next recording to be shown even when it looks unchanged
-    // (an animated texture moved to its next frame); any thread.
-    void repaint() { m_repaintRequested.store(true, std::memory_order_release); }
-    // True once after repaint(); the recording side takes the request.
-    bool takeRepaintRequest() { return m_repaintRequested.exchange(false, std::memory_order_acq_rel); }
 
-    // Main thread.
-    void setFrameBufferSize(const Size& size);
-    Size getFrameBufferSize() const;
-    bool hasFrameBuffer() const;
+    const TextureAtlasPtr& getAtlas() const { return m_atlas; }
+    void setAtlas(TextureAtlasPtr atlas) { m_atlas = std::move(atlas); }
+    bool hasFrameBuffer() const { return m_frameBuffer != nullptr; }
+    const FrameBufferPtr& getFrameBuffer() const { return m_frameBuffer; }
+    float getScaleFactor() const { return m_scaleFactor; }
+    void setScaleFactor(float factor) { m_scaleFactor = factor; }
+    void setOnBeforeDraw(std::function<void()> f) { m_beforeDraw = std::move(f); }
+    void setOnAfterDraw(std::function<void()> f) { m_afterDraw = std::move(f); }
+    SpinLock& getLock() { return m_lock; }
+    uint64_t getFrameHash() const { return m_hashState.frameHash; }
+
+    // What the main thread replays; for inspection.
+    const std::vector<DrawObject>& getDrawObjects() const { return m_drawObjects; }
+    const std::vector<DrawObject>& getObjects(uint8_t order) const { return m_objects[order]; }
 
 private:
     friend class DrawPoolManager;
+    friend struct CoordsRecycler;
 
-    const DrawPoolType m_type;
+    struct HashState
+    {
+        absl::flat_hash_set<uint64_t> seen;
+        uint64_t lastFrameHash{0};
+        uint64_t frameHash{0};
+        uint64_t lastHash{0};
+        bool useSet{false};
+    };
+
+    enum OnlyOnce : uint32_t
+    {
+        ONCE_OPACITY = 1,
+        ONCE_CLIP_RECT = 2,
+        ONCE_SHADER = 4,
+        ONCE_COMPOSITION = 8,
+        ONCE_BLEND_EQUATION = 16,
+    };
+
+    explicit DrawPool(DrawPoolType type);
+
+    bool updateStateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool hasCoordsBuffer);
+    bool updateHash(uint64_t value);
+    PoolState makeDrawState(const Color& color, const TexturePtr& texture, const Texture* atlasPage) const;
+    void saveOnce(uint32_t flag);
+    // Moves the list onto the end of `to`, merging a first object that
+    // continues the state of the last one.
+    static void moveInto(std::vector<DrawObject>& to, std::vector<DrawObject>& from);
+    void clearRecording();
+
+    // Main thread.
+    void replay();
+    void drawObject(const DrawObject& object);
+
     std::atomic<bool> m_enabled{true};
+    bool m_alwaysGroupDrawings{false};
+    int8_t m_boundFrameBufferIndex{-1};
+    uint16_t m_refreshDelay{0};
+    uint16_t m_shaderRefreshDelay{0};
+    uint32_t m_onlyOnceFlags{0};
+    uint64_t m_frameBufferBindCount{0};
+    PoolState m_saved;
+    std::array<PoolState, MAX_STATES> m_states;
+    uint8_t m_stateIndex{0};
+    const DrawPoolType m_type;
+    uint8_t m_currentDrawOrder{0};
+    Timer m_refreshTimer;
+    HashState m_hashState;
+    std::vector<Matrix3> m_transformStack;
+    std::vector<FrameBufferPtr> m_temporaryFrameBuffers;
+    std::array<std::vector<DrawObject>, DRAW_ORDERS> m_objects;
+    std::vector<DrawObject> m_orderedObjects;
+    std::vector<DrawObject> m_readyObjects;
+    std::vector<DrawObject> m_drawObjects;
+    std::vector<CoordsBuffer*> m_freeCoordsBuffers;
+    absl::flat_hash_map<uint64_t, CoordsBuffer*> m_groups;
+    float m_scaleFactor{1.0f};
+    float m_lastScale{1.0f};
+    FrameBufferPtr m_frameBuffer;
+    std::function<void()> m_beforeDraw;
+    std::function<void()> m_afterDraw;
+    TextureAtlasPtr m_atlas;
     std::atomic<bool> m_hasChanges{false};
     std::atomic<bool> m_repaintRequested{false};
-    mutable std::mutex m_mutex;
-    bool m_hasFrameBuffer{false};
-    Size m_frameBufferSize;
+    SpinLock m_lock;
 };

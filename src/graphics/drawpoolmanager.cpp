@@ -1,45 +1,52 @@
 #include "graphics/drawpoolmanager.h"
 
-#include <mutex>
-
 #include <GL/glew.h>
 
 #include "core/global.h"
-#include "graphics/drawpool.h"
+#include "graphics/coordsbuffer.h"
+#include "graphics/framebuffer.h"
 #include "graphics/graphics.h"
+#include "graphics/painter.h"
+#include "graphics/texture.h"
+#include "graphics/textureatlas.h"
 #include "resources/resourcemanager.h"
-
-namespace
-{
-    Global<DrawPoolManager> s_drawPool;
-}
-
-constinit DrawPoolManager& g_drawPool = s_drawPool.object;
+#include "settings/configmanager.h"
 
 namespace {
 
-constinit thread_local DrawPoolType t_currentPool = DrawPoolType::LAST;
+constinit Global<DrawPoolManager> s_drawPool;
+constinit thread_local DrawPoolType t_currentType = DrawPoolType::LAST;
 
-// Restores the thread's previous pool, also when the recorder throws.
-class CurrentPoolScope
+// A configured side: 0 takes the GL maximum; not positive as a signed
+// 16-bit number means no atlas.
+TextureAtlasPtr makeAtlas(int type, uint16_t configured, bool withLinearLayers)
 {
-public:
-    explicit CurrentPoolScope(DrawPoolType type) : m_previous(t_currentPool) { t_currentPool = type; }
-    ~CurrentPoolScope() { t_currentPool = m_previous; }
-    CurrentPoolScope(const CurrentPoolScope&) = delete;
-    CurrentPoolScope& operator=(const CurrentPoolScope&) = delete;
-
-private:
-    DrawPoolType m_previous;
-};
-
+    int size = static_cast<int16_t>(configured);
+    if (size == 0)
+        size = static_cast<int16_t>(g_graphics.getMaxTextureSize());
+    if (size <= 0)
+        return nullptr;
+    return std::make_shared<TextureAtlas>(type, size, withLinearLayers);
 }
 
-void DrawPoolManager::init(uint8_t spriteSize)
+} // namespace
+
+constinit DrawPoolManager& g_drawPool = s_drawPool.object;
+
+void DrawPoolManager::init(uint16_t spriteSize)
 {
-    m_spriteSize = spriteSize;
-    for (size_t i = 0; i < POOL_COUNT; ++i)
-        m_pools[i] = std::make_unique<DrawPool>(static_cast<DrawPoolType>(i));
+    if (spriteSize != 0)
+        m_spriteSize = spriteSize;
+    const TextureAtlasPtr mapAtlas = makeAtlas(0, g_configs.getMapAtlasSize(), false);
+    const TextureAtlasPtr foregroundAtlas = makeAtlas(1, g_configs.getForegroundAtlasSize(), true);
+    for (size_t i = 0; i < POOL_COUNT; ++i) {
+        const auto type = static_cast<DrawPoolType>(i);
+        m_pools[i] = DrawPool::create(type);
+        if (type == DrawPoolType::MAP)
+            m_pools[i]->setAtlas(mapAtlas);
+        else if (type != DrawPoolType::LIGHT)
+            m_pools[i]->setAtlas(foregroundAtlas);
+    }
     g_resources.setPreDrawingTest([this] { return isPreDrawing(); });
 }
 
@@ -48,7 +55,7 @@ void DrawPoolManager::terminate()
     g_resources.setPreDrawingTest(nullptr);
     for (auto& pool : m_pools)
         pool.reset();
-    m_size = Size();
+    m_size = Size(-1, -1);
 }
 
 DrawPool* DrawPoolManager::get(DrawPoolType type) const
@@ -57,43 +64,173 @@ DrawPool* DrawPoolManager::get(DrawPoolType type) const
     return index < POOL_COUNT ? m_pools[index].get() : nullptr;
 }
 
-DrawPoolType DrawPoolManager::getCurrentType() const
+void DrawPoolManager::select(DrawPoolType type)
 {
-    return t_currentPool;
+    t_currentType = type;
 }
 
-void DrawPoolManager::record(DrawPoolType type, const std::function<void()>& recorder)
+DrawPoolType DrawPoolManager::getCurrentType() const
+{
+    return t_currentType;
+}
+
+void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& draw,
+                              const std::function<void()>& beforeRelease, const Rect& dest, const Rect& src,
+                              const Color& color)
 {
     DrawPool* pool = get(type);
     if (!pool)
         return;
+    // The thread is back to no pool also when a callback throws.
+    struct Deselect
     {
-        CurrentPoolScope scope(type);
-        std::lock_guard lock(pool->m_mutex);
-        if (recorder)
-            recorder();
+        ~Deselect() { t_currentType = DrawPoolType::LAST; }
+    } deselect;
+    select(type);
+    pool->resetState();
+    if (draw)
+        draw();
+    if (beforeRelease)
+        beforeRelease();
+    if (pool->hasFrameBuffer()) {
+        pool->addAction([frameBuffer = pool->getFrameBuffer().get(), dest, src, color] {
+            frameBuffer->prepare(dest, src, color, 0);
+        });
     }
-    pool->m_hasChanges.store(true, std::memory_order_release);
+    pool->release();
+}
+
+void DrawPoolManager::flush()
+{
+    if (DrawPool* pool = getCurrentPool())
+        pool->flush();
+}
+
+void DrawPoolManager::addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color)
+{
+    DrawPool* pool = getCurrentPool();
+    if (!dest.isValid() || !src.isValid()) {
+        pool->resetOnlyOnceParameters();
+        return;
+    }
+    pool->add(color, texture, {DrawPool::RECT, dest, src, {}, {}, {}, 0});
+}
+
+void DrawPoolManager::addTexturedRect(const Rect& dest, const TexturePtr& texture, const Color& color)
+{
+    const Size size = texture ? texture->getSize() : Size(-1, -1);
+    addTexturedRect(dest, texture, Rect(0, 0, size.width(), size.height()), color);
+}
+
+void DrawPoolManager::addTexturedPos(const TexturePtr& texture, int x, int y, const Color& color)
+{
+    const Size size = texture ? texture->getSize() : Size(-1, -1);
+    addTexturedRect(Rect(x, y, size.width(), size.height()), texture, Rect(0, 0, size.width(), size.height()), color);
+}
+
+void DrawPoolManager::addTexturedCoordsBuffer(const TexturePtr& texture, const std::shared_ptr<CoordsBuffer>& coords,
+                                              const Color& color)
+{
+    getCurrentPool()->add(color, texture, {DrawPool::RECT, Rect(), Rect(), {}, {}, {}, 0}, coords);
+}
+
+void DrawPoolManager::addFilledRect(const Rect& dest, const Color& color)
+{
+    DrawPool* pool = getCurrentPool();
+    if (!dest.isValid()) {
+        pool->resetOnlyOnceParameters();
+        return;
+    }
+    pool->add(color, nullptr, {DrawPool::RECT, dest, Rect(), {}, {}, {}, 0});
+}
+
+void DrawPoolManager::addFilledTriangle(const Point& a, const Point& b, const Point& c, const Color& color)
+{
+    DrawPool* pool = getCurrentPool();
+    if (a == b || a == c || b == c) {
+        pool->resetOnlyOnceParameters();
+        return;
+    }
+    pool->add(color, nullptr, {DrawPool::TRIANGLE, Rect(), Rect(), a, b, c, 0});
+}
+
+void DrawPoolManager::addBoundingRect(const Rect& dest, const Color& color, uint16_t innerLineWidth)
+{
+    DrawPool* pool = getCurrentPool();
+    if (!dest.isValid() || innerLineWidth == 0) {
+        pool->resetOnlyOnceParameters();
+        return;
+    }
+    pool->add(color, nullptr, {DrawPool::BOUNDING_RECT, dest, Rect(), {}, {}, {}, innerLineWidth});
+}
+
+void DrawPoolManager::addAction(std::function<void()> action)
+{
+    getCurrentPool()->addAction(std::move(action), 0);
+}
+
+bool DrawPoolManager::shaderNeedsFramebuffer() const
+{
+    const PainterShaderProgram* program = getCurrentPool()->getShaderProgram();
+    return program && program->useFramebuffer();
+}
+
+TextureAtlas* DrawPoolManager::getAtlas() const
+{
+    const DrawPool* pool = getCurrentPool();
+    return pool ? pool->getAtlas().get() : nullptr;
+}
+
+void DrawPoolManager::repaint(DrawPoolType type)
+{
+    if (DrawPool* pool = get(type))
+        pool->repaint();
 }
 
 void DrawPoolManager::draw()
 {
-    const bool withGl = g_graphics.isInitialized();
     const Size viewport = g_graphics.getViewportSize();
     if (viewport != m_size) {
         m_size = viewport;
-        if (withGl && viewport.isValid())
-            glViewport(0, 0, viewport.width(), viewport.height());
+        m_projectionMatrix = Painter::calculateProjectionMatrix(viewport);
+        g_painter->setResolution(viewport, m_projectionMatrix);
     }
-    if (withGl)
-        glClear(GL_COLOR_BUFFER_BIT);
+    // Blended layers would pile up on the last frame's pixels.
+    g_painter->resetClipRect();
+    g_painter->clear(Color::black);
+    for (size_t i = 0; i < POOL_COUNT; ++i)
+        drawPool(static_cast<DrawPoolType>(i));
+}
 
-    for (auto& pool : m_pools) {
-        if (!pool || !pool->isEnabled())
-            continue;
-        if (pool->hasChanges()) {
-            std::lock_guard lock(pool->m_mutex);
-            pool->m_hasChanges.store(false, std::memory_order_release);
-        }
+void DrawPoolManager::drawPool(DrawPoolType type)
+{
+    DrawPool* pool = get(type);
+    if (!pool || !pool->isEnabled())
+        return;
+    pool->replay();
+    if (!pool->hasFrameBuffer())
+        return;
+    g_painter->resetState();
+    if (pool->m_beforeDraw)
+        pool->m_beforeDraw();
+    pool->getFrameBuffer()->draw();
+    if (pool->m_afterDraw)
+        pool->m_afterDraw();
+}
+
+void DrawPoolManager::removeTextureFromAtlases(uint32_t textureId, bool smooth)
+{
+    for (const auto& pool : m_pools) {
+        if (pool && pool->getAtlas())
+            pool->getAtlas()->removeTexture(textureId, smooth);
     }
+}
+
+std::string DrawPoolManager::getStats() const
+{
+    const auto stats = [this](DrawPoolType type) -> std::string {
+        const DrawPool* pool = get(type);
+        return pool && pool->getAtlas() ? pool->getAtlas()->getStats() : "disabled";
+    };
+    return "map=" + stats(DrawPoolType::MAP) + " fg=" + stats(DrawPoolType::FOREGROUND);
 }

@@ -4,39 +4,104 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "graphics/declarations.h"
+#include "graphics/drawpool.h"
+#include "stdext/color.h"
 #include "stdext/geometry.h"
 
-// Owns the five pools of a frame. Recording threads fill pools through
-// record(); the main thread replays them once per frame with draw().
+// Owns the five pools of a frame. Every thread has its own current pool
+// (LAST while it records none), so several threads record different pools
+// through this one object; the main thread replays them all once a frame.
 class DrawPoolManager
 {
 public:
     static constexpr size_t POOL_COUNT = static_cast<size_t>(DrawPoolType::LAST);
 
-    void init(uint8_t spriteSize);
+    // Main thread, after the graphics: makes the atlases and the pools.
+    void init(uint16_t spriteSize);
     void terminate();
 
     // Null before init and after terminate.
     DrawPool* get(DrawPoolType type) const;
 
-    // Records into the pool on the calling thread; the recording is complete
-    // (and pending for the main thread) when the call returns.
-    void record(DrawPoolType type, const std::function<void()>& recorder);
-    // Main thread, once per frame.
-    void draw();
-
-    // The pool the calling thread records into, LAST while it records none.
+    void select(DrawPoolType type);
     DrawPoolType getCurrentType() const;
+    // Only while the calling thread has selected a pool.
+    DrawPool* getCurrentPool() const { return get(getCurrentType()); }
     bool isPreDrawing() const { return getCurrentType() != DrawPoolType::LAST; }
 
-    uint8_t getSpriteSize() const { return m_spriteSize; }
+    // The whole recording of one pool on the calling thread: reset, the
+    // callbacks, the place of its frame buffer on the screen, hand-over.
+    void preDraw(DrawPoolType type, const std::function<void()>& draw, const std::function<void()>& beforeRelease,
+                 const Rect& dest, const Rect& src, const Color& color = Color::alpha);
+    void preDraw(DrawPoolType type, const std::function<void()>& draw, const Rect& dest = Rect(),
+                 const Rect& src = Rect(), const Color& color = Color::alpha)
+    {
+        preDraw(type, draw, nullptr, dest, src, color);
+    }
+    void flush();
+
+    // Recording into the calling thread's current pool.
+    void addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color = Color::white);
+    void addTexturedRect(const Rect& dest, const TexturePtr& texture, const Color& color = Color::white);
+    void addTexturedPos(const TexturePtr& texture, int x, int y, const Color& color = Color::white);
+    void addTexturedCoordsBuffer(const TexturePtr& texture, const std::shared_ptr<CoordsBuffer>& coords,
+                                 const Color& color = Color::white);
+    void addFilledRect(const Rect& dest, const Color& color = Color::white);
+    void addFilledTriangle(const Point& a, const Point& b, const Point& c, const Color& color = Color::white);
+    void addBoundingRect(const Rect& dest, const Color& color = Color::white, uint16_t innerLineWidth = 1);
+    void addAction(std::function<void()> action);
+
+    void setOpacity(float opacity, bool onlyOnce = false) { getCurrentPool()->setOpacity(opacity, onlyOnce); }
+    float getOpacity() const { return getCurrentPool()->getOpacity(); }
+    void setClipRect(const Rect& rect, bool onlyOnce = false) { getCurrentPool()->setClipRect(rect, onlyOnce); }
+    void setCompositionMode(CompositionMode mode, bool onlyOnce = false) { getCurrentPool()->setCompositionMode(mode, onlyOnce); }
+    void resetCompositionMode() { setCompositionMode(CompositionMode::NORMAL); }
+    void setBlendEquation(uint32_t equation, bool onlyOnce = false) { getCurrentPool()->setBlendEquation(equation, onlyOnce); }
+    void setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce = false,
+                          const std::function<void()>& action = nullptr)
+    {
+        getCurrentPool()->setShaderProgram(program, onlyOnce, action);
+    }
+    void resetShaderProgram() { setShaderProgram(nullptr); }
+    bool shaderNeedsFramebuffer() const;
+    void setDrawOrder(uint8_t order) { getCurrentPool()->setDrawOrder(order); }
+    void resetDrawOrder() { setDrawOrder(0); }
+    void translate(float x, float y) { getCurrentPool()->translate(x, y); }
+    void rotate(float angle) { getCurrentPool()->rotate(angle); }
+    void scale(float factor) { getCurrentPool()->scale(factor); }
+    void pushTransformMatrix() { getCurrentPool()->pushTransformMatrix(); }
+    void popTransformMatrix() { getCurrentPool()->popTransformMatrix(); }
+    void pushState() { getCurrentPool()->pushState(); }
+    void popState() { getCurrentPool()->popState(); }
+    void bindFrameBuffer(const Size& size, const Color& color = Color::white) { getCurrentPool()->bindFrameBuffer(size, color); }
+    void releaseFrameBuffer(const Rect& dest, uint8_t flipMode = 0) { getCurrentPool()->releaseFrameBuffer(dest, flipMode); }
+    float getScaleFactor() const { return getCurrentPool()->getScaleFactor(); }
+    void setScaleFactor(float factor) { getCurrentPool()->setScaleFactor(factor); }
+    // The current pool's atlas, or null.
+    TextureAtlas* getAtlas() const;
+    void repaint(DrawPoolType type);
+
+    // Main thread, once per frame.
+    void draw();
+    void drawPool(DrawPoolType type);
+
+    // Main thread: a texture that is gone (or changes its filter) leaves
+    // every pool's atlas.
+    void removeTextureFromAtlases(uint32_t textureId, bool smooth);
+
+    // The map's and the user interface's atlas statistics.
+    std::string getStats() const;
+
+    uint16_t getSpriteSize() const { return m_spriteSize; }
 
 private:
     std::array<std::unique_ptr<DrawPool>, POOL_COUNT> m_pools;
-    Size m_size;
-    uint8_t m_spriteSize{0};
+    Size m_size{-1, -1};
+    Matrix3 m_projectionMatrix;
+    uint16_t m_spriteSize{32};
 };
 
 extern DrawPoolManager& g_drawPool;

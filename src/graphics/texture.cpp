@@ -9,9 +9,11 @@
 #include "core/logger.h"
 #include "core/stats.h"
 #include "events/eventdispatcher.h"
+#include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/painter.h"
+#include "graphics/textureatlas.h"
 #include "graphics/texturemanager.h"
 #include "stdext/thread.h"
 
@@ -91,9 +93,13 @@ Texture::~Texture()
     g_stats.removeTexture();
     if (m_id != 0 && g_graphics.isInitialized()) {
         const GLuint id = m_id;
-        g_mainDispatcher.addEvent([id] {
-            if (g_graphics.isInitialized())
-                glDeleteTextures(1, &id);
+        const bool smooth = isSmooth();
+        // The atlases forget the name before GL may hand it out again.
+        g_mainDispatcher.addEvent([id, smooth] {
+            if (!g_graphics.isInitialized())
+                return;
+            g_drawPool.removeTextureFromAtlases(id, smooth);
+            glDeleteTextures(1, &id);
         });
     }
     m_image.reset();
@@ -222,6 +228,8 @@ void Texture::setSmooth(bool smooth)
         // Placed again under the new filter at the next replay; the GL
         // filters stay, since the atlas copy is what gets drawn.
         m_atlasRegions = {nullptr, nullptr};
+        const uint32_t id = m_id;
+        onMainThread([id, smooth](Texture&) { g_drawPool.removeTextureFromAtlases(id, !smooth); });
         return;
     }
     onMainThread([](Texture& texture) {
@@ -250,6 +258,15 @@ void Texture::allowAtlasCache()
         setSmooth(false);
     setFlag(ATLAS_CACHE_ALLOWED, true);
     setSmooth(smooth);
+}
+
+const AtlasRegion* Texture::getAtlas() const
+{
+    const TextureAtlas* atlas = g_drawPool.isPreDrawing() ? g_drawPool.getAtlas() : nullptr;
+    if (!atlas)
+        return nullptr;
+    const AtlasRegion* region = getAtlasRegion(static_cast<size_t>(atlas->getType()));
+    return region && region->isReady() ? region : nullptr;
 }
 
 void Texture::setAtlasRegion(size_t type, AtlasRegion* region)

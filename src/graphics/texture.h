@@ -81,6 +81,9 @@ public:
     bool canCacheInAtlas() const { return hasFlag(ATLAS_CACHE_ALLOWED); }
     AtlasRegion* getAtlasRegion(size_t type) const { return type < m_atlasRegions.size() ? m_atlasRegions[type] : nullptr; }
     void setAtlasRegion(size_t type, AtlasRegion* region);
+    // Recording threads: the region to draw from in the current pool's
+    // atlas once the atlas has drawn it; null otherwise.
+    const AtlasRegion* getAtlas() const;
 
 protected:
     bool hasFlag(uint16_t flag) const { return (m_flags & flag) != 0; }

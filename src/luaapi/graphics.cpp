@@ -1,5 +1,6 @@
 #include "luaapi/arearegistrations.h"
 
+#include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "lua/luabinder.h"
 #include "luaapi/luageometrycasts.h"
@@ -11,5 +12,9 @@ void luaapi::registerGraphicsLuaApi()
         {"getVendor", &Graphics::getVendor},
         {"getRenderer", &Graphics::getRenderer},
         {"getVersion", &Graphics::getVersion},
+    });
+
+    g_lua.bindSingletonFunctions("g_atlas", &g_drawPool, {
+        {"getStats", &DrawPoolManager::getStats},
     });
 }

@@ -58,5 +58,7 @@ void UIManager::render(DrawPoolType type)
     if (type != DrawPoolType::FOREGROUND)
         return;
     // The root has nothing to draw yet: the recording is empty but complete.
-    g_drawPool.record(DrawPoolType::FOREGROUND, nullptr);
+    const Size viewport = g_graphics.getViewportSize();
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, nullptr, Rect(0, 0, viewport.width(), viewport.height()), Rect(),
+                       Color::alpha);
 }

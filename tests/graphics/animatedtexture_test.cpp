@@ -31,8 +31,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        if (!g_drawPool.get(DrawPoolType::FOREGROUND))
-            g_drawPool.init(32);
+        initSmallDrawPools();
     }
 
     static std::shared_ptr<AnimatedTexture> uploaded(std::vector<uint16_t> durations, uint32_t loops)

@@ -6,15 +6,22 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/files.h"
 #include "common/privatedisplay.h"
+#include "common/tempdir.h"
 #include "core/clock.h"
 #include "events/eventdispatcher.h"
+#include "graphics/drawpool.h"
+#include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
+#include "graphics/image.h"
 #include "graphics/painter.h"
 #include "graphics/shaderprogram.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "platform/platformwindow.h"
+#include "resources/resourcemanager.h"
+#include "settings/configmanager.h"
 
 namespace {
 
@@ -155,4 +162,39 @@ GLTest::Rgba GLTest::pixelAt(const Point& at, int targetHeight)
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+void initSmallDrawPools()
+{
+    if (g_drawPool.get(DrawPoolType::MAP))
+        return;
+    TempDir dir("kvn-drawpools");
+    writeFile(dir.path() / "config.ini", "[graphics]\nmapAtlasSize=256\nforegroundAtlasSize=512\n");
+    g_resources.init("graphics_tests");
+    g_resources.setWriteDir(dir.path().string());
+    g_configs.loadGraphicsOptions();
+    g_resources.terminate();
+    g_drawPool.init(32);
+}
+
+void passTime(int64_t millis)
+{
+    const int64_t until = g_clock.millis() + millis;
+    while (g_clock.millis() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g_clock.update();
+    }
+}
+
+ImagePtr halvesImage(const Size& size, const Color& left, const Color& right)
+{
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const Color& c = x < size.width() / 2 ? left : right;
+            for (int shift = 0; shift < 32; shift += 8)
+                rgba.push_back(static_cast<uint8_t>(c.rgba() >> shift));
+        }
+    }
+    return std::make_shared<Image>(size, 4, rgba);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/declarations.h"
+#include "stdext/color.h"
 #include "stdext/geometry.h"
 
 // The program's window on an X server of the test process's own, with the
@@ -41,3 +42,14 @@ protected:
 // Whether every channel is within the tolerance of the expected one.
 ::testing::AssertionResult rgbaNear(const GLTest::Rgba& actual, const GLTest::Rgba& expected, int tolerance = 3);
 
+
+// The draw pools on small atlases (the map's 256, the others' 512), made
+// once for the test process.
+void initSmallDrawPools();
+
+// The program clock stands still between updates; this moves it on by at
+// least `millis`.
+void passTime(int64_t millis);
+
+// An RGBA image with its left half `left` and its right half `right`.
+ImagePtr halvesImage(const Size& size, const Color& left, const Color& right);

@@ -8,6 +8,13 @@ test('before the set-up the names are empty and the viewport invalid', function(
     assertEq(g_graphics.getViewportSize(), { width = -1, height = -1 })
 end)
 
+test('g_atlas names the map atlas and the user interface one, disabled while there is none', function()
+    local stats = g_atlas.getStats()
+    assertType(stats, 'string')
+    assertTrue(stats:match('^map=.* fg=') ~= nil, stats)
+    if not stats:find('size=') then assertEq(stats, 'map=disabled fg=disabled') end
+end)
+
 if not openTestWindow() then
     skipRest('no display for the window')
     return

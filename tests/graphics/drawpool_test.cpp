@@ -1,0 +1,392 @@
+#include <GL/glew.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/clock.h"
+#include "gltest.h"
+#include "graphics/coordsbuffer.h"
+#include "graphics/drawpool.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/framebuffer.h"
+#include "graphics/graphics.h"
+#include "graphics/image.h"
+#include "graphics/painter.h"
+#include "graphics/texture.h"
+#include "graphics/textureatlas.h"
+#include "platform/platformwindow.h"
+
+namespace {
+
+TexturePtr solidTexture(const Size& size, const Color& color, bool atlas = false)
+{
+    auto texture = std::make_shared<Texture>(halvesImage(size, color, color));
+    if (atlas)
+        texture->allowAtlasCache();
+    return texture;
+}
+
+// The recorded draws (actions left out) of the frame the main thread takes.
+std::vector<const DrawObject*> drawsOf(DrawPoolType type)
+{
+    g_drawPool.drawPool(type);
+    std::vector<const DrawObject*> draws;
+    for (const DrawObject& object : g_drawPool.get(type)->getDrawObjects()) {
+        if (object.coords)
+            draws.push_back(&object);
+    }
+    return draws;
+}
+
+class DrawPoolTest : public GLTest
+{
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        initSmallDrawPools();
+        g_drawPool.get(DrawPoolType::MAP)->setFrameBufferSize(Size(64, 64));
+        g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(Size(64, 64));
+        for (size_t i = 0; i < DrawPoolManager::POOL_COUNT; ++i)
+            g_drawPool.drawPool(static_cast<DrawPoolType>(i));
+    }
+
+    static void record(DrawPoolType type, const std::function<void()>& draw) { g_drawPool.preDraw(type, draw); }
+};
+
+TEST_F(DrawPoolTest, SameStateRectanglesBecomeOneDrawAndAColourChangeSplits)
+{
+    const auto texture = solidTexture(Size(4, 4), Color::white);
+    record(DrawPoolType::FOREGROUND_MAP, [&] {
+        g_drawPool.addTexturedRect(Rect(0, 0, 4, 4), texture);
+        g_drawPool.addTexturedRect(Rect(8, 0, 4, 4), texture);
+    });
+    auto draws = drawsOf(DrawPoolType::FOREGROUND_MAP);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0]->coords->getVertexArray().size(), 24u);
+    EXPECT_EQ(draws[0]->coords->getTextureCoordArray().size(), 24u);
+
+    record(DrawPoolType::MAP, [&] {
+        g_drawPool.addTexturedRect(Rect(0, 0, 4, 4), texture);
+        g_drawPool.addTexturedRect(Rect(8, 0, 4, 4), texture, Color::red);
+    });
+    EXPECT_EQ(drawsOf(DrawPoolType::MAP).size(), 2u);
+}
+
+TEST_F(DrawPoolTest, GroupingPoolsJoinEqualStatesAcrossOtherDraws)
+{
+    for (const auto type : {DrawPoolType::CREATURE_INFORMATION, DrawPoolType::FOREGROUND_MAP}) {
+        record(type, [] {
+            g_drawPool.addFilledRect(Rect(0, 0, 2, 2), Color::red);
+            g_drawPool.addFilledRect(Rect(4, 0, 2, 2), Color::blue);
+            g_drawPool.addFilledRect(Rect(8, 0, 2, 2), Color::red);
+        });
+        const auto draws = drawsOf(type);
+        ASSERT_EQ(draws.size(), 2u);
+        EXPECT_EQ(draws[0]->state.color, Color::red);
+        EXPECT_EQ(draws[0]->coords->getVertexCount(), 12);
+        EXPECT_EQ(draws[1]->state.color, Color::blue);
+    }
+    // Without grouping the interleaved states stay three draws.
+    record(DrawPoolType::MAP, [] {
+        g_drawPool.addFilledRect(Rect(0, 0, 2, 2), Color::red);
+        g_drawPool.addFilledRect(Rect(4, 0, 2, 2), Color::blue);
+        g_drawPool.addFilledRect(Rect(8, 0, 2, 2), Color::red);
+    });
+    EXPECT_EQ(drawsOf(DrawPoolType::MAP).size(), 3u);
+}
+
+TEST_F(DrawPoolTest, FrameBufferPoolsSkipExactRepeatsOnly)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> draw;
+        int vertices;
+    } cases[] = {
+        // First: a draw of its own buffer adds no geometry to the frame hash,
+        // and the repaint of the buffer's sizing hands it over.
+        {"a coordinate buffer twice",
+         [] {
+             auto coords = std::make_shared<CoordsBuffer>();
+             coords->addRect(Rect(0, 0, 4, 4));
+             g_drawPool.addTexturedCoordsBuffer(nullptr, coords);
+             g_drawPool.addTexturedCoordsBuffer(nullptr, coords);
+         },
+         12},
+        {"the same rectangle twice",
+         [] {
+             g_drawPool.addFilledRect(Rect(0, 0, 4, 4));
+             g_drawPool.addFilledRect(Rect(0, 0, 4, 4));
+         },
+         6},
+        {"a rectangle of another size at the same place",
+         [] {
+             g_drawPool.addFilledRect(Rect(0, 0, 4, 4));
+             g_drawPool.addFilledRect(Rect(0, 0, 8, 2));
+         },
+         12},
+        {"outlines of one width at two places",
+         [] {
+             g_drawPool.addBoundingRect(Rect(0, 0, 8, 8), Color::white, 1);
+             g_drawPool.addBoundingRect(Rect(10, 0, 8, 8), Color::white, 1);
+         },
+         48},
+        {"invalid input",
+         [] {
+             g_drawPool.addFilledTriangle(Point(1, 1), Point(1, 1), Point(5, 0));
+             g_drawPool.addBoundingRect(Rect(0, 0, 8, 8), Color::white, 0);
+             g_drawPool.addFilledRect(Rect());
+             g_drawPool.addTexturedRect(Rect(0, 0, 4, 4), solidTexture(Size(2, 2), Color::white), Rect());
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        record(DrawPoolType::MAP, c.draw);
+        int vertices = 0;
+        for (const DrawObject* draw : drawsOf(DrawPoolType::MAP))
+            vertices += draw->coords->getVertexCount();
+        EXPECT_EQ(vertices, c.vertices) << c.name;
+    }
+}
+
+TEST_F(DrawPoolTest, OnceOnlyValuesApplyToOneDrawEvenARejectedOne)
+{
+    record(DrawPoolType::FOREGROUND_MAP, [] {
+        g_drawPool.setOpacity(0.5f, true);
+        g_drawPool.addFilledRect(Rect(0, 0, 4, 4));
+        g_drawPool.addFilledRect(Rect(8, 0, 4, 4), Color::red);
+        g_drawPool.setOpacity(0.5f, true);
+        g_drawPool.setClipRect(Rect(0, 0, 10, 10), true);
+        g_drawPool.addFilledRect(Rect());
+        g_drawPool.addFilledRect(Rect(16, 0, 4, 4), Color::blue);
+    });
+    const auto draws = drawsOf(DrawPoolType::FOREGROUND_MAP);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_FLOAT_EQ(draws[0]->state.opacity, 0.5f);
+    EXPECT_FLOAT_EQ(draws[1]->state.opacity, 1.0f);
+    EXPECT_FLOAT_EQ(draws[2]->state.opacity, 1.0f);
+    EXPECT_FALSE(draws[2]->state.clipRect.isValid());
+}
+
+TEST_F(DrawPoolTest, StateOperations)
+{
+    DrawPool* map = g_drawPool.get(DrawPoolType::MAP);
+    record(DrawPoolType::MAP, [&] {
+        // A scale of 1 at the start changes nothing; 2 twice applies once and
+        // replaces the translation.
+        g_drawPool.scale(1.0f);
+        EXPECT_EQ(map->getCurrentState().transformMatrix, IDENTITY_MATRIX);
+        g_drawPool.translate(5, 7);
+        g_drawPool.scale(2.0f);
+        g_drawPool.scale(2.0f);
+        EXPECT_EQ(map->getCurrentState().transformMatrix, Matrix3(2, 0, 0, 0, 2, 0, 0, 0, 1));
+        g_drawPool.pushTransformMatrix();
+        g_drawPool.translate(3, 4);
+        EXPECT_EQ(map->getCurrentState().transformMatrix, Matrix3(2, 0, 0, 0, 2, 0, 3, 4, 1));
+        g_drawPool.popTransformMatrix();
+        EXPECT_EQ(map->getCurrentState().transformMatrix, Matrix3(2, 0, 0, 0, 2, 0, 0, 0, 1));
+
+        // The masked colour stays until it is reset.
+        g_drawPool.setShaderProgram(g_painter->getMaskedColorProgram());
+        g_drawPool.setShaderProgram(g_painter->getTexturedProgram());
+        EXPECT_EQ(map->getShaderProgram(), g_painter->getMaskedColorProgram().get());
+
+        // Actions of the map land in draw order 2 whatever the order.
+        g_drawPool.setDrawOrder(4);
+        g_drawPool.addAction([] {});
+        EXPECT_EQ(map->getObjects(2).size(), 1u);
+        EXPECT_TRUE(map->getObjects(4).empty());
+    });
+}
+
+TEST_F(DrawPoolTest, DrawsInsideATemporaryFrameBufferHashApart)
+{
+    DrawPool* map = g_drawPool.get(DrawPoolType::MAP);
+    uint64_t outside = 0;
+    uint64_t inside = 0;
+    uint64_t nested = 0;
+    record(DrawPoolType::MAP, [&] {
+        g_drawPool.addFilledRect(Rect(0, 0, 4, 4));
+        outside = map->getCurrentState().hash;
+        g_drawPool.bindFrameBuffer(Size(16, 16));
+        g_drawPool.addFilledRect(Rect(0, 0, 4, 4));
+        inside = map->getCurrentState().hash;
+        g_drawPool.bindFrameBuffer(Size(8, 8));
+        g_drawPool.addFilledRect(Rect(0, 0, 4, 4));
+        nested = map->getCurrentState().hash;
+        g_drawPool.releaseFrameBuffer(Rect(0, 0, 8, 8));
+        g_drawPool.releaseFrameBuffer(Rect(0, 0, 16, 16));
+    });
+    EXPECT_NE(outside, inside);
+    EXPECT_NE(inside, nested);
+    g_drawPool.drawPool(DrawPoolType::MAP);
+    EXPECT_EQ(map->getTemporaryFrameBuffer(0)->getSize(), Size(16, 16));
+    EXPECT_EQ(map->getTemporaryFrameBuffer(1)->getSize(), Size(8, 8));
+}
+
+TEST_F(DrawPoolTest, UnchangedFrameBufferPoolsAreDroppedUntilTheirRefreshDelay)
+{
+    DrawPool* map = g_drawPool.get(DrawPoolType::MAP);
+    DrawPool* ui = g_drawPool.get(DrawPoolType::FOREGROUND);
+    DrawPool* light = g_drawPool.get(DrawPoolType::LIGHT);
+    const auto content = [] { g_drawPool.addFilledRect(Rect(1, 1, 4, 4), Color::red); };
+    for (DrawPool* pool : {map, ui}) {
+        record(pool->getType(), content);
+        g_drawPool.drawPool(pool->getType());
+        record(pool->getType(), content);
+        EXPECT_FALSE(pool->hasChanges()) << static_cast<int>(pool->getType());
+    }
+    // Without a frame buffer every recording goes over, even an empty one.
+    record(DrawPoolType::LIGHT, nullptr);
+    EXPECT_TRUE(light->hasChanges());
+    EXPECT_FALSE(light->isReadyToRecord());
+
+    // The user interface again once 100 ms passed; the map only on a change
+    // or a repaint.
+    EXPECT_FALSE(ui->isReadyToRecord());
+    passTime(101);
+    EXPECT_TRUE(ui->isReadyToRecord());
+    record(DrawPoolType::FOREGROUND, content);
+    EXPECT_TRUE(ui->hasChanges());
+    record(DrawPoolType::MAP, content);
+    EXPECT_FALSE(map->hasChanges());
+    map->repaint();
+    record(DrawPoolType::MAP, content);
+    EXPECT_TRUE(map->hasChanges());
+
+    // With a shader used in the recording, 50 ms are enough.
+    g_drawPool.drawPool(DrawPoolType::FOREGROUND);
+    record(DrawPoolType::FOREGROUND, [&] {
+        g_drawPool.setShaderProgram(g_painter->getTexturedProgram(), true);
+        content();
+    });
+    g_drawPool.drawPool(DrawPoolType::FOREGROUND);
+    passTime(51);
+    EXPECT_TRUE(ui->canRepaint());
+}
+
+TEST_F(DrawPoolTest, AnUntakenFrameIsReplacedAndMergedListsKeepTheirOrder)
+{
+    record(DrawPoolType::FOREGROUND_MAP, [] { g_drawPool.addFilledRect(Rect(0, 0, 2, 2), Color::red); });
+    record(DrawPoolType::FOREGROUND_MAP, [] {
+        g_drawPool.setDrawOrder(1);
+        g_drawPool.addFilledRect(Rect(0, 0, 2, 2), Color::green);
+        g_drawPool.setDrawOrder(0);
+        g_drawPool.addFilledRect(Rect(0, 0, 2, 2), Color::blue);
+        g_drawPool.addFilledRect(Rect(4, 0, 2, 2), Color::red);
+        // The next floor's first draw continues the last object.
+        g_drawPool.flush();
+        g_drawPool.addFilledRect(Rect(8, 0, 2, 2), Color::green);
+        g_drawPool.setDrawOrder(3);
+        for (int i = 0; i < 5; ++i)
+            g_drawPool.addFilledRect(Rect(i, 9, 1, 1), i % 2 ? Color::white : Color::black);
+    });
+    const auto draws = drawsOf(DrawPoolType::FOREGROUND_MAP);
+    std::vector<Color> colors;
+    for (const DrawObject* draw : draws)
+        colors.push_back(draw->state.color);
+    EXPECT_EQ(colors, (std::vector<Color>{Color::blue, Color::red, Color::green, Color::black, Color::white}));
+    EXPECT_EQ(draws[2]->coords->getVertexCount(), 12);
+}
+
+TEST_F(DrawPoolTest, SelectionIsPerThreadAndStatsNameBothAtlases)
+{
+    EXPECT_FALSE(g_drawPool.isPreDrawing());
+    bool selectedInside = false;
+    record(DrawPoolType::LIGHT, [&] {
+        selectedInside = g_drawPool.isPreDrawing();
+        std::thread([] { EXPECT_EQ(g_drawPool.getCurrentType(), DrawPoolType::LAST); }).join();
+    });
+    EXPECT_TRUE(selectedInside);
+    EXPECT_FALSE(g_drawPool.isPreDrawing());
+    EXPECT_EQ(g_drawPool.get(DrawPoolType::LIGHT)->getAtlas(), nullptr);
+    EXPECT_EQ(g_drawPool.get(DrawPoolType::CREATURE_INFORMATION)->getAtlas(),
+              g_drawPool.get(DrawPoolType::FOREGROUND)->getAtlas());
+    EXPECT_EQ(g_drawPool.getStats(),
+              "map=size=256x256 cached=0 | nearest:layers=1 textures=0 free=1 inactive=0"
+              " | linear:layers=0 textures=0 free=0 inactive=0"
+              " fg=size=512x512 cached=0 | nearest:layers=1 textures=0 free=1 inactive=0"
+              " | linear:layers=1 textures=0 free=1 inactive=0");
+}
+
+TEST_F(DrawPoolTest, ATextureEntersTheAtlasAtItsFirstReplayAndIsDrawnFromItAfter)
+{
+    const auto texture = solidTexture(Size(8, 8), Color::green, true);
+    const auto draw = [&] {
+        g_drawPool.addTexturedPos(texture, 2, 2);
+        return texture->getAtlas();
+    };
+    const AtlasRegion* seen = nullptr;
+    record(DrawPoolType::FOREGROUND_MAP, [&] { seen = draw(); });
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(drawsOf(DrawPoolType::FOREGROUND_MAP).at(0)->state.texture, texture);
+    record(DrawPoolType::FOREGROUND_MAP, [&] { seen = draw(); });
+    ASSERT_NE(seen, nullptr);
+    const auto draws = drawsOf(DrawPoolType::FOREGROUND_MAP);
+    EXPECT_EQ(draws.at(0)->state.texture, nullptr);
+    EXPECT_EQ(draws.at(0)->state.textureId, seen->atlasTexture->getId());
+    // The source moved to the copy's place in the layer.
+    const float* coords = draws.at(0)->coords->getTextureCoordArray().data();
+    EXPECT_FLOAT_EQ(coords[0], static_cast<float>(seen->x));
+    EXPECT_FLOAT_EQ(coords[1], static_cast<float>(seen->y));
+
+    // Gone, it leaves the atlas once the main thread runs its deletion.
+    const uint32_t id = texture->getId();
+    g_drawPool.removeTextureFromAtlases(id, false);
+    EXPECT_NE(g_drawPool.getStats().find("fg=size=512x512 cached=0"), std::string::npos) << g_drawPool.getStats();
+}
+
+// Every pool composed on the window: the map's frame buffer opaque at its
+// place, the pools without a frame buffer over it, the light multiplying,
+// the user interface blended over everything.
+TEST_F(DrawPoolTest, AComposedFrameOfAllPoolsReadsBack)
+{
+    const Size window = g_graphics.getViewportSize();
+    g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(window);
+    g_drawPool.get(DrawPoolType::MAP)->setFrameBufferSize(Size(40, 40));
+
+    g_drawPool.preDraw(DrawPoolType::MAP, [] { g_drawPool.addFilledRect(Rect(0, 0, 40, 40), Color::blue); },
+                       Rect(10, 10, 40, 40), Rect(), Color::black);
+    g_drawPool.preDraw(DrawPoolType::CREATURE_INFORMATION,
+                       [] { g_drawPool.addFilledRect(Rect(12, 12, 4, 4), Color::red); });
+    g_drawPool.preDraw(DrawPoolType::LIGHT, [] {
+        g_drawPool.setCompositionMode(CompositionMode::MULTIPLY);
+        g_drawPool.addFilledRect(Rect(30, 10, 20, 20), Color(128, 128, 128, 255));
+    });
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP,
+                       [] { g_drawPool.addTexturedPos(solidTexture(Size(4, 4), Color::green, true), 20, 12); });
+    g_drawPool.preDraw(
+        DrawPoolType::FOREGROUND,
+        [] {
+            g_drawPool.addFilledRect(Rect(0, 0, 8, 8), Color::white);
+            g_drawPool.addFilledRect(Rect(40, 40, 8, 8), Color(255, 255, 0, 128));
+        },
+        Rect(0, 0, window.width(), window.height()), Rect(), Color::alpha);
+    g_drawPool.draw();
+
+    // The window keeps no alpha of its own.
+    const auto at = [&](int x, int y) {
+        Rgba rgba = pixelAt(Point(x, y), window.height());
+        rgba[3] = 255;
+        return rgba;
+    };
+    EXPECT_TRUE(rgbaNear(at(60, 60), {0, 0, 0, 255}));          // the cleared window
+    EXPECT_TRUE(rgbaNear(at(20, 30), {0, 0, 255, 255}));        // the map
+    EXPECT_TRUE(rgbaNear(at(13, 13), {255, 0, 0, 255}));        // creature information over it
+    EXPECT_TRUE(rgbaNear(at(21, 13), {0, 255, 0, 255}));        // the foreground map
+    EXPECT_TRUE(rgbaNear(at(35, 20), {0, 0, 128, 255}, 4));     // the light halves the map
+    EXPECT_TRUE(rgbaNear(at(3, 3), {255, 255, 255, 255}));      // the user interface over all
+    EXPECT_TRUE(rgbaNear(at(45, 45), {64, 64, 127, 255}, 4));   // blended twice: into its buffer, then over the map
+
+    // An unchanged frame draws the same from the pools' kept frames.
+    g_drawPool.draw();
+    EXPECT_TRUE(rgbaNear(at(13, 13), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(20, 30), {0, 0, 255, 255}));
+    EXPECT_TRUE(rgbaNear(at(3, 3), {255, 255, 255, 255}));
+}
+
+} // namespace
