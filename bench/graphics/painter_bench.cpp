@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchwindow.h"
 #include "core/clock.h"
 #include "events/eventdispatcher.h"
 #include "graphics/coordsbuffer.h"
@@ -29,22 +30,6 @@
 namespace {
 
 constexpr int QUADS = 1000;
-
-bool openWindow()
-{
-    static const bool open = [] {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            return false;
-        ::setenv("CI", "1", 0);
-        g_dispatcher.init();
-        g_mainDispatcher.init();
-        g_window.init();
-        g_graphics.init();
-        return g_graphics.isInitialized();
-    }();
-    return open;
-}
 
 TexturePtr solidTexture(uint8_t red)
 {
@@ -75,7 +60,7 @@ struct Scene
 template<typename DrawQuad>
 void runFrames(benchmark::State& state, DrawQuad drawQuad)
 {
-    if (!openWindow()) {
+    if (!openBenchWindow()) {
         state.SkipWithError("no X display");
         return;
     }

@@ -189,6 +189,9 @@ void DrawPoolManager::repaint(DrawPoolType type)
 
 void DrawPoolManager::draw()
 {
+    // Nothing to draw with before the graphics are set up.
+    if (!g_painter)
+        return;
     const Size viewport = g_graphics.getViewportSize();
     if (viewport != m_size) {
         m_size = viewport;
