@@ -33,5 +33,7 @@ void registerShadersLuaApi();
 // g_sounds and the classes SoundSource, CombinedSoundSource,
 // StreamSoundSource, SoundEffect and SoundChannel.
 void registerSoundLuaApi();
+// g_ui and the class UIWidget.
+void registerUiLuaApi();
 
 } // namespace luaapi

@@ -28,4 +28,5 @@ void registerFrameworkLuaApi()
     registerTexturesLuaApi();
     registerShadersLuaApi();
     registerSoundLuaApi();
+    registerUiLuaApi();
 }

@@ -50,6 +50,9 @@ void UIManager::resize(const Size& size)
         m_rootWidget->setRect(Rect(0, 0, size.width(), size.height()));
 }
 
+// The manager keeps no receivers, hovered or pressed widgets yet.
+void UIManager::onWidgetDestroy(const UIWidgetPtr&) {}
+
 // No widget takes input yet.
 void UIManager::inputEvent(const InputEvent&) {}
 

@@ -20,6 +20,9 @@ public:
 
     const UIWidgetPtr& getRootWidget() const { return m_rootWidget; }
 
+    // A destroyed widget leaves the manager's bookkeeping.
+    void onWidgetDestroy(const UIWidgetPtr& widget);
+
 private:
     UIWidgetPtr m_rootWidget;
 };

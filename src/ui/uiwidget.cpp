@@ -1,13 +1,246 @@
 #include "ui/uiwidget.h"
 
-#include "core/stats.h"
+#include <atomic>
+#include <string_view>
 
-UIWidget::UIWidget()
+#include <fmt/format.h>
+
+#include "core/stats.h"
+#include "core/logger.h"
+#include "events/eventdispatcher.h"
+#include "lua/luacalls.h"
+#include "lua/luainterface.h"
+
+namespace
 {
+    std::atomic<uint32_t> s_widgetCounter{0};
+
+    bool isLibrarySource(std::string_view source)
+    {
+        for (std::string_view library : {"corelib", "gamelib", "game_bot/functions/ui", "[C]"})
+            if (source.find(library) != std::string_view::npos)
+                return true;
+        return false;
+    }
+
+    // The first Lua frame outside the framework's library modules, at most
+    // seven levels up.
+    std::string creationSource()
+    {
+        if (!g_lua.isInitialized())
+            return {};
+        std::string source = g_lua.getSourceLocation(2);
+        for (int level = 3; level <= 7 && isLibrarySource(source); ++level) {
+            std::string next = g_lua.getSourceLocation(level);
+            if (next.size() <= 3)
+                break;
+            source = std::move(next);
+        }
+        return source;
+    }
+}
+
+UIWidget::UIWidget() :
+    m_id(fmt::format("widget{}", ++s_widgetCounter)),
+    m_source(creationSource())
+{
+    setProp(PropExplicitlyEnabled | PropExplicitlyVisible | PropFocusable | PropFirstOnStyle, true);
     g_stats.addWidget(this);
 }
 
 UIWidget::~UIWidget()
 {
     g_stats.removeWidget(this);
+}
+
+void UIWidget::setProp(uint64_t bits, bool on, bool notify)
+{
+    const uint64_t before = m_props;
+    m_props = on ? (m_props | bits) : (m_props & ~bits);
+    if (notify && before != m_props && g_lua.isInitialized())
+        callLuaField("onPropertyChange", static_cast<double>(bits), on);
+}
+
+bool UIWidget::hasState(int state) const
+{
+    if (state == Fw::InvalidState)
+        return false;
+    return (m_states & static_cast<uint32_t>(state)) != 0;
+}
+
+bool UIWidget::setState(Fw::WidgetState state, bool on)
+{
+    if (state == Fw::InvalidState)
+        return false;
+    const uint32_t before = m_states;
+    m_states = on ? (m_states | state) : (m_states & ~static_cast<uint32_t>(state));
+    return before != m_states;
+}
+
+void UIWidget::updateState(Fw::WidgetState state)
+{
+    if (isDestroyed())
+        return;
+
+    const UIWidgetPtr parent = getParent();
+    bool newValue = false;
+    bool ancestral = false;
+    switch (state) {
+        case Fw::ActiveState: {
+            ancestral = true;
+            newValue = true;
+            UIWidgetPtr widget = static_self_cast();
+            while (widget) {
+                const UIWidgetPtr up = widget->getParent();
+                if (!widget->isExplicitlyEnabled() || (up && up->getFocusedChild() != widget)) {
+                    newValue = false;
+                    break;
+                }
+                widget = up;
+            }
+            break;
+        }
+        case Fw::FocusState:
+            newValue = parent && parent->getFocusedChild().get() == this;
+            break;
+        case Fw::DisabledState:
+            ancestral = true;
+            newValue = !isExplicitlyEnabled() || (parent && !parent->isEnabled());
+            break;
+        case Fw::HiddenState:
+            ancestral = true;
+            newValue = !isExplicitlyVisible() || (parent && !parent->isVisible());
+            break;
+        case Fw::FirstState:
+            newValue = parent && m_childIndex == 1;
+            break;
+        case Fw::MiddleState:
+            newValue = !parent || (m_childIndex != 1 && m_childIndex != parent->getChildCount());
+            break;
+        case Fw::LastState:
+            newValue = parent && m_childIndex == parent->getChildCount();
+            break;
+        case Fw::AlternateState:
+            newValue = parent && (m_childIndex % 2) == 1;
+            break;
+        default:
+            // Hover, press, drag and the device follow the UI manager and the
+            // application; checked and on have no rule.
+            return;
+    }
+
+    if (ancestral && newValue != hasState(state))
+        for (const UIWidgetPtr& child : std::deque<UIWidgetPtr>(m_children))
+            child->updateState(state);
+
+    if (setState(state, newValue) && state == Fw::HiddenState)
+        onVisibilityChange(!newValue);
+}
+
+void UIWidget::updateStates()
+{
+    if (isDestroyed())
+        return;
+    for (Fw::WidgetState state : {Fw::ActiveState, Fw::FocusState, Fw::HoverState, Fw::PressedState,
+                                  Fw::DisabledState, Fw::CheckedState, Fw::OnState, Fw::FirstState,
+                                  Fw::MiddleState, Fw::LastState, Fw::AlternateState, Fw::DraggingState,
+                                  Fw::HiddenState, Fw::MobileState})
+        updateState(state);
+}
+
+void UIWidget::updateChildrenIndexStates()
+{
+    if (isDestroyed() || hasProp(PropIndexStatesPending))
+        return;
+    setProp(PropIndexStatesPending, true);
+    // The event holds the widget until it has run.
+    g_dispatcher.addEvent([self = static_self_cast()] {
+        for (const UIWidgetPtr& child : std::deque<UIWidgetPtr>(self->m_children)) {
+            child->updateState(Fw::FirstState);
+            child->updateState(Fw::MiddleState);
+            child->updateState(Fw::LastState);
+            child->updateState(Fw::AlternateState);
+        }
+        self->setProp(PropIndexStatesPending, false);
+    });
+}
+
+void UIWidget::setId(const std::string& id)
+{
+    if (id == m_id)
+        return;
+    if (const UIWidgetPtr parent = getParent()) {
+        if (g_lua.isInitialized()) {
+            parent->clearLuaField(m_id);
+            parent->setLuaField(id, static_self_cast());
+        }
+        parent->m_childrenById.erase(m_id);
+        parent->m_childrenById[id] = static_self_cast();
+    }
+    m_id = id;
+    setProp(PropCustomId, true);
+    if (g_lua.isInitialized())
+        callLuaField("onIdChange", id);
+}
+
+void UIWidget::setEnabled(bool enabled)
+{
+    if (enabled == isExplicitlyEnabled())
+        return;
+    setProp(PropExplicitlyEnabled, enabled);
+    updateState(Fw::DisabledState);
+    updateState(Fw::ActiveState);
+    if (g_lua.isInitialized())
+        callLuaField("onEnabled", enabled);
+}
+
+void UIWidget::setVisible(bool visible)
+{
+    if (visible == isExplicitlyVisible())
+        return;
+    setProp(PropExplicitlyVisible, visible);
+    if (!visible && isFocused())
+        if (const UIWidgetPtr parent = getParent())
+            parent->focusPreviousChild(Fw::ActiveFocusReason, true);
+    updateState(Fw::ActiveState);
+    updateState(Fw::HiddenState);
+}
+
+void UIWidget::setFocusable(bool focusable)
+{
+    if (focusable == isFocusable())
+        return;
+    setProp(PropFocusable, focusable);
+    const UIWidgetPtr parent = getParent();
+    if (!parent)
+        return;
+    if (focusable && !parent->getFocusedChild() && parent->getAutoFocusPolicy() != Fw::AutoFocusNone)
+        focus();
+    else if (!focusable && isFocused())
+        parent->focusPreviousChild(Fw::ActiveFocusReason, true);
+}
+
+Rect UIWidget::getPaddingRect() const
+{
+    return Rect::fromEdges(m_rect.left() + m_paddingLeft, m_rect.top() + m_paddingTop,
+                           m_rect.right() - m_paddingRight, m_rect.bottom() - m_paddingBottom);
+}
+
+void UIWidget::onFocusChange(bool focused, Fw::FocusReason reason)
+{
+    if (g_lua.isInitialized())
+        callLuaField("onFocusChange", focused, static_cast<int>(reason));
+}
+
+void UIWidget::onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild,
+                                  Fw::FocusReason reason)
+{
+    if (g_lua.isInitialized())
+        callLuaField("onChildFocusChange", focusedChild, unfocusedChild, static_cast<int>(reason));
+}
+
+void UIWidget::onVisibilityChange(bool visible)
+{
+    if (g_lua.isInitialized())
+        callLuaField("onVisibilityChange", visible);
 }

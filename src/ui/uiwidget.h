@@ -1,40 +1,170 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "lua/luaobject.h"
 #include "stdext/geometry.h"
 #include "ui/declarations.h"
+#include "ui/uiconstants.h"
 
-// A node of the widget tree. Only what the tree's owner and the statistics
-// need so far: an id, where it was made, a rectangle and the children.
+// The base of every element of the user interface: a node of the widget tree
+// under the UI manager's root. A widget owns its children and knows its
+// parent weakly; destroy() detaches it and empties its subtree, the object
+// itself lives on while anyone holds it. Logic thread only.
 class UIWidget : public LuaObject
 {
 public:
     UIWidget();
     ~UIWidget() override;
 
-    std::string getId() const { return m_id; }
-    void setId(std::string id) { m_id = std::move(id); }
-    std::string getSource() const { return m_source; }
+    // Lifetime and the tree (uiwidgettree.cpp).
+    void addChild(const UIWidgetPtr& child);
+    void insertChild(int index, const UIWidgetPtr& child);
+    void removeChild(const UIWidgetPtr& child);
+    void removeChildByIndex(int index);
+    void removeChildren();
+    void moveChildToIndex(const UIWidgetPtr& child, int index);
+    void reorderChildren(const UIWidgetList& children);
+    void raise();
+    void lower();
+    void raiseChild(const UIWidgetPtr& child);
+    void lowerChild(const UIWidgetPtr& child);
+    void lock();
+    void unlock();
+    void lockChild(const UIWidgetPtr& child);
+    void unlockChild(const UIWidgetPtr& child);
+    bool isChildLocked(const UIWidgetPtr& child) const;
+    void setParent(const UIWidgetPtr& parent);
+    void destroy();
+    void destroyChildren();
+    void addOnDestroyCallback(const std::string& name, std::function<void()> callback);
+    void removeOnDestroyCallback(const std::string& name);
+    void focus();
+    void focusChild(const UIWidgetPtr& child, Fw::FocusReason reason);
+    void focusPreviousChild(Fw::FocusReason reason, bool rotate = false);
+
+    // Lookups (uiwidgetlookup.cpp).
+    bool hasChild(const UIWidgetPtr& child) const;
+    int getChildIndex(const UIWidgetPtr& child = nullptr) const;
+    UIWidgetPtr getRootParent();
+    UIWidgetPtr getChildAfter(const UIWidgetPtr& relative) const;
+    UIWidgetPtr getChildBefore(const UIWidgetPtr& relative) const;
+    UIWidgetPtr getChildById(const std::string& id) const;
+    UIWidgetPtr getChildByIndex(int index) const;
+    UIWidgetPtr getFirstChild() const { return getChildByIndex(1); }
+    UIWidgetPtr getLastChild() const { return getChildByIndex(-1); }
+    UIWidgetPtr getChildByPos(const Point& point) const;
+    UIWidgetPtr getChildByState(int state) const;
+    UIWidgetPtr getNearestChild(const Point& point) const;
+    UIWidgetPtr getNextWidget() const;
+    UIWidgetPtr getPrevWidget() const;
+    UIWidgetPtr backwardsGetWidgetById(const std::string& id);
+    UIWidgetPtr recursiveGetChildById(const std::string& id) const;
+    UIWidgetPtr recursiveGetChildByPos(const Point& point, bool wantsPhantom) const;
+    UIWidgetPtr recursiveGetChildByState(int state, bool wantsPhantom) const;
+    UIWidgetList recursiveGetChildren() const;
+    UIWidgetList recursiveGetChildrenByPos(const Point& point) const;
+    UIWidgetList recursiveGetChildrenByState(int state) const;
+
+    // Properties and states (uiwidget.cpp).
+    bool hasProp(uint64_t bits) const { return (m_props & bits) != 0; }
+    void setProp(uint64_t bits, bool on, bool notify = false);
+    bool hasState(int state) const;
+    bool setState(Fw::WidgetState state, bool on);
+    void updateState(Fw::WidgetState state);
+    void updateStates();
+    void updateChildrenIndexStates();
+    int getStates() const { return static_cast<int>(m_states); }
+
+    void setId(const std::string& id);
+    const std::string& getId() const { return m_id; }
+    const std::string& getSource() const { return m_source; }
     void setSource(std::string source) { m_source = std::move(source); }
+
+    void setEnabled(bool enabled);
+    void setVisible(bool visible);
+    void setFocusable(bool focusable);
+    void setPhantom(bool phantom) { setProp(PropPhantom, phantom, true); }
+    void setClipping(bool clipping) { setProp(PropClipping, clipping, true); }
+    void setAutoFocusPolicy(Fw::AutoFocusPolicy policy) { m_autoFocusPolicy = policy; }
+    void setLastFocusReason(Fw::FocusReason reason) { m_lastFocusReason = reason; }
+
+    bool isDestroyed() const { return hasProp(PropDestroyed); }
+    bool isExplicitlyEnabled() const { return hasProp(PropExplicitlyEnabled); }
+    bool isExplicitlyVisible() const { return hasProp(PropExplicitlyVisible); }
+    bool isEnabled() const { return !hasState(Fw::DisabledState); }
+    bool isVisible() const { return !hasState(Fw::HiddenState); }
+    bool isFocusable() const { return hasProp(PropFocusable); }
+    bool isFocused() const { return hasState(Fw::FocusState); }
+    bool isActive() const { return hasState(Fw::ActiveState); }
+    bool isPhantom() const { return hasProp(PropPhantom); }
+    bool isClipping() const { return hasProp(PropClipping); }
+    bool isFirstOnStyle() const { return hasProp(PropFirstOnStyle); }
+    Fw::AutoFocusPolicy getAutoFocusPolicy() const { return m_autoFocusPolicy; }
+    Fw::FocusReason getLastFocusReason() const { return m_lastFocusReason; }
+
+    UIWidgetPtr getParent() const { return m_parent.lock(); }
+    const std::deque<UIWidgetPtr>& getChildren() const { return m_children; }
+    UIWidgetList getChildrenList() const { return {m_children.begin(), m_children.end()}; }
+    int getChildCount() const { return static_cast<int>(m_children.size()); }
+    const UIWidgetPtr& getFocusedChild() const { return m_focusedChild; }
 
     const Rect& getRect() const { return m_rect; }
     void setRect(const Rect& rect) { m_rect = rect; }
-
-    const std::vector<UIWidgetPtr>& getChildren() const { return m_children; }
-    void addChild(const UIWidgetPtr& child) { m_children.push_back(child); }
-    void destroyChildren() { m_children.clear(); }
+    // The rectangle less the paddings: the area children are clipped to.
+    Rect getPaddingRect() const;
+    int getPaddingTop() const { return m_paddingTop; }
+    int getPaddingRight() const { return m_paddingRight; }
+    int getPaddingBottom() const { return m_paddingBottom; }
+    int getPaddingLeft() const { return m_paddingLeft; }
 
     bool isStatsMarked() const { return m_statsMarked; }
     void setStatsMarked(bool marked) { m_statsMarked = marked; }
 
+    UIWidgetPtr static_self_cast() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
+
+protected:
+    // Events; each also calls the Lua field of its name.
+    virtual void onFocusChange(bool focused, Fw::FocusReason reason);
+    virtual void onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild,
+                                    Fw::FocusReason reason);
+    virtual void onVisibilityChange(bool visible);
+
+    void internalDestroy();
+
 private:
+    void renumberChildren(size_t from, size_t to);
+    // The child's place; logs "cannot find child" for a stranger.
+    std::deque<UIWidgetPtr>::iterator findChild(const UIWidgetPtr& child);
+    // The parent's operation on this widget, when there is a parent.
+    void askParent(void (UIWidget::*operation)(const UIWidgetPtr&));
+    void clearParentLuaField(const UIWidgetPtr& child);
+    void enableOnlyLockHolder();
+
     std::string m_id;
+    std::weak_ptr<UIWidget> m_parent;
+    std::deque<UIWidgetPtr> m_children;
     std::string m_source;
+    int16_t m_childIndex{-1};
     Rect m_rect;
-    std::vector<UIWidgetPtr> m_children;
+    std::deque<UIWidgetPtr> m_lockedChildren;
+    UIWidgetPtr m_focusedChild;
+    std::unordered_map<std::string, UIWidgetPtr> m_childrenById;
+    std::unordered_map<std::string, std::function<void()>> m_destroyCallbacks;
+    Fw::FocusReason m_lastFocusReason{Fw::ActiveFocusReason};
+    Fw::AutoFocusPolicy m_autoFocusPolicy{Fw::AutoFocusLast};
+    uint64_t m_props{0};
+    uint32_t m_states{0};
+    int m_paddingTop{0};
+    int m_paddingRight{0};
+    int m_paddingBottom{0};
+    int m_paddingLeft{0};
     bool m_statsMarked{false};
 };

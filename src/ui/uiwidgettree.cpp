@@ -1,0 +1,391 @@
+#include <algorithm>
+
+#include "core/logger.h"
+#include "lua/luacalls.h"
+#include "lua/luainterface.h"
+#include "ui/uimanager.h"
+#include "ui/uiwidget.h"
+
+void UIWidget::renumberChildren(size_t from, size_t to)
+{
+    to = std::min(to, m_children.size());
+    for (size_t i = from; i < to; ++i)
+        m_children[i]->m_childIndex = static_cast<int16_t>(i + 1);
+}
+
+void UIWidget::clearParentLuaField(const UIWidgetPtr& child)
+{
+    if (child->hasProp(PropCustomId) && g_lua.isInitialized() && hasLuaField(child->getId()))
+        clearLuaField(child->getId());
+}
+
+std::deque<UIWidgetPtr>::iterator UIWidget::findChild(const UIWidgetPtr& child)
+{
+    const auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end())
+        g_logger.traceError("cannot find child");
+    return it;
+}
+
+void UIWidget::askParent(void (UIWidget::*operation)(const UIWidgetPtr&))
+{
+    if (isDestroyed())
+        return;
+    if (const UIWidgetPtr parent = getParent())
+        (parent.get()->*operation)(static_self_cast());
+}
+
+void UIWidget::addChild(const UIWidgetPtr& child)
+{
+    if (!child) {
+        g_logger.traceWarning("attempt to add a null child into a UIWidget");
+        return;
+    }
+    if (child->isDestroyed()) {
+        g_logger.traceWarning("attempt to add a destroyed child into a UIWidget");
+        return;
+    }
+    if (hasChild(child)) {
+        g_logger.traceWarning("attempt to add a child again into a UIWidget");
+        return;
+    }
+
+    const UIWidgetPtr previousLast = getLastChild();
+    m_children.push_back(child);
+    m_childrenById[child->getId()] = child;
+    child->setParent(static_self_cast());
+    child->m_childIndex = static_cast<int16_t>(m_children.size());
+    child->updateStates();
+
+    if (child->hasProp(PropCustomId) && g_lua.isInitialized() && !hasLuaField(child->getId()))
+        setLuaField(child->getId(), child);
+
+    if (previousLast) {
+        previousLast->updateState(Fw::MiddleState);
+        previousLast->updateState(Fw::LastState);
+    }
+}
+
+void UIWidget::insertChild(int index, const UIWidgetPtr& child)
+{
+    if (!child) {
+        g_logger.traceWarning("attempt to insert a null child into a UIWidget");
+        return;
+    }
+    if (hasChild(child)) {
+        g_logger.traceWarning("attempt to insert a child again into a UIWidget");
+        return;
+    }
+
+    const int count = getChildCount();
+    const int slot = std::clamp(index > 0 ? index - 1 : count + index, 0, count);
+    // A former parent lets go first, so the slot counts in this list only.
+    if (const UIWidgetPtr oldParent = child->getParent(); oldParent && oldParent.get() != this)
+        oldParent->removeChild(child);
+
+    m_children.insert(m_children.begin() + slot, child);
+    m_childrenById[child->getId()] = child;
+    renumberChildren(slot, m_children.size());
+    child->setParent(static_self_cast());
+    child->updateStates();
+    updateChildrenIndexStates();
+}
+
+void UIWidget::removeChild(const UIWidgetPtr& child)
+{
+    const auto it = child ? std::find(m_children.begin(), m_children.end(), child) : m_children.end();
+    if (it == m_children.end()) {
+        g_logger.traceError("attempt to remove an unknown child from a UIWidget");
+        return;
+    }
+
+    const bool wasFocused = m_focusedChild == child;
+    if (wasFocused)
+        focusChild(nullptr, Fw::ActiveFocusReason);
+    if (isChildLocked(child))
+        unlockChild(child);
+
+    const size_t position = static_cast<size_t>(it - m_children.begin());
+    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(position));
+    m_childrenById.erase(child->getId());
+    renumberChildren(position, m_children.size());
+    child->m_childIndex = -1;
+    child->setParent(nullptr);
+
+    clearParentLuaField(child);
+    child->updateStates();
+    updateChildrenIndexStates();
+
+    if (wasFocused && m_autoFocusPolicy != Fw::AutoFocusNone && !m_focusedChild)
+        focusPreviousChild(Fw::ActiveFocusReason, true);
+}
+
+void UIWidget::removeChildByIndex(int index)
+{
+    if (const UIWidgetPtr child = getChildByIndex(index))
+        removeChild(child);
+}
+
+void UIWidget::removeChildren()
+{
+    m_focusedChild = nullptr;
+    m_lockedChildren.clear();
+    while (!m_children.empty())
+        removeChild(m_children.front());
+}
+
+void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int index)
+{
+    if (isDestroyed() || !child || index == child->m_childIndex)
+        return;
+    if (index < 1 || index > getChildCount()) {
+        g_logger.traceError("moving {} to index {} on {}", child->getId(), index, m_id);
+        return;
+    }
+    const auto it = findChild(child);
+    if (it == m_children.end())
+        return;
+    const size_t from = static_cast<size_t>(it - m_children.begin());
+    const size_t to = static_cast<size_t>(index - 1);
+    m_children.erase(it);
+    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(to), child);
+    renumberChildren(std::min(from, to), std::max(from, to) + 1);
+    updateChildrenIndexStates();
+}
+
+void UIWidget::reorderChildren(const UIWidgetList& children)
+{
+    // Anything but a permutation of the children would drop or double
+    // some of them: refused as a whole.
+    UIWidgetList sorted = children;
+    UIWidgetList current = getChildrenList();
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(current.begin(), current.end());
+    if (sorted != current) {
+        g_logger.error("Invalid parameter for reorderChildren");
+        return;
+    }
+    m_children.assign(children.begin(), children.end());
+    renumberChildren(0, m_children.size());
+    updateChildrenIndexStates();
+}
+
+void UIWidget::raise()
+{
+    askParent(&UIWidget::raiseChild);
+}
+
+void UIWidget::lower()
+{
+    askParent(&UIWidget::lowerChild);
+}
+
+void UIWidget::raiseChild(const UIWidgetPtr& child)
+{
+    if (isDestroyed() || !child)
+        return;
+    const auto it = findChild(child);
+    if (it == m_children.end())
+        return;
+    const size_t from = static_cast<size_t>(it - m_children.begin());
+    m_children.erase(it);
+    m_children.push_back(child);
+    renumberChildren(from, m_children.size());
+    updateChildrenIndexStates();
+}
+
+void UIWidget::lowerChild(const UIWidgetPtr& child)
+{
+    if (isDestroyed() || !child)
+        return;
+    const auto it = findChild(child);
+    if (it == m_children.end())
+        return;
+    if (it == m_children.begin())
+        return;
+    m_children.erase(it);
+    m_children.push_front(child);
+    renumberChildren(0, m_children.size());
+    updateChildrenIndexStates();
+}
+
+void UIWidget::lock()
+{
+    askParent(&UIWidget::lockChild);
+}
+
+void UIWidget::unlock()
+{
+    askParent(&UIWidget::unlockChild);
+}
+
+void UIWidget::enableOnlyLockHolder()
+{
+    const UIWidgetPtr holder = m_lockedChildren.empty() ? nullptr : m_lockedChildren.front();
+    for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end()))
+        child->setEnabled(!holder || child == holder);
+    if (holder && holder->isFocusable())
+        focusChild(holder, Fw::ActiveFocusReason);
+}
+
+void UIWidget::lockChild(const UIWidgetPtr& child)
+{
+    if (isDestroyed() || !child)
+        return;
+    if (findChild(child) == m_children.end())
+        return;
+    if (isChildLocked(child))
+        unlockChild(child);
+    m_lockedChildren.push_front(child);
+    enableOnlyLockHolder();
+}
+
+void UIWidget::unlockChild(const UIWidgetPtr& child)
+{
+    if (isDestroyed() || !child)
+        return;
+    if (findChild(child) == m_children.end())
+        return;
+    const auto it = std::find(m_lockedChildren.begin(), m_lockedChildren.end(), child);
+    if (it == m_lockedChildren.end())
+        return;
+    m_lockedChildren.erase(it);
+    enableOnlyLockHolder();
+}
+
+bool UIWidget::isChildLocked(const UIWidgetPtr& child) const
+{
+    return std::find(m_lockedChildren.begin(), m_lockedChildren.end(), child) != m_lockedChildren.end();
+}
+
+void UIWidget::setParent(const UIWidgetPtr& parent)
+{
+    const UIWidgetPtr oldParent = getParent();
+    if (oldParent == parent)
+        return;
+    const UIWidgetPtr self = static_self_cast();
+    if (oldParent && oldParent->hasChild(self))
+        oldParent->removeChild(self);
+    m_parent.reset();
+    if (parent) {
+        m_parent = parent;
+        if (!parent->hasChild(self))
+            parent->addChild(self);
+    }
+}
+
+void UIWidget::focus()
+{
+    if (!isFocusable() || isDestroyed())
+        return;
+    if (const UIWidgetPtr parent = getParent())
+        parent->focusChild(static_self_cast(), Fw::ActiveFocusReason);
+}
+
+void UIWidget::focusChild(const UIWidgetPtr& child, Fw::FocusReason reason)
+{
+    if (isDestroyed() || child == m_focusedChild)
+        return;
+    if (child && !hasChild(child)) {
+        g_logger.error("attempt to focus an unknown child in a UIWidget");
+        return;
+    }
+    const UIWidgetPtr previous = m_focusedChild;
+    m_focusedChild = child;
+    for (const auto& [widget, focused] : {std::pair{child, true}, std::pair{previous, false}}) {
+        if (!widget)
+            continue;
+        widget->setLastFocusReason(reason);
+        widget->updateState(Fw::FocusState);
+        widget->updateState(Fw::ActiveState);
+        widget->onFocusChange(focused, reason);
+    }
+    onChildFocusChange(child, previous, reason);
+}
+
+void UIWidget::focusPreviousChild(Fw::FocusReason reason, bool rotate)
+{
+    if (isDestroyed())
+        return;
+    const auto eligible = [this](const UIWidgetPtr& child) {
+        return child != m_focusedChild && child->isFocusable() && child->isExplicitlyEnabled() && child->isVisible();
+    };
+    // Before the focused child backwards, then (rotating) from the last one
+    // down to just after it.
+    UIWidgetList candidates;
+    const auto focused = std::find(m_children.begin(), m_children.end(), m_focusedChild);
+    const auto split = focused == m_children.end() ? m_children.end() : focused;
+    candidates.insert(candidates.end(), std::make_reverse_iterator(split), m_children.rend());
+    if (rotate && focused != m_children.end())
+        candidates.insert(candidates.end(), m_children.rbegin(), std::make_reverse_iterator(focused + 1));
+    const auto found = std::find_if(candidates.begin(), candidates.end(), eligible);
+    if (found != candidates.end())
+        focusChild(*found, reason);
+}
+
+void UIWidget::addOnDestroyCallback(const std::string& name, std::function<void()> callback)
+{
+    m_destroyCallbacks[name] = std::move(callback);
+}
+
+void UIWidget::removeOnDestroyCallback(const std::string& name)
+{
+    if (!isDestroyed())
+        m_destroyCallbacks.erase(name);
+}
+
+void UIWidget::destroy()
+{
+    if (isDestroyed())
+        g_logger.warning("attempt to destroy widget '{}' ({}) two times", m_id, m_source);
+
+    // Handlers below may drop every other owner.
+    const UIWidgetPtr self = static_self_cast();
+    setProp(PropDestroyed, true);
+    if (const UIWidgetPtr parent = getParent())
+        parent->removeChild(self);
+    internalDestroy();
+}
+
+void UIWidget::internalDestroy()
+{
+    setProp(PropDestroyed, true);
+    setProp(PropExplicitlyVisible | PropExplicitlyEnabled, false);
+    m_focusedChild = nullptr;
+    m_parent.reset();
+    m_lockedChildren.clear();
+    m_childrenById.clear();
+
+    // Taken out first: a handler below may touch this widget's lists.
+    const std::deque<UIWidgetPtr> children = std::move(m_children);
+    m_children.clear();
+    for (const UIWidgetPtr& child : children)
+        child->internalDestroy();
+
+    const auto callbacks = std::move(m_destroyCallbacks);
+    m_destroyCallbacks.clear();
+    for (const auto& [name, callback] : callbacks)
+        if (callback)
+            callback();
+
+    if (g_lua.isInitialized()) {
+        callLuaField("onDestroy");
+        releaseLuaFieldsTable();
+    }
+    g_ui.onWidgetDestroy(static_self_cast());
+}
+
+void UIWidget::destroyChildren()
+{
+    m_focusedChild = nullptr;
+    m_lockedChildren.clear();
+    m_childrenById.clear();
+    while (!m_children.empty()) {
+        const UIWidgetPtr child = m_children.front();
+        m_children.pop_front();
+        child->setParent(nullptr);
+        child->destroy();
+        child->m_childIndex = -1;
+        clearParentLuaField(child);
+    }
+}
