@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int QUADS = 1000;
+constexpr int Quads = 1000;
 
 TexturePtr solidTexture(uint8_t red)
 {
@@ -49,7 +49,7 @@ struct Scene
     Scene()
     {
         target.resize(Size(256, 256));
-        for (int i = 0; i < QUADS; ++i) {
+        for (int i = 0; i < Quads; ++i) {
             CoordsBuffer quad;
             quad.addRect(Rect((i * 7) % 240, (i * 13) % 240, 16, 16), Rect(0, 0, 8, 8));
             quads.push_back(std::move(quad));
@@ -72,7 +72,7 @@ void runFrames(benchmark::State& state, DrawQuad drawQuad)
         scene.target.bind();
         g_painter->resetState();
         g_glCalls.reset();
-        for (int i = 0; i < QUADS; ++i)
+        for (int i = 0; i < Quads; ++i)
             drawQuad(scene, i);
         calls += g_glCalls.total() - g_glCalls.drawCalls;
         scene.target.release();
@@ -80,7 +80,7 @@ void runFrames(benchmark::State& state, DrawQuad drawQuad)
         ++frames;
     }
     state.counters["state_calls_per_frame"] = benchmark::Counter(double(calls) / double(frames));
-    state.SetItemsProcessed(int64_t(frames) * QUADS);
+    state.SetItemsProcessed(int64_t(frames) * Quads);
 }
 
 void BM_SameStateFrame(benchmark::State& state)

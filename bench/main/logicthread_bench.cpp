@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int RUN_MILLIS = 3500;
+constexpr int RunMillis = 3500;
 
 bool startApplication()
 {
@@ -66,14 +66,14 @@ void logicThread(benchmark::State& state)
         g_dispatcher.scheduleEvent([&] {
             turns = g_app.getProcessingFps();
             g_app.exit();
-        }, RUN_MILLIS);
+        }, RunMillis);
         g_app.run();
         cores = double(cpuMicros() - cpuStart) / double(Clock::realMicros() - wallStart);
     }
     if (capped) {
         state.counters["turns"] = turns;
-        state.counters["target"] = GraphicalApplication::CAPPED_PROCESSING_FPS;
-        state.counters["ratio"] = double(turns) / GraphicalApplication::CAPPED_PROCESSING_FPS;
+        state.counters["target"] = GraphicalApplication::CappedProcessingFps;
+        state.counters["ratio"] = double(turns) / GraphicalApplication::CappedProcessingFps;
     } else {
         state.counters["turns"] = turns;
         state.counters["cores"] = cores;

@@ -42,13 +42,13 @@ constinit GraphicalApplication& g_app = s_app.object;
 
 namespace {
 
-constexpr int STAT_POLL = 1;
-constexpr float MIN_HUD_SCALE = 0.01f;
-constexpr int STAT_DRAW = 2;
+constexpr int StatPoll = 1;
+constexpr float MinHudScale = 0.01f;
+constexpr int StatDraw = 2;
 
-constexpr uint32_t THING_TEXTURES_PERIOD = 2000;
-constexpr uint32_t TEXTURE_CACHE_PERIOD = 30 * 60 * 1000;
-constexpr uint32_t GARBAGE_COLLECT_PERIOD = 15 * 60 * 1000;
+constexpr uint32_t ThingTexturesPeriod = 2000;
+constexpr uint32_t TextureCachePeriod = 30 * 60 * 1000;
+constexpr uint32_t GarbageCollectPeriod = 15 * 60 * 1000;
 
 void sleepMillis(int millis)
 {
@@ -159,21 +159,21 @@ void GraphicalApplication::onClosing(bool started) { m_onInputEvent = started; }
 
 void GraphicalApplication::mainPoll()
 {
-    AutoStat mainPoll(STAT_POLL, "MainPoll");
+    AutoStat mainPoll(StatPoll, "MainPoll");
     {
-        AutoStat stat(STAT_POLL, "ClockUpdate");
+        AutoStat stat(StatPoll, "ClockUpdate");
         g_clock.update();
     }
     {
-        AutoStat stat(STAT_POLL, "DispatcherPoll");
+        AutoStat stat(StatPoll, "DispatcherPoll");
         g_mainDispatcher.poll();
     }
     {
-        AutoStat stat(STAT_POLL, "WindowPoll");
+        AutoStat stat(StatPoll, "WindowPoll");
         g_window.poll();
     }
     {
-        AutoStat stat(STAT_POLL, "TexturePoll");
+        AutoStat stat(StatPoll, "TexturePoll");
         g_textures.poll();
     }
 }
@@ -190,11 +190,11 @@ void GraphicalApplication::afterPoll()
 
 void GraphicalApplication::runPeriodicTasks()
 {
-    if (m_thingTexturesTimer.periodic(THING_TEXTURES_PERIOD))
+    if (m_thingTexturesTimer.periodic(ThingTexturesPeriod))
         m_idleThingTextures.step();
-    if (m_textureCacheTimer.periodic(TEXTURE_CACHE_PERIOD))
+    if (m_textureCacheTimer.periodic(TextureCachePeriod))
         g_textures.clean();
-    if (m_garbageCollectTimer.periodic(GARBAGE_COLLECT_PERIOD))
+    if (m_garbageCollectTimer.periodic(GarbageCollectPeriod))
         g_lua.collectGarbage();
 }
 
@@ -215,17 +215,17 @@ void GraphicalApplication::run()
         mainPoll();
 
         if (!g_window.isVisible()) {
-            sleepMillis(HIDDEN_SLEEP_MILLIS);
+            sleepMillis(HiddenSleepMillis);
             continue;
         }
         {
-            AutoStat stat(STAT_DRAW, "DrawPool");
+            AutoStat stat(StatDraw, "DrawPool");
             // What the painter calls counts from here to the next frame.
             g_glCalls.reset();
             g_drawPool.draw();
         }
         {
-            AutoStat stat(STAT_DRAW, "SwapBuffers");
+            AutoStat stat(StatDraw, "SwapBuffers");
             g_window.swapBuffers();
         }
         // The logic thread may be waiting for this frame to record the next.
@@ -233,7 +233,7 @@ void GraphicalApplication::run()
 
         if (m_graphicsCounter.update()) {
             const bool capped = g_window.isVerticalSync() || getMaxFps() != 0 || getTargetFps() != 0;
-            m_processingCounter.setTargetFps(capped ? CAPPED_PROCESSING_FPS : 0);
+            m_processingCounter.setTargetFps(capped ? CappedProcessingFps : 0);
             const uint16_t fps = m_graphicsCounter.getFps();
             g_dispatcher.post([fps] { g_lua.callGlobalField("g_app", "onFps", fps); });
         }
@@ -253,7 +253,7 @@ void GraphicalApplication::runLogicTask()
         while (!isStopping()) {
             poll();
             if (!g_window.isVisible()) {
-                sleepMillis(HIDDEN_SLEEP_MILLIS);
+                sleepMillis(HiddenSleepMillis);
                 continue;
             }
             recordTurn();
@@ -262,7 +262,7 @@ void GraphicalApplication::runLogicTask()
             // bound keeps the polls that nothing posts for (sound, the game
             // connections) at the capped rate.
             if (m_processingCounter.getTargetFps() == 0 && m_processingCounter.getMaxFps() == 0)
-                g_dispatcher.waitForWork(std::chrono::microseconds(1000000 / CAPPED_PROCESSING_FPS));
+                g_dispatcher.waitForWork(std::chrono::microseconds(1000000 / CappedProcessingFps));
             m_processingCounter.update();
         }
     } catch (const std::exception& e) {
@@ -289,24 +289,24 @@ void GraphicalApplication::recordTurn()
         std::vector<std::future<void>> tasks;
         if (uiWanted) {
             tasks.push_back(g_workerPool.submit([] {
-                AutoStat stat(STAT_DRAW, "DrawForegroundUI");
+                AutoStat stat(StatDraw, "DrawForegroundUI");
                 g_ui.render(DrawPoolType::FOREGROUND);
             }));
         }
         {
-            AutoStat stat(STAT_DRAW, "DrawPreload");
+            AutoStat stat(StatDraw, "DrawPreload");
             events.preLoad();
         }
         for (const DrawPoolType type : {DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP}) {
             if (!events.canDraw(type))
                 continue;
             tasks.push_back(g_workerPool.submit([&events, type] {
-                AutoStat stat(STAT_DRAW, type == DrawPoolType::LIGHT ? "DrawLight" : "DrawForegroundMap");
+                AutoStat stat(StatDraw, type == DrawPoolType::LIGHT ? "DrawLight" : "DrawForegroundMap");
                 events.draw(type);
             }));
         }
         {
-            AutoStat stat(STAT_DRAW, "DrawMap");
+            AutoStat stat(StatDraw, "DrawMap");
             events.draw(DrawPoolType::MAP);
         }
         // Every task is joined before one's failure goes further.
@@ -322,7 +322,7 @@ void GraphicalApplication::recordTurn()
         if (failure)
             std::rethrow_exception(failure);
     } else if (uiWanted) {
-        AutoStat stat(STAT_DRAW, "DrawForegroundUI");
+        AutoStat stat(StatDraw, "DrawForegroundUI");
         g_ui.render(DrawPoolType::FOREGROUND);
     }
 }
@@ -351,8 +351,8 @@ void GraphicalApplication::setHUDScale(float scale)
 {
     // Sizes are divided by the scale into ints: zero, NaN or a tiny scale
     // would divide by zero or overflow.
-    if (!std::isfinite(scale) || scale < MIN_HUD_SCALE) {
-        g_logger.warning("setHUDScale: refused the scale {}; it must be a finite number of at least {}", scale, MIN_HUD_SCALE);
+    if (!std::isfinite(scale) || scale < MinHudScale) {
+        g_logger.warning("setHUDScale: refused the scale {}; it must be a finite number of at least {}", scale, MinHudScale);
         return;
     }
     if (g_window.getDisplayDensity() != scale) {

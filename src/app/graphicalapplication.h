@@ -26,9 +26,9 @@ struct InputEvent;
 class GraphicalApplication : public Application
 {
 public:
-    static constexpr uint16_t DEFAULT_TARGET_FPS = 60;
-    static constexpr uint16_t CAPPED_PROCESSING_FPS = 500;
-    static constexpr int HIDDEN_SLEEP_MILLIS = 10;
+    static constexpr uint16_t DefaultTargetFps = 60;
+    static constexpr uint16_t CappedProcessingFps = 500;
+    static constexpr int HiddenSleepMillis = 10;
 
     GraphicalApplication();
     ~GraphicalApplication() override;
@@ -105,8 +105,8 @@ private:
     float m_animatedTextScale{1.0f};
     float m_staticTextScale{1.0f};
 
-    FrameCounter m_processingCounter{DEFAULT_TARGET_FPS};
-    FrameCounter m_graphicsCounter{DEFAULT_TARGET_FPS};
+    FrameCounter m_processingCounter{DefaultTargetFps};
+    FrameCounter m_graphicsCounter{DefaultTargetFps};
 
     std::shared_ptr<ApplicationDrawEvents> m_drawEvents;
 

@@ -36,7 +36,7 @@ namespace
     }
 
     // Fix the start instant during static initialisation.
-    [[maybe_unused]] const int64_t s_fixStart = startNanos();
+    [[maybe_unused]] const int64_t FixStart = startNanos();
 }
 
 int64_t Clock::realMicros() { return (nowNanos() - startNanos()) / 1000; }

@@ -21,7 +21,7 @@ constinit Logger& g_logger = s_logger.object;
 
 namespace
 {
-    constexpr std::string_view s_prefixes[] = {"", "", "", "WARNING: ", "ERROR: ", "FATAL ERROR: "};
+    constexpr std::string_view Prefixes[] = {"", "", "", "WARNING: ", "ERROR: ", "FATAL ERROR: "};
 
     struct StoredMessage
     {
@@ -101,7 +101,7 @@ void Logger::log(Fw::LogLevel level, std::string_view message)
 void Logger::writeLine(Fw::LogLevel level, std::string_view message)
 {
     LoggerState& s = state();
-    const std::string_view prefix = level < std::size(s_prefixes) ? s_prefixes[level] : std::string_view();
+    const std::string_view prefix = level < std::size(Prefixes) ? Prefixes[level] : std::string_view();
     const std::string line = std::string(prefix).append(message);
     int64_t time;
     bool notify;
@@ -117,7 +117,7 @@ void Logger::writeLine(Fw::LogLevel level, std::string_view message)
 
         time = static_cast<int64_t>(std::time(nullptr));
         s.messages.push_back({level, line, time});
-        if (s.messages.size() > MAX_LOG_HISTORY)
+        if (s.messages.size() > MaxLogHistory)
             s.messages.pop_front();
 
         notify = s.onLog && !t_insideOnLog;

@@ -27,7 +27,7 @@ public:
     // is not called.
     using LogicThreadPoster = std::function<void(std::function<void()> task)>;
 
-    static constexpr size_t MAX_LOG_HISTORY = 1000;
+    static constexpr size_t MaxLogHistory = 1000;
 
     constexpr Logger() = default;
 

@@ -50,7 +50,7 @@ namespace
     struct StatsState
     {
         std::mutex mutex;
-        TypeBlock blocks[Stats::TYPE_COUNT];
+        TypeBlock blocks[Stats::TypeCount];
         std::set<UIWidget*> liveWidgets;
         Stats::WidgetInspector inspector;
     };
@@ -61,7 +61,7 @@ namespace
         return *s_state;
     }
 
-    bool validType(int type) { return static_cast<unsigned>(type) < static_cast<unsigned>(Stats::TYPE_COUNT); }
+    bool validType(int type) { return static_cast<unsigned>(type) < static_cast<unsigned>(Stats::TypeCount); }
 
     int64_t steadyNanos()
     {
@@ -89,9 +89,9 @@ void Stats::addTime(int type, StatsRecord record)
     CallData& data = entry(block, record.name);
     ++data.calls;
     data.time += record.time;
-    if (record.time <= SLOW_CALL_MICROS)
+    if (record.time <= SlowCallMicros)
         return;
-    if (block.slowCalls.size() > MAX_SLOW_CALLS)
+    if (block.slowCalls.size() > MaxSlowCalls)
         block.slowCalls.pop_front();
     block.slowCalls.push_back(std::move(record));
 }
@@ -363,7 +363,7 @@ void StatsBatch::lap(const std::string& name, uint32_t calls)
     const int64_t now = steadyNanos();
     const uint64_t time = static_cast<uint64_t>((now - m_last) / 1000);
     m_last = now;
-    if (calls == 1 && time > Stats::SLOW_CALL_MICROS) {
+    if (calls == 1 && time > Stats::SlowCallMicros) {
         // A slow call needs its own record; keep the order of updates.
         flush();
         g_stats.addTime(m_type, StatsRecord{time, name, {}});

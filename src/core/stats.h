@@ -22,10 +22,10 @@ struct StatsRecord
 class Stats
 {
 public:
-    static constexpr int TYPE_COUNT = 7;
+    static constexpr int TypeCount = 7;
     // Calls longer than this many microseconds are kept as slow calls.
-    static constexpr uint64_t SLOW_CALL_MICROS = 1000;
-    static constexpr size_t MAX_SLOW_CALLS = 10000;
+    static constexpr uint64_t SlowCallMicros = 1000;
+    static constexpr size_t MaxSlowCalls = 10000;
 
     // What the widget report needs to know of the UI tree; the UI toolkit
     // installs it.
@@ -54,7 +54,7 @@ public:
 
     uint64_t getSleepTime() const { return m_sleepTime.load(std::memory_order_relaxed); }
     void resetSleepTime() { m_sleepTime.store(0, std::memory_order_relaxed); }
-    int types() const { return TYPE_COUNT; }
+    int types() const { return TypeCount; }
 
     void setWidgetInspector(WidgetInspector inspector);
     void addWidget(UIWidget* widget);

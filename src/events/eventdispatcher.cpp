@@ -31,10 +31,10 @@ const uint16_t g_mainThreadId = stdext::getThreadId();
 
 namespace
 {
-    constexpr size_t RESERVED_EVENTS = 2000;
-    constexpr int EVENT_STATS_TYPE = 3;
+    constexpr size_t ReservedEvents = 2000;
+    constexpr int EventStatsType = 3;
     // The name handle-less posts are timed under, as addEvent names its events.
-    const std::string TASK_NAME = "Event";
+    const std::string TaskName = "Event";
 
     class SpinLock
     {
@@ -98,8 +98,8 @@ struct alignas(64) EventDispatcher::ThreadList
 {
     ThreadList()
     {
-        events.reserve(RESERVED_EVENTS);
-        scheduled.reserve(RESERVED_EVENTS);
+        events.reserve(ReservedEvents);
+        scheduled.reserve(ReservedEvents);
     }
 
     // The lock has its own cache line, apart from the lists.
@@ -289,7 +289,7 @@ void EventDispatcher::runEvents()
     if (m_events.empty())
         return;
     {
-        StatsBatch stats(EVENT_STATS_TYPE);
+        StatsBatch stats(EventStatsType);
         const size_t count = m_events.size();
         for (size_t i = 0; i < count;) {
             if (const EventPtr& event = m_events[i].event) {
@@ -304,9 +304,9 @@ void EventDispatcher::runEvents()
                 // Released as soon as it returns, as an event releases its callback.
                 std::function<void()> callback = std::move(m_events[i].callback);
                 if (callback)
-                    runGuarded(TASK_NAME, callback);
+                    runGuarded(TaskName, callback);
             }
-            stats.lap(TASK_NAME, calls);
+            stats.lap(TaskName, calls);
         }
     }
     m_events.clear();
@@ -320,7 +320,7 @@ void EventDispatcher::runDueScheduled()
         return;
 
     ThreadList* ownList = callerList();
-    StatsBatch stats(EVENT_STATS_TYPE);
+    StatsBatch stats(EventStatsType);
     for (; it != entries.end() && it->event->remainingTicks() <= 0; ++it) {
         const ScheduledEventPtr& event = it->event;
         runGuarded(event->getName(), [&] { event->execute(); });
@@ -342,7 +342,7 @@ void EventDispatcher::runDeferred()
         return;
     for (;;) {
         if (!m_deferred.empty()) {
-            StatsBatch stats(EVENT_STATS_TYPE);
+            StatsBatch stats(EventStatsType);
             for (DeferredEvent& event : m_deferred) {
                 if (event.callback)
                     runGuarded(event.name, event.callback);

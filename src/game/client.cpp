@@ -58,7 +58,7 @@ bool Client::canDraw(DrawPoolType type) const
 
 bool Client::isLoadingAsyncTexture()
 {
-    return g_game.getClientVersion() >= ASYNC_TEXTURE_CLIENT_VERSION && !g_game.getFeature(GAME_FEATURE_SYNC_TEXTURES);
+    return g_game.getClientVersion() >= AsyncTextureClientVersion && !g_game.getFeature(GameFeatureSyncTextures);
 }
 
 bool Client::isAsyncTextureRequired()

@@ -12,8 +12,8 @@ class Client : public ApplicationDrawEvents
 {
 public:
     // Game feature that loads sprites synchronously on newer clients.
-    static constexpr int GAME_FEATURE_SYNC_TEXTURES = 36;
-    static constexpr uint16_t ASYNC_TEXTURE_CLIENT_VERSION = 1281;
+    static constexpr int GameFeatureSyncTextures = 36;
+    static constexpr uint16_t AsyncTextureClientVersion = 1281;
 
     void init(std::vector<std::string>& args);
     void terminate();

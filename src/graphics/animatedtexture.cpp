@@ -16,7 +16,7 @@ AnimatedTexture::AnimatedTexture(const Size& size, const std::vector<ImagePtr>& 
     m_frames.reserve(frames.size());
     for (const ImagePtr& image : frames)
         m_frames.push_back(std::make_shared<Texture>(image, buildMipmaps, compress));
-    setFlag(HAS_MIPMAPS, buildMipmaps);
+    setFlag(HasMipmaps, buildMipmaps);
     m_durations = std::move(durations);
     m_animationTimer.restart();
 }
@@ -41,7 +41,7 @@ void AnimatedTexture::buildHardwareMipmaps()
 {
     if (hasMipmaps())
         return;
-    setFlag(HAS_MIPMAPS, true);
+    setFlag(HasMipmaps, true);
     g_mainDispatcher.addEvent([frames = m_frames] {
         for (const TexturePtr& frame : frames)
             frame->buildHardwareMipmaps();
@@ -50,7 +50,7 @@ void AnimatedTexture::buildHardwareMipmaps()
 
 void AnimatedTexture::setSmooth(bool smooth)
 {
-    setFlag(SMOOTH, smooth);
+    setFlag(Smooth, smooth);
     g_mainDispatcher.addEvent([frames = m_frames, smooth] {
         for (const TexturePtr& frame : frames)
             frame->setSmooth(smooth);
@@ -59,7 +59,7 @@ void AnimatedTexture::setSmooth(bool smooth)
 
 void AnimatedTexture::setRepeat(bool repeat)
 {
-    setFlag(REPEAT, repeat);
+    setFlag(Repeat, repeat);
     g_mainDispatcher.addEvent([frames = m_frames, repeat] {
         for (const TexturePtr& frame : frames)
             frame->setRepeat(repeat);

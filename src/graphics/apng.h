@@ -24,7 +24,7 @@ struct ApngData
     uint32_t loopCount{0};
     // Milliseconds per declared frame; empty without acTL.
     std::vector<uint16_t> delays;
-    // Why the image was refused (with APNG_REFUSED).
+    // Why the image was refused (with ApngRefused).
     std::string error;
 
     size_t frameBytes() const { return static_cast<size_t>(width) * height * 4; }
@@ -39,14 +39,14 @@ struct ApngLimits
     uint64_t maxStoreBytes{uint64_t(1) << 30};
 };
 
-inline constexpr int APNG_DECODED = 0;
-inline constexpr int APNG_NOT_PNG = -1;
-inline constexpr int APNG_REFUSED = -2;
+inline constexpr int ApngDecoded = 0;
+inline constexpr int ApngNotPng = -1;
+inline constexpr int ApngRefused = -2;
 
 // Reads a PNG or APNG. Chunk CRCs are not verified; data cut short (or
 // data that does not inflate) ends reading, and what was decoded before
-// stands. APNG_NOT_PNG without a message for data that is no PNG at all,
-// APNG_REFUSED with `error` set for a PNG beyond the limits or with an
+// stands. ApngNotPng without a message for data that is no PNG at all,
+// ApngRefused with `error` set for a PNG beyond the limits or with an
 // illegal header.
 int decodeAPNG(std::string_view data, ApngData& result, const ApngLimits& limits = {});
 int decodeAPNG(std::istream& in, ApngData& result);

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 8> PNG_SIGNATURE = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr size_t INFLATE_BLOCK = 64 * 1024;
+constexpr std::array<uint8_t, 8> PngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr size_t InflateBlock = 64 * 1024;
 
 enum : uint8_t { DISPOSE_NONE = 0, DISPOSE_BACKGROUND = 1, DISPOSE_PREVIOUS = 2 };
 enum : uint8_t { BLEND_SOURCE = 0, BLEND_OVER = 1 };
@@ -30,9 +30,9 @@ struct Pass
 {
     uint32_t x0, y0, dx, dy;
 };
-constexpr std::array<Pass, 7> ADAM7 = {{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+constexpr std::array<Pass, 7> Adam7 = {{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
-constexpr std::array<Pass, 1> WHOLE = {{{0, 0, 1, 1}}};
+constexpr std::array<Pass, 1> Whole = {{{0, 0, 1, 1}}};
 
 uint32_t readU32(const uint8_t* p)
 {
@@ -100,8 +100,8 @@ private:
             std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
         m_end -= m_start;
         m_start = 0;
-        if (m_buffer.size() < length + INFLATE_BLOCK)
-            m_buffer.resize(length + INFLATE_BLOCK);
+        if (m_buffer.size() < length + InflateBlock)
+            m_buffer.resize(length + InflateBlock);
         while (m_end < length && !m_ended) {
             if (m_stream.avail_in == 0 && m_fed < m_input.size()) {
                 const size_t piece = std::min<size_t>(m_input.size() - m_fed, std::numeric_limits<uInt>::max());
@@ -221,7 +221,7 @@ int ApngReader::read(ApngData& result)
     result = ApngData{};
     try {
         if (!readHeader())
-            return APNG_NOT_PNG;
+            return ApngNotPng;
         checkHeader();
         m_frameBytes = size_t(m_width) * m_height * 4;
         m_store.assign(m_frameBytes, 0);
@@ -235,7 +235,7 @@ int ApngReader::read(ApngData& result)
         readChunks();
     } catch (const Refused& refused) {
         result.error = refused.reason;
-        return APNG_REFUSED;
+        return ApngRefused;
     }
     result.pixels = std::move(m_store);
     result.width = m_width;
@@ -247,14 +247,14 @@ int ApngReader::read(ApngData& result)
     result.frameCount = m_frameCount;
     result.loopCount = m_loopCount;
     result.delays = std::move(m_delays);
-    return APNG_DECODED;
+    return ApngDecoded;
 }
 
 bool ApngReader::readHeader()
 {
-    if (m_size <= PNG_SIGNATURE.size() || std::memcmp(m_data, PNG_SIGNATURE.data(), PNG_SIGNATURE.size()) != 0)
+    if (m_size <= PngSignature.size() || std::memcmp(m_data, PngSignature.data(), PngSignature.size()) != 0)
         return false;
-    m_pos = PNG_SIGNATURE.size();
+    m_pos = PngSignature.size();
     if (remaining() < 8 + 13)
         return false;
     const uint8_t* chunk = m_data + m_pos;
@@ -294,7 +294,7 @@ uint64_t ApngReader::dataBytes(uint32_t width, uint32_t height) const
     if (!m_interlaced)
         return uint64_t(height) * (rowBytes(width) + 1);
     uint64_t total = 0;
-    for (const Pass& pass : ADAM7) {
+    for (const Pass& pass : Adam7) {
         const uint32_t columns = passExtent(width, pass.x0, pass.dx);
         if (columns > 0)
             total += uint64_t(passExtent(height, pass.y0, pass.dy)) * (rowBytes(columns) + 1);
@@ -524,8 +524,8 @@ bool ApngReader::decodeRows(uint8_t* frame)
     };
 
     if (m_interlaced)
-        return std::all_of(ADAM7.begin(), ADAM7.end(), decodePass);
-    return decodePass(WHOLE[0]);
+        return std::all_of(Adam7.begin(), Adam7.end(), decodePass);
+    return decodePass(Whole[0]);
 }
 
 void ApngReader::placeRow(const uint8_t* rgba, uint32_t count, uint8_t* target, uint32_t step) const

@@ -10,9 +10,9 @@
 class VertexArray
 {
 public:
-    static constexpr size_t INITIAL_FLOATS = 64;
+    static constexpr size_t InitialFloats = 64;
 
-    VertexArray() { m_floats.reserve(INITIAL_FLOATS); }
+    VertexArray() { m_floats.reserve(InitialFloats); }
 
     // Two triangles in a fixed vertex order, which also covers the
     // rectangle drawn as a triangle strip.

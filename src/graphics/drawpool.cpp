@@ -120,7 +120,7 @@ bool DrawPool::updateStateHash(const DrawMethod& method, const Texture* texture,
     uint64_t h = 0;
     if (m_boundFrameBufferIndex >= 0)
         combine(h, number(m_frameBufferBindCount));
-    if (state.blendEquation != Painter::BLEND_EQUATION_ADD)
+    if (state.blendEquation != Painter::BlendEquationAdd)
         combine(h, number(state.blendEquation));
     if (state.compositionMode != CompositionMode::NORMAL)
         combine(h, number(static_cast<uint32_t>(state.compositionMode)));
@@ -130,7 +130,7 @@ bool DrawPool::updateStateHash(const DrawMethod& method, const Texture* texture,
         combine(h, rect(state.clipRect));
     if (state.shaderProgram)
         combine(h, state.shaderProgram->getHash());
-    if (state.transformMatrix != IDENTITY_MATRIX)
+    if (state.transformMatrix != IdentityMatrix)
         combine(h, state.transformMatrix.hash());
     if (color.rgba() != Color::white.rgba())
         combine(h, number(color.rgba()));

@@ -39,7 +39,7 @@ struct PoolState
     Matrix3 transformMatrix;
     float opacity{1.0f};
     CompositionMode compositionMode{CompositionMode::NORMAL};
-    uint32_t blendEquation{Painter::BLEND_EQUATION_ADD};
+    uint32_t blendEquation{Painter::BlendEquationAdd};
     Rect clipRect;
     PainterShaderProgram* shaderProgram{nullptr};
     // Run at replay right after the state is applied.

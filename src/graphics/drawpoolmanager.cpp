@@ -39,7 +39,7 @@ void DrawPoolManager::init(uint16_t spriteSize)
         m_spriteSize = spriteSize;
     const TextureAtlasPtr mapAtlas = makeAtlas(0, g_configs.getMapAtlasSize(), false);
     const TextureAtlasPtr foregroundAtlas = makeAtlas(1, g_configs.getForegroundAtlasSize(), true);
-    for (size_t i = 0; i < POOL_COUNT; ++i) {
+    for (size_t i = 0; i < PoolCount; ++i) {
         const auto type = static_cast<DrawPoolType>(i);
         m_pools[i] = DrawPool::create(type);
         if (type == DrawPoolType::MAP)
@@ -61,7 +61,7 @@ void DrawPoolManager::terminate()
 DrawPool* DrawPoolManager::get(DrawPoolType type) const
 {
     const auto index = static_cast<size_t>(type);
-    return index < POOL_COUNT ? m_pools[index].get() : nullptr;
+    return index < PoolCount ? m_pools[index].get() : nullptr;
 }
 
 void DrawPoolManager::select(DrawPoolType type)
@@ -201,7 +201,7 @@ void DrawPoolManager::draw()
     // Blended layers would pile up on the last frame's pixels.
     g_painter->resetClipRect();
     g_painter->clear(Color::black);
-    for (size_t i = 0; i < POOL_COUNT; ++i)
+    for (size_t i = 0; i < PoolCount; ++i)
         drawPool(static_cast<DrawPoolType>(i));
 }
 

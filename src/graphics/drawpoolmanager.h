@@ -17,7 +17,7 @@
 class DrawPoolManager
 {
 public:
-    static constexpr size_t POOL_COUNT = static_cast<size_t>(DrawPoolType::LAST);
+    static constexpr size_t PoolCount = static_cast<size_t>(DrawPoolType::LAST);
 
     // Main thread, after the graphics: makes the atlases and the pools.
     void init(uint16_t spriteSize);
@@ -98,7 +98,7 @@ public:
     uint16_t getSpriteSize() const { return m_spriteSize; }
 
 private:
-    std::array<std::unique_ptr<DrawPool>, POOL_COUNT> m_pools;
+    std::array<std::unique_ptr<DrawPool>, PoolCount> m_pools;
     Size m_size{-1, -1};
     Matrix3 m_projectionMatrix;
     uint16_t m_spriteSize{32};

@@ -4,13 +4,13 @@
 
 void IdleThingTextureRelease::step()
 {
-    if (m_category >= CATEGORY_COUNT)
+    if (m_category >= CategoryCount)
         m_category = 0;
     const size_t count = m_catalogue.count ? m_catalogue.count(m_category) : 0;
-    const size_t end = std::min(count, m_index + TYPES_PER_STEP);
+    const size_t end = std::min(count, m_index + TypesPerStep);
     for (; m_index < end; ++m_index) {
         if (m_catalogue.releaseIfIdle)
-            m_catalogue.releaseIfIdle(m_category, m_index, IDLE_MILLIS);
+            m_catalogue.releaseIfIdle(m_category, m_index, IdleMillis);
     }
     if (end == count) {
         m_index = 0;

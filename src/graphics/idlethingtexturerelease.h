@@ -11,9 +11,9 @@
 class IdleThingTextureRelease
 {
 public:
-    static constexpr int CATEGORY_COUNT = 4;
-    static constexpr size_t TYPES_PER_STEP = 500;
-    static constexpr int64_t IDLE_MILLIS = 60000;
+    static constexpr int CategoryCount = 4;
+    static constexpr size_t TypesPerStep = 500;
+    static constexpr int64_t IdleMillis = 60000;
 
     struct Catalogue
     {

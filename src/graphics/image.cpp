@@ -73,9 +73,9 @@ ImagePtr Image::loadPNG(std::string_view data, std::string_view source)
 {
     ApngData apng;
     const int status = decodeAPNG(data, apng);
-    if (status == APNG_REFUSED)
+    if (status == ApngRefused)
         g_logger.error("Unable to load image '{}': {}", source.empty() ? "(data)" : source, apng.error);
-    if (status != APNG_DECODED)
+    if (status != ApngDecoded)
         return nullptr;
 
     const Size size(static_cast<int>(apng.width), static_cast<int>(apng.height));

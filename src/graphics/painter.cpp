@@ -10,7 +10,7 @@
 #include "graphics/texturemanager.h"
 
 std::unique_ptr<Painter> g_painter;
-const Matrix3 IDENTITY_MATRIX;
+const Matrix3 IdentityMatrix;
 
 namespace {
 
@@ -24,14 +24,14 @@ std::string join(std::string_view main, std::string_view second)
 Painter::Painter()
 {
     using namespace shadersources;
-    setResolution(g_graphics.getViewportSize(), IDENTITY_MATRIX);
-    m_texturedProgram = PainterShaderProgram::createFromSources(join(TEXCOORD_MAIN_VERTEX, POSITION_VERTEX),
-                                                                join(OPACITY_MAIN_FRAGMENT, TEXTURED_PIXEL_FRAGMENT));
-    m_solidColorProgram = PainterShaderProgram::createFromSources(join(PLAIN_MAIN_VERTEX, POSITION_VERTEX),
-                                                                  join(OPACITY_MAIN_FRAGMENT, SOLID_PIXEL_FRAGMENT));
-    m_maskedColorProgram = PainterShaderProgram::createFromSources(join(TEXCOORD_MAIN_VERTEX, POSITION_VERTEX),
-                                                                   join(OPACITY_MAIN_FRAGMENT, MASKED_PIXEL_FRAGMENT));
-    m_plainProgram = PainterShaderProgram::createFromSources(std::string(PLAIN_VERTEX), std::string(PLAIN_FRAGMENT));
+    setResolution(g_graphics.getViewportSize(), IdentityMatrix);
+    m_texturedProgram = PainterShaderProgram::createFromSources(join(TexcoordMainVertex, PositionVertex),
+                                                                join(OpacityMainFragment, TexturedPixelFragment));
+    m_solidColorProgram = PainterShaderProgram::createFromSources(join(PlainMainVertex, PositionVertex),
+                                                                  join(OpacityMainFragment, SolidPixelFragment));
+    m_maskedColorProgram = PainterShaderProgram::createFromSources(join(TexcoordMainVertex, PositionVertex),
+                                                                   join(OpacityMainFragment, MaskedPixelFragment));
+    m_plainProgram = PainterShaderProgram::createFromSources(std::string(PlainVertex), std::string(PlainFragment));
     PainterShaderProgram::release();
     refreshState();
     glEnableVertexAttribArray(PainterShaderProgram::VERTEX_ATTR);
@@ -47,7 +47,7 @@ void Painter::setResolution(const Size& resolution, const Matrix3& projectionMat
 {
     if (resolution == m_resolution)
         return;
-    const Matrix3 projection = projectionMatrix == IDENTITY_MATRIX ? calculateProjectionMatrix(resolution)
+    const Matrix3 projection = projectionMatrix == IdentityMatrix ? calculateProjectionMatrix(resolution)
                                                                    : projectionMatrix;
     if (projection != m_projectionMatrix)
         m_projectionMatrix = projection;
@@ -168,7 +168,7 @@ void Painter::setTransformMatrix(const Matrix3& transformMatrix)
 
 void Painter::resetTransformMatrix()
 {
-    setTransformMatrix(IDENTITY_MATRIX);
+    setTransformMatrix(IdentityMatrix);
 }
 
 void Painter::resetState()

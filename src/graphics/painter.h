@@ -33,7 +33,7 @@ public:
         TRIANGLES = 0x0004,
         TRIANGLE_STRIP = 0x0005,
     };
-    static constexpr uint32_t BLEND_EQUATION_ADD = 0x8006;
+    static constexpr uint32_t BlendEquationAdd = 0x8006;
 
     // Needs the GL context and its entry points.
     Painter();
@@ -58,7 +58,7 @@ public:
     void resetColor() { setColor(Color::white); }
     void resetOpacity() { setOpacity(1.0f); }
     void resetCompositionMode() { setCompositionMode(CompositionMode::NORMAL); }
-    void resetBlendEquation() { setBlendEquation(BLEND_EQUATION_ADD); }
+    void resetBlendEquation() { setBlendEquation(BlendEquationAdd); }
     void resetClipRect() { setClipRect(Rect()); }
     void resetShaderProgram() { setShaderProgram(nullptr); }
     void resetAlphaWriting() { setAlphaWriting(false); }
@@ -105,7 +105,7 @@ private:
     Matrix3 m_transformMatrix;
     Matrix3 m_projectionMatrix;
     const Matrix3* m_textureMatrix{nullptr};
-    uint32_t m_blendEquation{BLEND_EQUATION_ADD};
+    uint32_t m_blendEquation{BlendEquationAdd};
     bool m_alphaWriting{false};
     uint32_t m_textureId{0};
     float m_opacity{1.0f};
@@ -125,4 +125,4 @@ private:
 extern std::unique_ptr<Painter> g_painter;
 
 // The one identity every comparison with the identity uses.
-extern const Matrix3 IDENTITY_MATRIX;
+extern const Matrix3 IdentityMatrix;

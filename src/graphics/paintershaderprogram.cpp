@@ -12,7 +12,7 @@
 
 namespace {
 
-const Matrix3 IDENTITY;
+const Matrix3 Identity;
 
 } // namespace
 
@@ -52,7 +52,7 @@ void PainterShaderProgram::setupUniforms()
 
     setUniformValue(TRANSFORM_MATRIX_UNIFORM, m_transformMatrix);
     setUniformValue(PROJECTION_MATRIX_UNIFORM, m_projectionMatrix);
-    setUniformValue(TEXTURE_MATRIX_UNIFORM, m_textureMatrix ? *m_textureMatrix : IDENTITY);
+    setUniformValue(TEXTURE_MATRIX_UNIFORM, m_textureMatrix ? *m_textureMatrix : Identity);
     setUniformValue(COLOR_UNIFORM, m_color);
     setUniformValue(OPACITY_UNIFORM, m_opacity);
     setUniformValue(TIME_UNIFORM, m_time);
@@ -76,7 +76,7 @@ void PainterShaderProgram::setProjectionMatrix(const Matrix3& projectionMatrix)
 
 void PainterShaderProgram::setTextureMatrix(const Matrix3* textureMatrix)
 {
-    uploadIfChanged(m_textureMatrix, textureMatrix, TEXTURE_MATRIX_UNIFORM, textureMatrix ? *textureMatrix : IDENTITY);
+    uploadIfChanged(m_textureMatrix, textureMatrix, TEXTURE_MATRIX_UNIFORM, textureMatrix ? *textureMatrix : Identity);
 }
 
 void PainterShaderProgram::setColor(const Color& color)
@@ -111,7 +111,7 @@ void PainterShaderProgram::addMultiTexture(const std::string& file)
         });
         return;
     }
-    if (m_multiTextures.size() >= MAX_MULTI_TEXTURES) {
+    if (m_multiTextures.size() >= MaxMultiTextures) {
         g_logger.error("cannot add more multi textures to shader, the max is 3");
         return;
     }

@@ -40,7 +40,7 @@ public:
         TEXT_OFFSET_UNIFORM = 18,
         TEXT_CENTER_UNIFORM = 19,
     };
-    static constexpr size_t MAX_MULTI_TEXTURES = 3;
+    static constexpr size_t MaxMultiTextures = 3;
 
     PainterShaderProgram();
     ~PainterShaderProgram() override;

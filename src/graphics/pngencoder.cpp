@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr size_t IDAT_LIMIT = 32768;
-constexpr size_t STEP = 4;
+constexpr size_t IdatLimit = 32768;
+constexpr size_t Step = 4;
 
 void putU32(std::string& out, uint32_t value)
 {
@@ -125,7 +125,7 @@ bool encodePNG(std::ostream& out, int width, int height, int channels, const uin
 {
     if (channels != 4 || width <= 0 || height <= 0 || !pixels)
         return false;
-    const size_t rowLength = size_t(width) * STEP;
+    const size_t rowLength = size_t(width) * Step;
     const uint64_t dataBytes = uint64_t(height) * (rowLength + 1);
     const uint64_t capacity = dataBytes + (dataBytes + 63) / 64 + (dataBytes + 7) / 8 + 11;
     if (capacity > std::numeric_limits<uInt>::max())
@@ -141,7 +141,7 @@ namespace {
 
 bool writePNG(std::ostream& out, int width, int height, const uint8_t* pixels, size_t capacity)
 {
-    const size_t rowLength = size_t(width) * STEP;
+    const size_t rowLength = size_t(width) * Step;
     const uint64_t dataBytes = uint64_t(height) * (rowLength + 1);
 
     std::string header("\x89PNG\r\n\x1a\n", 8);
@@ -170,7 +170,7 @@ bool writePNG(std::ostream& out, int width, int height, const uint8_t* pixels, s
         uint64_t bestScore = UINT64_MAX;
         const uint8_t lastFilter = y > 0 ? pngfilters::PAETH : pngfilters::SUB;
         for (uint8_t type = pngfilters::NONE; type <= lastFilter; ++type) {
-            pngfilters::filterRow(type, row, prior, candidate.data() + 1, rowLength, STEP);
+            pngfilters::filterRow(type, row, prior, candidate.data() + 1, rowLength, Step);
             const uint64_t candidateScore = score(candidate.data() + 1, rowLength);
             if (candidateScore < bestScore) {
                 bestScore = candidateScore;
@@ -187,9 +187,9 @@ bool writePNG(std::ostream& out, int width, int height, const uint8_t* pixels, s
     tightenHeader(chosen, dataBytes);
 
     std::string file = std::move(header);
-    file.reserve(file.size() + chosen.size() + chosen.size() / IDAT_LIMIT * 12 + 24);
-    for (size_t at = 0; at < chosen.size(); at += IDAT_LIMIT) {
-        const size_t length = std::min(IDAT_LIMIT, chosen.size() - at);
+    file.reserve(file.size() + chosen.size() + chosen.size() / IdatLimit * 12 + 24);
+    for (size_t at = 0; at < chosen.size(); at += IdatLimit) {
+        const size_t length = std::min(IdatLimit, chosen.size() - at);
         putChunk(file, "IDAT", std::string_view(reinterpret_cast<const char*>(chosen.data()) + at, length));
     }
     putChunk(file, "IEND", {});

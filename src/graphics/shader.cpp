@@ -12,7 +12,7 @@
 namespace {
 
 // Desktop GL knows no precision qualifiers; the shaders are written with them.
-constexpr std::string_view PRECISION_PREFIX = "#define lowp\n#define mediump\n#define highp\n";
+constexpr std::string_view PrecisionPrefix = "#define lowp\n#define mediump\n#define highp\n";
 
 } // namespace
 
@@ -39,7 +39,7 @@ Shader::~Shader()
 
 bool Shader::compileSourceCode(const std::string& sourceCode)
 {
-    const std::string text = std::string(PRECISION_PREFIX) + sourceCode;
+    const std::string text = std::string(PrecisionPrefix) + sourceCode;
     const char* pointer = text.c_str();
     glShaderSource(m_shaderId, 1, &pointer, nullptr);
     glCompileShader(m_shaderId);

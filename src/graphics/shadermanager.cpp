@@ -19,7 +19,7 @@ namespace {
 
 std::string namedShaderVertexSource()
 {
-    return std::string(shadersources::TEXCOORD_MAIN_VERTEX) + std::string(shadersources::POSITION_VERTEX);
+    return std::string(shadersources::TexcoordMainVertex) + std::string(shadersources::PositionVertex);
 }
 
 // The file with the extension "frag" when such a file exists, else the

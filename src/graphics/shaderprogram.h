@@ -18,7 +18,7 @@ class Matrix3;
 class ShaderProgram : public LuaObject
 {
 public:
-    static constexpr size_t MAX_UNIFORM_LOCATIONS = 30;
+    static constexpr size_t MaxUniformLocations = 30;
 
     ShaderProgram();
     ~ShaderProgram() override;
@@ -62,7 +62,7 @@ private:
     uint32_t m_programId;
     uint64_t m_hash{0};
     std::vector<ShaderPtr> m_shaders;
-    std::array<int, MAX_UNIFORM_LOCATIONS> m_uniformLocations;
+    std::array<int, MaxUniformLocations> m_uniformLocations;
     uint8_t m_registrationId{0};
 };
 

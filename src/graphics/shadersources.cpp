@@ -2,7 +2,7 @@
 
 namespace shadersources {
 
-const std::string_view POSITION_VERTEX = R"(
+const std::string_view PositionVertex = R"(
 attribute highp vec2 a_Vertex;
 uniform highp mat3 u_TransformMatrix;
 uniform highp mat3 u_ProjectionMatrix;
@@ -12,7 +12,7 @@ highp vec4 calculatePosition()
 }
 )";
 
-const std::string_view TEXCOORD_MAIN_VERTEX = R"(
+const std::string_view TexcoordMainVertex = R"(
 attribute highp vec2 a_TexCoord;
 uniform highp mat3 u_TextureMatrix;
 varying highp vec2 v_TexCoord;
@@ -24,7 +24,7 @@ void main()
 }
 )";
 
-const std::string_view PLAIN_MAIN_VERTEX = R"(
+const std::string_view PlainMainVertex = R"(
 highp vec4 calculatePosition();
 void main()
 {
@@ -32,7 +32,7 @@ void main()
 }
 )";
 
-const std::string_view OPACITY_MAIN_FRAGMENT = R"(
+const std::string_view OpacityMainFragment = R"(
 uniform lowp float u_Opacity;
 lowp vec4 calculatePixel();
 void main()
@@ -42,7 +42,7 @@ void main()
 }
 )";
 
-const std::string_view TEXTURED_PIXEL_FRAGMENT = R"(
+const std::string_view TexturedPixelFragment = R"(
 varying mediump vec2 v_TexCoord;
 uniform lowp vec4 u_Color;
 uniform sampler2D u_Tex0;
@@ -52,7 +52,7 @@ lowp vec4 calculatePixel()
 }
 )";
 
-const std::string_view SOLID_PIXEL_FRAGMENT = R"(
+const std::string_view SolidPixelFragment = R"(
 uniform lowp vec4 u_Color;
 lowp vec4 calculatePixel()
 {
@@ -60,7 +60,7 @@ lowp vec4 calculatePixel()
 }
 )";
 
-const std::string_view MASKED_PIXEL_FRAGMENT = R"(
+const std::string_view MaskedPixelFragment = R"(
 uniform vec4 u_Color;
 varying mediump vec2 v_TexCoord;
 uniform sampler2D u_Tex0;
@@ -72,7 +72,7 @@ lowp vec4 calculatePixel()
 }
 )";
 
-const std::string_view PLAIN_VERTEX = R"(
+const std::string_view PlainVertex = R"(
 attribute vec2 a_Vertex;
 uniform mat3 u_TransformMatrix;
 uniform mat3 u_ProjectionMatrix;
@@ -82,7 +82,7 @@ void main()
 }
 )";
 
-const std::string_view PLAIN_FRAGMENT = R"(
+const std::string_view PlainFragment = R"(
 uniform vec4 u_Color;
 void main()
 {

@@ -6,14 +6,14 @@
 // piece defines; a whole shader is the main piece followed by the second.
 namespace shadersources {
 
-extern const std::string_view POSITION_VERTEX;
-extern const std::string_view TEXCOORD_MAIN_VERTEX;
-extern const std::string_view PLAIN_MAIN_VERTEX;
-extern const std::string_view OPACITY_MAIN_FRAGMENT;
-extern const std::string_view TEXTURED_PIXEL_FRAGMENT;
-extern const std::string_view SOLID_PIXEL_FRAGMENT;
-extern const std::string_view MASKED_PIXEL_FRAGMENT;
-extern const std::string_view PLAIN_VERTEX;
-extern const std::string_view PLAIN_FRAGMENT;
+extern const std::string_view PositionVertex;
+extern const std::string_view TexcoordMainVertex;
+extern const std::string_view PlainMainVertex;
+extern const std::string_view OpacityMainFragment;
+extern const std::string_view TexturedPixelFragment;
+extern const std::string_view SolidPixelFragment;
+extern const std::string_view MaskedPixelFragment;
+extern const std::string_view PlainVertex;
+extern const std::string_view PlainFragment;
 
 } // namespace shadersources

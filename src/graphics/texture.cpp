@@ -19,7 +19,7 @@
 
 namespace {
 
-std::atomic<uint32_t> s_nextUniqueId{Texture::FIRST_UNIQUE_ID};
+std::atomic<uint32_t> s_nextUniqueId{Texture::FirstUniqueId};
 
 struct UploadFormat
 {
@@ -82,8 +82,8 @@ Texture::Texture(const Size& size) : Texture()
 Texture::Texture(const ImagePtr& image, bool buildMipmaps, bool compress) : Texture()
 {
     m_image = image;
-    setFlag(BUILD_MIPMAPS, buildMipmaps);
-    setFlag(COMPRESS, compress);
+    setFlag(BuildMipmaps, buildMipmaps);
+    setFlag(Compress, compress);
     if (image)
         setupSize(image->getSize());
 }
@@ -130,7 +130,7 @@ void Texture::create()
         return;
     createTexture();
     const ImagePtr image = std::move(m_image);
-    setupPixels(*image, hasFlag(BUILD_MIPMAPS), hasFlag(COMPRESS));
+    setupPixels(*image, hasFlag(BuildMipmaps), hasFlag(Compress));
 }
 
 void Texture::createTexture()
@@ -165,7 +165,7 @@ void Texture::setUpsideDown(bool upsideDown)
 {
     if (upsideDown == isUpsideDown())
         return;
-    setFlag(UPSIDE_DOWN, upsideDown);
+    setFlag(UpsideDown, upsideDown);
     m_transformMatrixId = g_textures.getMatrixId(m_size, upsideDown);
 }
 
@@ -179,7 +179,7 @@ void Texture::setupPixels(Image& image, bool buildMipmaps, bool compress)
         int level = 0;
         while (image.nextMipmap())
             uploadLevel(image.getPixelData(), image.getSize(), ++level, image.getBpp(), compress);
-        setFlag(HAS_MIPMAPS, true);
+        setFlag(HasMipmaps, true);
     }
     setupWrap();
     setupFilters();
@@ -211,7 +211,7 @@ void Texture::buildHardwareMipmaps()
 {
     if (hasMipmaps() || !glGenerateMipmap)
         return;
-    setFlag(HAS_MIPMAPS, true);
+    setFlag(HasMipmaps, true);
     bind();
     setupFilters();
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -221,7 +221,7 @@ void Texture::setSmooth(bool smooth)
 {
     if (smooth == isSmooth())
         return;
-    setFlag(SMOOTH, smooth);
+    setFlag(Smooth, smooth);
     if (m_id == 0)
         return;
     if (canCacheInAtlas()) {
@@ -242,7 +242,7 @@ void Texture::setRepeat(bool repeat)
 {
     if (repeat == isRepeat())
         return;
-    setFlag(REPEAT, repeat);
+    setFlag(Repeat, repeat);
     if (m_id == 0)
         return;
     onMainThread([](Texture& texture) {
@@ -256,7 +256,7 @@ void Texture::allowAtlasCache()
     const bool smooth = isSmooth();
     if (smooth)
         setSmooth(false);
-    setFlag(ATLAS_CACHE_ALLOWED, true);
+    setFlag(AtlasCacheAllowed, true);
     setSmooth(smooth);
 }
 

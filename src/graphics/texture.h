@@ -18,15 +18,15 @@ class AtlasRegion;
 class Texture : public std::enable_shared_from_this<Texture>
 {
 public:
-    static constexpr uint16_t HAS_MIPMAPS = 0x01;
-    static constexpr uint16_t SMOOTH = 0x02;
-    static constexpr uint16_t UPSIDE_DOWN = 0x04;
-    static constexpr uint16_t REPEAT = 0x08;
-    static constexpr uint16_t COMPRESS = 0x10;
-    static constexpr uint16_t BUILD_MIPMAPS = 0x20;
-    static constexpr uint16_t ATLAS_CACHE_ALLOWED = 0x40;
+    static constexpr uint16_t HasMipmaps = 0x01;
+    static constexpr uint16_t Smooth = 0x02;
+    static constexpr uint16_t UpsideDown = 0x04;
+    static constexpr uint16_t Repeat = 0x08;
+    static constexpr uint16_t Compress = 0x10;
+    static constexpr uint16_t BuildMipmaps = 0x20;
+    static constexpr uint16_t AtlasCacheAllowed = 0x40;
     // The first texture of the process gets this identifier.
-    static constexpr uint32_t FIRST_UNIQUE_ID = 65535;
+    static constexpr uint32_t FirstUniqueId = 65535;
 
     // No size, no pixels, no GL object.
     Texture();
@@ -74,11 +74,11 @@ public:
     Timer& getLastUseTimer() { return m_lastUse; }
     bool hasImage() const { return m_image != nullptr; }
     uint16_t getFlags() const { return m_flags; }
-    bool hasMipmaps() const { return hasFlag(HAS_MIPMAPS); }
-    bool isSmooth() const { return hasFlag(SMOOTH); }
-    bool isUpsideDown() const { return hasFlag(UPSIDE_DOWN); }
-    bool isRepeat() const { return hasFlag(REPEAT); }
-    bool canCacheInAtlas() const { return hasFlag(ATLAS_CACHE_ALLOWED); }
+    bool hasMipmaps() const { return hasFlag(HasMipmaps); }
+    bool isSmooth() const { return hasFlag(Smooth); }
+    bool isUpsideDown() const { return hasFlag(UpsideDown); }
+    bool isRepeat() const { return hasFlag(Repeat); }
+    bool canCacheInAtlas() const { return hasFlag(AtlasCacheAllowed); }
     AtlasRegion* getAtlasRegion(size_t type) const { return type < m_atlasRegions.size() ? m_atlasRegions[type] : nullptr; }
     void setAtlasRegion(size_t type, AtlasRegion* region);
     // Recording threads: the region to draw from in the current pool's

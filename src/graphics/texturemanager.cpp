@@ -113,7 +113,7 @@ void TextureManager::store(const std::string& path, const TexturePtr& texture)
 TexturePtr TextureManager::loadTexture(std::string_view data)
 {
     ApngData apng;
-    if (decodeAPNG(data, apng) != APNG_DECODED)
+    if (decodeAPNG(data, apng) != ApngDecoded)
         return nullptr;
     const Size size(static_cast<int>(apng.width), static_cast<int>(apng.height));
     const size_t frameBytes = apng.frameBytes();
@@ -182,7 +182,7 @@ void TextureManager::reloadChangedTextures()
 void TextureManager::poll()
 {
     const int64_t now = g_clock.millis();
-    if (now - s_lastAnimationStep.load(std::memory_order_relaxed) < ANIMATION_STEP_MILLIS)
+    if (now - s_lastAnimationStep.load(std::memory_order_relaxed) < AnimationStepMillis)
         return;
     s_lastAnimationStep.store(now, std::memory_order_relaxed);
 
@@ -196,7 +196,7 @@ size_t TextureManager::clean()
     std::unique_lock lock(m_mutex);
     const size_t removed = std::erase_if(m_textures, [](const auto& entry) {
         const TexturePtr& texture = entry.second;
-        return texture.use_count() == 1 && texture->getLastUseTimer().ticksElapsed() > IDLE_RELEASE_MILLIS;
+        return texture.use_count() == 1 && texture->getLastUseTimer().ticksElapsed() > IdleReleaseMillis;
     });
     // Animated textures of inline data that nobody shows any more would
     // otherwise be advanced for the rest of the run.

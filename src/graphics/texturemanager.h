@@ -21,9 +21,9 @@ class ScheduledEvent;
 class TextureManager
 {
 public:
-    static constexpr int64_t ANIMATION_STEP_MILLIS = 16;
+    static constexpr int64_t AnimationStepMillis = 16;
     // Cached textures held by nothing but the cache and unused this long go.
-    static constexpr int64_t IDLE_RELEASE_MILLIS = 1500000;
+    static constexpr int64_t IdleReleaseMillis = 1500000;
     static constexpr int32_t LIVE_RELOAD_PERIOD_MILLIS = 1000;
 
     // Makes the empty texture; graphics set-up.
@@ -51,7 +51,7 @@ public:
     // Main thread: advances the animated textures every 16 ms of program time.
     void poll();
     // Drops cached textures only the cache holds and unused for
-    // IDLE_RELEASE_MILLIS, and animated ones nothing else holds any more;
+    // IdleReleaseMillis, and animated ones nothing else holds any more;
     // returns how many cached ones went.
     size_t clean();
 

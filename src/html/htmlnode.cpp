@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string s_emptyText;
+const std::string EmptyText;
 
 bool isIndexedTag(const std::string& tag)
 {
@@ -206,7 +206,7 @@ HtmlStringMap<std::string>::const_iterator HtmlNode::findAttr(std::string_view n
 const std::string& HtmlNode::getAttr(std::string_view name) const
 {
     const auto found = findAttr(name);
-    return found == m_attributes.end() ? s_emptyText : found->second;
+    return found == m_attributes.end() ? EmptyText : found->second;
 }
 
 bool HtmlNode::hasAttr(std::string_view name) const

@@ -16,13 +16,13 @@ constinit Platform& g_platform = s_platform.object;
 
 namespace {
 
-constexpr std::array<std::pair<Platform::DeviceType, std::string_view>, 3> deviceNames{{
+constexpr std::array<std::pair<Platform::DeviceType, std::string_view>, 3> DeviceNames{{
     {Platform::Desktop, "desktop"},
     {Platform::Mobile, "mobile"},
     {Platform::Console, "console"},
 }};
 
-constexpr std::array<std::pair<Platform::OperatingSystem, std::string_view>, 5> osNames{{
+constexpr std::array<std::pair<Platform::OperatingSystem, std::string_view>, 5> OsNames{{
     {Platform::Windows, "windows"},
     {Platform::Linux, "linux"},
     {Platform::macOS, "macos"},
@@ -52,22 +52,22 @@ Value valueOf(const Table& table, std::string_view name)
 
 std::string Platform::getDeviceShortName(DeviceType type) const
 {
-    return nameOf(deviceNames, type == DeviceUnknown ? m_device.type : type);
+    return nameOf(DeviceNames, type == DeviceUnknown ? m_device.type : type);
 }
 
 std::string Platform::getOsShortName(OperatingSystem os) const
 {
-    return nameOf(osNames, os == OsUnknown ? m_device.os : os);
+    return nameOf(OsNames, os == OsUnknown ? m_device.os : os);
 }
 
 Platform::DeviceType Platform::getDeviceTypeByName(std::string_view shortName) const
 {
-    return valueOf<DeviceType>(deviceNames, shortName);
+    return valueOf<DeviceType>(DeviceNames, shortName);
 }
 
 Platform::OperatingSystem Platform::getOsByName(std::string_view shortName) const
 {
-    return valueOf<OperatingSystem>(osNames, shortName);
+    return valueOf<OperatingSystem>(OsNames, shortName);
 }
 
 std::string Platform::traceback(std::string_view where, int, int) const

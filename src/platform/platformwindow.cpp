@@ -122,7 +122,7 @@ void PlatformWindow::displayLost(const std::string& displayName)
 
 bool PlatformWindow::isKeyPressed(int keyCode) const
 {
-    if (keyCode < 0 || keyCode >= KEY_STATE_COUNT)
+    if (keyCode < 0 || keyCode >= KeyStateCount)
         return false;
     return m_keyStates[keyCode].pressed.load(std::memory_order_relaxed);
 }
@@ -139,14 +139,14 @@ bool PlatformWindow::isMouseButtonPressed(int button) const
 
 void PlatformWindow::setKeyDelay(int keyCode, uint8_t delay)
 {
-    if (keyCode < 0 || keyCode >= KEY_STATE_COUNT)
+    if (keyCode < 0 || keyCode >= KeyStateCount)
         return;
     m_keyStates[keyCode].delay.store(delay, std::memory_order_relaxed);
 }
 
 void PlatformWindow::processKeyDown(Fw::Key keyCode)
 {
-    if (keyCode == Fw::KeyUnknown || keyCode >= KEY_STATE_COUNT)
+    if (keyCode == Fw::KeyUnknown || keyCode >= KeyStateCount)
         return;
     KeyState& key = m_keyStates[keyCode];
     // The system's own repeats are ignored: repeats come from processKeyRepeat.
@@ -168,7 +168,7 @@ void PlatformWindow::processKeyDown(Fw::Key keyCode)
 
 void PlatformWindow::processKeyUp(Fw::Key keyCode)
 {
-    if (keyCode == Fw::KeyUnknown || keyCode >= KEY_STATE_COUNT)
+    if (keyCode == Fw::KeyUnknown || keyCode >= KeyStateCount)
         return;
     // The keypad's translation depends on Num Lock, so its held keys could
     // never see their own key-up.
@@ -196,7 +196,7 @@ void PlatformWindow::processKeyRepeat()
     m_keyRepeatTimer.restart();
 
     const int64_t now = g_clock.millis();
-    for (int code = 0; code < KEY_STATE_COUNT; ++code) {
+    for (int code = 0; code < KeyStateCount; ++code) {
         KeyState& key = m_keyStates[code];
         if (!key.pressed.load(std::memory_order_relaxed) || now - key.lastPress < key.delay.load(std::memory_order_relaxed))
             continue;
@@ -212,7 +212,7 @@ void PlatformWindow::processKeyRepeat()
 
 void PlatformWindow::releaseAllKeys()
 {
-    for (int code = 0; code < KEY_STATE_COUNT; ++code)
+    for (int code = 0; code < KeyStateCount; ++code)
         if (m_keyStates[code].pressed.load(std::memory_order_relaxed))
             processKeyUp(static_cast<Fw::Key>(code));
     setKeyboardModifiers(0);

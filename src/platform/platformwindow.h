@@ -26,8 +26,8 @@ public:
     using OnResizeCallback = std::function<void(const Size&)>;
     using OnInputEventCallback = std::function<void(const InputEvent&)>;
 
-    static constexpr int KEY_STATE_COUNT = Fw::KeyLast + 1;
-    static constexpr uint8_t DEFAULT_KEY_DELAY = 30;
+    static constexpr int KeyStateCount = Fw::KeyLast + 1;
+    static constexpr uint8_t DefaultKeyDelay = 30;
 
     // Pixels of an icon image: rows of width pixels of `channels` bytes each.
     struct IconImage
@@ -146,7 +146,7 @@ protected:
         int64_t firstPress{0};
         int64_t lastPress{0};
         std::atomic<bool> pressed{false};
-        std::atomic<uint8_t> delay{DEFAULT_KEY_DELAY};
+        std::atomic<uint8_t> delay{DefaultKeyDelay};
     };
 
     void processKeyDown(Fw::Key keyCode);
@@ -166,7 +166,7 @@ protected:
     void fireInputEvent();
     void notifyInputListeners();
 
-    std::array<KeyState, KEY_STATE_COUNT> m_keyStates;
+    std::array<KeyState, KeyStateCount> m_keyStates;
     Timer m_keyRepeatTimer;
 
     std::atomic<Size> m_size{Size(-1, -1)};

@@ -18,7 +18,7 @@ struct NamedPreset
 };
 
 // The values are OpenAL Soft's own presets, unchanged.
-const NamedPreset s_presets[] = {
+const NamedPreset Presets[] = {
         {"generic", EFX_REVERB_PRESET_GENERIC},
         {"paddedCell", EFX_REVERB_PRESET_PADDEDCELL},
         {"room", EFX_REVERB_PRESET_ROOM},
@@ -117,9 +117,9 @@ const NamedPreset s_presets[] = {
 };
 
 // Built by static initialisation, read only afterwards.
-const absl::flat_hash_map<std::string, ReverbProperties> s_presetTable = [] {
+const absl::flat_hash_map<std::string, ReverbProperties> PresetTable = [] {
     absl::flat_hash_map<std::string, ReverbProperties> table;
-    for (const NamedPreset& preset : s_presets)
+    for (const NamedPreset& preset : Presets)
         table.emplace(preset.name, ReverbProperties{preset.properties});
     return table;
 }();
@@ -128,14 +128,14 @@ const absl::flat_hash_map<std::string, ReverbProperties> s_presetTable = [] {
 
 const ReverbProperties* findReverbPreset(std::string_view name)
 {
-    const auto it = s_presetTable.find(absl::string_view(name.data(), name.size()));
-    return it != s_presetTable.end() ? &it->second : nullptr;
+    const auto it = PresetTable.find(absl::string_view(name.data(), name.size()));
+    return it != PresetTable.end() ? &it->second : nullptr;
 }
 
 std::vector<std::string> reverbPresetNames()
 {
     std::vector<std::string> names;
-    for (const NamedPreset& preset : s_presets)
+    for (const NamedPreset& preset : Presets)
         names.emplace_back(preset.name);
     return names;
 }

@@ -94,7 +94,7 @@ struct ReverbWrite
 
 #define KVN_REVERB_FLOAT(eax, standard, field) {eax, standard, [](const EFXEAXREVERBPROPERTIES& p) -> const float* { return &p.field; }, false}
 #define KVN_REVERB_VECTOR(eax, field) {eax, 0, [](const EFXEAXREVERBPROPERTIES& p) -> const float* { return p.field; }, true}
-const ReverbWrite s_reverbWrites[] = {
+const ReverbWrite ReverbWrites[] = {
     KVN_REVERB_FLOAT(AL_EAXREVERB_DENSITY, AL_REVERB_DENSITY, flDensity),
     KVN_REVERB_FLOAT(AL_EAXREVERB_DIFFUSION, AL_REVERB_DIFFUSION, flDiffusion),
     KVN_REVERB_FLOAT(AL_EAXREVERB_GAIN, AL_REVERB_GAIN, flGain),
@@ -133,7 +133,7 @@ void SoundEffect::loadPreset(const ReverbProperties& properties)
     const bool eax = g_sounds.isEaxEnabled();
     std::cout << (eax ? "Using EAX Reverb!" : "Using Standard Reverb!") << std::endl;
     g_efx.alEffecti(effect, AL_EFFECT_TYPE, eax ? AL_EFFECT_EAXREVERB : AL_EFFECT_REVERB);
-    for (const ReverbWrite& write : s_reverbWrites) {
+    for (const ReverbWrite& write : ReverbWrites) {
         if (eax && write.vector)
             g_efx.alEffectfv(effect, write.eax, write.value(properties));
         else if (eax || write.standard != 0)

@@ -29,7 +29,7 @@ constinit SoundManager& g_sounds = s_sounds.object;
 
 namespace {
 
-constexpr int STAT_POLL = 1;
+constexpr int StatPoll = 1;
 
 ALCdevice* device(void* handle) { return static_cast<ALCdevice*>(handle); }
 ALCcontext* context(void* handle) { return static_cast<ALCcontext*>(handle); }
@@ -91,7 +91,7 @@ void SoundManager::terminate()
 
 void SoundManager::poll()
 {
-    AutoStat stat(STAT_POLL, "PollSounds");
+    AutoStat stat(StatPoll, "PollSounds");
 
     const int64_t now = sound::pollClockMillis();
     if (now - m_lastPoll < PollInterval)

@@ -30,7 +30,7 @@ constexpr NamedColor css(std::string_view name, uint32_t rrggbb)
 }
 
 // The CSS named colours, sorted by name for a binary search.
-constexpr std::array namedColors{
+constexpr std::array NamedColors{
     css("aliceblue", 0xF0F8FF), css("antiquewhite", 0xFAEBD7), css("aqua", 0x00FFFF),
     css("aquamarine", 0x7FFFD4), css("azure", 0xF0FFFF), css("beige", 0xF5F5DC),
     css("bisque", 0xFFE4C4), css("black", 0x000000), css("blanchedalmond", 0xFFEBCD),
@@ -82,8 +82,8 @@ constexpr std::array namedColors{
     css("white", 0xFFFFFF), css("whitesmoke", 0xF5F5F5), css("yellow", 0xFFFF00),
     css("yellowgreen", 0x9ACD32),
 };
-static_assert(namedColors.size() == 148);
-static_assert(std::is_sorted(namedColors.begin(), namedColors.end(),
+static_assert(NamedColors.size() == 148);
+static_assert(std::is_sorted(NamedColors.begin(), NamedColors.end(),
                              [](const NamedColor& a, const NamedColor& b) { return a.name < b.name; }));
 
 struct ConstantWord
@@ -92,7 +92,7 @@ struct ConstantWord
     const Color* color;
 };
 
-const ConstantWord constantWords[] = {
+const ConstantWord ConstantWords[] = {
     {"alpha", &Color::alpha},       {"black", &Color::black},         {"white", &Color::white},
     {"red", &Color::red},           {"darkRed", &Color::darkRed},     {"green", &Color::green},
     {"darkGreen", &Color::darkGreen}, {"blue", &Color::blue},         {"darkBlue", &Color::darkBlue},
@@ -109,9 +109,9 @@ bool lookupName(std::string word, uint32_t& rgba)
         rgba = 0;
         return true;
     }
-    const auto it = std::lower_bound(namedColors.begin(), namedColors.end(), word,
+    const auto it = std::lower_bound(NamedColors.begin(), NamedColors.end(), word,
                                      [](const NamedColor& row, const std::string& name) { return row.name < name; });
-    if (it == namedColors.end() || it->name != word)
+    if (it == NamedColors.end() || it->name != word)
         return false;
     rgba = it->rgba;
     return true;
@@ -329,7 +329,7 @@ std::istream& operator>>(std::istream& in, Color& color)
         word += ')';
     }
 
-    for (const auto& constant : constantWords) {
+    for (const auto& constant : ConstantWords) {
         if (word == constant.word) {
             color = *constant.color;
             return in;

@@ -11,11 +11,11 @@ namespace stdext
     namespace
     {
         // Starts at 0xFFFF so the first increment yields 0.
-        constinit std::atomic<uint16_t> s_lastThreadId{invalidThreadId};
-        constinit thread_local uint16_t t_threadId = invalidThreadId;
+        constinit std::atomic<uint16_t> s_lastThreadId{InvalidThreadId};
+        constinit thread_local uint16_t t_threadId = InvalidThreadId;
 
         // Room for the crash report: formatting, symbol lookup and the box.
-        constexpr size_t signalStackSize = 256 * 1024;
+        constexpr size_t SignalStackSize = 256 * 1024;
 
         struct SignalStack
         {
@@ -35,7 +35,7 @@ namespace stdext
 
     uint16_t getThreadId()
     {
-        if (t_threadId == invalidThreadId) [[unlikely]]
+        if (t_threadId == InvalidThreadId) [[unlikely]]
             t_threadId = static_cast<uint16_t>(s_lastThreadId.fetch_add(1, std::memory_order_relaxed) + 1);
         return t_threadId;
     }
@@ -44,7 +44,7 @@ namespace stdext
     {
         if (t_signalStack.memory)
             return;
-        const size_t size = std::max<size_t>(signalStackSize, SIGSTKSZ);
+        const size_t size = std::max<size_t>(SignalStackSize, SIGSTKSZ);
         // Left uninitialised: untouched pages cost no memory.
         std::unique_ptr<char[]> memory(new char[size]);
         stack_t stack{};

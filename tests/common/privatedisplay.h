@@ -14,9 +14,9 @@
 namespace privatedisplay {
 
 // The server's screen is the one the test run's shared display has.
-inline constexpr const char* SCREEN = "1280x720x24";
+inline constexpr const char* Screen = "1280x720x24";
 // Only a broken server takes this long; a loaded machine takes seconds.
-inline constexpr int START_LIMIT_MS = 60000;
+inline constexpr int StartLimitMs = 60000;
 
 class PrivateServer
 {
@@ -58,7 +58,7 @@ private:
             // The server writes its display number here once it accepts clients.
             ::dup2(fds[1], 3);
             // No reset when the last client leaves: state survives between steps.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", Screen, "-nolisten", "tcp", "-noreset",
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -70,7 +70,7 @@ private:
         std::string number;
         pollfd ready{fds[0], POLLIN, 0};
         char c = 0;
-        while (::poll(&ready, 1, START_LIMIT_MS) > 0) {
+        while (::poll(&ready, 1, StartLimitMs) > 0) {
             const ssize_t count = ::read(fds[0], &c, 1);
             if (count < 0 && errno == EINTR)
                 continue;

@@ -14,18 +14,18 @@
 namespace
 {
     // Type 5 has no recorder in the program, so nothing else writes to it.
-    constexpr int TYPE = 5;
+    constexpr int Type = 5;
 
     struct StatsTest : testing::Test
     {
         StatsTest()
         {
-            g_stats.clear(TYPE);
-            g_stats.clearSlow(TYPE);
+            g_stats.clear(Type);
+            g_stats.clearSlow(Type);
         }
         void add(const std::string& name, uint64_t time, const std::string& extra = {})
         {
-            g_stats.addTime(TYPE, StatsRecord{time, name, extra});
+            g_stats.addTime(Type, StatsRecord{time, name, extra});
         }
     };
 
@@ -50,16 +50,16 @@ TEST_F(StatsTest, CallsAboveOneMillisecondBecomeSlowCalls)
 {
     add("exact", 1000);
     add("over", 1001, "why");
-    EXPECT_EQ(lines(g_stats.getSlow(TYPE, 100, 0, false)).size(), 2u);
-    EXPECT_EQ(lines(g_stats.getSlow(TYPE, 100, 0, false)).at(1), "over|1001|why");
-    EXPECT_EQ(lines(g_stats.get(TYPE, 100, false)).size(), 3u);
+    EXPECT_EQ(lines(g_stats.getSlow(Type, 100, 0, false)).size(), 2u);
+    EXPECT_EQ(lines(g_stats.getSlow(Type, 100, 0, false)).at(1), "over|1001|why");
+    EXPECT_EQ(lines(g_stats.get(Type, 100, false)).size(), 3u);
 }
 
 TEST_F(StatsTest, SlowListKeepsAtMost10001Records)
 {
     for (int i = 0; i < 10002; ++i)
         add("slow" + std::to_string(i), 2000);
-    const auto rows = lines(g_stats.getSlow(TYPE, 20000, 0, false));
+    const auto rows = lines(g_stats.getSlow(Type, 20000, 0, false));
     ASSERT_EQ(rows.size(), 1u + 10001u);
     EXPECT_EQ(rows[1], "slow10001|2000|");
     EXPECT_EQ(rows.back(), "slow1|2000|"); // the very first one was pushed out
@@ -77,9 +77,9 @@ TEST_F(StatsTest, GetWritesLimitPlusOneRowsLargestFirst)
         size_t rows;
     } cases[] = {{-1, 0}, {0, 1}, {1, 2}, {5, 3}};
     for (const Case& c : cases)
-        EXPECT_EQ(lines(g_stats.get(TYPE, c.limit, false)).size(), 1 + c.rows) << c.limit;
+        EXPECT_EQ(lines(g_stats.get(Type, c.limit, false)).size(), 1 + c.rows) << c.limit;
 
-    const auto rows = lines(g_stats.get(TYPE, 5, false));
+    const auto rows = lines(g_stats.get(Type, 5, false));
     const auto header = split(rows[0], '|');
     ASSERT_EQ(header.size(), 6u) << rows[0];
     EXPECT_EQ(header[0] + "|" + header[1] + "|" + header[2], "Stats|5|5");
@@ -95,14 +95,14 @@ TEST_F(StatsTest, PrettyReportsAlignTheirColumns)
     add("Protocol::parseMessage", 2500, "opcode 10");
     add(std::string(60, 'x'), 1500);
 
-    const auto rows = lines(g_stats.get(TYPE, 5, true));
+    const auto rows = lines(g_stats.get(Type, 5, true));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "Function                                     Calls Time (ms)  Time (%)   Cpu (%)");
     // The calls column ends at character 50, names are cut to 45.
     EXPECT_EQ(rows[1].substr(0, 70), "Protocol::parseMessage                           1         2        62");
     EXPECT_EQ(rows[2].substr(0, 70), fmt::format("{:x<45}    1         1        37", ""));
 
-    const auto slow = lines(g_stats.getSlow(TYPE, 5, 0, true));
+    const auto slow = lines(g_stats.getSlow(Type, 5, 0, true));
     ASSERT_EQ(slow.size(), 3u);
     EXPECT_EQ(slow[0], "Function                                 Time (ms)   Extra description");
     EXPECT_EQ(slow[1], fmt::format("{:x<45}    1{:20}", "", ""));
@@ -114,25 +114,25 @@ TEST_F(StatsTest, SlowReportFiltersByMinimumNewestFirst)
     add("a", 4999);
     add("b", 5000);
     add("c", 9000);
-    const auto rows = lines(g_stats.getSlow(TYPE, 10, 5, false));
+    const auto rows = lines(g_stats.getSlow(Type, 10, 5, false));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[0].starts_with("Slow|5|10|5|")) << rows[0];
     EXPECT_TRUE(allDigits(rows[0].substr(12))) << rows[0];
     EXPECT_EQ(rows[1], "c|9000|");
     EXPECT_EQ(rows[2], "b|5000|");
-    EXPECT_EQ(lines(g_stats.getSlow(TYPE, -1, 0, false)).size(), 1u); // header only
+    EXPECT_EQ(lines(g_stats.getSlow(Type, -1, 0, false)).size(), 1u); // header only
 }
 
 TEST_F(StatsTest, ClearEmptiesTheReportAndClearAllKeepsTheSinceInstant)
 {
     add("work", 50);
-    g_stats.clear(TYPE);
-    EXPECT_EQ(g_stats.get(TYPE, 10, false), "");
+    g_stats.clear(Type);
+    EXPECT_EQ(g_stats.get(Type, 10, false), "");
     add("work", 50);
-    const auto before = lines(g_stats.get(TYPE, 10, false));
+    const auto before = lines(g_stats.get(Type, 10, false));
     g_stats.clearAll();
     add("work", 50);
-    const auto after = lines(g_stats.get(TYPE, 10, false));
+    const auto after = lines(g_stats.get(Type, 10, false));
     // elapsed (the last field) still counts from the clear above.
     const auto elapsed = [](const std::string& header) { return std::stoll(header.substr(header.rfind('|') + 1)); };
     EXPECT_GE(elapsed(after[0]), elapsed(before[0]));
@@ -152,17 +152,17 @@ TEST_F(StatsTest, TypesOutsideTheRangeAreIgnored)
 TEST_F(StatsTest, TimingScopesAndBatchesAddUnderTheirNames)
 {
     {
-        AutoStat scope(TYPE, "scope");
+        AutoStat scope(Type, "scope");
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     {
-        StatsBatch batch(TYPE);
+        StatsBatch batch(Type);
         batch.lap("Event");
         batch.lap("Event");
         batch.lap("Other");
         batch.lap("Event");
     }
-    auto rows = lines(g_stats.get(TYPE, 10, false));
+    auto rows = lines(g_stats.get(Type, 10, false));
     ASSERT_EQ(rows.size(), 4u);
     std::sort(rows.begin() + 1, rows.end());
     EXPECT_TRUE(rows[1].starts_with("Event|3|")) << rows[1];
@@ -173,17 +173,17 @@ TEST_F(StatsTest, TimingScopesAndBatchesAddUnderTheirNames)
 TEST_F(StatsTest, AStretchTimedAsOneCountsEveryCallButNoSlowCall)
 {
     {
-        StatsBatch batch(TYPE);
+        StatsBatch batch(Type);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         batch.lap("Event", 3);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         batch.lap("Slow");
     }
-    const auto rows = lines(g_stats.get(TYPE, 10, false));
+    const auto rows = lines(g_stats.get(Type, 10, false));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[1].starts_with("Event|3|") || rows[2].starts_with("Event|3|")) << rows[1] << " " << rows[2];
     // Only the single call over the limit is a slow call.
-    EXPECT_EQ(lines(g_stats.getSlow(TYPE, 100, 0, false)).size(), 2u);
+    EXPECT_EQ(lines(g_stats.getSlow(Type, 100, 0, false)).size(), 2u);
 }
 
 TEST(StatsWidgets, ReportCountsTreeAndSources)

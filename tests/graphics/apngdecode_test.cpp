@@ -31,37 +31,37 @@ Pixels concat(std::initializer_list<Pixels> parts)
     return all;
 }
 
-const Pixels RED = solid(1, 1, 255, 0, 0, 255);
-const Pixels GREEN = solid(1, 1, 0, 255, 0, 255);
-const Pixels BLUE = solid(1, 1, 0, 0, 255, 255);
-const Pixels CLEAR = solid(1, 1, 0, 0, 0, 0);
+const Pixels Red = solid(1, 1, 255, 0, 0, 255);
+const Pixels Green = solid(1, 1, 0, 255, 0, 255);
+const Pixels Blue = solid(1, 1, 0, 0, 255, 255);
+const Pixels Clear = solid(1, 1, 0, 0, 0, 0);
 
 TEST(ApngDecoder, DelaysComeFromTheFractionsOfEachFrame)
 {
     const std::string png = PngWriter(1, 1)
                                 .animation(3, 7)
                                 .frameControl(1, 1, 0, 0, 1, 10, NONE, SOURCE)
-                                .imageData(1, 1, RED)
+                                .imageData(1, 1, Red)
                                 .frameControl(1, 1, 0, 0, 0, 0, NONE, SOURCE)
-                                .frameData(1, 1, GREEN)
+                                .frameData(1, 1, Green)
                                 .frameControl(1, 1, 0, 0, 30, 1000, NONE, SOURCE)
-                                .frameData(1, 1, BLUE)
+                                .frameData(1, 1, Blue)
                                 .end();
     ApngData data;
-    ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
     EXPECT_EQ(data.frameCount, 3u);
     EXPECT_EQ(data.framesRead, 3u);
     EXPECT_EQ(data.loopCount, 7u);
     EXPECT_EQ(data.delays, (std::vector<uint16_t>{100, 0, 30}));
-    EXPECT_EQ(frame(data, 0), RED);
-    EXPECT_EQ(frame(data, 1), GREEN);
-    EXPECT_EQ(frame(data, 2), BLUE);
+    EXPECT_EQ(frame(data, 0), Red);
+    EXPECT_EQ(frame(data, 1), Green);
+    EXPECT_EQ(frame(data, 2), Blue);
 
     const ImagePtr image = Image::loadPNG(png);
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->getPixels(), RED);
+    EXPECT_EQ(image->getPixels(), Red);
     ASSERT_EQ(image->getFrames().size(), 3u);
-    EXPECT_EQ(image->getFrames()[1].image->getPixels(), GREEN);
+    EXPECT_EQ(image->getFrames()[1].image->getPixels(), Green);
     EXPECT_EQ(image->getFrames()[2].delay, 30);
 }
 
@@ -70,10 +70,10 @@ TEST(ApngDecoder, ADelayTooLongForSixteenBitsStaysTheLongest)
     const std::string png = PngWriter(1, 1)
                                 .animation(2, 0)
                                 .frameControl(1, 1, 0, 0, 65535, 1, NONE, SOURCE)
-                                .imageData(1, 1, RED)
+                                .imageData(1, 1, Red)
                                 .end();
     ApngData data;
-    ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
     EXPECT_EQ(data.delays[0], 65535);
 }
 
@@ -83,13 +83,13 @@ TEST(ApngDecoder, TheFirstFrameIsWrittenOverADefaultImageThatPrecedesIt)
     const Pixels halfGreen = solid(1, 1, 0, 255, 0, 128);
     const std::string png = PngWriter(2, 1)
                                 .animation(1, 0)
-                                .imageData(2, 1, concat({RED, RED}))
+                                .imageData(2, 1, concat({Red, Red}))
                                 .frameControl(1, 1, 1, 0, 1, 1, NONE, OVER)
                                 .frameData(1, 1, halfGreen)
                                 .end();
     ApngData data;
-    ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
-    EXPECT_EQ(frame(data, 0), concat({RED, halfGreen}));
+    ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
+    EXPECT_EQ(frame(data, 0), concat({Red, halfGreen}));
 }
 
 TEST(ApngDecoder, DisposeOperationsPrepareTheNextFrame)
@@ -98,44 +98,44 @@ TEST(ApngDecoder, DisposeOperationsPrepareTheNextFrame)
     const std::string background = PngWriter(2, 1)
                                        .animation(2, 0)
                                        .frameControl(2, 1, 0, 0, 1, 1, BACKGROUND, SOURCE)
-                                       .imageData(2, 1, concat({RED, RED}))
+                                       .imageData(2, 1, concat({Red, Red}))
                                        .frameControl(1, 1, 1, 0, 1, 1, NONE, SOURCE)
-                                       .frameData(1, 1, BLUE)
+                                       .frameData(1, 1, Blue)
                                        .end();
     ApngData data;
-    ASSERT_EQ(decodeAPNG(background, data), APNG_DECODED);
-    EXPECT_EQ(frame(data, 0), concat({RED, RED}));
-    EXPECT_EQ(frame(data, 1), concat({CLEAR, BLUE}));
+    ASSERT_EQ(decodeAPNG(background, data), ApngDecoded);
+    EXPECT_EQ(frame(data, 0), concat({Red, Red}));
+    EXPECT_EQ(frame(data, 1), concat({Clear, Blue}));
 
     // Previous: the second frame's green is undone before the third is drawn.
     const std::string previous = PngWriter(2, 1)
                                      .animation(3, 0)
                                      .frameControl(2, 1, 0, 0, 1, 1, NONE, SOURCE)
-                                     .imageData(2, 1, concat({RED, RED}))
+                                     .imageData(2, 1, concat({Red, Red}))
                                      .frameControl(1, 1, 0, 0, 1, 1, PREVIOUS, SOURCE)
-                                     .frameData(1, 1, GREEN)
+                                     .frameData(1, 1, Green)
                                      .frameControl(1, 1, 1, 0, 1, 1, NONE, SOURCE)
-                                     .frameData(1, 1, BLUE)
+                                     .frameData(1, 1, Blue)
                                      .end();
-    ASSERT_EQ(decodeAPNG(previous, data), APNG_DECODED);
-    EXPECT_EQ(frame(data, 1), concat({GREEN, RED}));
-    EXPECT_EQ(frame(data, 2), concat({RED, BLUE}));
+    ASSERT_EQ(decodeAPNG(previous, data), ApngDecoded);
+    EXPECT_EQ(frame(data, 1), concat({Green, Red}));
+    EXPECT_EQ(frame(data, 2), concat({Red, Blue}));
 
     // Previous on the first frame acts as background.
     const std::string first = PngWriter(1, 1)
                                   .animation(2, 0)
                                   .frameControl(1, 1, 0, 0, 1, 1, PREVIOUS, SOURCE)
-                                  .imageData(1, 1, RED)
+                                  .imageData(1, 1, Red)
                                   .frameControl(1, 1, 0, 0, 1, 1, NONE, OVER)
                                   .frameData(1, 1, solid(1, 1, 0, 0, 0, 0))
                                   .end();
-    ASSERT_EQ(decodeAPNG(first, data), APNG_DECODED);
-    EXPECT_EQ(frame(data, 1), CLEAR);
+    ASSERT_EQ(decodeAPNG(first, data), ApngDecoded);
+    EXPECT_EQ(frame(data, 1), Clear);
 }
 
 TEST(ApngDecoder, BlendOverCompositesBySourceAndCanvasAlpha)
 {
-    const Pixels canvas = concat({RED, solid(1, 1, 255, 0, 0, 100), solid(1, 1, 1, 2, 3, 0), solid(1, 1, 9, 9, 9, 9)});
+    const Pixels canvas = concat({Red, solid(1, 1, 255, 0, 0, 100), solid(1, 1, 1, 2, 3, 0), solid(1, 1, 9, 9, 9, 9)});
     const Pixels over = concat({solid(1, 1, 0, 0, 255, 128), solid(1, 1, 0, 0, 255, 128), solid(1, 1, 0, 0, 255, 128),
                                 solid(1, 1, 7, 7, 7, 0)});
     const std::string png = PngWriter(4, 1)
@@ -146,7 +146,7 @@ TEST(ApngDecoder, BlendOverCompositesBySourceAndCanvasAlpha)
                                 .frameData(4, 1, over)
                                 .end();
     ApngData data;
-    ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
     EXPECT_EQ(frame(data, 1), concat({solid(1, 1, 127, 0, 128, 255), solid(1, 1, 71, 0, 183, 177),
                                       solid(1, 1, 0, 0, 255, 128), solid(1, 1, 9, 9, 9, 9)}));
 }
@@ -156,16 +156,16 @@ TEST(ApngDecoder, FrameRectanglesAreClippedToTheCanvas)
     const std::string png = PngWriter(2, 2)
                                 .animation(3, 0)
                                 .frameControl(2, 2, 0, 0, 1, 1, NONE, SOURCE)
-                                .imageData(2, 2, concat({RED, RED, RED, RED}))
+                                .imageData(2, 2, concat({Red, Red, Red, Red}))
                                 .frameControl(3, 3, 1, 1, 1, 1, NONE, SOURCE)
                                 .frameData(3, 3, solid(3, 3, 0, 0, 255, 255))
                                 .frameControl(2, 2, 7, 9, 1, 1, NONE, SOURCE)
                                 .frameData(2, 2, solid(2, 2, 0, 255, 0, 255))
                                 .end();
     ApngData data;
-    ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
-    EXPECT_EQ(frame(data, 1), concat({RED, RED, RED, BLUE}));
-    EXPECT_EQ(frame(data, 2), concat({RED, RED, RED, BLUE}));
+    ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
+    EXPECT_EQ(frame(data, 1), concat({Red, Red, Red, Blue}));
+    EXPECT_EQ(frame(data, 2), concat({Red, Red, Red, Blue}));
 }
 
 TEST(ApngDecoder, FramesDecodedBeforeTheDataEndsStand)
@@ -173,36 +173,36 @@ TEST(ApngDecoder, FramesDecodedBeforeTheDataEndsStand)
     PngWriter writer(1, 1);
     writer.animation(3, 0)
         .frameControl(1, 1, 0, 0, 1, 1, NONE, SOURCE)
-        .imageData(1, 1, RED)
+        .imageData(1, 1, Red)
         .frameControl(1, 1, 0, 0, 1, 1, NONE, SOURCE);
-    writer.frameData(1, 1, GREEN);
+    writer.frameData(1, 1, Green);
     const std::string cut = writer.bytes();
     const std::string stopped = PngWriter(writer).chunk("ab1c", "").frameControl(1, 1, 0, 0, 1, 1, NONE, SOURCE).end();
 
     for (const std::string& png : {cut, stopped}) {
         ApngData data;
-        ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
+        ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
         EXPECT_EQ(data.framesRead, 2u);
-        EXPECT_EQ(frame(data, 0), RED);
+        EXPECT_EQ(frame(data, 0), Red);
         // The second frame's data never came to be decoded: it shows the canvas as the first left it.
-        EXPECT_EQ(frame(data, 1), RED);
+        EXPECT_EQ(frame(data, 1), Red);
         const ImagePtr image = Image::loadPNG(png);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->getFrames().size(), 2u);
     }
     ApngData data;
-    ASSERT_EQ(decodeAPNG(PngWriter(writer).end(), data), APNG_DECODED);
-    EXPECT_EQ(frame(data, 1), GREEN);
+    ASSERT_EQ(decodeAPNG(PngWriter(writer).end(), data), ApngDecoded);
+    EXPECT_EQ(frame(data, 1), Green);
 }
 
 TEST(ApngDecoder, AStillImageWithAnimationControlOfOneFrameHasNoFrames)
 {
     const std::string png =
-        PngWriter(1, 1).animation(1, 0).frameControl(1, 1, 0, 0, 1, 1, NONE, SOURCE).imageData(1, 1, RED).end();
+        PngWriter(1, 1).animation(1, 0).frameControl(1, 1, 0, 0, 1, 1, NONE, SOURCE).imageData(1, 1, Red).end();
     const ImagePtr image = Image::loadPNG(png);
     ASSERT_TRUE(image);
     EXPECT_FALSE(image->hasFrames());
-    EXPECT_EQ(image->getPixels(), RED);
+    EXPECT_EQ(image->getPixels(), Red);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ protected:
         initSmallDrawPools();
         g_drawPool.get(DrawPoolType::MAP)->setFrameBufferSize(Size(64, 64));
         g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(Size(64, 64));
-        for (size_t i = 0; i < DrawPoolManager::POOL_COUNT; ++i)
+        for (size_t i = 0; i < DrawPoolManager::PoolCount; ++i)
             g_drawPool.drawPool(static_cast<DrawPoolType>(i));
     }
 
@@ -179,7 +179,7 @@ TEST_F(DrawPoolTest, StateOperations)
         // A scale of 1 at the start changes nothing; 2 twice applies once and
         // replaces the translation.
         g_drawPool.scale(1.0f);
-        EXPECT_EQ(map->getCurrentState().transformMatrix, IDENTITY_MATRIX);
+        EXPECT_EQ(map->getCurrentState().transformMatrix, IdentityMatrix);
         g_drawPool.translate(5, 7);
         g_drawPool.scale(2.0f);
         g_drawPool.scale(2.0f);

@@ -20,7 +20,7 @@ struct Catalogue
     {
         return {[this](int category) { return counts[category]; },
                 [this](int category, size_t index, int64_t idle) {
-                    EXPECT_EQ(idle, IdleThingTextureRelease::IDLE_MILLIS);
+                    EXPECT_EQ(idle, IdleThingTextureRelease::IdleMillis);
                     visited.emplace_back(category, index);
                 }};
     }

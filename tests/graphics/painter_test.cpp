@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int SIDE = 64;
+constexpr int Side = 64;
 
 // A 2 × 2 texture of four opaque colours, and one with a transparent half.
 TexturePtr quadrantTexture()
@@ -47,7 +47,7 @@ CoordsBuffer texturedRect(const Rect& dest, const Rect& src)
     return coords;
 }
 
-// Draws into an off-screen target of SIDE × SIDE pixels, as every pool does.
+// Draws into an off-screen target of Side × Side pixels, as every pool does.
 class PainterTest : public GLTest
 {
 protected:
@@ -55,7 +55,7 @@ protected:
     {
         GLTest::SetUp();
         m_target = std::make_shared<FrameBuffer>();
-        m_target->resize(Size(SIDE, SIDE));
+        m_target->resize(Size(Side, Side));
         m_target->bind();
         g_painter->resetState();
         g_painter->setAlphaWriting(true);
@@ -67,7 +67,7 @@ protected:
         ShaderProgram::release();
     }
 
-    static Rgba at(int x, int y) { return pixelAt(Point(x, y), SIDE); }
+    static Rgba at(int x, int y) { return pixelAt(Point(x, y), Side); }
     void fill(const Color& color) { g_painter->clear(color); }
 
     FrameBufferPtr m_target;
@@ -93,18 +93,18 @@ std::string caseName(const ::testing::TestParamInfo<PixelCase>& info)
 }
 
 void drawSolid(const Color& color, CompositionMode mode = CompositionMode::NORMAL,
-               uint32_t equation = Painter::BLEND_EQUATION_ADD)
+               uint32_t equation = Painter::BlendEquationAdd)
 {
     g_painter->setCompositionMode(mode);
     g_painter->setBlendEquation(equation);
     g_painter->setColor(color);
-    g_painter->drawCoords(solidRect(Rect(0, 0, SIDE, SIDE)));
+    g_painter->drawCoords(solidRect(Rect(0, 0, Side, Side)));
 }
 
-const Color HALF_ORANGE(255, 128, 0, 128);
-const Color MID_GRAY(128, 128, 128, 255);
+const Color HalfOrange(255, 128, 0, 128);
+const Color MidGray(128, 128, 128, 255);
 
-const PixelCase PIXEL_CASES[] = {
+const PixelCase PixelCases[] = {
     {"Colour", Color::black, [] { drawSolid(Color(51, 102, 153, 255)); }, {{{5, 5}, {51, 102, 153, 255}}}},
     {"Opacity", Color::black,
      [] {
@@ -128,7 +128,7 @@ const PixelCase PIXEL_CASES[] = {
          const TexturePtr texture = quadrantTexture();
          g_painter->setTexture(texture);
          g_painter->setColor(Color(255, 255, 255, 128));
-         g_painter->drawCoords(texturedRect(Rect(0, 0, SIDE, SIDE), Rect(0, 0, 2, 2)));
+         g_painter->drawCoords(texturedRect(Rect(0, 0, Side, Side), Rect(0, 0, 2, 2)));
      },
      {{{5, 5}, {128, 0, 0, 255}}}},
     {"MaskedColourProgram", Color::black,
@@ -137,12 +137,12 @@ const PixelCase PIXEL_CASES[] = {
          g_painter->setTexture(texture);
          g_painter->setShaderProgram(g_painter->getMaskedColorProgram());
          g_painter->setColor(Color(0, 0, 255, 255));
-         g_painter->drawCoords(texturedRect(Rect(0, 0, SIDE, SIDE), Rect(0, 0, 2, 2)));
+         g_painter->drawCoords(texturedRect(Rect(0, 0, Side, Side), Rect(0, 0, 2, 2)));
      },
      {{{5, 5}, {0, 0, 255, 255}}, {{50, 5}, {0, 0, 0, 255}}}},
     // Composition modes: a source over a background, by their blend functions.
     {"Normal", Color(0, 0, 255, 255), [] { drawSolid(Color(255, 0, 0, 128)); }, {{{5, 5}, {128, 0, 127, 255}}}},
-    {"Multiply", MID_GRAY, [] { drawSolid(Color(255, 128, 0, 255), CompositionMode::MULTIPLY); },
+    {"Multiply", MidGray, [] { drawSolid(Color(255, 128, 0, 255), CompositionMode::MULTIPLY); },
      {{{5, 5}, {128, 64, 0, 255}}}},
     {"Addition", Color(128, 128, 0, 255), [] { drawSolid(Color(128, 0, 255, 255), CompositionMode::ADD); },
      {{{5, 5}, {127, 128, 0, 0}}}},
@@ -154,16 +154,16 @@ const PixelCase PIXEL_CASES[] = {
     {"Light", Color(255, 128, 255, 255), [] { drawSolid(Color(128, 255, 0, 255), CompositionMode::LIGHT); },
      {{{5, 5}, {128, 128, 0, 255}}}},
     // Blend equations under the normal mode: source × 0.5 against background × 0.5.
-    {"EquationAdd", MID_GRAY, [] { drawSolid(HALF_ORANGE, CompositionMode::NORMAL, GL_FUNC_ADD); },
+    {"EquationAdd", MidGray, [] { drawSolid(HalfOrange, CompositionMode::NORMAL, GL_FUNC_ADD); },
      {{{5, 5}, {192, 128, 64, 255}}}},
-    {"EquationSubtract", MID_GRAY, [] { drawSolid(HALF_ORANGE, CompositionMode::NORMAL, GL_FUNC_SUBTRACT); },
+    {"EquationSubtract", MidGray, [] { drawSolid(HalfOrange, CompositionMode::NORMAL, GL_FUNC_SUBTRACT); },
      {{{5, 5}, {64, 0, 0, 0}}}},
-    {"EquationReverseSubtract", MID_GRAY,
-     [] { drawSolid(HALF_ORANGE, CompositionMode::NORMAL, GL_FUNC_REVERSE_SUBTRACT); },
+    {"EquationReverseSubtract", MidGray,
+     [] { drawSolid(HalfOrange, CompositionMode::NORMAL, GL_FUNC_REVERSE_SUBTRACT); },
      {{{5, 5}, {0, 0, 64, 127}}}},
-    {"EquationMin", MID_GRAY, [] { drawSolid(HALF_ORANGE, CompositionMode::NORMAL, GL_MIN); },
+    {"EquationMin", MidGray, [] { drawSolid(HalfOrange, CompositionMode::NORMAL, GL_MIN); },
      {{{5, 5}, {128, 128, 0, 128}}}},
-    {"EquationMax", MID_GRAY, [] { drawSolid(HALF_ORANGE, CompositionMode::NORMAL, GL_MAX); },
+    {"EquationMax", MidGray, [] { drawSolid(HalfOrange, CompositionMode::NORMAL, GL_MAX); },
      {{{5, 5}, {255, 128, 128, 255}}}},
     {"ClipRectangle", Color::black,
      [] {
@@ -191,7 +191,7 @@ TEST_P(PainterPixelTest, DrawsTheExpectedPixels)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-INSTANTIATE_TEST_SUITE_P(Painter, PainterPixelTest, ::testing::ValuesIn(PIXEL_CASES), caseName);
+INSTANTIATE_TEST_SUITE_P(Painter, PainterPixelTest, ::testing::ValuesIn(PixelCases), caseName);
 
 TEST_F(PainterTest, AFrameOfManySameStateQuadsBindsAndUploadsNothingAgain)
 {
@@ -301,7 +301,7 @@ TEST_F(PainterTest, TheClipRectangleCountsGlRowsFromTheBottom)
 {
     m_target->release();
     const Size window = g_painter->getResolution();
-    g_painter->setResolution(Size(800, 600), IDENTITY_MATRIX);
+    g_painter->setResolution(Size(800, 600), IdentityMatrix);
     g_painter->setClipRect(Rect::fromEdges(10, 20, 109, 69));
     GLint box[4] = {};
     glGetIntegerv(GL_SCISSOR_BOX, box);
@@ -309,7 +309,7 @@ TEST_F(PainterTest, TheClipRectangleCountsGlRowsFromTheBottom)
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
     g_painter->resetClipRect();
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    g_painter->setResolution(window, IDENTITY_MATRIX);
+    g_painter->setResolution(window, IdentityMatrix);
     m_target->bind();
 }
 
@@ -317,17 +317,17 @@ TEST_F(PainterTest, ASizeAlreadySetChangesNeitherProjectionNorViewport)
 {
     const Matrix3 projection = g_painter->getProjectionMatrix();
     glViewport(1, 2, 3, 4);
-    g_painter->setResolution(Size(SIDE, SIDE), IDENTITY_MATRIX);
+    g_painter->setResolution(Size(Side, Side), IdentityMatrix);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_THAT(viewport, ::testing::ElementsAre(1, 2, 3, 4));
     EXPECT_EQ(g_painter->getProjectionMatrix(), projection);
 
-    g_painter->setResolution(Size(32, 16), IDENTITY_MATRIX);
+    g_painter->setResolution(Size(32, 16), IdentityMatrix);
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_THAT(viewport, ::testing::ElementsAre(0, 0, 32, 16));
     EXPECT_EQ(g_painter->getProjectionMatrix(), Painter::calculateProjectionMatrix(Size(32, 16)));
-    g_painter->setResolution(Size(SIDE, SIDE), IDENTITY_MATRIX);
+    g_painter->setResolution(Size(Side, Side), IdentityMatrix);
 }
 
 TEST_F(PainterTest, ClearRectClearsOnlyTheRectangleAndLeavesNoClipping)

@@ -26,7 +26,7 @@ TEST_P(EveryKind, DecodesToTheReferencePixels)
     ASSERT_TRUE(reference);
 
     ApngData data;
-    ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
     EXPECT_EQ(data.width, reference->width);
     EXPECT_EQ(data.height, reference->height);
     EXPECT_EQ(data.frameCount, 1u);
@@ -44,7 +44,7 @@ TEST(PngDecoder, WideInterlacedImagesMatchTheReference)
                                PngSpec{1, 1, 3, 1, true, false, 9}, PngSpec{9, 17, 0, 2, true, true, 10}}) {
         const std::string png = writeWithLibpng(spec);
         ApngData data;
-        ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED) << name(spec);
+        ASSERT_EQ(decodeAPNG(png, data), ApngDecoded) << name(spec);
         EXPECT_EQ(data.pixels, decodeWithLibpng(png)->rgba) << name(spec);
     }
 }
@@ -86,7 +86,7 @@ TEST(PngDecoder, ConvertsSamplesAndTransparencyKeys)
         rows.append(c.row.begin(), c.row.end());
         const std::string png = writer.rawImageData(rows).end();
         ApngData data;
-        ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED) << c.name;
+        ASSERT_EQ(decodeAPNG(png, data), ApngDecoded) << c.name;
         EXPECT_EQ(data.pixels, c.expected) << c.name;
     }
 }
@@ -98,12 +98,12 @@ TEST(PngDecoder, DataCutShortLeavesAFullyTransparentImageOfItsSize)
     // Cut inside IDAT, after IDAT, and before IEND's type.
     for (const size_t keep : {png.size() - 30, png.size() - 12, png.size() - 8}) {
         ApngData data;
-        ASSERT_EQ(decodeAPNG(png.substr(0, keep), data), APNG_DECODED) << keep;
+        ASSERT_EQ(decodeAPNG(png.substr(0, keep), data), ApngDecoded) << keep;
         EXPECT_EQ(data.width, 3u);
         EXPECT_EQ(data.pixels, clear) << keep;
     }
     ApngData whole;
-    ASSERT_EQ(decodeAPNG(png, whole), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(png, whole), ApngDecoded);
     EXPECT_EQ(whole.pixels, solid(3, 2, 9, 8, 7, 255));
 }
 
@@ -121,7 +121,7 @@ TEST(PngDecoder, DamagedOrMissingDataCountsAsDataCutShort)
     const std::string shortData = deflate(rows.substr(0, 30));
     for (const std::string& idat : {damaged, shortData}) {
         ApngData data;
-        ASSERT_EQ(decodeAPNG(PngWriter(4, 4).chunk("IDAT", idat).end(), data), APNG_DECODED);
+        ASSERT_EQ(decodeAPNG(PngWriter(4, 4).chunk("IDAT", idat).end(), data), ApngDecoded);
         EXPECT_EQ(data.pixels, clear);
     }
 }
@@ -131,12 +131,12 @@ TEST(PngDecoder, ChunkTypeWithANonLetterEndsReading)
     const std::string png =
         PngWriter(2, 1).imageData(2, 1, solid(2, 1, 1, 2, 3, 4)).chunk("ab1c", "xyz").end();
     ApngData data;
-    ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
     EXPECT_EQ(data.pixels, std::vector<uint8_t>(8, 0));
     // Letters only: skipped, whatever the case.
     const std::string skipped =
         PngWriter(2, 1).chunk("zzZz", "xyz").imageData(2, 1, solid(2, 1, 1, 2, 3, 4)).end();
-    ASSERT_EQ(decodeAPNG(skipped, data), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(skipped, data), ApngDecoded);
     EXPECT_EQ(data.pixels, solid(2, 1, 1, 2, 3, 4));
 }
 
@@ -147,7 +147,7 @@ TEST(PngDecoder, CompressedDataBeyondWhatTheImageNeedsIsIgnored)
                                 .chunk("IDAT", std::string(100000, '\x77'))
                                 .end();
     ApngData data;
-    ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
     EXPECT_EQ(data.pixels, solid(2, 2, 5, 6, 7, 8));
 }
 
@@ -162,7 +162,7 @@ TEST(PngDecoder, DataThatIsNoPngIsRefusedWithoutAMessage)
     for (const std::string& data : {std::string(), valid.substr(0, 8), std::string("GIF89a........................"),
                                     notHeader, longHeader, valid.substr(0, 20)}) {
         ApngData result;
-        EXPECT_EQ(decodeAPNG(data, result), APNG_NOT_PNG) << data.size();
+        EXPECT_EQ(decodeAPNG(data, result), ApngNotPng) << data.size();
         EXPECT_FALSE(Image::loadPNG(data, "x.png"));
     }
     EXPECT_THAT(log.lines(), ::testing::IsEmpty());
@@ -205,7 +205,7 @@ TEST(PngDecoder, RefusesIllegalOrOversizedImagesNamingTheFile)
     };
     for (const RefusedCase& c : cases) {
         ApngData data;
-        EXPECT_EQ(decodeAPNG(c.png, data), APNG_REFUSED) << c.name;
+        EXPECT_EQ(decodeAPNG(c.png, data), ApngRefused) << c.name;
         EXPECT_THAT(data.error, ::testing::HasSubstr(c.reason)) << c.name;
         EXPECT_TRUE(data.pixels.empty()) << c.name;
         LogCapture log;
@@ -219,7 +219,7 @@ TEST(PngDecoder, TheLargestSideIsAccepted)
 {
     const std::string png = PngWriter(16384, 1).end();
     ApngData data;
-    ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
     EXPECT_EQ(data.pixels.size(), 16384u * 4);
 }
 
@@ -227,7 +227,7 @@ TEST(PngDecoder, ReadsFromAStream)
 {
     std::istringstream in(PngWriter(1, 1).imageData(1, 1, solid(1, 1, 4, 3, 2, 1)).end());
     ApngData data;
-    ASSERT_EQ(decodeAPNG(in, data), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(in, data), ApngDecoded);
     EXPECT_EQ(data.pixels, rgba({4, 3, 2, 1}));
 }
 

@@ -86,7 +86,7 @@ TEST(PngEncoder, WritesIhdrIdatIendThatDecodeToTheSamePixels)
     EXPECT_EQ(chunks[2].type, "IEND");
 
     ApngData data;
-    ASSERT_EQ(decodeAPNG(png, data), APNG_DECODED);
+    ASSERT_EQ(decodeAPNG(png, data), ApngDecoded);
     EXPECT_EQ(data.pixels, rgba);
     EXPECT_EQ(pngfixtures::decodeWithLibpng(png)->rgba, rgba);
 }

@@ -47,7 +47,7 @@ std::vector<std::string> seeds()
 }
 
 // PNG structure the mutations insert: chunk types and big-endian numbers.
-const std::vector<std::string> s_tokens = {"IDAT", "fdAT", "fcTL", "acTL", "IEND", "PLTE", "tRNS", "IHDR",
+const std::vector<std::string> Tokens = {"IDAT", "fdAT", "fcTL", "acTL", "IEND", "PLTE", "tRNS", "IHDR",
                                            std::string("\0\0\0\0", 4), std::string("\xff\xff\xff\xff", 4),
                                            std::string("\0\0\0\x1a", 4), std::string("\0\0\x40\0", 4)};
 
@@ -69,7 +69,7 @@ void mutateBody(fuzzing::Mutator& mutator, std::string& data)
 bool exercise(const std::string& input)
 {
     ApngData data;
-    if (decodeAPNG(input, data, ApngLimits{64, 1 << 20}) != APNG_DECODED) {
+    if (decodeAPNG(input, data, ApngLimits{64, 1 << 20}) != ApngDecoded) {
         if (!data.pixels.empty())
             throw std::runtime_error("a refused image kept pixels");
         return false;
@@ -88,7 +88,7 @@ TEST(PngFuzzTest, ReaderSurvivesMutatedFiles)
 {
     const uint64_t seed = fuzzing::seed();
     SCOPED_TRACE(fmt::format("KVN_FUZZ_SEED={}", seed));
-    fuzzing::Mutator mutator(seed, s_tokens, mutateBody);
+    fuzzing::Mutator mutator(seed, Tokens, mutateBody);
     const fuzzing::Outcome outcome = fuzzing::run(seeds(), mutator, exercise);
     RecordProperty("runs", static_cast<int>(outcome.runs));
     EXPECT_GT(outcome.accepted, 0u);

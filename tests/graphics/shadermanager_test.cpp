@@ -19,7 +19,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr const char* ITEM_FRAGMENT = R"(
+constexpr const char* ItemFragment = R"(
 varying vec2 v_TexCoord;
 uniform sampler2D u_Tex0;
 uniform float u_ItemId;
@@ -71,7 +71,7 @@ TEST_F(ShaderManagerTest, AFirstProgramKeepsItsNameAndIdsCountFromOne)
 {
     g_shaders.createShader("a");
     const auto first = g_shaders.getShader("a");
-    g_shaders.createFragmentShaderFromCode("a", ITEM_FRAGMENT);
+    g_shaders.createFragmentShaderFromCode("a", ItemFragment);
     g_shaders.createShader("b");
     EXPECT_EQ(g_shaders.getShader("a"), first);
     EXPECT_EQ(first->getRegistrationId(), 1);
@@ -89,8 +89,8 @@ TEST_F(ShaderManagerTest, AFirstProgramKeepsItsNameAndIdsCountFromOne)
 
 TEST_F(ShaderManagerTest, FragmentFilesAreFoundWithTheirDefaultExtensionBesideNoneAndFailuresNameThePath)
 {
-    writeFile("glow.frag", ITEM_FRAGMENT);
-    writeFile("plain", ITEM_FRAGMENT);
+    writeFile("glow.frag", ItemFragment);
+    writeFile("plain", ItemFragment);
     writeFile("broken.frag", "void main() { broken }");
     LogCapture log;
     g_shaders.createFragmentShader("glow", "/glow");
@@ -113,7 +113,7 @@ TEST_F(ShaderManagerTest, FragmentFilesAreFoundWithTheirDefaultExtensionBesideNo
 
 TEST_F(ShaderManagerTest, SetupCallsCacheTheirUniformsBesideTheStandardOnes)
 {
-    g_shaders.createFragmentShaderFromCode("item", ITEM_FRAGMENT);
+    g_shaders.createFragmentShaderFromCode("item", ItemFragment);
     const auto program = g_shaders.getShader("item");
     ASSERT_TRUE(program);
     EXPECT_EQ(program->getUniformLocation(PainterShaderProgram::ITEM_ID_UNIFORM), -1);
@@ -133,7 +133,7 @@ TEST_F(ShaderManagerTest, AProgramTakesThreeExtraTexturesAtMost)
     const uint8_t rgba[] = {10, 20, 30, 255};
     ASSERT_TRUE(g_resources.setWriteDir(m_dir.path().string()));
     Image(Size(1, 1), 4, rgba).savePNG("/tex.png");
-    g_shaders.createFragmentShaderFromCode("multi", ITEM_FRAGMENT);
+    g_shaders.createFragmentShaderFromCode("multi", ItemFragment);
     LogCapture log;
     for (int i = 0; i < 4; ++i)
         g_shaders.addMultiTexture("multi", "/tex");
@@ -142,7 +142,7 @@ TEST_F(ShaderManagerTest, AProgramTakesThreeExtraTexturesAtMost)
     EXPECT_EQ(log.lines().size(), 1u);
 
     // Called on a program from the logic thread, it loads at the main thread's next poll.
-    g_shaders.createFragmentShaderFromCode("other", ITEM_FRAGMENT);
+    g_shaders.createFragmentShaderFromCode("other", ItemFragment);
     const auto other = g_shaders.getShader("other");
     std::thread([&] { other->addMultiTexture("/tex"); }).join();
     EXPECT_EQ(other->getMultiTextureCount(), 0u);

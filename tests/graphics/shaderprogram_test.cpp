@@ -23,7 +23,7 @@ using ::testing::StartsWith;
 
 std::string texturedVertex()
 {
-    return std::string(shadersources::TEXCOORD_MAIN_VERTEX) + std::string(shadersources::POSITION_VERTEX);
+    return std::string(shadersources::TexcoordMainVertex) + std::string(shadersources::PositionVertex);
 }
 
 // Uses every standard uniform, so that none is optimised away.

@@ -247,7 +247,7 @@ TEST_F(TextureTest, UniqueIdsCountUpAndStartAtTheFirstId)
 {
     const Texture first;
     const Texture second;
-    EXPECT_GE(first.getUniqueId(), Texture::FIRST_UNIQUE_ID);
+    EXPECT_GE(first.getUniqueId(), Texture::FirstUniqueId);
     EXPECT_EQ(second.getUniqueId(), first.getUniqueId() + 1);
     EXPECT_EQ(first.getSize(), Size(-1, -1));
     EXPECT_EQ(first.getId(), 0u);

@@ -150,7 +150,7 @@ TEST_F(TextureManagerTest, AnimatedFilesAdvanceThroughPollAndLeaveOnlyWithClearC
     EXPECT_EQ(g_textures.getAnimatedCount(), 1u);
     animated.create();
 
-    passTime(TextureManager::ANIMATION_STEP_MILLIS);
+    passTime(TextureManager::AnimationStepMillis);
     g_textures.poll();
     const uint32_t frameAfterPass = animated.getCurrentFrameIndex();
     // Within 15 ms of the last pass the manager does not pass again, though
@@ -158,12 +158,12 @@ TEST_F(TextureManagerTest, AnimatedFilesAdvanceThroughPollAndLeaveOnlyWithClearC
     passTime(11);
     g_textures.poll();
     EXPECT_EQ(animated.getCurrentFrameIndex(), frameAfterPass);
-    passTime(TextureManager::ANIMATION_STEP_MILLIS - 11);
+    passTime(TextureManager::AnimationStepMillis - 11);
     g_textures.poll();
     EXPECT_EQ(animated.getCurrentFrameIndex(), (frameAfterPass + 1) % 3);
 
     // Idle long enough, but the animation list holds it too.
-    texture->getLastUseTimer().restart(TextureManager::IDLE_RELEASE_MILLIS + 1);
+    texture->getLastUseTimer().restart(TextureManager::IdleReleaseMillis + 1);
     const std::weak_ptr<Texture> watch = texture;
     texture.reset();
     EXPECT_EQ(g_textures.clean(), 0u);
@@ -178,9 +178,9 @@ TEST_F(TextureManagerTest, CleaningDropsIdleTexturesThatOnlyTheCacheHolds)
     for (const char* name : {"idle.png", "held.png", "recent.png"})
         write(name, solidPng(1, 9, 9, 9));
     const std::weak_ptr<Texture> idle = g_textures.getTexture("/idle");
-    idle.lock()->getLastUseTimer().restart(TextureManager::IDLE_RELEASE_MILLIS + 1);
+    idle.lock()->getLastUseTimer().restart(TextureManager::IdleReleaseMillis + 1);
     const TexturePtr held = g_textures.getTexture("/held");
-    held->getLastUseTimer().restart(TextureManager::IDLE_RELEASE_MILLIS + 1);
+    held->getLastUseTimer().restart(TextureManager::IdleReleaseMillis + 1);
     g_textures.getTexture("/recent");
 
     EXPECT_EQ(g_textures.clean(), 1u);

@@ -41,7 +41,7 @@ struct SheetCase
     const char* rules;
 };
 
-const SheetCase s_sheetCases[] = {
+const SheetCase SheetCases[] = {
     {"OneRule", "a { color: red }", "a{color=red}"},
     {"CaseOfNames", "DIV.Cls:HOVER > P { COLOR: Red !IMPORTANT }", "DIV.Cls > P[hover]{color=Red!}"},
     {"StateAloneIsUniversal", ":hover { x: 1 }", "*[hover]{x=1}"},
@@ -76,7 +76,7 @@ TEST_P(CssSheetCase, Parses)
     EXPECT_EQ(describe(css::parse(GetParam().css)), GetParam().rules);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CssSheetCase, testing::ValuesIn(s_sheetCases), htmltest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, CssSheetCase, testing::ValuesIn(SheetCases), htmltest::CaseName());
 
 TEST(CssParserTest, DeclarationsAlone)
 {

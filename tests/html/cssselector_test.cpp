@@ -11,7 +11,7 @@ namespace {
 
 // Whitespace between elements makes no nodes, so the layout can be read
 // as written.
-constexpr const char* s_document = R"(
+constexpr const char* Document = R"(
 <html id="doc">
   <head id="head"><title id="title">T</title></head>
   <body id="body" class="page">
@@ -41,7 +41,7 @@ struct QueryCase
     const char* found; // htmltest::ids of querySelectorAll
 };
 
-const QueryCase s_queryCases[] = {
+const QueryCase QueryCases[] = {
     {"Tag", "", "p", "p1 p2 p3 p4"},
     {"Descendant", "", "div p", "p1 p2 p3 p4"},
     {"ChildTestsTheParentOnly", "", "body > p", ""},
@@ -105,7 +105,7 @@ const QueryCase s_queryCases[] = {
 class CssQueryCase : public testing::TestWithParam<QueryCase>
 {
 protected:
-    static void SetUpTestSuite() { s_root = html::parse(s_document); }
+    static void SetUpTestSuite() { s_root = html::parse(Document); }
     static void TearDownTestSuite() { s_root.reset(); }
     static HtmlNodePtr s_root;
 };
@@ -124,7 +124,7 @@ TEST_P(CssQueryCase, FindsInCandidateOrder)
     EXPECT_EQ(css::scopeNode, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CssQueryCase, testing::ValuesIn(s_queryCases), htmltest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, CssQueryCase, testing::ValuesIn(QueryCases), htmltest::CaseName());
 
 TEST(CssSelectorTest, FirstOfHtmlChildrenIsItsLastElement)
 {

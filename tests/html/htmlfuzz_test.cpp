@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::vector<std::string> s_seeds = {
+const std::vector<std::string> Seeds = {
     "<!DOCTYPE html><html><head><title>T &amp; t</title><style>p.a:hover > b { color: red !important }</style>"
     "</head><body class='x y'><div id=main><p class=a>one {{ user.name }} two<b>b</b></p><!-- c -->"
     "<ul><li>1<li id=two>2</ul><input disabled value=\"&lt;\"><table><tr><td>a<td>b</table>"
@@ -31,7 +31,7 @@ const std::vector<std::string> s_seeds = {
     "li:nth-child(2n+1):is(.a, :hover) :has(> span), *:first-child:nth-last-of-type( -n + 3 ) {--v: [a;b] !IMPORTANT}",
 };
 
-const std::vector<std::string> s_tokens = {
+const std::vector<std::string> Tokens = {
     "<", ">", "</", "/>", "<!--", "-->", "<!", "&", ";", "&amp;", "&#", "&#x", "{{", "}}", "=", "\"", "'", " ", "\n",
     "<p>", "<li>", "<td>", "<tr>", "<div>", "</div>", "<script>", "</script>", "<style>", "</style>", "<textarea>",
     "class=", "id=", "<br/>", "{", "}", ":", "@media x", "@import y;", "/*", "*/", "(", ")", "[", "]", "\\", ",",
@@ -110,8 +110,8 @@ TEST(HtmlFuzzTest, ParsersSurviveMutatedInput)
 {
     const uint64_t seed = fuzzing::seed();
     SCOPED_TRACE(fmt::format("KVN_FUZZ_SEED={}", seed));
-    fuzzing::Mutator mutator(seed, s_tokens);
-    const fuzzing::Outcome outcome = fuzzing::run(s_seeds, mutator, exercise);
+    fuzzing::Mutator mutator(seed, Tokens);
+    const fuzzing::Outcome outcome = fuzzing::run(Seeds, mutator, exercise);
     RecordProperty("runs", static_cast<int>(outcome.runs));
     EXPECT_GT(outcome.runs, 0u);
 }

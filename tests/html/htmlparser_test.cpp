@@ -14,7 +14,7 @@ struct ParseCase
     const char* tree; // htmltest::describeChildren of the parsed root
 };
 
-const ParseCase s_parseCases[] = {
+const ParseCase ParseCases[] = {
     {"Empty", "", ""},
     {"WhitespaceBetweenElementsMakesNoNode", "<div>\n  <span>x</span>\n</div>", "div(span(\"x\"))"},
     {"TextCommentText", "a<!--c-->b", "\"a\" <!--c--> \"b\""},
@@ -68,7 +68,7 @@ TEST_P(HtmlParseCase, BuildsTree)
     EXPECT_TRUE(htmltest::linksConsistent(root));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HtmlParseCase, testing::ValuesIn(s_parseCases), htmltest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlParseCase, testing::ValuesIn(ParseCases), htmltest::CaseName());
 
 TEST(HtmlParserTest, ToStringWritesTheTreeBack)
 {

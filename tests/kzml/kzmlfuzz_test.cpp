@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::vector<std::string> s_seeds = {
+const std::vector<std::string> Seeds = {
     "// comment\n\n&accent: #3c78d8\nPanel\n  id: main\n  size: 200 100\n  color: $accent\n"
     "  tags: [one, two , three]\n  items:\n    - first\n    - second: entry\n"
     "  note: |\n    line one\n      indented line\n  empty: ~\n",
@@ -26,7 +26,7 @@ const std::vector<std::string> s_seeds = {
     "a\n  b\n    c\n      d: |\n        x\r\n  e\r\nf: '1'\n",
 };
 
-const std::vector<std::string> s_tokens = {
+const std::vector<std::string> Tokens = {
     " ", "  ", "    ", "\t", "\n", "\r\n", ":", ": ", "-", "- ", "[", "]", ",", "|", "|-", "|+", "~",
     "$", "&", "$&", "\"", "'", "\\", "#", "//", "http://", "https://", "\n  ", "\n    ", "\n      ",
 };
@@ -75,8 +75,8 @@ TEST(KZMLFuzzTest, ParserSurvivesMutatedInput)
     SCOPED_TRACE(fmt::format("KVN_FUZZ_SEED={}", seed));
 
     QuietLogger quiet;
-    fuzzing::Mutator mutator(seed, s_tokens, reindentLine);
-    const fuzzing::Outcome outcome = fuzzing::run(s_seeds, mutator, exercise);
+    fuzzing::Mutator mutator(seed, Tokens, reindentLine);
+    const fuzzing::Outcome outcome = fuzzing::run(Seeds, mutator, exercise);
     RecordProperty("runs", static_cast<int>(outcome.runs));
     EXPECT_GT(outcome.runs, 0u);
     // Both outcomes must be reached, or the mutations test nothing.

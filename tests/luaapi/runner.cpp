@@ -197,7 +197,7 @@ std::vector<std::string> listScripts(const fs::path& dir)
 }
 
 // The exit status ctest reads as a skip.
-constexpr int SKIPPED_STATUS = 77;
+constexpr int SkippedStatus = 77;
 
 int counter(const char* field)
 {
@@ -275,6 +275,6 @@ int main(int argc, char** argv)
     if (failed > 0)
         return 1;
     if (skipped > 0)
-        return SKIPPED_STATUS;
+        return SkippedStatus;
     return passed > 0 ? 0 : 1;
 }

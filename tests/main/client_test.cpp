@@ -20,10 +20,10 @@ using namespace std::chrono_literals;
 
 // No display for the runs that must not open a window: one that tried
 // would fail, and a fatal message shows no box.
-const std::map<std::string, std::string> WITHOUT_DISPLAY{{"DISPLAY", ""}};
-const std::map<std::string, std::string> SILENT_AUDIO{{"ALSOFT_DRIVERS", "null"}};
+const std::map<std::string, std::string> WithoutDisplay{{"DISPLAY", ""}};
+const std::map<std::string, std::string> SilentAudio{{"ALSOFT_DRIVERS", "null"}};
 
-const std::string EVENT_HELPERS = R"(
+const std::string EventHelpers = R"(
 g_resources.setWriteDir(g_resources.getWorkDir())
 function event(text) g_logger.info("EVENT " .. text) end
 )";
@@ -54,7 +54,7 @@ TEST_P(HelpOption, PrintsUsageOnlyForExactHelpOptions)
     // Runs only when the help is not answered; needs no window to say so.
     writeFile(dir.path() / "init.lua", "print('init ran') os.exit(7)\n");
 
-    ClientProcess client(dir.path(), c.args, WITHOUT_DISPLAY);
+    ClientProcess client(dir.path(), c.args, WithoutDisplay);
     const int code = client.wait();
     if (c.isHelp) {
         EXPECT_EQ(code, 0);
@@ -77,7 +77,7 @@ TEST(Entry, ProgramPathThatIsAHelpOptionAsksForHelp)
 {
     TempDir dir("korvalin-main");
     writeFile(dir.path() / "init.lua", "os.exit(7)\n");
-    ClientProcess client(dir.path(), {}, WITHOUT_DISPLAY, "/?");
+    ClientProcess client(dir.path(), {}, WithoutDisplay, "/?");
     EXPECT_EQ(client.wait(), 0);
     EXPECT_EQ(client.output(), expectedUsage("/?"));
 }
@@ -85,7 +85,7 @@ TEST(Entry, ProgramPathThatIsAHelpOptionAsksForHelp)
 TEST(Entry, HelpWithoutWorkDirectoryEndsWithTheFatalMessage)
 {
     TempDir dir("korvalin-main");
-    ClientProcess client(dir.path(), {"-h"}, WITHOUT_DISPLAY);
+    ClientProcess client(dir.path(), {"-h"}, WithoutDisplay);
     EXPECT_EQ(client.wait(), 255);
     const std::string output = client.output();
     EXPECT_NE(output.find("FATAL ERROR: Unable to find work directory, the application cannot be initialized.\n"),
@@ -103,7 +103,7 @@ TEST(Entry, ScriptThatFailsEndsWithTheFatalMessage)
     // CI: the fatal message goes to the output instead of a box. A fatal
     // message ends the process on the spot, the Lua state still open: no
     // leak check in sanitizer builds.
-    auto env = SILENT_AUDIO;
+    auto env = SilentAudio;
     env.emplace("CI", "1");
     env.emplace("LSAN_OPTIONS", "detect_leaks=0");
     ClientProcess client(dir.path(), {}, env);
@@ -126,7 +126,7 @@ TEST(Lifecycle, EventsArriveInOrderAndTheRunEndsCleanly)
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
     TempDir dir("korvalin-main");
-    writeFile(dir.path() / "init.lua", EVENT_HELPERS + R"(
+    writeFile(dir.path() / "init.lua", EventHelpers + R"(
 local frames = 0
 event("init mobile=" .. tostring(g_platform.isMobile()))
 g_app.onRun = function() event("onRun") end
@@ -149,7 +149,7 @@ g_app.onExit = function() event("onExit") end
 g_app.onTerminate = function() event("onTerminate") end
 )");
 
-    ClientProcess client(dir.path(), {"--encrypt", "hunter2", "x-mobilex"}, SILENT_AUDIO);
+    ClientProcess client(dir.path(), {"--encrypt", "hunter2", "x-mobilex"}, SilentAudio);
     ASSERT_EQ(client.wait(), 0) << client.output();
     const std::string output = client.output();
 
@@ -170,7 +170,7 @@ g_app.onTerminate = function() event("onTerminate") end
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "last.png"));
 }
 
-const std::string CLOSE_SCRIPT = EVENT_HELPERS + R"(
+const std::string CloseScript = EventHelpers + R"(
 local closes = 0
 local ticks = 0
 g_app.onRun = function() event("onRun") end
@@ -190,7 +190,7 @@ end, 50)
 
 std::string closeScript(bool refuse)
 {
-    std::string script = CLOSE_SCRIPT;
+    std::string script = CloseScript;
     script.replace(script.find("REFUSE"), 6, refuse ? "true" : "false");
     return script;
 }
@@ -201,7 +201,7 @@ TEST(Signals, TerminationAsksOnCloseAndEndsTheRun)
         GTEST_SKIP() << "needs an X display";
     TempDir dir("korvalin-main");
     writeFile(dir.path() / "init.lua", closeScript(false));
-    ClientProcess client(dir.path(), {}, SILENT_AUDIO);
+    ClientProcess client(dir.path(), {}, SilentAudio);
     ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();
     client.signal(SIGTERM);
     ASSERT_EQ(client.wait(), 0) << client.output();
@@ -217,7 +217,7 @@ TEST(Signals, RefusedCloseKeepsRunningAndLaterSignalsAreIgnored)
         GTEST_SKIP() << "needs an X display";
     TempDir dir("korvalin-main");
     writeFile(dir.path() / "init.lua", closeScript(true));
-    ClientProcess client(dir.path(), {}, SILENT_AUDIO);
+    ClientProcess client(dir.path(), {}, SilentAudio);
     ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();
 
     client.signal(SIGINT);
@@ -241,7 +241,7 @@ TEST(Lifecycle, RestartStartsTheProgramAgainWithTheSameArguments)
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
     TempDir dir("korvalin-main");
-    writeFile(dir.path() / "init.lua", EVENT_HELPERS + R"(
+    writeFile(dir.path() / "init.lua", EventHelpers + R"(
 if g_resources.fileExists("/first.txt") then
   g_resources.writeFileContents("/second.txt", g_app.getStartupOptions())
   g_app.onRun = function() g_app.exit() end
@@ -253,13 +253,13 @@ else
   g_app.onRun = function() g_app.restart() end
 end
 )");
-    ClientProcess client(dir.path(), {"one", "two words"}, SILENT_AUDIO);
+    ClientProcess client(dir.path(), {"one", "two words"}, SilentAudio);
     ASSERT_EQ(client.wait(), 0) << client.output();
     EXPECT_EQ(events(client.output()), (std::vector<std::string>{"onRestart", "onExit"}));
 
     // The new process is not our child: it shows itself through its files.
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(dir.path() / "second-ended.txt"); },
-                        ClientProcess::DEFAULT_TIMEOUT));
+                        ClientProcess::DefaultTimeout));
     EXPECT_EQ(readFile(dir.path() / "first.txt"), " one two words");
     EXPECT_EQ(readFile(dir.path() / "second.txt"), " one two words");
 }
@@ -275,7 +275,7 @@ TEST(Lifecycle, RestartThatCannotStartTheProgramKeepsRunning)
     std::filesystem::create_hard_link(ClientProcess::binary(), link, error);
     if (error)
         std::filesystem::copy_file(ClientProcess::binary(), link);
-    writeFile(dir.path() / "init.lua", EVENT_HELPERS + R"(
+    writeFile(dir.path() / "init.lua", EventHelpers + R"(
 g_app.onRestart = function() event("onRestart") end
 g_app.onExit = function() event("onExit") end
 g_app.onTerminate = function() event("onTerminate") end
@@ -285,7 +285,7 @@ g_app.onRun = function()
   g_dispatcher.scheduleEvent(function() event("still running") g_app.exit() end, 100)
 end
 )");
-    ClientProcess client(dir.path(), {}, SILENT_AUDIO, {}, link);
+    ClientProcess client(dir.path(), {}, SilentAudio, {}, link);
     ASSERT_EQ(client.wait(), 0) << client.output();
     const std::string output = client.output();
     EXPECT_EQ(events(output), (std::vector<std::string>{"onRestart", "restart gave false", "still running", "onExit",
@@ -303,7 +303,7 @@ TEST(Lifecycle, ALostDisplayShutsDownInOrderAndSavesTheSettings)
     privatedisplay::PrivateServer server;
     ASSERT_FALSE(server.display().empty());
     TempDir dir("korvalin-main");
-    writeFile(dir.path() / "init.lua", EVENT_HELPERS + R"(
+    writeFile(dir.path() / "init.lua", EventHelpers + R"(
 g_configs.loadSettings("/settings.kzml")
 g_app.onRun = function()
   g_configs.getSettings():setValue("seen", "yes")
@@ -313,7 +313,7 @@ g_app.onClose = function() event("onClose") return true end
 g_app.onExit = function() event("onExit") end
 g_app.onTerminate = function() event("onTerminate") end
 )");
-    std::map<std::string, std::string> env = SILENT_AUDIO;
+    std::map<std::string, std::string> env = SilentAudio;
     env["DISPLAY"] = server.display();
     ClientProcess client(dir.path(), {}, env);
     ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();

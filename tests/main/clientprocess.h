@@ -17,7 +17,7 @@
 class ClientProcess
 {
 public:
-    static constexpr std::chrono::seconds DEFAULT_TIMEOUT{60};
+    static constexpr std::chrono::seconds DefaultTimeout{60};
 
     // `env` entries replace or (with an empty value) remove variables; the
     // program path the client sees is the binary's unless `argv0` is given.
@@ -30,11 +30,11 @@ public:
     ClientProcess& operator=(const ClientProcess&) = delete;
 
     // Waits until the output holds `text`; false on time-out or exit first.
-    bool waitForOutput(const std::string& text, std::chrono::seconds timeout = DEFAULT_TIMEOUT);
+    bool waitForOutput(const std::string& text, std::chrono::seconds timeout = DefaultTimeout);
     void signal(int signal);
     // Exit code (128 + n when killed by signal n); -1 on time-out, after
     // which the process is killed.
-    int wait(std::chrono::seconds timeout = DEFAULT_TIMEOUT);
+    int wait(std::chrono::seconds timeout = DefaultTimeout);
     std::string output();
 
     static std::filesystem::path binary() { return KORVALIN_BINARY; }
@@ -59,4 +59,4 @@ bool hasDisplay();
 std::vector<std::string> events(const std::string& output);
 
 // The repository's sample work directory.
-inline const std::filesystem::path SAMPLE_DATA = KVN_SAMPLE_DATA;
+inline const std::filesystem::path SampleData = KVN_SAMPLE_DATA;

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::map<std::string, std::string> SILENT_AUDIO{{"ALSOFT_DRIVERS", "null"}};
+const std::map<std::string, std::string> SilentAudio{{"ALSOFT_DRIVERS", "null"}};
 
 std::string descriptor(const std::string& name, int priority, const std::string& extra = {})
 {
@@ -33,7 +33,7 @@ void writeModule(const TempDir& dir, const std::string& name, int priority, cons
     writeFile(dir.path() / name / (name + ".lua"), "event('loaded " + name + "')\n");
 }
 
-const std::string EVENT_HELPER = "function event(text) g_logger.info('EVENT ' .. text) end\n";
+const std::string EventHelper = "function event(text) g_logger.info('EVENT ' .. text) end\n";
 
 TEST(Modules, AutoLoadFollowsPrioritiesAndDependenciesAndReportsAMissingOne)
 {
@@ -47,7 +47,7 @@ TEST(Modules, AutoLoadFollowsPrioritiesAndDependenciesAndReportsAMissingOne)
     writeModule(dir, "base", 50);
     writeModule(dir, "late", 100);
     writeModule(dir, "beyond", 5000);
-    writeFile(dir.path() / "init.lua", EVENT_HELPER + R"(
+    writeFile(dir.path() / "init.lua", EventHelper + R"(
 g_modules.discoverModules()
 g_modules.autoLoadModules(1000)
 for _, name in ipairs({"base", "top", "broken", "late", "beyond"}) do
@@ -56,7 +56,7 @@ end
 g_app.onRun = function() g_app.exit() end
 )");
 
-    ClientProcess client(dir.path(), {}, SILENT_AUDIO);
+    ClientProcess client(dir.path(), {}, SilentAudio);
     ASSERT_EQ(client.wait(), 0) << client.output();
     const std::string output = client.output();
     const std::vector<std::string> expected{"loaded base",       "loaded top",         "loaded late",
@@ -74,7 +74,7 @@ TEST(Settings, ValuesWrittenInOneRunAreReadInTheNext)
         GTEST_SKIP() << "needs an X display";
     TempDir dir("korvalin-e2e");
     // The settings file is saved by the client's shutdown, not by the script.
-    writeFile(dir.path() / "init.lua", EVENT_HELPER + R"(
+    writeFile(dir.path() / "init.lua", EventHelper + R"(
 g_resources.setWriteDir(g_resources.getWorkDir())
 g_configs.loadSettings("/settings.kzml")
 local settings = g_configs.getSettings()
@@ -92,7 +92,7 @@ g_app.onRun = function() g_app.exit() end
         {"runs before 1, name 'Ana Maria', list one.example:7171|two.example:7172"},
         {"runs before 2, name 'Ana Maria', list one.example:7171|two.example:7172"}};
     for (const auto& runEvents : expected) {
-        ClientProcess client(dir.path(), {}, SILENT_AUDIO);
+        ClientProcess client(dir.path(), {}, SilentAudio);
         ASSERT_EQ(client.wait(), 0) << client.output();
         EXPECT_EQ(events(client.output()), runEvents) << client.output();
     }
@@ -105,7 +105,7 @@ TEST(Settings, EncryptedValuesAreStoredSealedAndOpenInTheNextRun)
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
     TempDir dir("korvalin-e2e");
-    writeFile(dir.path() / "init.lua", EVENT_HELPER + R"(
+    writeFile(dir.path() / "init.lua", EventHelper + R"(
 g_resources.setWriteDir(g_resources.getWorkDir())
 g_configs.loadSettings("/settings.kzml")
 local settings = g_configs.getSettings()
@@ -121,7 +121,7 @@ g_app.onRun = function() g_app.exit() end
 
     const std::vector<std::vector<std::string>> expected{{"sealed"}, {"opened 'open sesame'"}};
     for (const auto& runEvents : expected) {
-        ClientProcess client(dir.path(), {}, SILENT_AUDIO);
+        ClientProcess client(dir.path(), {}, SilentAudio);
         ASSERT_EQ(client.wait(), 0) << client.output();
         EXPECT_EQ(events(client.output()), runEvents) << client.output();
     }
@@ -136,11 +136,11 @@ TEST(SampleWorkDirectory, StartsLogsCountsItsRunsAndClosesOnTermination)
         GTEST_SKIP() << "needs an X display";
     // A copy, so the runs write nothing into the repository; the per-user
     // directory goes to a temporary folder too.
-    ASSERT_TRUE(std::filesystem::exists(SAMPLE_DATA / "init.lua")) << SAMPLE_DATA;
+    ASSERT_TRUE(std::filesystem::exists(SampleData / "init.lua")) << SampleData;
     TempDir dir("korvalin-e2e");
     const auto work = dir.path() / "data";
-    std::filesystem::copy(SAMPLE_DATA, work, std::filesystem::copy_options::recursive);
-    auto env = SILENT_AUDIO;
+    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
+    auto env = SilentAudio;
     env.emplace("XDG_DATA_HOME", dir.file("user"));
 
     for (int run = 1; run <= 2; ++run) {
@@ -182,7 +182,7 @@ TEST(SampleWorkDirectory, PlaysItsChimeAndRunsOnWithoutADevice)
         GTEST_SKIP() << "needs an X display";
     TempDir dir("korvalin-e2e");
     const auto work = dir.path() / "data";
-    std::filesystem::copy(SAMPLE_DATA, work, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
     const std::string wave = dir.file("played.wav");
     writeFile(dir.path() / "alsoft.conf", "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\n[wave]\nfile = " + wave + "\n");
 

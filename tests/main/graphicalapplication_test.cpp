@@ -60,7 +60,7 @@ private:
     void observe()
     {
         const uint16_t target = g_app.getProcessingTargetFps();
-        if (!sawCapped && target == GraphicalApplication::CAPPED_PROCESSING_FPS) {
+        if (!sawCapped && target == GraphicalApplication::CappedProcessingFps) {
             sawCapped = true;
             g_app.resetTargetFps();
         } else if (sawCapped && target == 0) {

@@ -109,7 +109,7 @@ TEST_F(InputTest, HeldKeyRepeatsPressesAtItsDelay)
         EXPECT_TRUE(window().isKeyPressed(Fw::KeyA));
         xdotool({"keyup", "a"});
         settle();
-        window().setKeyDelay(Fw::KeyA, PlatformWindow::DEFAULT_KEY_DELAY);
+        window().setKeyDelay(Fw::KeyA, PlatformWindow::DefaultKeyDelay);
 
         ASSERT_GE(m_events.size(), 6u);
         EXPECT_EQ(describe(m_events[0]), "down key=65");

@@ -11,7 +11,7 @@ TEST(ThreadId, StableWithinThreadAndDistinctAcrossThreads)
 {
     const uint16_t mine = stdext::getThreadId();
     EXPECT_EQ(mine, stdext::getThreadId());
-    EXPECT_NE(mine, stdext::invalidThreadId);
+    EXPECT_NE(mine, stdext::InvalidThreadId);
 
     constexpr int count = 16;
     std::vector<uint16_t> ids(count);

@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int handledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr size_t maxFrames = 128;
+constexpr int HandledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t MaxFrames = 128;
 
 std::atomic<bool> s_installed{false};
 std::atomic<bool> s_handling{false};
@@ -144,8 +144,8 @@ std::string frameLine(size_t number, uintptr_t address, bool returnAddress)
 
 std::string backtraceText(uintptr_t faultingAddress)
 {
-    void* frames[maxFrames];
-    const int count = ::backtrace(frames, static_cast<int>(maxFrames));
+    void* frames[MaxFrames];
+    const int count = ::backtrace(frames, static_cast<int>(MaxFrames));
     // The walk starts in this handler; the report starts where the fault was.
     int first = 0;
     for (int i = 0; i < count; ++i) {
@@ -263,7 +263,7 @@ void installCrashHandler()
     action.sa_sigaction = crashHandler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (const int signal : handledSignals)
+    for (const int signal : HandledSignals)
         ::sigaction(signal, &action, nullptr);
 }
 

@@ -24,7 +24,7 @@ std::string nativePath(std::string path)
 }
 
 // Seconds between 1601-01-01 and 1970-01-01, both UTC.
-constexpr int64_t fileTimeEpochOffset = 11644473600LL;
+constexpr int64_t FileTimeEpochOffset = 11644473600LL;
 
 } // namespace
 
@@ -51,7 +51,7 @@ int64_t Platform::getFileModificationTime(std::string file) const
     struct stat info{};
     if (::stat(nativePath(std::move(file)).c_str(), &info) != 0)
         return 0;
-    return (static_cast<int64_t>(info.st_mtim.tv_sec) + fileTimeEpochOffset) * 10'000'000
+    return (static_cast<int64_t>(info.st_mtim.tv_sec) + FileTimeEpochOffset) * 10'000'000
         + info.st_mtim.tv_nsec / 100;
 }
 

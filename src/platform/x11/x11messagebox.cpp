@@ -15,10 +15,10 @@ namespace x11 {
 
 namespace {
 
-constexpr int padding = 16;
-constexpr int buttonWidth = 80;
-constexpr int buttonHeight = 26;
-constexpr size_t wrapColumns = 72;
+constexpr int Padding = 16;
+constexpr int ButtonWidth = 80;
+constexpr int ButtonHeight = 26;
+constexpr size_t WrapColumns = 72;
 
 std::vector<std::string> wrapLines(const std::string& text)
 {
@@ -29,10 +29,10 @@ std::vector<std::string> wrapLines(const std::string& text)
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(start, end - start);
-        while (line.size() > wrapColumns) {
-            size_t cut = line.rfind(' ', wrapColumns);
+        while (line.size() > WrapColumns) {
+            size_t cut = line.rfind(' ', WrapColumns);
             if (cut == std::string::npos || cut == 0)
-                cut = wrapColumns;
+                cut = WrapColumns;
             lines.push_back(line.substr(0, cut));
             line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
         }
@@ -60,11 +60,11 @@ Layout layoutFor(XFontStruct* font, const std::vector<std::string>& lines)
         textWidth = std::max(textWidth, width);
     }
     Layout layout{};
-    layout.width = textWidth + 2 * padding;
+    layout.width = textWidth + 2 * Padding;
     layout.lineHeight = lineHeight;
-    layout.buttonX = (layout.width - buttonWidth) / 2;
-    layout.buttonY = padding + lineHeight * static_cast<int>(lines.size()) + padding;
-    layout.height = layout.buttonY + buttonHeight + padding;
+    layout.buttonX = (layout.width - ButtonWidth) / 2;
+    layout.buttonY = Padding + lineHeight * static_cast<int>(lines.size()) + Padding;
+    layout.height = layout.buttonY + ButtonHeight + Padding;
     return layout;
 }
 
@@ -77,13 +77,13 @@ void draw(Display* display, Window window, GC gc, XFontStruct* font, const std::
     XSetForeground(display, gc, black);
     const int ascent = font ? font->ascent : 11;
     for (size_t i = 0; i < lines.size(); ++i)
-        XDrawString(display, window, gc, padding, padding + ascent + layout.lineHeight * static_cast<int>(i),
+        XDrawString(display, window, gc, Padding, Padding + ascent + layout.lineHeight * static_cast<int>(i),
                     lines[i].data(), static_cast<int>(lines[i].size()));
-    XDrawRectangle(display, window, gc, layout.buttonX, layout.buttonY, buttonWidth, buttonHeight);
+    XDrawRectangle(display, window, gc, layout.buttonX, layout.buttonY, ButtonWidth, ButtonHeight);
     const char ok[] = "OK";
     const int okWidth = font ? XTextWidth(font, ok, 2) : 14;
-    XDrawString(display, window, gc, layout.buttonX + (buttonWidth - okWidth) / 2,
-                layout.buttonY + (buttonHeight + ascent) / 2 - 1, ok, 2);
+    XDrawString(display, window, gc, layout.buttonX + (ButtonWidth - okWidth) / 2,
+                layout.buttonY + (ButtonHeight + ascent) / 2 - 1, ok, 2);
 }
 
 } // namespace
@@ -164,8 +164,8 @@ void showMessageBox(const std::string& caption, const std::string& latin1Text, u
         case ButtonPress:
         case ButtonRelease: {
             const bool onButton = event.xbutton.button == Button1 && event.xbutton.x >= layout.buttonX &&
-                                  event.xbutton.x < layout.buttonX + buttonWidth && event.xbutton.y >= layout.buttonY &&
-                                  event.xbutton.y < layout.buttonY + buttonHeight;
+                                  event.xbutton.x < layout.buttonX + ButtonWidth && event.xbutton.y >= layout.buttonY &&
+                                  event.xbutton.y < layout.buttonY + ButtonHeight;
             if (event.type == ButtonPress)
                 pressedButton = onButton;
             else

@@ -66,13 +66,13 @@ void onDisplayConnectionLost(Display* display, void* window)
     static_cast<X11Window*>(window)->displayLost(DisplayString(display));
 }
 
-constexpr int MIN_REPORTED_WIDTH = 32;
-constexpr int MAX_REPORTED_WIDTH = 7680;
-constexpr int MIN_REPORTED_HEIGHT = 32;
-constexpr int MAX_REPORTED_HEIGHT = 4320;
-constexpr auto CLIPBOARD_TIMEOUT = std::chrono::milliseconds(2000);
+constexpr int MinReportedWidth = 32;
+constexpr int MaxReportedWidth = 7680;
+constexpr int MinReportedHeight = 32;
+constexpr int MaxReportedHeight = 4320;
+constexpr auto ClipboardTimeout = std::chrono::milliseconds(2000);
 // E_NOTIMPL: X11 has no caption colour of its own.
-constexpr uint32_t TITLE_BAR_COLOR_UNSUPPORTED = 0x80004001;
+constexpr uint32_t TitleBarColorUnsupported = 0x80004001;
 
 bool isModifierSym(KeySym sym, uint32_t& bit)
 {
@@ -211,8 +211,8 @@ void X11Window::internalCreateWindow()
     wmHints->input = True;
     wmHints->initial_state = NormalState;
     XClassHint* classHint = XAllocClassHint();
-    classHint->res_name = const_cast<char*>(WINDOW_CLASS);
-    classHint->res_class = const_cast<char*>(WINDOW_CLASS);
+    classHint->res_name = const_cast<char*>(WindowClass);
+    classHint->res_class = const_cast<char*>(WindowClass);
     // Also sets WM_CLIENT_MACHINE, which tells others that _NET_WM_PID is ours.
     XSetWMProperties(display, n.window, nullptr, nullptr, nullptr, 0, sizeHints, wmHints, classHint);
     XFree(sizeHints);
@@ -342,10 +342,10 @@ void X11Window::internalResize(const Size& size)
         return;
     // The GL driver fails on a window larger than it can draw into: the
     // request is held to the sizes a report may give and to the viewport.
-    int maxWidth = MAX_REPORTED_WIDTH, maxHeight = MAX_REPORTED_HEIGHT;
+    int maxWidth = MaxReportedWidth, maxHeight = MaxReportedHeight;
     x11gl::limitToViewport(maxWidth, maxHeight);
-    const int width = std::clamp(size.width(), MIN_REPORTED_WIDTH, maxWidth);
-    const int height = std::clamp(size.height(), MIN_REPORTED_HEIGHT, maxHeight);
+    const int width = std::clamp(size.width(), MinReportedWidth, maxWidth);
+    const int height = std::clamp(size.height(), MinReportedHeight, maxHeight);
     // An explicit size ends an emulated maximize.
     m_coveringForMaximize = false;
     XResizeWindow(n.display, n.window, width, height);
@@ -545,7 +545,7 @@ void X11Window::internalSetClipboardText(const std::string& text)
 
 std::string X11Window::getClipboardText()
 {
-    return x11clipboard::read(CLIPBOARD_TIMEOUT, m_native->window, [this] {
+    return x11clipboard::read(ClipboardTimeout, m_native->window, [this] {
         std::lock_guard lock(m_clipboardMutex);
         return m_clipboardText;
     });
@@ -557,7 +557,7 @@ void X11Window::internalSetTitleBarColor(const Color& color)
         g_logger.warning("Window not created yet, cannot set title bar color");
         return;
     }
-    g_logger.debug("Failed to set title bar color: HRESULT = 0x{:08X}", TITLE_BAR_COLOR_UNSUPPORTED);
+    g_logger.debug("Failed to set title bar color: HRESULT = 0x{:08X}", TitleBarColorUnsupported);
 }
 
 Size X11Window::getDisplaySize()
@@ -959,8 +959,8 @@ void X11Window::reportSize(SizeReport report, const Size& reported)
     if (!isVisible())
         return;
 
-    const Size clamped(std::clamp(reported.width(), MIN_REPORTED_WIDTH, MAX_REPORTED_WIDTH),
-                       std::clamp(reported.height(), MIN_REPORTED_HEIGHT, MAX_REPORTED_HEIGHT));
+    const Size clamped(std::clamp(reported.width(), MinReportedWidth, MaxReportedWidth),
+                       std::clamp(reported.height(), MinReportedHeight, MaxReportedHeight));
     if (notify || clamped != getSize()) {
         m_size = clamped;
         if (m_onResize)

@@ -12,7 +12,7 @@
 class X11Window : public PlatformWindow
 {
 public:
-    static constexpr const char* WINDOW_CLASS = "BASED_ON_MORVA_GAME_ENGINE";
+    static constexpr const char* WindowClass = "BASED_ON_MORVA_GAME_ENGINE";
 
     X11Window();
     ~X11Window();
