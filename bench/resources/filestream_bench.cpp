@@ -1,5 +1,6 @@
-// Reading a 100 MB asset through a cached FileStream, value by value,
-// against a plain memcpy of the same bytes.
+// Reading a 100 MB asset through a cached FileStream, value by value (open
+// included, or the reads of a stream cached once) and in bulk, against a
+// plain memcpy of the same bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -52,16 +53,22 @@ BenchFile& benchFile()
 }
 
 template<typename T, T (FileStream::*Get)()>
+uint64_t sumValues(FileStream& stream)
+{
+    uint64_t sum = 0;
+    for (size_t i = 0; i < FileSize / sizeof(T); ++i)
+        sum += (stream.*Get)();
+    return sum;
+}
+
+template<typename T, T (FileStream::*Get)()>
 void readValues(benchmark::State& state)
 {
     benchFile();
     for (auto _ : state) {
         FileStreamPtr stream = g_resources.openFile("/asset.bin");
         stream->cache();
-        uint64_t sum = 0;
-        for (size_t i = 0; i < FileSize / sizeof(T); ++i)
-            sum += (stream.get()->*Get)();
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(sumValues<T, Get>(*stream));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
 }
@@ -69,6 +76,42 @@ void readValues(benchmark::State& state)
 void BM_FileStreamU8(benchmark::State& state) { readValues<uint8_t, &FileStream::getU8>(state); }
 void BM_FileStreamU16(benchmark::State& state) { readValues<uint16_t, &FileStream::getU16>(state); }
 void BM_FileStreamU32(benchmark::State& state) { readValues<uint32_t, &FileStream::getU32>(state); }
+
+template<typename T, T (FileStream::*Get)()>
+void readCachedValues(benchmark::State& state)
+{
+    benchFile();
+    FileStreamPtr stream = g_resources.openFile("/asset.bin");
+    stream->cache();
+    for (auto _ : state) {
+        stream->seek(0);
+        benchmark::DoNotOptimize(sumValues<T, Get>(*stream));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
+}
+
+void BM_CachedFileStreamU8(benchmark::State& state) { readCachedValues<uint8_t, &FileStream::getU8>(state); }
+void BM_CachedFileStreamU16(benchmark::State& state) { readCachedValues<uint16_t, &FileStream::getU16>(state); }
+void BM_CachedFileStreamU32(benchmark::State& state) { readCachedValues<uint32_t, &FileStream::getU32>(state); }
+
+// Bulk reads of 4 KiB blocks of u16 values, as an image or map loader does.
+void BM_CachedFileStreamU16Bulk(benchmark::State& state)
+{
+    benchFile();
+    FileStreamPtr stream = g_resources.openFile("/asset.bin");
+    stream->cache();
+    std::vector<uint16_t> block(2048);
+    for (auto _ : state) {
+        stream->seek(0);
+        uint64_t sum = 0;
+        for (size_t i = 0; i < FileSize / (block.size() * 2); ++i) {
+            stream->getU16s(block.data(), static_cast<uint32_t>(block.size()));
+            sum += block[i % block.size()];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
+}
 
 void BM_FileStreamCacheOnly(benchmark::State& state)
 {
@@ -98,5 +141,9 @@ void BM_Memcpy(benchmark::State& state)
 BENCHMARK(BM_FileStreamU8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileStreamU16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileStreamU32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedFileStreamU8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedFileStreamU16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedFileStreamU32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedFileStreamU16Bulk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileStreamCacheOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,47 @@
 #include "resources/filestream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include <fmt/format.h>
 #include <physfs.h>
 
 #include "resources/archivelayer.h"
 #include "stdext/exception.h"
+
+namespace {
+
+constexpr size_t HugePageSize = size_t{2} << 20;
+
+// Uninitialised: the read fills every byte. A large buffer gets huge pages,
+// which saves most of the page faults of a fresh allocation.
+void* allocateReadBuffer(size_t size)
+{
+    void* data = nullptr;
+    if (size >= HugePageSize) {
+        const size_t rounded = (size + HugePageSize - 1) & ~(HugePageSize - 1);
+        data = std::aligned_alloc(HugePageSize, rounded);
+        if (data)
+            madvise(data, rounded, MADV_HUGEPAGE);
+    } else {
+        data = std::malloc(std::max<size_t>(size, 1));
+    }
+    if (!data)
+        throw std::bad_alloc();
+    return data;
+}
+
+} // namespace
+
+void FileStream::FreeBuffer::operator()(StoredByte* data) const
+{
+    std::free(data);
+}
 
 FileStream::FileStream(std::string name, PHYSFS_File* handle, bool writeable)
     : m_name(std::move(name)), m_fileHandle(handle), m_writeable(writeable)
@@ -30,6 +63,7 @@ void FileStream::cache()
 {
     if (m_writeable || !m_fileHandle) {
         m_caching = true;
+        useWriteBuffer();
         return;
     }
 
@@ -41,8 +75,8 @@ void FileStream::cache()
     if (length > resources::MaxFileLength)
         throwError(fmt::format("unable to read file data: file is too large ({} bytes, the limit is {})", length, resources::MaxFileLength));
 
-    std::vector<uint8_t> buffer(static_cast<size_t>(length));
-    if (!PHYSFS_seek(m_fileHandle, 0) || PHYSFS_readBytes(m_fileHandle, buffer.data(), buffer.size()) != length) {
+    std::unique_ptr<StoredByte[], FreeBuffer> buffer(static_cast<StoredByte*>(allocateReadBuffer(static_cast<size_t>(length))));
+    if (!PHYSFS_seek(m_fileHandle, 0) || PHYSFS_readBytes(m_fileHandle, buffer.get(), static_cast<PHYSFS_uint64>(length)) != length) {
         const std::string error = resources::lastArchiveError();
         PHYSFS_seek(m_fileHandle, static_cast<PHYSFS_uint64>(pos));
         throwError("unable to read file data: " + error);
@@ -50,8 +84,11 @@ void FileStream::cache()
 
     PHYSFS_close(m_fileHandle);
     m_fileHandle = nullptr;
-    m_buffer = std::move(buffer);
-    m_pos = static_cast<uint32_t>(std::min<PHYSFS_sint64>(pos, length));
+    m_readBuffer = std::move(buffer);
+    m_writeBuffer = {};
+    m_data = m_readBuffer.get();
+    m_size = static_cast<size_t>(length);
+    m_pos = static_cast<size_t>(std::min<PHYSFS_sint64>(pos, length));
     m_caching = true;
 }
 
@@ -62,8 +99,10 @@ void FileStream::close()
             throwError("close failed", true);
     }
     m_fileHandle = nullptr;
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
+    m_readBuffer.reset();
+    m_writeBuffer = {};
+    m_data = nullptr;
+    m_size = 0;
     m_pos = 0;
 }
 
@@ -77,7 +116,7 @@ void FileStream::flush()
     if (m_caching) {
         if (!PHYSFS_seek(m_fileHandle, 0))
             throwError("flush seek failed", true);
-        if (PHYSFS_writeBytes(m_fileHandle, m_buffer.data(), m_buffer.size()) != static_cast<PHYSFS_sint64>(m_buffer.size()))
+        if (PHYSFS_writeBytes(m_fileHandle, m_data, m_size) != static_cast<PHYSFS_sint64>(m_size))
             throwError("flush write failed", true);
     }
     if (!PHYSFS_flush(m_fileHandle))
@@ -94,15 +133,14 @@ uint32_t FileStream::read(void* buffer, uint32_t size, uint32_t nmemb)
         return static_cast<uint32_t>(count);
     }
 
-    auto* out = static_cast<uint8_t*>(buffer);
-    for (uint32_t i = 0; i < nmemb; ++i) {
-        if (static_cast<uint64_t>(m_pos) + size > m_buffer.size())
-            return i;
-        std::memcpy(out, m_buffer.data() + m_pos, size);
-        out += size;
-        m_pos += size;
-    }
-    return nmemb;
+    if (size == 0)
+        return nmemb;
+    const uint32_t whole = static_cast<uint32_t>(std::min<size_t>(nmemb, (m_size - m_pos) / size));
+    const size_t bytes = static_cast<size_t>(whole) * size;
+    if (bytes > 0)
+        std::memcpy(buffer, m_data + m_pos, bytes);
+    m_pos += bytes;
+    return whole;
 }
 
 void FileStream::write(const void* data, uint32_t count)
@@ -114,11 +152,9 @@ void FileStream::write(const void* data, uint32_t count)
         return;
     }
 
-    if (m_buffer.size() < static_cast<size_t>(m_pos) + count)
-        m_buffer.resize(static_cast<size_t>(m_pos) + count);
+    StoredByte* target = reserveWrite(count);
     if (count > 0)
-        std::memcpy(&m_buffer[m_pos], data, count);
-    m_pos += count;
+        std::memcpy(target, data, count);
 }
 
 void FileStream::seek(uint32_t pos)
@@ -130,7 +166,7 @@ void FileStream::seek(uint32_t pos)
         return;
     }
 
-    if (pos > m_buffer.size())
+    if (pos > m_size)
         throwError("seek failed");
     m_pos = pos;
 }
@@ -143,7 +179,7 @@ void FileStream::skip(uint32_t count)
 uint32_t FileStream::size()
 {
     if (m_caching)
-        return static_cast<uint32_t>(m_buffer.size());
+        return static_cast<uint32_t>(m_size);
     if (!m_fileHandle)
         return 0;
     const PHYSFS_sint64 length = PHYSFS_fileLength(m_fileHandle);
@@ -153,7 +189,7 @@ uint32_t FileStream::size()
 uint32_t FileStream::tell()
 {
     if (m_caching)
-        return m_pos;
+        return static_cast<uint32_t>(m_pos);
     if (!m_fileHandle)
         return 0;
     const PHYSFS_sint64 pos = PHYSFS_tell(m_fileHandle);
@@ -163,19 +199,64 @@ uint32_t FileStream::tell()
 bool FileStream::eof()
 {
     if (m_caching)
-        return m_pos >= m_buffer.size();
+        return m_pos >= m_size;
     return !m_fileHandle || PHYSFS_eof(m_fileHandle);
 }
 
 template<typename T>
 void FileStream::putCachedValue(T value)
 {
-    if (m_buffer.size() < static_cast<size_t>(m_pos) + sizeof(T))
-        m_buffer.resize(static_cast<size_t>(m_pos) + sizeof(T));
-    for (size_t i = 0; i < sizeof(T); ++i)
-        m_buffer[m_pos + i] = static_cast<uint8_t>(value >> (8 * i));
-    m_pos += sizeof(T);
+    std::memcpy(reserveWrite(sizeof(T)), &value, sizeof(T));
 }
+
+std::vector<FileStream::StoredByte>& FileStream::editableBuffer()
+{
+    // A cached readable stream takes writes in memory too; its bytes move
+    // to the growable buffer first.
+    if (m_readBuffer) {
+        m_writeBuffer.assign(m_data, m_data + m_size);
+        m_readBuffer.reset();
+    }
+    return m_writeBuffer;
+}
+
+FileStream::StoredByte* FileStream::reserveWrite(size_t count)
+{
+    editableBuffer();
+    if (m_writeBuffer.size() < m_pos + count)
+        m_writeBuffer.resize(m_pos + count);
+    useWriteBuffer();
+    StoredByte* target = m_writeBuffer.data() + m_pos;
+    m_pos += count;
+    return target;
+}
+
+void FileStream::useWriteBuffer()
+{
+    m_data = m_writeBuffer.data();
+    m_size = m_writeBuffer.size();
+}
+
+template<typename T>
+void FileStream::getValues(T* out, uint32_t count)
+{
+    const size_t bytes = static_cast<size_t>(count) * sizeof(T);
+    if (!m_caching) {
+        requireHandle("read failed");
+        if (PHYSFS_readBytes(m_fileHandle, out, bytes) != static_cast<PHYSFS_sint64>(bytes))
+            throwError("read failed", true);
+        return;
+    }
+    if (m_size - m_pos < bytes)
+        throwError("read failed");
+    if (bytes > 0)
+        std::memcpy(out, m_data + m_pos, bytes);
+    m_pos += bytes;
+}
+
+template void FileStream::getValues(uint8_t*, uint32_t);
+template void FileStream::getValues(uint16_t*, uint32_t);
+template void FileStream::getValues(uint32_t*, uint32_t);
 
 uint8_t FileStream::getUncachedU8()
 {
@@ -221,9 +302,9 @@ std::string FileStream::getString()
         return std::string(buffer, length);
     }
 
-    if (static_cast<size_t>(m_pos) + length > m_buffer.size())
+    if (m_size - m_pos < length)
         throwError("[FileStream::getString] - Read failed");
-    std::string text(reinterpret_cast<const char*>(&m_buffer[m_pos]), length);
+    std::string text(reinterpret_cast<const char*>(m_data + m_pos), length);
     m_pos += length;
     return text;
 }
@@ -231,7 +312,9 @@ std::string FileStream::getString()
 void FileStream::addU8(uint8_t value)
 {
     if (m_caching) {
-        m_buffer.push_back(value);
+        // Kept as it always was: a cached byte goes to the end.
+        editableBuffer().push_back(StoredByte{value});
+        useWriteBuffer();
         ++m_pos;
         return;
     }

@@ -4,6 +4,7 @@
 // are little-endian. Uncached, every call goes to the archive layer; cached,
 // the whole file (reading) or everything written (writing) lives in memory.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,9 @@
 #include <vector>
 
 struct PHYSFS_File;
+
+// The cached reads copy the stored bytes as they are.
+static_assert(std::endian::native == std::endian::little, "FileStream assumes a little-endian host");
 
 class FileStream
 {
@@ -42,6 +46,10 @@ public:
     uint16_t getU16() { return m_caching ? getCachedValue<uint16_t>() : getUncachedU16(); }
     uint32_t getU32() { return m_caching ? getCachedValue<uint32_t>() : getUncachedU32(); }
     std::string getString();
+    // Fills out with count little-endian values; throws unless all are there.
+    void getU8s(uint8_t* out, uint32_t count) { getValues(out, count); }
+    void getU16s(uint16_t* out, uint32_t count) { getValues(out, count); }
+    void getU32s(uint32_t* out, uint32_t count) { getValues(out, count); }
 
     void addU8(uint8_t value);
     void addU16(uint16_t value);
@@ -54,28 +62,54 @@ public:
     static constexpr uint16_t MaxStringLength = 8191;
 
 private:
+    // The cached bytes are StoredByte, not char: a char load may alias
+    // anything, so the compiler would reload m_pos from memory after every
+    // value. One typed load per value keeps the position in a register.
+    enum class StoredByte : uint8_t {};
+    typedef uint16_t __attribute__((aligned(1))) UnalignedU16;
+    typedef uint32_t __attribute__((aligned(1))) UnalignedU32;
+
+    // m_pos <= m_size always holds, so the check cannot overflow.
     template<typename T>
     T getCachedValue()
     {
-        if (static_cast<size_t>(m_pos) + sizeof(T) > m_buffer.size())
+        if (m_size - m_pos < sizeof(T))
             throwError("read failed");
-        T value = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            value |= static_cast<T>(static_cast<T>(m_buffer[m_pos + i]) << (8 * i));
+        const StoredByte* at = m_data + m_pos;
         m_pos += sizeof(T);
-        return value;
+        if constexpr (sizeof(T) == 1)
+            return static_cast<T>(*at);
+        else if constexpr (sizeof(T) == 2)
+            return *reinterpret_cast<const UnalignedU16*>(at);
+        else
+            return *reinterpret_cast<const UnalignedU32*>(at);
     }
+    template<typename T>
+    void getValues(T* out, uint32_t count);
     uint8_t getUncachedU8();
     uint16_t getUncachedU16();
     uint32_t getUncachedU32();
     template<typename T>
     void putCachedValue(T value);
     void requireHandle(std::string_view message) const;
+    std::vector<StoredByte>& editableBuffer();
+    StoredByte* reserveWrite(size_t count);
+    void useWriteBuffer();
 
-    std::vector<uint8_t> m_buffer;
+    struct FreeBuffer
+    {
+        void operator()(StoredByte* data) const;
+    };
+
+    // The cached bytes: m_readBuffer after cache() of a readable stream,
+    // m_writeBuffer for a writeable one.
+    const StoredByte* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_pos = 0;
+    std::unique_ptr<StoredByte[], FreeBuffer> m_readBuffer;
+    std::vector<StoredByte> m_writeBuffer;
     std::string m_name;
     PHYSFS_File* m_fileHandle;
-    uint32_t m_pos = 0;
     bool m_writeable;
     bool m_caching = false;
 };

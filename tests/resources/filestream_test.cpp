@@ -251,3 +251,37 @@ TEST_F(FileStreamTest, FilesOfTwoGibibytesAreRefused)
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("ERROR: Unable to compute the checksum of '/big.bin': unable to read file '/big.bin': file is too large"), std::string::npos) << log;
 }
+
+TEST_F(FileStreamTest, BulkReadsMatchValueReadsInBothModes)
+{
+    const std::string data("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9);
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "uncached");
+        FileStreamPtr in = openWith("bulk.bin", data, cached);
+        uint8_t bytes[1] = {};
+        uint16_t halves[2] = {};
+        uint32_t words[1] = {};
+        in->getU8s(bytes, 1);
+        in->getU16s(halves, 2);
+        in->getU32s(words, 1);
+        EXPECT_EQ(bytes[0], 0x01);
+        EXPECT_EQ(halves[0], 0x0302);
+        EXPECT_EQ(halves[1], 0x0504);
+        EXPECT_EQ(words[0], 0x09080706u);
+        EXPECT_EQ(in->tell(), 9u);
+        in->getU16s(halves, 0);
+        in->seek(7);
+        EXPECT_THROW(in->getU16s(halves, 2), stdext::exception);
+    }
+}
+
+TEST_F(FileStreamTest, CachedReaderTakesWritesInMemory)
+{
+    FileStreamPtr in = openWith("edit.bin", "\x01\x02\x03\x04", true);
+    in->seek(1);
+    in->addU16(0xBBAA);
+    EXPECT_EQ(in->tell(), 3u);
+    in->seek(0);
+    EXPECT_EQ(in->getU32(), 0x04BBAA01u);
+    EXPECT_EQ(readFile(root() / "data" / "edit.bin"), "\x01\x02\x03\x04") << "the file itself is untouched";
+}
