@@ -1,12 +1,15 @@
 #include "http/http.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <utility>
 
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
 
 #include "core/global.h"
 #include "events/eventdispatcher.h"
@@ -29,8 +32,40 @@ namespace {
 constexpr const char* DefaultUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
 constexpr int DefaultTimeoutSeconds = 2;
-// How long shutdown lets the closes run on the I/O thread.
+// How long shutdown lets the closes run on the I/O thread, how often it
+// looks whether they ended, and how much longer it waits for an I/O thread
+// that does not even get to drop the connections.
 constexpr auto CloseWait = std::chrono::seconds(2);
+constexpr auto CloseCheckInterval = std::chrono::milliseconds(5);
+constexpr auto StuckThreadWait = std::chrono::seconds(3);
+
+// Runs `drop`, then `done`, on the I/O thread once `open` no longer holds or
+// the deadline passed; the thread keeps running the closes meanwhile.
+struct CloseWaiter : std::enable_shared_from_this<CloseWaiter>
+{
+    CloseWaiter(asio::io_context& context, std::function<bool()> open, std::function<void()> drop,
+                std::function<void()> done)
+        : timer(context), deadline(std::chrono::steady_clock::now() + CloseWait), open(std::move(open)),
+          drop(std::move(drop)), done(std::move(done))
+    {}
+
+    void check()
+    {
+        if (open() && std::chrono::steady_clock::now() < deadline) {
+            timer.expires_after(CloseCheckInterval);
+            timer.async_wait([self = shared_from_this()](const std::error_code&) { self->check(); });
+            return;
+        }
+        drop();
+        done();
+    }
+
+    asio::steady_timer timer;
+    std::chrono::steady_clock::time_point deadline;
+    std::function<bool()> open;
+    std::function<void()> drop;
+    std::function<void()> done;
+};
 
 } // namespace
 
@@ -58,14 +93,18 @@ void Http::terminate()
 {
     if (!m_running.exchange(false, std::memory_order_acq_rel))
         return;
-    // The closes run where the sessions live, before the thread stops.
-    auto closed = std::make_shared<std::promise<void>>();
-    std::future<void> done = closed->get_future();
-    asio::post(m_io.context(), [this, closed] {
+    // The closes run where the sessions live, before the thread stops: a
+    // context stopped under a close still under way would keep its socket
+    // open for good.
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> done = ended->get_future();
+    asio::post(m_io.context(), [this, ended] {
         closeAll();
-        closed->set_value();
+        std::make_shared<CloseWaiter>(
+            m_io.context(), [this] { return anyOpen(); }, [this] { dropAll(); }, [ended] { ended->set_value(); })
+            ->check();
     });
-    done.wait_for(CloseWait);
+    done.wait_for(CloseWait + StuckThreadWait);
     m_io.stop();
 }
 
@@ -79,6 +118,18 @@ void Http::closeAll()
         if (const auto session = result->session.lock())
             session->close();
     }
+}
+
+bool Http::anyOpen() const
+{
+    return std::any_of(m_operationKinds.begin(), m_operationKinds.end(),
+                       [](const OperationKind& kind) { return kind.anyOpen(); });
+}
+
+void Http::dropAll()
+{
+    for (const OperationKind& kind : m_operationKinds)
+        kind.dropAll();
 }
 
 void Http::addOperationKind(OperationKind kind)

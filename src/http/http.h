@@ -22,12 +22,16 @@ class Http
 {
 public:
     // Another kind of operation on the I/O thread (WebSocket connections)
-    // joins cancel and shutdown; it is added, and both calls run, on the I/O
-    // thread, after the tasks posted before it.
+    // joins cancel and shutdown; it is added, and every call runs, on the
+    // I/O thread, after the tasks posted before it. Shutdown calls closeAll,
+    // lets the I/O thread run while anyOpen holds, for a bounded time, and
+    // then calls dropAll, which must stop every connection at once.
     struct OperationKind
     {
         std::function<void(int operationId)> cancel;
         std::function<void()> closeAll;
+        std::function<bool()> anyOpen;
+        std::function<void()> dropAll;
     };
 
     Http();
@@ -36,7 +40,9 @@ public:
     Http& operator=(const Http&) = delete;
 
     void init();
-    // Closes every live operation on the I/O thread, then stops the thread.
+    // Closes every live operation on the I/O thread and, once the closes
+    // ended or a bounded wait passed, drops the connections still open;
+    // then stops the thread.
     void terminate();
     bool isRunning() const { return m_running.load(std::memory_order_acquire); }
 
@@ -85,6 +91,8 @@ private:
     void startOperation(const Request& request);
     void report(const Request& request, const HttpResultPtr& result);
     void closeAll();
+    bool anyOpen() const;
+    void dropAll();
 
     IoThread m_io;
     std::atomic<bool> m_running{false};

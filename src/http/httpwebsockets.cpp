@@ -1,9 +1,11 @@
 #include "http/http.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -37,6 +39,16 @@ const char* luaFieldOf(WebsocketCallbackType type)
 struct Http::Websockets
 {
     std::unordered_map<int, WebsocketSessionPtr> sessions;
+    // Every session not yet destroyed, those that left the table too: a
+    // close under way still holds its connection.
+    std::vector<std::weak_ptr<WebsocketSession>> alive;
+
+    void add(int operationId, const WebsocketSessionPtr& session)
+    {
+        std::erase_if(alive, [](const std::weak_ptr<WebsocketSession>& entry) { return entry.expired(); });
+        alive.push_back(session);
+        sessions[operationId] = session;
+    }
 
     // Each call on a copy: a report may drop the table's entry meanwhile.
     void closeSession(int operationId)
@@ -53,6 +65,19 @@ struct Http::Websockets
         for (const auto& [id, session] : open)
             session->close();
     }
+    bool anyAlive() const
+    {
+        return std::any_of(alive.begin(), alive.end(),
+                           [](const std::weak_ptr<WebsocketSession>& entry) { return !entry.expired(); });
+    }
+    void dropAll()
+    {
+        const auto live = alive;
+        for (const std::weak_ptr<WebsocketSession>& entry : live) {
+            if (const WebsocketSessionPtr session = entry.lock())
+                session->abort();
+        }
+    }
 };
 
 Http::Websockets& Http::websockets()
@@ -60,7 +85,8 @@ Http::Websockets& Http::websockets()
     if (!m_websockets) {
         m_websockets = std::make_shared<Websockets>();
         addOperationKind({[table = m_websockets](int operationId) { table->closeSession(operationId); },
-                          [table = m_websockets] { table->closeAll(); }});
+                          [table = m_websockets] { table->closeAll(); }, [table = m_websockets] { return table->anyAlive(); },
+                          [table = m_websockets] { table->dropAll(); }});
     }
     return *m_websockets;
 }
@@ -86,7 +112,7 @@ int Http::ws(std::string url, int timeout)
             }
         };
         WebsocketSessionPtr session = WebsocketSession::create(context, std::move(url), options, std::move(callback));
-        table.sessions[id] = session;
+        table.add(id, session);
         session->start();
     });
     return id;

@@ -42,6 +42,7 @@ public:
     void start() override;
     void send(std::string message, uint8_t firstByte) override;
     void close() override;
+    void abort() override;
 
 private:
     tcp::socket& lowestLayer() { return m_tls ? m_tls->next_layer() : m_socket; }
@@ -396,6 +397,15 @@ void Session::close()
     // when the time-out ends.
     armTimer();
     queueFrame(websocket::encodeFrame({}, websocket::FinalClose));
+}
+
+void Session::abort()
+{
+    if (!m_closing) {
+        m_closing = true;
+        report(WebsocketCallbackType::Close, CloseText);
+    }
+    closeSocket();
 }
 
 void Session::shutdownTransport()

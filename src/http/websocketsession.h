@@ -50,6 +50,9 @@ public:
     // Sends the close frame when open, then shuts the connection down;
     // reports Close once. Nothing after an error or an earlier close.
     virtual void close() = 0;
+    // Drops the connection at once: lookup, socket and time-out stop, a
+    // close under way included. Reports Close when nothing ended it before.
+    virtual void abort() = 0;
 };
 
 using WebsocketSessionPtr = std::shared_ptr<WebsocketSession>;
