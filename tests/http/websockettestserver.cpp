@@ -1,6 +1,7 @@
 #include "http/websockettestserver.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -78,24 +79,27 @@ public:
     }
 
 private:
-    // Every wait is bounded, so a client that stops talking fails the test instead of hanging it.
-    bool waitReadable()
-    {
-        if constexpr (!std::is_same_v<Stream, tcp::socket>) {
-            if (SSL_pending(m_stream.native_handle()) > 0)
-                return true;
-        }
-        pollfd entry{m_socket.native_handle(), POLLIN, 0};
-        return ::poll(&entry, 1, 10000) > 0;
-    }
-
+    // Every wait is bounded, so a client that stops talking fails the test
+    // instead of hanging it. The read is tried before any wait: a TLS stream
+    // may already hold bytes it took from the socket, which a poll of the
+    // socket does not see.
     bool readSome()
     {
-        if (!waitReadable())
-            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         char chunk[4096];
         std::error_code error;
-        const size_t length = m_stream.read_some(asio::buffer(chunk), error);
+        size_t length = 0;
+        std::error_code ignored;
+        m_socket.non_blocking(true, ignored);
+        for (;;) {
+            length = m_stream.read_some(asio::buffer(chunk), error);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (error != asio::error::would_block || left.count() <= 0)
+                break;
+            pollfd entry{m_socket.native_handle(), POLLIN, 0};
+            ::poll(&entry, 1, static_cast<int>(left.count()));
+        }
+        m_socket.non_blocking(false, ignored);
         m_buffer.append(chunk, length);
         if (error == asio::error::eof || error == asio::ssl::error::stream_truncated ||
             error == asio::error::connection_reset)
