@@ -181,11 +181,13 @@ g_app.onClose = function()
 end
 g_app.onTerminate = function() event("onTerminate") end
 -- A run whose close was refused ends when the test leaves a file "quit".
-g_dispatcher.cycleEvent(function()
+-- The dispatcher holds Lua callbacks weakly: a global keeps this one.
+tick = function()
   ticks = ticks + 1
   event("tick " .. ticks)
   if g_resources.fileExists("/quit") then g_app.exit() end
-end, 50)
+end
+g_dispatcher.cycleEvent(tick, 50)
 )";
 
 std::string closeScript(bool refuse)
@@ -282,7 +284,9 @@ g_app.onTerminate = function() event("onTerminate") end
 g_app.onRun = function()
   g_platform.removeFile(")" + link.string() + R"(")
   event("restart gave " .. tostring(g_app.restart()))
-  g_dispatcher.scheduleEvent(function() event("still running") g_app.exit() end, 100)
+  -- Held by a global: the dispatcher holds Lua callbacks weakly.
+  stillRunning = function() event("still running") g_app.exit() end
+  g_dispatcher.scheduleEvent(stillRunning, 100)
 end
 )");
     ClientProcess client(dir.path(), {}, SilentAudio, {}, link);
