@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "lua/luabinder.h"
+#include "luaapi/luacolorcasts.h"
 #include "luaapi/luageometrycasts.h"
+#include "luaapi/luakzmlcasts.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -13,6 +15,7 @@ void luaapi::registerUiLuaApi()
         {"getRootWidget", &UIManager::getRootWidget},
     });
 
+    UIWidget::setStyleNodePusher([](const KZMLNodePtr& node) { return push_luavalue(node); });
     g_lua.registerClass<UIWidget>();
     g_lua.bindClassFunctions<UIWidget>({
         {"create", [] { return std::make_shared<UIWidget>(); }},
@@ -88,6 +91,18 @@ void luaapi::registerUiLuaApi()
         {"isPhantom", &UIWidget::isPhantom},
         {"isClipping", &UIWidget::isClipping},
         {"isFirstOnStyle", &UIWidget::isFirstOnStyle},
+        {"setStyleFromNode", &UIWidget::setStyleFromNode},
+        {"mergeStyle", &UIWidget::mergeStyle},
+        {"applyStyle", &UIWidget::applyStyle},
+        {"getStyle", &UIWidget::getStyle},
+        {"getStyleName", &UIWidget::getStyleName},
+        {"setChecked", &UIWidget::setChecked},
+        {"setOn", &UIWidget::setOn},
+        {"isChecked", &UIWidget::isChecked},
+        {"isOn", &UIWidget::isOn},
+        {"getColor", &UIWidget::getColor},
+        {"getBackgroundColor", &UIWidget::getBackgroundColor},
+        {"getOpacity", &UIWidget::getOpacity},
         {"setRect", &UIWidget::setRect},
         {"getRect", &UIWidget::getRect},
     });

@@ -74,7 +74,10 @@ bool UIWidget::setState(Fw::WidgetState state, bool on)
         return false;
     const uint32_t before = m_states;
     m_states = on ? (m_states | state) : (m_states & ~static_cast<uint32_t>(state));
-    return before != m_states;
+    if (before == m_states)
+        return false;
+    updateStyle();
+    return true;
 }
 
 void UIWidget::updateState(Fw::WidgetState state)
@@ -154,7 +157,7 @@ void UIWidget::updateChildrenIndexStates()
         return;
     setProp(PropIndexStatesPending, true);
     // The event holds the widget until it has run.
-    g_dispatcher.addEvent([self = static_self_cast()] {
+    g_dispatcher.deferEvent([self = static_self_cast()] {
         for (const UIWidgetPtr& child : std::deque<UIWidgetPtr>(self->m_children)) {
             child->updateState(Fw::FirstState);
             child->updateState(Fw::MiddleState);

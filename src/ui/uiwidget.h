@@ -9,10 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "kzml/declarations.h"
 #include "lua/luaobject.h"
+#include "stdext/color.h"
 #include "stdext/geometry.h"
 #include "ui/declarations.h"
 #include "ui/uiconstants.h"
+
+// The style node handed to the Lua field "onStyleApply"; the Lua interface
+// installs how such a node is pushed (UIWidget::setStyleNodePusher).
+struct StyleNodeArgument
+{
+    KZMLNodePtr node;
+};
+int push_luavalue(const StyleNodeArgument& argument);
+using StyleNodePusher = std::function<int(const KZMLNodePtr&)>;
 
 // The base of every element of the user interface: a node of the widget tree
 // under the UI manager's root. A widget owns its children and knows its
@@ -72,6 +83,24 @@ public:
     UIWidgetList recursiveGetChildren() const;
     UIWidgetList recursiveGetChildrenByPos(const Point& point) const;
     UIWidgetList recursiveGetChildrenByState(int state) const;
+
+    // Styles (uiwidgetstyle.cpp). A style's "$state" blocks apply while
+    // their states hold; "!key" entries are Lua expressions.
+    void setStyleFromNode(const KZMLNodePtr& node);
+    void mergeStyle(const KZMLNodePtr& node);
+    void applyStyle(const KZMLNodePtr& styleNode);
+    void updateStyle();
+    const KZMLNodePtr& getStyle() const { return m_style; }
+    std::string getStyleName() const;
+    static void setStyleNodePusher(StyleNodePusher pusher);
+
+    void setChecked(bool checked);
+    void setOn(bool on);
+    bool isChecked() const { return hasState(Fw::CheckedState); }
+    bool isOn() const { return hasState(Fw::OnState); }
+    const Color& getColor() const { return m_color; }
+    const Color& getBackgroundColor() const { return m_backgroundColor; }
+    float getOpacity() const { return m_opacity; }
 
     // Properties and states (uiwidget.cpp).
     bool hasProp(uint64_t bits) const { return (m_props & bits) != 0; }
@@ -136,6 +165,10 @@ protected:
     virtual void onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild,
                                     Fw::FocusReason reason);
     virtual void onVisibilityChange(bool visible);
+    virtual void onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode);
+    // A subclass's own style keys.
+    virtual void parseCustomStyle(const KZMLNodePtr& styleNode) {}
+    void parseBaseStyle(const KZMLNodePtr& styleNode);
 
     void internalDestroy();
 
@@ -160,6 +193,11 @@ private:
     std::unordered_map<std::string, std::function<void()>> m_destroyCallbacks;
     Fw::FocusReason m_lastFocusReason{Fw::ActiveFocusReason};
     Fw::AutoFocusPolicy m_autoFocusPolicy{Fw::AutoFocusLast};
+    KZMLNodePtr m_style;
+    KZMLNodePtr m_stateStyle;
+    Color m_color{Color::white};
+    Color m_backgroundColor{Color::alpha};
+    float m_opacity{1.0f};
     uint64_t m_props{0};
     uint32_t m_states{0};
     int m_paddingTop{0};

@@ -272,3 +272,14 @@ test('handlers that destroy themselves, a sibling or the parent leave a sound tr
     collectgarbage()
     pollEvents()
 end)
+
+test('a style from a table reaches the widget and its onStyleApply field', function()
+    local widget = UIWidget.create()
+    local seen
+    widget.onStyleApply = function(self, name, node) seen = node end
+    widget:applyStyle({ color = 'red', checked = 'true' })
+    assertEq(widget:getColor(), { r = 255, g = 0, b = 0, a = 255 })
+    assertTrue(widget:isChecked())
+    assertEq(seen and seen.color, 'red')
+    assertFalse(widget:isFirstOnStyle())
+end)
