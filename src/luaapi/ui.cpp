@@ -6,6 +6,7 @@
 #include "luaapi/luacolorcasts.h"
 #include "luaapi/luageometrycasts.h"
 #include "luaapi/luakzmlcasts.h"
+#include "ui/uiluaarguments.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -15,7 +16,10 @@ void luaapi::registerUiLuaApi()
         {"getRootWidget", &UIManager::getRootWidget},
     });
 
-    UIWidget::setStyleNodePusher([](const KZMLNodePtr& node) { return push_luavalue(node); });
+    setUiLuaPushers({
+        [](const KZMLNodePtr& node) { return push_luavalue(node); },
+        [](const Rect& rect) { return push_luavalue(rect); },
+    });
     g_lua.registerClass<UIWidget>();
     g_lua.bindClassFunctions<UIWidget>({
         {"create", [] { return std::make_shared<UIWidget>(); }},
@@ -104,6 +108,50 @@ void luaapi::registerUiLuaApi()
         {"getBackgroundColor", &UIWidget::getBackgroundColor},
         {"getOpacity", &UIWidget::getOpacity},
         {"setRect", &UIWidget::setRect},
+        {"move", &UIWidget::move},
+        {"setX", &UIWidget::setX},
+        {"setY", &UIWidget::setY},
+        {"setPosition", &UIWidget::setPosition},
+        {"resize", &UIWidget::resize},
+        {"setSize", &UIWidget::setSize},
+        {"setMinWidth", &UIWidget::setMinWidth},
+        {"setMaxWidth", &UIWidget::setMaxWidth},
+        {"setMinHeight", &UIWidget::setMinHeight},
+        {"setMaxHeight", &UIWidget::setMaxHeight},
+        {"setMinSize", &UIWidget::setMinSize},
+        {"setMaxSize", &UIWidget::setMaxSize},
+        {"bindRectToParent", &UIWidget::bindRectToParent},
+        {"setMarginTop", &UIWidget::setMarginTop},
+        {"setMarginRight", &UIWidget::setMarginRight},
+        {"setMarginBottom", &UIWidget::setMarginBottom},
+        {"setMarginLeft", &UIWidget::setMarginLeft},
+        {"setPaddingTop", &UIWidget::setPaddingTop},
+        {"setPaddingRight", &UIWidget::setPaddingRight},
+        {"setPaddingBottom", &UIWidget::setPaddingBottom},
+        {"setPaddingLeft", &UIWidget::setPaddingLeft},
         {"getRect", &UIWidget::getRect},
+        {"getX", &UIWidget::getX},
+        {"getY", &UIWidget::getY},
+        {"getPosition", &UIWidget::getPosition},
+        {"getWidth", &UIWidget::getWidth},
+        {"getHeight", &UIWidget::getHeight},
+        {"getSize", &UIWidget::getSize},
+        {"getMinWidth", &UIWidget::getMinWidth},
+        {"getMinHeight", &UIWidget::getMinHeight},
+        {"getMaxWidth", &UIWidget::getMaxWidth},
+        {"getMaxHeight", &UIWidget::getMaxHeight},
+        {"getMarginRect", &UIWidget::getMarginRect},
+        {"getPaddingRect", &UIWidget::getPaddingRect},
+        {"containsPoint", &UIWidget::containsPoint},
+        {"containsMarginPoint", &UIWidget::containsMarginPoint},
+        {"containsPaddingPoint", &UIWidget::containsPaddingPoint},
+        {"getMarginTop", &UIWidget::getMarginTop},
+        {"getMarginRight", &UIWidget::getMarginRight},
+        {"getMarginBottom", &UIWidget::getMarginBottom},
+        {"getMarginLeft", &UIWidget::getMarginLeft},
+        {"getPaddingTop", &UIWidget::getPaddingTop},
+        {"getPaddingRight", &UIWidget::getPaddingRight},
+        {"getPaddingBottom", &UIWidget::getPaddingBottom},
+        {"getPaddingLeft", &UIWidget::getPaddingLeft},
     });
 }

@@ -223,12 +223,6 @@ void UIWidget::setFocusable(bool focusable)
         parent->focusPreviousChild(Fw::ActiveFocusReason, true);
 }
 
-Rect UIWidget::getPaddingRect() const
-{
-    return Rect::fromEdges(m_rect.left() + m_paddingLeft, m_rect.top() + m_paddingTop,
-                           m_rect.right() - m_paddingRight, m_rect.bottom() - m_paddingBottom);
-}
-
 void UIWidget::onFocusChange(bool focused, Fw::FocusReason reason)
 {
     if (g_lua.isInitialized())

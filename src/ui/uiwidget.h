@@ -16,15 +16,6 @@
 #include "ui/declarations.h"
 #include "ui/uiconstants.h"
 
-// The style node handed to the Lua field "onStyleApply"; the Lua interface
-// installs how such a node is pushed (UIWidget::setStyleNodePusher).
-struct StyleNodeArgument
-{
-    KZMLNodePtr node;
-};
-int push_luavalue(const StyleNodeArgument& argument);
-using StyleNodePusher = std::function<int(const KZMLNodePtr&)>;
-
 // The base of every element of the user interface: a node of the widget tree
 // under the UI manager's root. A widget owns its children and knows its
 // parent weakly; destroy() detaches it and empties its subtree, the object
@@ -92,7 +83,6 @@ public:
     void updateStyle();
     const KZMLNodePtr& getStyle() const { return m_style; }
     std::string getStyleName() const;
-    static void setStyleNodePusher(StyleNodePusher pusher);
 
     void setChecked(bool checked);
     void setOn(bool on);
@@ -145,10 +135,55 @@ public:
     int getChildCount() const { return static_cast<int>(m_children.size()); }
     const UIWidgetPtr& getFocusedChild() const { return m_focusedChild; }
 
+    // Geometry (uiwidgetgeometry.cpp). setRect applies the size limits and
+    // notifies once per dispatcher turn; move notifies through it.
+    bool setRect(const Rect& rect);
+    void move(int x, int y);
+    void setX(int x) { move(x, getY()); }
+    void setY(int y) { move(getX(), y); }
+    void setPosition(const Point& position) { move(position.x, position.y); }
+    bool resize(int width, int height);
+    bool setSize(const Size& size) { return resize(size.width(), size.height()); }
+    bool setWidth(int width);
+    bool setHeight(int height);
+    void setMinWidth(int width);
+    void setMaxWidth(int width);
+    void setMinHeight(int height);
+    void setMaxHeight(int height);
+    void setMinSize(const Size& size);
+    void setMaxSize(const Size& size);
+    void bindRectToParent();
+    void setMarginTop(int margin) { m_marginTop = margin; }
+    void setMarginRight(int margin) { m_marginRight = margin; }
+    void setMarginBottom(int margin) { m_marginBottom = margin; }
+    void setMarginLeft(int margin) { m_marginLeft = margin; }
+    void setPaddingTop(int padding) { m_paddingTop = padding; }
+    void setPaddingRight(int padding) { m_paddingRight = padding; }
+    void setPaddingBottom(int padding) { m_paddingBottom = padding; }
+    void setPaddingLeft(int padding) { m_paddingLeft = padding; }
+
     const Rect& getRect() const { return m_rect; }
-    void setRect(const Rect& rect) { m_rect = rect; }
-    // The rectangle less the paddings: the area children are clipped to.
+    int getX() const { return m_rect.x(); }
+    int getY() const { return m_rect.y(); }
+    Point getPosition() const { return m_rect.topLeft(); }
+    int getWidth() const { return m_rect.width(); }
+    int getHeight() const { return m_rect.height(); }
+    Size getSize() const { return m_rect.size(); }
+    int getMinWidth() const { return m_minSize.width(); }
+    int getMinHeight() const { return m_minSize.height(); }
+    int getMaxWidth() const { return m_maxSize.width(); }
+    int getMaxHeight() const { return m_maxSize.height(); }
+    // The rectangle grown by the margins.
+    Rect getMarginRect() const;
+    // The rectangle less the paddings: the area of the children.
     Rect getPaddingRect() const;
+    bool containsPoint(const Point& point) const { return m_rect.contains(point); }
+    bool containsMarginPoint(const Point& point) const { return getMarginRect().contains(point); }
+    bool containsPaddingPoint(const Point& point) const { return getPaddingRect().contains(point); }
+    int getMarginTop() const { return m_marginTop; }
+    int getMarginRight() const { return m_marginRight; }
+    int getMarginBottom() const { return m_marginBottom; }
+    int getMarginLeft() const { return m_marginLeft; }
     int getPaddingTop() const { return m_paddingTop; }
     int getPaddingRight() const { return m_paddingRight; }
     int getPaddingBottom() const { return m_paddingBottom; }
@@ -165,6 +200,7 @@ protected:
     virtual void onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild,
                                     Fw::FocusReason reason);
     virtual void onVisibilityChange(bool visible);
+    virtual void onGeometryChange(const Rect& oldRect, const Rect& newRect);
     virtual void onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode);
     // A subclass's own style keys.
     virtual void parseCustomStyle(const KZMLNodePtr& styleNode) {}
@@ -200,6 +236,12 @@ private:
     float m_opacity{1.0f};
     uint64_t m_props{0};
     uint32_t m_states{0};
+    Size m_minSize{-1, -1};
+    Size m_maxSize{-1, -1};
+    int m_marginTop{0};
+    int m_marginRight{0};
+    int m_marginBottom{0};
+    int m_marginLeft{0};
     int m_paddingTop{0};
     int m_paddingRight{0};
     int m_paddingBottom{0};

@@ -9,26 +9,9 @@
 #include "lua/luainterface.h"
 #include "stdext/exception.h"
 #include "stdext/string.h"
+#include "ui/uiluaarguments.h"
 #include "ui/uitranslator.h"
 #include "ui/uiwidget.h"
-
-namespace
-{
-    StyleNodePusher s_styleNodePusher;
-}
-
-void UIWidget::setStyleNodePusher(StyleNodePusher pusher)
-{
-    s_styleNodePusher = std::move(pusher);
-}
-
-int push_luavalue(const StyleNodeArgument& argument)
-{
-    if (s_styleNodePusher)
-        return s_styleNodePusher(argument.node);
-    g_lua.pushNil();
-    return 1;
-}
 
 std::string UIWidget::getStyleName() const
 {

@@ -1,0 +1,154 @@
+#include <algorithm>
+#include <climits>
+
+#include "events/eventdispatcher.h"
+#include "lua/luacalls.h"
+#include "lua/luainterface.h"
+#include "ui/uiluaarguments.h"
+#include "ui/uiwidget.h"
+
+namespace
+{
+    // A negative minimum counts as 0, a negative maximum as no limit.
+    int constrain(int value, int minimum, int maximum)
+    {
+        return std::min(std::max(value, std::max(minimum, 0)), maximum < 0 ? INT_MAX : maximum);
+    }
+}
+
+bool UIWidget::setRect(const Rect& rect)
+{
+    Rect constrained = rect;
+    if (m_minSize != Size(-1, -1) || m_maxSize != Size(-1, -1))
+        constrained = Rect(rect.x(), rect.y(), constrain(rect.width(), m_minSize.width(), m_maxSize.width()),
+                           constrain(rect.height(), m_minSize.height(), m_maxSize.height()));
+    if (constrained == m_rect)
+        return false;
+
+    const Rect oldRect = m_rect;
+    m_rect = constrained;
+
+    // One notification per turn, from the first old rectangle to the last.
+    if (!hasProp(PropGeometryNotifyPending)) {
+        setProp(PropGeometryNotifyPending, true);
+        g_dispatcher.deferEvent([self = static_self_cast(), oldRect] {
+            self->setProp(PropGeometryNotifyPending, false);
+            const Rect newRect = self->getRect();
+            if (newRect == oldRect)
+                return;
+            if (g_lua.isInitialized()) {
+                if (newRect.width() != oldRect.width())
+                    self->callLuaField("onWidthChange", newRect.width(), oldRect.width());
+                if (newRect.height() != oldRect.height())
+                    self->callLuaField("onHeightChange", newRect.height(), oldRect.height());
+                self->callLuaField("onResize", RectArgument{oldRect}, RectArgument{newRect});
+            }
+            self->onGeometryChange(oldRect, newRect);
+        });
+    }
+    return true;
+}
+
+void UIWidget::move(int x, int y)
+{
+    if (m_rect.topLeft() == Point(x, y))
+        return;
+    if (!hasProp(PropMovePending)) {
+        setProp(PropMovePending, true);
+        // setRect from the null rectangle does its work once for all moves.
+        g_dispatcher.deferEvent([self = static_self_cast()] {
+            const Rect saved = self->getRect();
+            self->m_rect = Rect();
+            self->setRect(saved);
+            self->setProp(PropMovePending, false);
+        });
+    }
+    m_rect = Rect(x, y, m_rect.width(), m_rect.height());
+}
+
+bool UIWidget::resize(int width, int height)
+{
+    return setRect(Rect(m_rect.x(), m_rect.y(), width, height));
+}
+
+bool UIWidget::setWidth(int width)
+{
+    return resize(width, m_rect.height());
+}
+
+bool UIWidget::setHeight(int height)
+{
+    return resize(m_rect.width(), height);
+}
+
+void UIWidget::setMinWidth(int width)
+{
+    m_minSize.setWidth(width);
+    setRect(m_rect);
+}
+
+void UIWidget::setMaxWidth(int width)
+{
+    m_maxSize.setWidth(width);
+    setRect(m_rect);
+}
+
+void UIWidget::setMinHeight(int height)
+{
+    m_minSize.setHeight(height);
+    setRect(m_rect);
+}
+
+void UIWidget::setMaxHeight(int height)
+{
+    m_maxSize.setHeight(height);
+    setRect(m_rect);
+}
+
+void UIWidget::setMinSize(const Size& size)
+{
+    m_minSize = size;
+    setRect(m_rect);
+}
+
+void UIWidget::setMaxSize(const Size& size)
+{
+    m_maxSize = size;
+    setRect(m_rect);
+}
+
+void UIWidget::bindRectToParent()
+{
+    if (isDestroyed())
+        return;
+    Rect r = m_rect;
+    if (const UIWidgetPtr parent = getParent()) {
+        const Rect b = parent->getPaddingRect();
+        if (!r.isNull() && !b.isNull()) {
+            int x = r.x();
+            int y = r.y();
+            if (b.right() < r.right())
+                x -= r.right() - b.right();
+            if (b.bottom() < r.bottom())
+                y -= r.bottom() - b.bottom();
+            x = std::max(x, b.left());
+            y = std::max(y, b.top());
+            r = Rect(x, y, r.width(), r.height());
+        }
+    }
+    setRect(r);
+}
+
+Rect UIWidget::getMarginRect() const
+{
+    return Rect::fromEdges(m_rect.left() - m_marginLeft, m_rect.top() - m_marginTop,
+                           m_rect.right() + m_marginRight, m_rect.bottom() + m_marginBottom);
+}
+
+Rect UIWidget::getPaddingRect() const
+{
+    return Rect::fromEdges(m_rect.left() + m_paddingLeft, m_rect.top() + m_paddingTop,
+                           m_rect.right() - m_paddingRight, m_rect.bottom() - m_paddingBottom);
+}
+
+void UIWidget::onGeometryChange(const Rect&, const Rect&) {}
