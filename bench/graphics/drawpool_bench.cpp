@@ -44,8 +44,8 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr int RECORDED_RECTS = 100000;
-constexpr int REPLAYED_RECTS = 10000;
+constexpr int RecordedRects = 100000;
+constexpr int ReplayedRects = 10000;
 
 bool openPools()
 {
@@ -82,7 +82,7 @@ void BM_RecordTexturedRects(benchmark::State& state)
     const TexturePtr sprite = texture(200, false);
     const auto frame = [&] {
         g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [&] {
-            for (int i = 0; i < RECORDED_RECTS; ++i)
+            for (int i = 0; i < RecordedRects; ++i)
                 g_drawPool.addTexturedRect(placeOf(i), sprite, Rect(0, 0, 8, 8));
         });
     };
@@ -96,7 +96,7 @@ void BM_RecordTexturedRects(benchmark::State& state)
         ++frames;
     }
     state.counters["allocations_per_frame"] = double(s_allocations.load() - before) / double(frames);
-    state.SetItemsProcessed(int64_t(frames) * RECORDED_RECTS);
+    state.SetItemsProcessed(int64_t(frames) * RecordedRects);
 }
 BENCHMARK(BM_RecordTexturedRects)->Unit(benchmark::kMillisecond);
 
@@ -107,16 +107,16 @@ void BM_AppendRectsToOneBuffer(benchmark::State& state)
     uint64_t frames = 0;
     for (auto _ : state) {
         coords.clear();
-        for (int i = 0; i < RECORDED_RECTS; ++i)
+        for (int i = 0; i < RecordedRects; ++i)
             coords.addRect(placeOf(i), Rect(0, 0, 8, 8));
         benchmark::DoNotOptimize(coords.getVertexArray().data());
         ++frames;
     }
-    state.SetItemsProcessed(int64_t(frames) * RECORDED_RECTS);
+    state.SetItemsProcessed(int64_t(frames) * RecordedRects);
 }
 BENCHMARK(BM_AppendRectsToOneBuffer)->Unit(benchmark::kMillisecond);
 
-enum class Replay { GROUPED, IN_ORDER, ATLAS };
+enum class Replay { Grouped, InOrder, Atlas };
 
 void replayFrames(benchmark::State& state, Replay replay)
 {
@@ -127,12 +127,12 @@ void replayFrames(benchmark::State& state, Replay replay)
     const auto states = static_cast<int>(state.range(0));
     std::vector<TexturePtr> textures;
     for (int i = 0; i < states; ++i)
-        textures.push_back(texture(static_cast<uint8_t>(i * 3), replay == Replay::ATLAS));
+        textures.push_back(texture(static_cast<uint8_t>(i * 3), replay == Replay::Atlas));
     // The light pool keeps the recorded order; the foreground map groups.
-    const DrawPoolType type = replay == Replay::IN_ORDER ? DrawPoolType::LIGHT : DrawPoolType::FOREGROUND_MAP;
+    const DrawPoolType type = replay == Replay::InOrder ? DrawPoolType::LIGHT : DrawPoolType::FOREGROUND_MAP;
     const auto frame = [&] {
         g_drawPool.preDraw(type, [&] {
-            for (int i = 0; i < REPLAYED_RECTS; ++i)
+            for (int i = 0; i < ReplayedRects; ++i)
                 g_drawPool.addTexturedRect(placeOf(i), textures[i % states], Rect(0, 0, 8, 8));
         });
         g_glCalls.reset();
@@ -152,12 +152,12 @@ void replayFrames(benchmark::State& state, Replay replay)
     }
     state.counters["states"] = states;
     state.counters["draw_calls_per_frame"] = double(drawCalls) / double(frames);
-    state.SetItemsProcessed(int64_t(frames) * REPLAYED_RECTS);
+    state.SetItemsProcessed(int64_t(frames) * ReplayedRects);
 }
 
-void BM_ReplayGrouped(benchmark::State& state) { replayFrames(state, Replay::GROUPED); }
-void BM_ReplayInOrder(benchmark::State& state) { replayFrames(state, Replay::IN_ORDER); }
-void BM_ReplayFromTheAtlas(benchmark::State& state) { replayFrames(state, Replay::ATLAS); }
+void BM_ReplayGrouped(benchmark::State& state) { replayFrames(state, Replay::Grouped); }
+void BM_ReplayInOrder(benchmark::State& state) { replayFrames(state, Replay::InOrder); }
+void BM_ReplayFromTheAtlas(benchmark::State& state) { replayFrames(state, Replay::Atlas); }
 BENCHMARK(BM_ReplayGrouped)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayInOrder)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayFromTheAtlas)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);

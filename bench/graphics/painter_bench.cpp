@@ -110,18 +110,18 @@ void BM_SameStateFrameUnshadowed(benchmark::State& state)
         PainterShaderProgram& program = *g_painter->getTexturedProgram();
         glUseProgram(program.getProgramId());
         glBindTexture(GL_TEXTURE_2D, scene.first->getId());
-        program.setUniformValue(PainterShaderProgram::TRANSFORM_MATRIX_UNIFORM, g_painter->getTransformMatrix());
-        program.setUniformValue(PainterShaderProgram::PROJECTION_MATRIX_UNIFORM, g_painter->getProjectionMatrix());
-        program.setUniformValue(PainterShaderProgram::TEXTURE_MATRIX_UNIFORM,
+        program.setUniformValue(PainterShaderProgram::TransformMatrixUniform, g_painter->getTransformMatrix());
+        program.setUniformValue(PainterShaderProgram::ProjectionMatrixUniform, g_painter->getProjectionMatrix());
+        program.setUniformValue(PainterShaderProgram::TextureMatrixUniform,
                                 *g_textures.getMatrix(scene.first->getTransformMatrixId()));
-        program.setUniformValue(PainterShaderProgram::COLOR_UNIFORM, Color::white);
-        program.setUniformValue(PainterShaderProgram::OPACITY_UNIFORM, 1.0f);
+        program.setUniformValue(PainterShaderProgram::ColorUniform, Color::white);
+        program.setUniformValue(PainterShaderProgram::OpacityUniform, 1.0f);
         g_glCalls.programBinds += 1;
         g_glCalls.textureBinds += 1;
         const CoordsBuffer& quad = scene.quads[i];
-        glVertexAttribPointer(PainterShaderProgram::TEXCOORD_ATTR, 2, GL_FLOAT, GL_FALSE, 0,
+        glVertexAttribPointer(PainterShaderProgram::TexcoordAttr, 2, GL_FLOAT, GL_FALSE, 0,
                               quad.getTextureCoordArray().data());
-        glVertexAttribPointer(PainterShaderProgram::VERTEX_ATTR, 2, GL_FLOAT, GL_FALSE, 0,
+        glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0,
                               quad.getVertexArray().data());
         glDrawArrays(GL_TRIANGLES, 0, quad.getVertexCount());
     });

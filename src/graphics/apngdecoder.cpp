@@ -23,8 +23,8 @@ namespace {
 constexpr std::array<uint8_t, 8> PngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr size_t InflateBlock = 64 * 1024;
 
-enum : uint8_t { DISPOSE_NONE = 0, DISPOSE_BACKGROUND = 1, DISPOSE_PREVIOUS = 2 };
-enum : uint8_t { BLEND_SOURCE = 0, BLEND_OVER = 1 };
+enum : uint8_t { DisposeNone = 0, DisposeBackground = 1, DisposePrevious = 2 };
+enum : uint8_t { BlendSource = 0, BlendOver = 1 };
 
 struct Pass
 {
@@ -136,8 +136,8 @@ struct FrameControl
     uint32_t y{0};
     uint32_t width{0};
     uint32_t height{0};
-    uint8_t dispose{DISPOSE_NONE};
-    uint8_t blend{BLEND_SOURCE};
+    uint8_t dispose{DisposeNone};
+    uint8_t blend{BlendSource};
 };
 
 class ApngReader
@@ -226,7 +226,7 @@ int ApngReader::read(ApngData& result)
         m_frameBytes = size_t(m_width) * m_height * 4;
         m_store.assign(m_frameBytes, 0);
         m_written.assign(1, false);
-        m_control = {0, 0, m_width, m_height, DISPOSE_NONE, BLEND_SOURCE};
+        m_control = {0, 0, m_width, m_height, DisposeNone, BlendSource};
         const uint64_t imageData = dataBytes(m_width, m_height);
         m_pendingLimit = imageData + (imageData + 7) / 8 + (imageData + 63) / 64 + 11;
         if (inflateInit(&m_stream) != Z_OK)
@@ -408,12 +408,12 @@ bool ApngReader::readFrameControl(const uint8_t* body)
         m_delays[index] = static_cast<uint16_t>(std::min<uint32_t>(millis, 0xFFFF));
     }
     if (index == 0) {
-        control.blend = BLEND_SOURCE;
-        if (control.dispose == DISPOSE_PREVIOUS)
-            control.dispose = DISPOSE_BACKGROUND;
+        control.blend = BlendSource;
+        if (control.dispose == DisposePrevious)
+            control.dispose = DisposeBackground;
     }
     if ((m_colorType == 0 || m_colorType == 2 || m_colorType == 3) && !m_hasTransparency)
-        control.blend = BLEND_SOURCE;
+        control.blend = BlendSource;
     if (index >= 1)
         m_current = index;
     m_control = control;
@@ -451,7 +451,7 @@ void ApngReader::clearRectInNext()
 bool ApngReader::decodePending()
 {
     const bool hasNext = size_t(m_current) + 1 < m_written.size();
-    if (hasNext && m_control.dispose == DISPOSE_PREVIOUS)
+    if (hasNext && m_control.dispose == DisposePrevious)
         copyToNext();
 
     uint8_t* frame = frameAt(m_current);
@@ -469,9 +469,9 @@ bool ApngReader::decodePending()
     }
     m_written[m_current] = true;
 
-    if (hasNext && m_control.dispose != DISPOSE_PREVIOUS) {
+    if (hasNext && m_control.dispose != DisposePrevious) {
         copyToNext();
-        if (m_control.dispose == DISPOSE_BACKGROUND)
+        if (m_control.dispose == DisposeBackground)
             clearRectInNext();
     }
     return true;
@@ -511,7 +511,7 @@ bool ApngReader::decodeRows(uint8_t* frame)
             pngfilters::unfilterRow(filtered[0], filtered + 1, current.data(), prior.data(), length, m_filterStep);
             if (y < m_height && visibleColumns > 0) {
                 uint8_t* target = frame + (size_t(y) * m_width + static_cast<size_t>(left)) * 4;
-                if (pass.dx == 1 && c.blend == BLEND_SOURCE) {
+                if (pass.dx == 1 && c.blend == BlendSource) {
                     convertRow(current.data(), visibleColumns, target);
                 } else {
                     convertRow(current.data(), visibleColumns, rgba.data());
@@ -531,7 +531,7 @@ bool ApngReader::decodeRows(uint8_t* frame)
 void ApngReader::placeRow(const uint8_t* rgba, uint32_t count, uint8_t* target, uint32_t step) const
 {
     const size_t stride = size_t(step) * 4;
-    if (m_control.blend != BLEND_OVER) {
+    if (m_control.blend != BlendOver) {
         for (uint32_t i = 0; i < count; ++i, target += stride)
             std::memcpy(target, rgba + size_t(i) * 4, 4);
         return;

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr uint16_t SHADER_REFRESH_DELAY = 50;
-constexpr int32_t REPAINT_SHIFT_MILLIS = 1000;
-constexpr size_t MAP_ACTION_ORDER = 2;
+constexpr uint16_t ShaderRefreshDelay = 50;
+constexpr int32_t RepaintShiftMillis = 1000;
+constexpr size_t MapActionOrder = 2;
 
 } // namespace
 
@@ -122,7 +122,7 @@ bool DrawPool::updateStateHash(const DrawMethod& method, const Texture* texture,
         combine(h, number(m_frameBufferBindCount));
     if (state.blendEquation != Painter::BlendEquationAdd)
         combine(h, number(state.blendEquation));
-    if (state.compositionMode != CompositionMode::NORMAL)
+    if (state.compositionMode != CompositionMode::Normal)
         combine(h, number(static_cast<uint32_t>(state.compositionMode)));
     if (state.opacity < 1.0f)
         combine(h, number(std::bit_cast<uint32_t>(state.opacity)));
@@ -259,7 +259,7 @@ PooledCoords DrawPool::getCoordsBuffer()
 
 void DrawPool::addAction(std::function<void()> action, uint64_t hash)
 {
-    const size_t order = m_type == DrawPoolType::MAP ? MAP_ACTION_ORDER : 0;
+    const size_t order = m_type == DrawPoolType::MAP ? MapActionOrder : 0;
     m_objects[order].push_back({std::move(action), nullptr, {}});
     if (m_frameBuffer && hash != 0 && hash != m_hashState.lastHash)
         updateHash(hash);
@@ -274,20 +274,20 @@ void DrawPool::saveOnce(uint32_t flag)
     m_onlyOnceFlags |= flag;
     const PoolState& state = getCurrentState();
     switch (flag) {
-    case ONCE_OPACITY:
+    case OnceOpacity:
         m_saved.opacity = state.opacity;
         break;
-    case ONCE_CLIP_RECT:
+    case OnceClipRect:
         m_saved.clipRect = state.clipRect;
         break;
-    case ONCE_SHADER:
+    case OnceShader:
         m_saved.shaderProgram = state.shaderProgram;
         m_saved.action = state.action;
         break;
-    case ONCE_COMPOSITION:
+    case OnceComposition:
         m_saved.compositionMode = state.compositionMode;
         break;
-    case ONCE_BLEND_EQUATION:
+    case OnceBlendEquation:
         m_saved.blendEquation = state.blendEquation;
         break;
     default:
@@ -298,28 +298,28 @@ void DrawPool::saveOnce(uint32_t flag)
 void DrawPool::setOpacity(float opacity, bool onlyOnce)
 {
     if (onlyOnce)
-        saveOnce(ONCE_OPACITY);
+        saveOnce(OnceOpacity);
     getCurrentState().opacity = opacity;
 }
 
 void DrawPool::setClipRect(const Rect& clipRect, bool onlyOnce)
 {
     if (onlyOnce)
-        saveOnce(ONCE_CLIP_RECT);
+        saveOnce(OnceClipRect);
     getCurrentState().clipRect = clipRect;
 }
 
 void DrawPool::setCompositionMode(CompositionMode mode, bool onlyOnce)
 {
     if (onlyOnce)
-        saveOnce(ONCE_COMPOSITION);
+        saveOnce(OnceComposition);
     getCurrentState().compositionMode = mode;
 }
 
 void DrawPool::setBlendEquation(uint32_t equation, bool onlyOnce)
 {
     if (onlyOnce)
-        saveOnce(ONCE_BLEND_EQUATION);
+        saveOnce(OnceBlendEquation);
     getCurrentState().blendEquation = equation;
 }
 
@@ -332,12 +332,12 @@ void DrawPool::setShaderProgram(const PainterShaderProgramPtr& program, bool onl
     if (state.shaderProgram && state.shaderProgram == masked)
         return;
     if (onlyOnce)
-        saveOnce(ONCE_SHADER);
+        saveOnce(OnceShader);
     if (program) {
         state.shaderProgram = program.get();
         state.action = action;
         if (program.get() != masked)
-            m_shaderRefreshDelay = SHADER_REFRESH_DELAY;
+            m_shaderRefreshDelay = ShaderRefreshDelay;
     } else {
         state.shaderProgram = nullptr;
         state.action = nullptr;
@@ -349,15 +349,15 @@ void DrawPool::resetOnlyOnceParameters()
     if (m_onlyOnceFlags == 0)
         return;
     PoolState& state = getCurrentState();
-    if (m_onlyOnceFlags & ONCE_OPACITY)
+    if (m_onlyOnceFlags & OnceOpacity)
         state.opacity = m_saved.opacity;
-    if (m_onlyOnceFlags & ONCE_BLEND_EQUATION)
+    if (m_onlyOnceFlags & OnceBlendEquation)
         state.blendEquation = m_saved.blendEquation;
-    if (m_onlyOnceFlags & ONCE_CLIP_RECT)
+    if (m_onlyOnceFlags & OnceClipRect)
         state.clipRect = m_saved.clipRect;
-    if (m_onlyOnceFlags & ONCE_COMPOSITION)
+    if (m_onlyOnceFlags & OnceComposition)
         state.compositionMode = m_saved.compositionMode;
-    if (m_onlyOnceFlags & ONCE_SHADER) {
+    if (m_onlyOnceFlags & OnceShader) {
         state.shaderProgram = m_saved.shaderProgram;
         state.action = m_saved.action;
     }
@@ -410,7 +410,7 @@ void DrawPool::scale(float factor)
 
 void DrawPool::pushState()
 {
-    if (m_stateIndex + 1 >= static_cast<int>(MAX_STATES))
+    if (m_stateIndex + 1 >= static_cast<int>(MaxStates))
         return;
     m_states[++m_stateIndex] = PoolState();
 }
@@ -609,7 +609,7 @@ void DrawPool::drawObject(const DrawObject& object)
     if (!object.coords)
         return;
     object.state.execute(this);
-    g_painter->drawCoords(*object.coords, Painter::TRIANGLES);
+    g_painter->drawCoords(*object.coords, Painter::Triangles);
 }
 
 void PoolState::execute(DrawPool* pool) const

@@ -38,7 +38,7 @@ struct PoolState
 {
     Matrix3 transformMatrix;
     float opacity{1.0f};
-    CompositionMode compositionMode{CompositionMode::NORMAL};
+    CompositionMode compositionMode{CompositionMode::Normal};
     uint32_t blendEquation{Painter::BlendEquationAdd};
     Rect clipRect;
     PainterShaderProgram* shaderProgram{nullptr};
@@ -95,8 +95,8 @@ public:
         uint16_t intValue{0};
     };
 
-    static constexpr size_t DRAW_ORDERS = 5;
-    static constexpr size_t MAX_STATES = 10;
+    static constexpr size_t DrawOrders = 5;
+    static constexpr size_t MaxStates = 10;
 
     // Main thread: the pool of a type with its configuration.
     static std::unique_ptr<DrawPool> create(DrawPoolType type);
@@ -124,7 +124,7 @@ public:
     float getOpacity() const { return getCurrentState().opacity; }
     const Rect& getClipRect() const { return getCurrentState().clipRect; }
     PainterShaderProgram* getShaderProgram() const { return getCurrentState().shaderProgram; }
-    void setDrawOrder(uint8_t order) { m_currentDrawOrder = order < DRAW_ORDERS ? order : DRAW_ORDERS - 1; }
+    void setDrawOrder(uint8_t order) { m_currentDrawOrder = order < DrawOrders ? order : DrawOrders - 1; }
     uint8_t getDrawOrder() const { return m_currentDrawOrder; }
 
     void pushTransformMatrix();
@@ -197,11 +197,11 @@ private:
 
     enum OnlyOnce : uint32_t
     {
-        ONCE_OPACITY = 1,
-        ONCE_CLIP_RECT = 2,
-        ONCE_SHADER = 4,
-        ONCE_COMPOSITION = 8,
-        ONCE_BLEND_EQUATION = 16,
+        OnceOpacity = 1,
+        OnceClipRect = 2,
+        OnceShader = 4,
+        OnceComposition = 8,
+        OnceBlendEquation = 16,
     };
 
     explicit DrawPool(DrawPoolType type);
@@ -227,7 +227,7 @@ private:
     uint32_t m_onlyOnceFlags{0};
     uint64_t m_frameBufferBindCount{0};
     PoolState m_saved;
-    std::array<PoolState, MAX_STATES> m_states;
+    std::array<PoolState, MaxStates> m_states;
     uint8_t m_stateIndex{0};
     const DrawPoolType m_type;
     uint8_t m_currentDrawOrder{0};
@@ -235,7 +235,7 @@ private:
     HashState m_hashState;
     std::vector<Matrix3> m_transformStack;
     std::vector<FrameBufferPtr> m_temporaryFrameBuffers;
-    std::array<std::vector<DrawObject>, DRAW_ORDERS> m_objects;
+    std::array<std::vector<DrawObject>, DrawOrders> m_objects;
     std::vector<DrawObject> m_orderedObjects;
     std::vector<DrawObject> m_readyObjects;
     std::vector<DrawObject> m_drawObjects;

@@ -58,7 +58,7 @@ public:
     float getOpacity() const { return getCurrentPool()->getOpacity(); }
     void setClipRect(const Rect& rect, bool onlyOnce = false) { getCurrentPool()->setClipRect(rect, onlyOnce); }
     void setCompositionMode(CompositionMode mode, bool onlyOnce = false) { getCurrentPool()->setCompositionMode(mode, onlyOnce); }
-    void resetCompositionMode() { setCompositionMode(CompositionMode::NORMAL); }
+    void resetCompositionMode() { setCompositionMode(CompositionMode::Normal); }
     void setBlendEquation(uint32_t equation, bool onlyOnce = false) { getCurrentPool()->setBlendEquation(equation, onlyOnce); }
     void setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce = false,
                           const std::function<void()>& action = nullptr)

@@ -93,7 +93,7 @@ void FrameBuffer::bind()
     } else {
         g_painter->setTexture(0, 0);
         g_painter->setColor(m_color);
-        g_painter->drawCoords(m_fillQuad, Painter::TRIANGLE_STRIP);
+        g_painter->drawCoords(m_fillQuad, Painter::TriangleStrip);
     }
 }
 
@@ -118,9 +118,9 @@ void FrameBuffer::prepare(const Rect& dest, const Rect& src, const Color& color,
     const auto r = static_cast<float>(from.right());
     const auto b = static_cast<float>(from.bottom());
     RectF source = RectF::fromEdges(l, t, r, b);
-    if (flipMode == FLIP_HORIZONTAL)
+    if (flipMode == FlipHorizontal)
         source = RectF::fromEdges(r + 1, t, l - 1, b);
-    else if (flipMode == FLIP_VERTICAL)
+    else if (flipMode == FlipVertical)
         source = RectF::fromEdges(l, b + 1, r, t - 1);
     m_screenQuad.addRect(RectF::fromEdges(static_cast<float>(to.left()), static_cast<float>(to.top()),
                                           static_cast<float>(to.right()), static_cast<float>(to.bottom())),
@@ -136,7 +136,7 @@ void FrameBuffer::draw()
         glDisable(GL_BLEND);
     g_painter->setCompositionMode(m_compositionMode);
     g_painter->setTexture(m_texture);
-    g_painter->drawCoords(m_screenQuad, Painter::TRIANGLE_STRIP);
+    g_painter->drawCoords(m_screenQuad, Painter::TriangleStrip);
     g_painter->resetCompositionMode();
     if (m_disableBlend)
         glEnable(GL_BLEND);

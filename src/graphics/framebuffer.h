@@ -19,9 +19,9 @@ class FrameBuffer : public std::enable_shared_from_this<FrameBuffer>
 public:
     enum FlipMode : uint8_t
     {
-        FLIP_NONE = 0,
-        FLIP_HORIZONTAL = 1,
-        FLIP_VERTICAL = 2,
+        FlipNone = 0,
+        FlipHorizontal = 1,
+        FlipVertical = 2,
     };
 
     FrameBuffer();
@@ -38,9 +38,9 @@ public:
 
     // Where and how the next draw puts the buffer; an invalid rectangle
     // stands for the whole buffer.
-    void prepare(const Rect& dest, const Rect& src, const Color& color = Color::alpha, uint8_t flipMode = FLIP_NONE);
+    void prepare(const Rect& dest, const Rect& src, const Color& color = Color::alpha, uint8_t flipMode = FlipNone);
     void draw();
-    void draw(const Rect& dest, uint8_t flipMode = FLIP_NONE);
+    void draw(const Rect& dest, uint8_t flipMode = FlipNone);
 
     // Any thread, on a buffer held by a shared pointer: the pixels are read
     // on the main thread (unless the buffer is gone by then) and saved as a
@@ -76,7 +76,7 @@ private:
     TexturePtr m_texture;
     uint32_t m_fbo{0};
     uint32_t m_previousFbo{0};
-    CompositionMode m_compositionMode{CompositionMode::NORMAL};
+    CompositionMode m_compositionMode{CompositionMode::Normal};
     bool m_smooth{true};
     bool m_alphaWriting{true};
     bool m_disableBlend{false};

@@ -34,8 +34,8 @@ Painter::Painter()
     m_plainProgram = PainterShaderProgram::createFromSources(std::string(PlainVertex), std::string(PlainFragment));
     PainterShaderProgram::release();
     refreshState();
-    glEnableVertexAttribArray(PainterShaderProgram::VERTEX_ATTR);
-    glEnableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
+    glEnableVertexAttribArray(PainterShaderProgram::VertexAttr);
+    glEnableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
 }
 
 Matrix3 Painter::calculateProjectionMatrix(const Size& size)
@@ -67,22 +67,22 @@ void Painter::setCompositionMode(CompositionMode compositionMode)
 void Painter::applyCompositionMode()
 {
     switch (m_compositionMode) {
-    case CompositionMode::NORMAL:
+    case CompositionMode::Normal:
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
         break;
-    case CompositionMode::MULTIPLY:
+    case CompositionMode::Multiply:
         glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
         break;
-    case CompositionMode::ADD:
+    case CompositionMode::Add:
         glBlendFunc(GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
         break;
-    case CompositionMode::REPLACE:
+    case CompositionMode::Replace:
         glBlendFunc(GL_ONE, GL_ZERO);
         break;
-    case CompositionMode::DESTINATION_BLENDING:
+    case CompositionMode::DestinationBlending:
         glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
         break;
-    case CompositionMode::LIGHT:
+    case CompositionMode::Light:
         glBlendFunc(GL_ZERO, GL_SRC_COLOR);
         break;
     default:
@@ -235,17 +235,17 @@ void Painter::drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode)
     if (textured) {
         program->setTextureMatrix(m_textureMatrix);
         program->bindMultiTextures();
-        glVertexAttribPointer(PainterShaderProgram::TEXCOORD_ATTR, 2, GL_FLOAT, GL_FALSE, 0,
+        glVertexAttribPointer(PainterShaderProgram::TexcoordAttr, 2, GL_FLOAT, GL_FALSE, 0,
                               coordsBuffer.getTextureCoordArray().data());
     } else {
-        glDisableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
+        glDisableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
     }
-    glVertexAttribPointer(PainterShaderProgram::VERTEX_ATTR, 2, GL_FLOAT, GL_FALSE, 0,
+    glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0,
                           coordsBuffer.getVertexArray().data());
     glDrawArrays(drawMode, 0, vertexCount);
     ++g_glCalls.drawCalls;
     if (!textured)
-        glEnableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
+        glEnableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
 }
 
 void Painter::drawLine(const float* vertices, int count, int width)
@@ -260,11 +260,11 @@ void Painter::drawLine(const float* vertices, int count, int width)
     program.setColor(m_color);
     glEnable(GL_LINE_SMOOTH);
     glLineWidth(static_cast<float>(width));
-    glDisableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
-    glVertexAttribPointer(PainterShaderProgram::VERTEX_ATTR, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    glDisableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
+    glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glDrawArrays(GL_LINE_STRIP, 0, count);
     ++g_glCalls.drawCalls;
-    glEnableVertexAttribArray(PainterShaderProgram::TEXCOORD_ATTR);
+    glEnableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
     glDisable(GL_LINE_SMOOTH);
     g_glCalls.stateChanges += 3;
 }

@@ -13,12 +13,12 @@ class CoordsBuffer;
 // How a drawn pixel meets the pixel under it.
 enum class CompositionMode : uint32_t
 {
-    NORMAL = 0,
-    MULTIPLY = 1,
-    ADD = 2,
-    REPLACE = 3,
-    DESTINATION_BLENDING = 4,
-    LIGHT = 5,
+    Normal = 0,
+    Multiply = 1,
+    Add = 2,
+    Replace = 3,
+    DestinationBlending = 4,
+    Light = 5,
 };
 
 // The renderer's GL state machine, main thread only: keeps a shadow copy
@@ -30,8 +30,8 @@ class Painter
 public:
     enum DrawMode : uint32_t
     {
-        TRIANGLES = 0x0004,
-        TRIANGLE_STRIP = 0x0005,
+        Triangles = 0x0004,
+        TriangleStrip = 0x0005,
     };
     static constexpr uint32_t BlendEquationAdd = 0x8006;
 
@@ -57,7 +57,7 @@ public:
 
     void resetColor() { setColor(Color::white); }
     void resetOpacity() { setOpacity(1.0f); }
-    void resetCompositionMode() { setCompositionMode(CompositionMode::NORMAL); }
+    void resetCompositionMode() { setCompositionMode(CompositionMode::Normal); }
     void resetBlendEquation() { setBlendEquation(BlendEquationAdd); }
     void resetClipRect() { setClipRect(Rect()); }
     void resetShaderProgram() { setShaderProgram(nullptr); }
@@ -71,7 +71,7 @@ public:
     // Clears only the rectangle.
     void clearRect(const Color& color, const Rect& rect);
 
-    void drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode = TRIANGLES);
+    void drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode = Triangles);
     // A strip of anti-aliased lines through `count` vertices (x, y pairs)
     // in the current colour, without opacity.
     void drawLine(const float* vertices, int count, int width);
@@ -110,7 +110,7 @@ private:
     uint32_t m_textureId{0};
     float m_opacity{1.0f};
     PainterShaderProgram* m_shaderProgram{nullptr};
-    CompositionMode m_compositionMode{CompositionMode::NORMAL};
+    CompositionMode m_compositionMode{CompositionMode::Normal};
     Color m_color{Color::white};
     Size m_resolution{-1, -1};
     Rect m_clipRect;

@@ -26,8 +26,8 @@ PainterShaderProgram::~PainterShaderProgram()
 bool PainterShaderProgram::link()
 {
     m_startTime = g_clock.seconds();
-    bindAttributeLocation(VERTEX_ATTR, "a_Vertex");
-    bindAttributeLocation(TEXCOORD_ATTR, "a_TexCoord");
+    bindAttributeLocation(VertexAttr, "a_Vertex");
+    bindAttributeLocation(TexcoordAttr, "a_TexCoord");
     if (!ShaderProgram::link())
         return false;
     bind();
@@ -38,67 +38,67 @@ bool PainterShaderProgram::link()
 
 void PainterShaderProgram::setupUniforms()
 {
-    bindUniformLocation(TRANSFORM_MATRIX_UNIFORM, "u_TransformMatrix");
-    bindUniformLocation(PROJECTION_MATRIX_UNIFORM, "u_ProjectionMatrix");
-    bindUniformLocation(TEXTURE_MATRIX_UNIFORM, "u_TextureMatrix");
-    bindUniformLocation(COLOR_UNIFORM, "u_Color");
-    bindUniformLocation(OPACITY_UNIFORM, "u_Opacity");
-    bindUniformLocation(TIME_UNIFORM, "u_Time");
-    bindUniformLocation(TEX0_UNIFORM, "u_Tex0");
-    bindUniformLocation(TEX1_UNIFORM, "u_Tex1");
-    bindUniformLocation(TEX2_UNIFORM, "u_Tex2");
-    bindUniformLocation(TEX3_UNIFORM, "u_Tex3");
-    bindUniformLocation(RESOLUTION_UNIFORM, "u_Resolution");
+    bindUniformLocation(TransformMatrixUniform, "u_TransformMatrix");
+    bindUniformLocation(ProjectionMatrixUniform, "u_ProjectionMatrix");
+    bindUniformLocation(TextureMatrixUniform, "u_TextureMatrix");
+    bindUniformLocation(ColorUniform, "u_Color");
+    bindUniformLocation(OpacityUniform, "u_Opacity");
+    bindUniformLocation(TimeUniform, "u_Time");
+    bindUniformLocation(Tex0Uniform, "u_Tex0");
+    bindUniformLocation(Tex1Uniform, "u_Tex1");
+    bindUniformLocation(Tex2Uniform, "u_Tex2");
+    bindUniformLocation(Tex3Uniform, "u_Tex3");
+    bindUniformLocation(ResolutionUniform, "u_Resolution");
 
-    setUniformValue(TRANSFORM_MATRIX_UNIFORM, m_transformMatrix);
-    setUniformValue(PROJECTION_MATRIX_UNIFORM, m_projectionMatrix);
-    setUniformValue(TEXTURE_MATRIX_UNIFORM, m_textureMatrix ? *m_textureMatrix : Identity);
-    setUniformValue(COLOR_UNIFORM, m_color);
-    setUniformValue(OPACITY_UNIFORM, m_opacity);
-    setUniformValue(TIME_UNIFORM, m_time);
-    setUniformValue(TEX0_UNIFORM, 0);
-    setUniformValue(TEX1_UNIFORM, 1);
-    setUniformValue(TEX2_UNIFORM, 2);
-    setUniformValue(TEX3_UNIFORM, 3);
-    setUniformValue(RESOLUTION_UNIFORM, static_cast<float>(m_resolution.width()),
+    setUniformValue(TransformMatrixUniform, m_transformMatrix);
+    setUniformValue(ProjectionMatrixUniform, m_projectionMatrix);
+    setUniformValue(TextureMatrixUniform, m_textureMatrix ? *m_textureMatrix : Identity);
+    setUniformValue(ColorUniform, m_color);
+    setUniformValue(OpacityUniform, m_opacity);
+    setUniformValue(TimeUniform, m_time);
+    setUniformValue(Tex0Uniform, 0);
+    setUniformValue(Tex1Uniform, 1);
+    setUniformValue(Tex2Uniform, 2);
+    setUniformValue(Tex3Uniform, 3);
+    setUniformValue(ResolutionUniform, static_cast<float>(m_resolution.width()),
                     static_cast<float>(m_resolution.height()));
 }
 
 void PainterShaderProgram::setTransformMatrix(const Matrix3& transformMatrix)
 {
-    uploadIfChanged(m_transformMatrix, transformMatrix, TRANSFORM_MATRIX_UNIFORM, transformMatrix);
+    uploadIfChanged(m_transformMatrix, transformMatrix, TransformMatrixUniform, transformMatrix);
 }
 
 void PainterShaderProgram::setProjectionMatrix(const Matrix3& projectionMatrix)
 {
-    uploadIfChanged(m_projectionMatrix, projectionMatrix, PROJECTION_MATRIX_UNIFORM, projectionMatrix);
+    uploadIfChanged(m_projectionMatrix, projectionMatrix, ProjectionMatrixUniform, projectionMatrix);
 }
 
 void PainterShaderProgram::setTextureMatrix(const Matrix3* textureMatrix)
 {
-    uploadIfChanged(m_textureMatrix, textureMatrix, TEXTURE_MATRIX_UNIFORM, textureMatrix ? *textureMatrix : Identity);
+    uploadIfChanged(m_textureMatrix, textureMatrix, TextureMatrixUniform, textureMatrix ? *textureMatrix : Identity);
 }
 
 void PainterShaderProgram::setColor(const Color& color)
 {
-    uploadIfChanged(m_color, color, COLOR_UNIFORM, color);
+    uploadIfChanged(m_color, color, ColorUniform, color);
 }
 
 void PainterShaderProgram::setOpacity(float opacity)
 {
-    uploadIfChanged(m_opacity, opacity, OPACITY_UNIFORM, opacity);
+    uploadIfChanged(m_opacity, opacity, OpacityUniform, opacity);
 }
 
 void PainterShaderProgram::setResolution(const Size& resolution)
 {
-    uploadIfChanged(m_resolution, resolution, RESOLUTION_UNIFORM, static_cast<float>(resolution.width()),
+    uploadIfChanged(m_resolution, resolution, ResolutionUniform, static_cast<float>(resolution.width()),
                     static_cast<float>(resolution.height()));
 }
 
 void PainterShaderProgram::updateTime()
 {
     const float time = g_clock.seconds() - m_startTime;
-    uploadIfChanged(m_time, time, TIME_UNIFORM, time);
+    uploadIfChanged(m_time, time, TimeUniform, time);
 }
 
 void PainterShaderProgram::addMultiTexture(const std::string& file)

@@ -160,7 +160,7 @@ bool writePNG(std::ostream& out, int width, int height, const uint8_t* pixels, s
 
     std::vector<uint8_t> candidate(rowLength + 1);
     std::vector<uint8_t> best(rowLength + 1);
-    const uint8_t none = pngfilters::NONE;
+    const uint8_t none = pngfilters::None;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = pixels + size_t(y) * rowLength;
         const uint8_t* prior = y > 0 ? row - rowLength : nullptr;
@@ -168,8 +168,8 @@ bool writePNG(std::ostream& out, int width, int height, const uint8_t* pixels, s
         plain.add(row, rowLength);
 
         uint64_t bestScore = UINT64_MAX;
-        const uint8_t lastFilter = y > 0 ? pngfilters::PAETH : pngfilters::SUB;
-        for (uint8_t type = pngfilters::NONE; type <= lastFilter; ++type) {
+        const uint8_t lastFilter = y > 0 ? pngfilters::Paeth : pngfilters::Sub;
+        for (uint8_t type = pngfilters::None; type <= lastFilter; ++type) {
             pngfilters::filterRow(type, row, prior, candidate.data() + 1, rowLength, Step);
             const uint64_t candidateScore = score(candidate.data() + 1, rowLength);
             if (candidateScore < bestScore) {

@@ -24,22 +24,22 @@ void unfilter(uint8_t type, const uint8_t* in, uint8_t* out, const uint8_t* prio
     const size_t s = Step ? Step : step;
     const size_t head = s < length ? s : length;
     switch (type) {
-    case SUB:
+    case Sub:
         std::memcpy(out, in, head);
         for (size_t i = s; i < length; ++i)
             out[i] = static_cast<uint8_t>(in[i] + out[i - s]);
         return;
-    case UP:
+    case Up:
         for (size_t i = 0; i < length; ++i)
             out[i] = static_cast<uint8_t>(in[i] + prior[i]);
         return;
-    case AVERAGE:
+    case Average:
         for (size_t i = 0; i < head; ++i)
             out[i] = static_cast<uint8_t>(in[i] + (prior[i] >> 1));
         for (size_t i = s; i < length; ++i)
             out[i] = static_cast<uint8_t>(in[i] + ((out[i - s] + prior[i]) >> 1));
         return;
-    case PAETH:
+    case Paeth:
         for (size_t i = 0; i < head; ++i)
             out[i] = static_cast<uint8_t>(in[i] + prior[i]);
         for (size_t i = s; i < length; ++i)
@@ -82,16 +82,16 @@ void filterRow(uint8_t type, const uint8_t* row, const uint8_t* prior, uint8_t* 
         const int upLeft = prior && i >= step ? prior[i - step] : 0;
         int predicted = 0;
         switch (type) {
-        case SUB:
+        case Sub:
             predicted = left;
             break;
-        case UP:
+        case Up:
             predicted = up;
             break;
-        case AVERAGE:
+        case Average:
             predicted = (left + up) >> 1;
             break;
-        case PAETH:
+        case Paeth:
             predicted = paeth(left, up, upLeft);
             break;
         default:

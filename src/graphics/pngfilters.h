@@ -7,7 +7,7 @@
 // 1). A missing prior row (the first row) is a row of zeros.
 namespace pngfilters {
 
-enum : uint8_t { NONE = 0, SUB = 1, UP = 2, AVERAGE = 3, PAETH = 4 };
+enum : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
 // Restores `length` bytes into `out` from the filtered bytes; unknown
 // filter types leave the row as it is.

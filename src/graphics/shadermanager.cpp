@@ -114,31 +114,31 @@ void ShaderManager::setupUniforms(const std::string& name, std::vector<std::pair
 
 void ShaderManager::setupMapShader(const std::string& name)
 {
-    setupUniforms(name, {{PainterShaderProgram::MAP_CENTER_COORD_UNIFORM, "u_MapCenterCoord"},
-                         {PainterShaderProgram::MAP_GLOBAL_COORD_UNIFORM, "u_MapGlobalCoord"},
-                         {PainterShaderProgram::MAP_WALKOFFSET_UNIFORM, "u_WalkOffset"},
-                         {PainterShaderProgram::MAP_ZOOM_UNIFORM, "u_MapZoom"}});
+    setupUniforms(name, {{PainterShaderProgram::MapCenterCoordUniform, "u_MapCenterCoord"},
+                         {PainterShaderProgram::MapGlobalCoordUniform, "u_MapGlobalCoord"},
+                         {PainterShaderProgram::MapWalkoffsetUniform, "u_WalkOffset"},
+                         {PainterShaderProgram::MapZoomUniform, "u_MapZoom"}});
 }
 
 void ShaderManager::setupItemShader(const std::string& name)
 {
-    setupUniforms(name, {{PainterShaderProgram::ITEM_ID_UNIFORM, "u_ItemId"}});
+    setupUniforms(name, {{PainterShaderProgram::ItemIdUniform, "u_ItemId"}});
 }
 
 void ShaderManager::setupOutfitShader(const std::string& name)
 {
-    setupUniforms(name, {{PainterShaderProgram::OUTFIT_ID_UNIFORM, "u_OutfitId"}});
+    setupUniforms(name, {{PainterShaderProgram::OutfitIdUniform, "u_OutfitId"}});
 }
 
 void ShaderManager::setupMountShader(const std::string& name)
 {
-    setupUniforms(name, {{PainterShaderProgram::MOUNT_ID_UNIFORM, "u_MountId"}});
+    setupUniforms(name, {{PainterShaderProgram::MountIdUniform, "u_MountId"}});
 }
 
 void ShaderManager::setupTextShader(const std::string& name)
 {
-    setupUniforms(name, {{PainterShaderProgram::TEXT_OFFSET_UNIFORM, "u_Offset"},
-                         {PainterShaderProgram::TEXT_CENTER_UNIFORM, "u_Center"}});
+    setupUniforms(name, {{PainterShaderProgram::TextOffsetUniform, "u_Offset"},
+                         {PainterShaderProgram::TextCenterUniform, "u_Center"}});
 }
 
 void ShaderManager::addMultiTexture(const std::string& name, std::string file)

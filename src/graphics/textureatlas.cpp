@@ -15,10 +15,10 @@ namespace {
 
 // Linear copies keep this border of their own edge pixels on every side,
 // so that filtering at an edge never reads a neighbour.
-constexpr int LINEAR_BORDER = 2;
+constexpr int LinearBorder = 2;
 // A texture may take at most this share of a layer.
-constexpr float MAX_AREA_SHARE = 0.35f;
-constexpr int MIN_SIDE = 8;
+constexpr float MaxAreaShare = 0.35f;
+constexpr int MinSide = 8;
 
 size_t setIndex(bool smooth)
 {
@@ -30,7 +30,7 @@ void drawCopy(const AtlasRegion& region, const Rect& dest, const Rect& src)
     CoordsBuffer coords;
     coords.addRect(dest, src);
     g_painter->setTexture(region.textureId, region.transformMatrixId);
-    g_painter->drawCoords(coords, Painter::TRIANGLE_STRIP);
+    g_painter->drawCoords(coords, Painter::TriangleStrip);
 }
 
 } // namespace
@@ -53,12 +53,12 @@ TextureAtlas::~TextureAtlas() = default;
 
 bool TextureAtlas::canAdd(const Texture& texture) const
 {
-    const int pad = texture.isSmooth() ? 2 * LINEAR_BORDER : 0;
+    const int pad = texture.isSmooth() ? 2 * LinearBorder : 0;
     const int width = texture.getWidth() + pad;
     const int height = texture.getHeight() + pad;
-    if (width < MIN_SIDE || height < MIN_SIDE || width > m_width || height > m_height)
+    if (width < MinSide || height < MinSide || width > m_width || height > m_height)
         return false;
-    const auto limit = static_cast<int64_t>(static_cast<float>(m_width) * static_cast<float>(m_height) * MAX_AREA_SHARE);
+    const auto limit = static_cast<int64_t>(static_cast<float>(m_width) * static_cast<float>(m_height) * MaxAreaShare);
     return static_cast<int64_t>(width) * height <= limit;
 }
 
@@ -81,7 +81,7 @@ void TextureAtlas::addTexture(Texture& texture)
         region = std::move(it->second.back());
         it->second.pop_back();
     } else {
-        const int border = smooth ? LINEAR_BORDER : 0;
+        const int border = smooth ? LinearBorder : 0;
         const int paddedWidth = w + 2 * border;
         const int paddedHeight = h + 2 * border;
         const FreeRegion* found = findFree(set, paddedWidth, paddedHeight);
@@ -133,7 +133,7 @@ void TextureAtlas::flush()
     for (Layer& layer : m_layerSets[0].layers)
         flushLayer(layer, 0);
     for (Layer& layer : m_layerSets[1].layers)
-        flushLayer(layer, LINEAR_BORDER);
+        flushLayer(layer, LinearBorder);
 }
 
 void TextureAtlas::flushLayer(Layer& layer, int pad)

@@ -27,7 +27,7 @@ constinit TextureManager& g_textures = s_textures.object;
 
 namespace {
 
-constexpr std::string_view DOWNLOADS_PREFIX = "/downloads/";
+constexpr std::string_view DownloadsPrefix = "/downloads/";
 
 std::atomic<int64_t> s_lastAnimationStep{0};
 
@@ -71,9 +71,9 @@ TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
         if (const auto it = m_textures.find(path); it != m_textures.end())
             texture = it->second;
     }
-    if (path.starts_with(DOWNLOADS_PREFIX)) {
+    if (path.starts_with(DownloadsPrefix)) {
         // The download cache holds only downloads that finished without error.
-        if (const auto body = g_downloads.getDownloadedFile(path.substr(DOWNLOADS_PREFIX.size()))) {
+        if (const auto body = g_downloads.getDownloadedFile(path.substr(DownloadsPrefix.size()))) {
             if (TexturePtr downloaded = loadTexture(*body))
                 texture = std::move(downloaded);
         }
@@ -146,7 +146,7 @@ void TextureManager::liveReload()
 {
     if (m_liveReloadEvent)
         return;
-    m_liveReloadEvent = g_mainDispatcher.cycleEvent([this] { reloadChangedTextures(); }, LIVE_RELOAD_PERIOD_MILLIS);
+    m_liveReloadEvent = g_mainDispatcher.cycleEvent([this] { reloadChangedTextures(); }, LiveReloadPeriodMillis);
 }
 
 void TextureManager::reloadChangedTextures()

@@ -24,7 +24,7 @@ public:
     static constexpr int64_t AnimationStepMillis = 16;
     // Cached textures held by nothing but the cache and unused this long go.
     static constexpr int64_t IdleReleaseMillis = 1500000;
-    static constexpr int32_t LIVE_RELOAD_PERIOD_MILLIS = 1000;
+    static constexpr int32_t LiveReloadPeriodMillis = 1000;
 
     // Makes the empty texture; graphics set-up.
     void init();

@@ -14,8 +14,8 @@ namespace {
 
 using Pixels = std::vector<uint8_t>;
 
-enum : uint8_t { NONE = 0, BACKGROUND = 1, PREVIOUS = 2 };
-enum : uint8_t { SOURCE = 0, OVER = 1 };
+enum : uint8_t { None = 0, Background = 1, Previous = 2 };
+enum : uint8_t { Source = 0, Over = 1 };
 
 Pixels frame(const ApngData& data, uint32_t index)
 {
@@ -40,11 +40,11 @@ TEST(ApngDecoder, DelaysComeFromTheFractionsOfEachFrame)
 {
     const std::string png = PngWriter(1, 1)
                                 .animation(3, 7)
-                                .frameControl(1, 1, 0, 0, 1, 10, NONE, SOURCE)
+                                .frameControl(1, 1, 0, 0, 1, 10, None, Source)
                                 .imageData(1, 1, Red)
-                                .frameControl(1, 1, 0, 0, 0, 0, NONE, SOURCE)
+                                .frameControl(1, 1, 0, 0, 0, 0, None, Source)
                                 .frameData(1, 1, Green)
-                                .frameControl(1, 1, 0, 0, 30, 1000, NONE, SOURCE)
+                                .frameControl(1, 1, 0, 0, 30, 1000, None, Source)
                                 .frameData(1, 1, Blue)
                                 .end();
     ApngData data;
@@ -69,7 +69,7 @@ TEST(ApngDecoder, ADelayTooLongForSixteenBitsStaysTheLongest)
 {
     const std::string png = PngWriter(1, 1)
                                 .animation(2, 0)
-                                .frameControl(1, 1, 0, 0, 65535, 1, NONE, SOURCE)
+                                .frameControl(1, 1, 0, 0, 65535, 1, None, Source)
                                 .imageData(1, 1, Red)
                                 .end();
     ApngData data;
@@ -84,7 +84,7 @@ TEST(ApngDecoder, TheFirstFrameIsWrittenOverADefaultImageThatPrecedesIt)
     const std::string png = PngWriter(2, 1)
                                 .animation(1, 0)
                                 .imageData(2, 1, concat({Red, Red}))
-                                .frameControl(1, 1, 1, 0, 1, 1, NONE, OVER)
+                                .frameControl(1, 1, 1, 0, 1, 1, None, Over)
                                 .frameData(1, 1, halfGreen)
                                 .end();
     ApngData data;
@@ -97,9 +97,9 @@ TEST(ApngDecoder, DisposeOperationsPrepareTheNextFrame)
     // Background: the first frame's rectangle is cleared before the second is drawn.
     const std::string background = PngWriter(2, 1)
                                        .animation(2, 0)
-                                       .frameControl(2, 1, 0, 0, 1, 1, BACKGROUND, SOURCE)
+                                       .frameControl(2, 1, 0, 0, 1, 1, Background, Source)
                                        .imageData(2, 1, concat({Red, Red}))
-                                       .frameControl(1, 1, 1, 0, 1, 1, NONE, SOURCE)
+                                       .frameControl(1, 1, 1, 0, 1, 1, None, Source)
                                        .frameData(1, 1, Blue)
                                        .end();
     ApngData data;
@@ -110,11 +110,11 @@ TEST(ApngDecoder, DisposeOperationsPrepareTheNextFrame)
     // Previous: the second frame's green is undone before the third is drawn.
     const std::string previous = PngWriter(2, 1)
                                      .animation(3, 0)
-                                     .frameControl(2, 1, 0, 0, 1, 1, NONE, SOURCE)
+                                     .frameControl(2, 1, 0, 0, 1, 1, None, Source)
                                      .imageData(2, 1, concat({Red, Red}))
-                                     .frameControl(1, 1, 0, 0, 1, 1, PREVIOUS, SOURCE)
+                                     .frameControl(1, 1, 0, 0, 1, 1, Previous, Source)
                                      .frameData(1, 1, Green)
-                                     .frameControl(1, 1, 1, 0, 1, 1, NONE, SOURCE)
+                                     .frameControl(1, 1, 1, 0, 1, 1, None, Source)
                                      .frameData(1, 1, Blue)
                                      .end();
     ASSERT_EQ(decodeAPNG(previous, data), ApngDecoded);
@@ -124,9 +124,9 @@ TEST(ApngDecoder, DisposeOperationsPrepareTheNextFrame)
     // Previous on the first frame acts as background.
     const std::string first = PngWriter(1, 1)
                                   .animation(2, 0)
-                                  .frameControl(1, 1, 0, 0, 1, 1, PREVIOUS, SOURCE)
+                                  .frameControl(1, 1, 0, 0, 1, 1, Previous, Source)
                                   .imageData(1, 1, Red)
-                                  .frameControl(1, 1, 0, 0, 1, 1, NONE, OVER)
+                                  .frameControl(1, 1, 0, 0, 1, 1, None, Over)
                                   .frameData(1, 1, solid(1, 1, 0, 0, 0, 0))
                                   .end();
     ASSERT_EQ(decodeAPNG(first, data), ApngDecoded);
@@ -140,9 +140,9 @@ TEST(ApngDecoder, BlendOverCompositesBySourceAndCanvasAlpha)
                                 solid(1, 1, 7, 7, 7, 0)});
     const std::string png = PngWriter(4, 1)
                                 .animation(2, 0)
-                                .frameControl(4, 1, 0, 0, 1, 1, NONE, SOURCE)
+                                .frameControl(4, 1, 0, 0, 1, 1, None, Source)
                                 .imageData(4, 1, canvas)
-                                .frameControl(4, 1, 0, 0, 1, 1, NONE, OVER)
+                                .frameControl(4, 1, 0, 0, 1, 1, None, Over)
                                 .frameData(4, 1, over)
                                 .end();
     ApngData data;
@@ -155,11 +155,11 @@ TEST(ApngDecoder, FrameRectanglesAreClippedToTheCanvas)
 {
     const std::string png = PngWriter(2, 2)
                                 .animation(3, 0)
-                                .frameControl(2, 2, 0, 0, 1, 1, NONE, SOURCE)
+                                .frameControl(2, 2, 0, 0, 1, 1, None, Source)
                                 .imageData(2, 2, concat({Red, Red, Red, Red}))
-                                .frameControl(3, 3, 1, 1, 1, 1, NONE, SOURCE)
+                                .frameControl(3, 3, 1, 1, 1, 1, None, Source)
                                 .frameData(3, 3, solid(3, 3, 0, 0, 255, 255))
-                                .frameControl(2, 2, 7, 9, 1, 1, NONE, SOURCE)
+                                .frameControl(2, 2, 7, 9, 1, 1, None, Source)
                                 .frameData(2, 2, solid(2, 2, 0, 255, 0, 255))
                                 .end();
     ApngData data;
@@ -172,12 +172,12 @@ TEST(ApngDecoder, FramesDecodedBeforeTheDataEndsStand)
 {
     PngWriter writer(1, 1);
     writer.animation(3, 0)
-        .frameControl(1, 1, 0, 0, 1, 1, NONE, SOURCE)
+        .frameControl(1, 1, 0, 0, 1, 1, None, Source)
         .imageData(1, 1, Red)
-        .frameControl(1, 1, 0, 0, 1, 1, NONE, SOURCE);
+        .frameControl(1, 1, 0, 0, 1, 1, None, Source);
     writer.frameData(1, 1, Green);
     const std::string cut = writer.bytes();
-    const std::string stopped = PngWriter(writer).chunk("ab1c", "").frameControl(1, 1, 0, 0, 1, 1, NONE, SOURCE).end();
+    const std::string stopped = PngWriter(writer).chunk("ab1c", "").frameControl(1, 1, 0, 0, 1, 1, None, Source).end();
 
     for (const std::string& png : {cut, stopped}) {
         ApngData data;
@@ -198,7 +198,7 @@ TEST(ApngDecoder, FramesDecodedBeforeTheDataEndsStand)
 TEST(ApngDecoder, AStillImageWithAnimationControlOfOneFrameHasNoFrames)
 {
     const std::string png =
-        PngWriter(1, 1).animation(1, 0).frameControl(1, 1, 0, 0, 1, 1, NONE, SOURCE).imageData(1, 1, Red).end();
+        PngWriter(1, 1).animation(1, 0).frameControl(1, 1, 0, 0, 1, 1, None, Source).imageData(1, 1, Red).end();
     const ImagePtr image = Image::loadPNG(png);
     ASSERT_TRUE(image);
     EXPECT_FALSE(image->hasFrames());

@@ -354,7 +354,7 @@ TEST_F(DrawPoolTest, AComposedFrameOfAllPoolsReadsBack)
     g_drawPool.preDraw(DrawPoolType::CREATURE_INFORMATION,
                        [] { g_drawPool.addFilledRect(Rect(12, 12, 4, 4), Color::red); });
     g_drawPool.preDraw(DrawPoolType::LIGHT, [] {
-        g_drawPool.setCompositionMode(CompositionMode::MULTIPLY);
+        g_drawPool.setCompositionMode(CompositionMode::Multiply);
         g_drawPool.addFilledRect(Rect(30, 10, 20, 20), Color(128, 128, 128, 255));
     });
     g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP,

@@ -142,9 +142,9 @@ TEST_P(FrameBufferFlipTest, DrawsTheWholeBufferMirroredAsAsked)
 
 INSTANTIATE_TEST_SUITE_P(
     FrameBuffer, FrameBufferFlipTest,
-    ::testing::Values(FlipCase{"None", FrameBuffer::FLIP_NONE, {0, 255, 0, 255}, {0, 0, 255, 255}},
-                      FlipCase{"Horizontal", FrameBuffer::FLIP_HORIZONTAL, {255, 0, 0, 255}, {0, 255, 0, 255}},
-                      FlipCase{"Vertical", FrameBuffer::FLIP_VERTICAL, {0, 255, 0, 255}, {255, 0, 0, 255}}),
+    ::testing::Values(FlipCase{"None", FrameBuffer::FlipNone, {0, 255, 0, 255}, {0, 0, 255, 255}},
+                      FlipCase{"Horizontal", FrameBuffer::FlipHorizontal, {255, 0, 0, 255}, {0, 255, 0, 255}},
+                      FlipCase{"Vertical", FrameBuffer::FlipVertical, {0, 255, 0, 255}, {255, 0, 0, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameBufferTest, AnUnchangedBufferDrawnTwiceRebuildsNothing)

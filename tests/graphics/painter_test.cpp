@@ -92,7 +92,7 @@ std::string caseName(const ::testing::TestParamInfo<PixelCase>& info)
     return info.param.name;
 }
 
-void drawSolid(const Color& color, CompositionMode mode = CompositionMode::NORMAL,
+void drawSolid(const Color& color, CompositionMode mode = CompositionMode::Normal,
                uint32_t equation = Painter::BlendEquationAdd)
 {
     g_painter->setCompositionMode(mode);
@@ -142,28 +142,28 @@ const PixelCase PixelCases[] = {
      {{{5, 5}, {0, 0, 255, 255}}, {{50, 5}, {0, 0, 0, 255}}}},
     // Composition modes: a source over a background, by their blend functions.
     {"Normal", Color(0, 0, 255, 255), [] { drawSolid(Color(255, 0, 0, 128)); }, {{{5, 5}, {128, 0, 127, 255}}}},
-    {"Multiply", MidGray, [] { drawSolid(Color(255, 128, 0, 255), CompositionMode::MULTIPLY); },
+    {"Multiply", MidGray, [] { drawSolid(Color(255, 128, 0, 255), CompositionMode::Multiply); },
      {{{5, 5}, {128, 64, 0, 255}}}},
-    {"Addition", Color(128, 128, 0, 255), [] { drawSolid(Color(128, 0, 255, 255), CompositionMode::ADD); },
+    {"Addition", Color(128, 128, 0, 255), [] { drawSolid(Color(128, 0, 255, 255), CompositionMode::Add); },
      {{{5, 5}, {127, 128, 0, 0}}}},
-    {"Replace", Color::white, [] { drawSolid(Color(51, 102, 153, 128), CompositionMode::REPLACE); },
+    {"Replace", Color::white, [] { drawSolid(Color(51, 102, 153, 128), CompositionMode::Replace); },
      {{{5, 5}, {51, 102, 153, 128}}}},
     {"DestinationBlending", Color(0, 255, 0, 128),
-     [] { drawSolid(Color(255, 0, 0, 255), CompositionMode::DESTINATION_BLENDING); },
+     [] { drawSolid(Color(255, 0, 0, 255), CompositionMode::DestinationBlending); },
      {{{5, 5}, {127, 128, 0, 191}}}},
-    {"Light", Color(255, 128, 255, 255), [] { drawSolid(Color(128, 255, 0, 255), CompositionMode::LIGHT); },
+    {"Light", Color(255, 128, 255, 255), [] { drawSolid(Color(128, 255, 0, 255), CompositionMode::Light); },
      {{{5, 5}, {128, 128, 0, 255}}}},
     // Blend equations under the normal mode: source × 0.5 against background × 0.5.
-    {"EquationAdd", MidGray, [] { drawSolid(HalfOrange, CompositionMode::NORMAL, GL_FUNC_ADD); },
+    {"EquationAdd", MidGray, [] { drawSolid(HalfOrange, CompositionMode::Normal, GL_FUNC_ADD); },
      {{{5, 5}, {192, 128, 64, 255}}}},
-    {"EquationSubtract", MidGray, [] { drawSolid(HalfOrange, CompositionMode::NORMAL, GL_FUNC_SUBTRACT); },
+    {"EquationSubtract", MidGray, [] { drawSolid(HalfOrange, CompositionMode::Normal, GL_FUNC_SUBTRACT); },
      {{{5, 5}, {64, 0, 0, 0}}}},
     {"EquationReverseSubtract", MidGray,
-     [] { drawSolid(HalfOrange, CompositionMode::NORMAL, GL_FUNC_REVERSE_SUBTRACT); },
+     [] { drawSolid(HalfOrange, CompositionMode::Normal, GL_FUNC_REVERSE_SUBTRACT); },
      {{{5, 5}, {0, 0, 64, 127}}}},
-    {"EquationMin", MidGray, [] { drawSolid(HalfOrange, CompositionMode::NORMAL, GL_MIN); },
+    {"EquationMin", MidGray, [] { drawSolid(HalfOrange, CompositionMode::Normal, GL_MIN); },
      {{{5, 5}, {128, 128, 0, 128}}}},
-    {"EquationMax", MidGray, [] { drawSolid(HalfOrange, CompositionMode::NORMAL, GL_MAX); },
+    {"EquationMax", MidGray, [] { drawSolid(HalfOrange, CompositionMode::Normal, GL_MAX); },
      {{{5, 5}, {255, 128, 128, 255}}}},
     {"ClipRectangle", Color::black,
      [] {

@@ -116,16 +116,16 @@ TEST_F(ShaderManagerTest, SetupCallsCacheTheirUniformsBesideTheStandardOnes)
     g_shaders.createFragmentShaderFromCode("item", ItemFragment);
     const auto program = g_shaders.getShader("item");
     ASSERT_TRUE(program);
-    EXPECT_EQ(program->getUniformLocation(PainterShaderProgram::ITEM_ID_UNIFORM), -1);
+    EXPECT_EQ(program->getUniformLocation(PainterShaderProgram::ItemIdUniform), -1);
     LogCapture log;
     g_shaders.setupItemShader("item");
     g_shaders.setupItemShader("unknown");
     g_shaders.setupMapShader("item");
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_NE(program->getUniformLocation(PainterShaderProgram::ITEM_ID_UNIFORM), -1);
-    EXPECT_NE(program->getUniformLocation(PainterShaderProgram::TRANSFORM_MATRIX_UNIFORM), -1);
+    EXPECT_NE(program->getUniformLocation(PainterShaderProgram::ItemIdUniform), -1);
+    EXPECT_NE(program->getUniformLocation(PainterShaderProgram::TransformMatrixUniform), -1);
     // The map's uniforms are not in this shader.
-    EXPECT_EQ(program->getUniformLocation(PainterShaderProgram::MAP_ZOOM_UNIFORM), -1);
+    EXPECT_EQ(program->getUniformLocation(PainterShaderProgram::MapZoomUniform), -1);
 }
 
 TEST_F(ShaderManagerTest, AProgramTakesThreeExtraTexturesAtMost)

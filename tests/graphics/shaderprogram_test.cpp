@@ -77,9 +77,9 @@ TEST_F(ShaderProgramTest, EveryBuiltInProgramCompilesAndLinks)
         ASSERT_TRUE(*program);
         EXPECT_TRUE((*program)->isLinked());
         EXPECT_EQ((*program)->getShaders().size(), 2u);
-        EXPECT_NE((*program)->getUniformLocation(PainterShaderProgram::COLOR_UNIFORM), -1);
+        EXPECT_NE((*program)->getUniformLocation(PainterShaderProgram::ColorUniform), -1);
     }
-    EXPECT_NE(g_painter->getTexturedProgram()->getUniformLocation(PainterShaderProgram::TEXTURE_MATRIX_UNIFORM), -1);
+    EXPECT_NE(g_painter->getTexturedProgram()->getUniformLocation(PainterShaderProgram::TextureMatrixUniform), -1);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -34,15 +34,15 @@ std::string solidPng(uint32_t side, uint8_t r, uint8_t g, uint8_t b)
 // Three 1 × 1 frames, red, green and blue, 10 ms each.
 std::string threeFramePng()
 {
-    constexpr uint8_t NONE = 0;
-    constexpr uint8_t SOURCE = 0;
+    constexpr uint8_t None = 0;
+    constexpr uint8_t Source = 0;
     return PngWriter(1, 1)
         .animation(3, 0)
-        .frameControl(1, 1, 0, 0, 10, 1000, NONE, SOURCE)
+        .frameControl(1, 1, 0, 0, 10, 1000, None, Source)
         .imageData(1, 1, solid(1, 1, 255, 0, 0, 255))
-        .frameControl(1, 1, 0, 0, 10, 1000, NONE, SOURCE)
+        .frameControl(1, 1, 0, 0, 10, 1000, None, Source)
         .frameData(1, 1, solid(1, 1, 0, 255, 0, 255))
-        .frameControl(1, 1, 0, 0, 10, 1000, NONE, SOURCE)
+        .frameControl(1, 1, 0, 0, 10, 1000, None, Source)
         .frameData(1, 1, solid(1, 1, 0, 0, 255, 255))
         .end();
 }
