@@ -117,7 +117,7 @@ void runSession(benchmark::State& state, const std::string& url, OnReport onRepo
     context.run();
 }
 
-void SessionReceivesFrames(benchmark::State& state)
+void BM_SessionReceivesFrames(benchmark::State& state)
 {
     Peer feeder(true, frameStream(), 0);
     const std::string url = fmt::format("ws://127.0.0.1:{}/", feeder.port());
@@ -133,9 +133,9 @@ void SessionReceivesFrames(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
-BENCHMARK(SessionReceivesFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionReceivesFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void RawSocketReceivesTheSameBytes(benchmark::State& state)
+void BM_RawSocketReceivesTheSameBytes(benchmark::State& state)
 {
     const std::string stream = frameStream();
     Peer feeder(false, stream, 0);
@@ -158,12 +158,12 @@ void RawSocketReceivesTheSameBytes(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
-BENCHMARK(RawSocketReceivesTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSocketReceivesTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Sent masked, each its own frame: 6 header bytes before the payload.
 constexpr size_t SentFrameSize = PayloadSize + 6;
 
-void SessionSendsFrames(benchmark::State& state)
+void BM_SessionSendsFrames(benchmark::State& state)
 {
     Peer sink(true, {}, FrameCount * SentFrameSize);
     const std::string url = fmt::format("ws://127.0.0.1:{}/", sink.port());
@@ -179,9 +179,9 @@ void SessionSendsFrames(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
-BENCHMARK(SessionSendsFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionSendsFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void RawSocketSendsTheSameBytes(benchmark::State& state)
+void BM_RawSocketSendsTheSameBytes(benchmark::State& state)
 {
     Peer sink(false, {}, FrameCount * SentFrameSize);
     const tcp::endpoint server(asio::ip::address_v4::loopback(), sink.port());
@@ -200,9 +200,9 @@ void RawSocketSendsTheSameBytes(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
-BENCHMARK(RawSocketSendsTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSocketSendsTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void TakeFrames(benchmark::State& state)
+void BM_TakeFrames(benchmark::State& state)
 {
     const std::string stream = frameStream();
     for (auto _ : state) {
@@ -214,9 +214,9 @@ void TakeFrames(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
-BENCHMARK(TakeFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeFrames)->Unit(benchmark::kMillisecond);
 
-void CopyTheSameBytes(benchmark::State& state)
+void BM_CopyTheSameBytes(benchmark::State& state)
 {
     const std::string stream = frameStream();
     std::string copy(stream.size(), '\0');
@@ -227,6 +227,6 @@ void CopyTheSameBytes(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
-BENCHMARK(CopyTheSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyTheSameBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -40,7 +40,7 @@ protected:
     }
 };
 
-const char* const kButton = R"(Button
+const char* const ButtonStyle = R"(Button
   color: white
   opacity: 1
   $hover !disabled:
@@ -55,7 +55,7 @@ const char* const kButton = R"(Button
 TEST_F(UIWidgetStyleTest, StateBlocksApplyWhileTheirStatesHoldAndPlainKeysReturn)
 {
     auto widget = std::make_shared<UIWidget>();
-    widget->setStyleFromNode(style(kButton));
+    widget->setStyleFromNode(style(ButtonStyle));
     EXPECT_EQ(widget->getStyleName(), "Button");
     EXPECT_EQ(widget->getColor(), Color::white);
 
