@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include <absl/container/btree_set.h>
@@ -36,13 +37,21 @@ namespace
     // The name handle-less posts are timed under, as addEvent names its events.
     const std::string TaskName = "Event";
 
+    constexpr int SpinsBeforeYield = 64;
+
     class SpinLock
     {
     public:
         void lock()
         {
             while (m_locked.exchange(true, std::memory_order_acquire)) {
-                while (m_locked.load(std::memory_order_relaxed)) {
+                for (int spins = 0; m_locked.load(std::memory_order_relaxed); ++spins) {
+                    // A holder that lost its processor (more threads than
+                    // cores) is let run instead of being waited for.
+                    if (spins >= SpinsBeforeYield) {
+                        std::this_thread::yield();
+                        continue;
+                    }
 #if defined(__x86_64__) || defined(__i386__)
                     __builtin_ia32_pause();
 #endif
@@ -171,6 +180,10 @@ void EventDispatcher::init()
         return;
     m_listCount = std::max(1u, g_workerPool.getThreadCount());
     m_listStorage = std::make_unique<ThreadList[]>(m_listCount);
+    m_taken = std::make_unique<std::vector<Task>[]>(m_listCount);
+    // As large as a list's, as the two exchange their storage.
+    for (uint32_t i = 0; i < m_listCount; ++i)
+        m_taken[i].reserve(ReservedEvents);
     m_lists.store(m_listStorage.get(), std::memory_order_release);
 }
 
@@ -277,22 +290,37 @@ void EventDispatcher::mergeEvents()
     for (uint32_t i = 0; i < m_listCount; ++i) {
         ThreadList& list = lists[i];
         std::lock_guard lock(list.lock);
-        mergeInto(m_events, list.events);
+        // Taken whole by exchange: the list keeps the emptied storage of
+        // the last run, so nothing is copied or allocated under the lock.
+        if (m_taken[i].empty())
+            m_taken[i].swap(list.events);
+        else
+            mergeInto(m_taken[i], list.events);
         for (ScheduledEventPtr& event : list.scheduled)
             m_scheduled->insert(std::move(event));
         list.scheduled.clear();
     }
 }
 
+bool EventDispatcher::hasTakenEvents() const
+{
+    for (uint32_t i = 0; i < m_listCount; ++i)
+        if (!m_taken[i].empty())
+            return true;
+    return false;
+}
+
 void EventDispatcher::runEvents()
 {
-    if (m_events.empty())
+    if (!hasTakenEvents())
         return;
-    {
-        StatsBatch stats(EventStatsType);
-        const size_t count = m_events.size();
+    StatsBatch stats(EventStatsType);
+    // List by list: each posting thread's events keep their order.
+    for (uint32_t list = 0; list < m_listCount; ++list) {
+        std::vector<Task>& tasks = m_taken[list];
+        const size_t count = tasks.size();
         for (size_t i = 0; i < count;) {
-            if (const EventPtr& event = m_events[i].event) {
+            if (const EventPtr& event = tasks[i].event) {
                 runGuarded(event->getName(), [&] { event->execute(); });
                 stats.lap(event->getName());
                 ++i;
@@ -300,16 +328,16 @@ void EventDispatcher::runEvents()
             }
             // A stretch of bare callbacks is timed once, as a whole.
             uint32_t calls = 0;
-            for (; i < count && !m_events[i].event; ++i, ++calls) {
+            for (; i < count && !tasks[i].event; ++i, ++calls) {
                 // Released as soon as it returns, as an event releases its callback.
-                std::function<void()> callback = std::move(m_events[i].callback);
+                std::function<void()> callback = std::move(tasks[i].callback);
                 if (callback)
                     runGuarded(TaskName, callback);
             }
             stats.lap(TaskName, calls);
         }
+        tasks.clear();
     }
-    m_events.clear();
 }
 
 void EventDispatcher::runDueScheduled()
@@ -415,7 +443,7 @@ void EventDispatcher::shutdown()
     for (;;) {
         runEvents();
         mergeEvents();
-        if (m_events.empty())
+        if (!hasTakenEvents())
             break;
     }
 

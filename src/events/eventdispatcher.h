@@ -78,6 +78,7 @@ private:
     ScheduledEventPtr postScheduled(std::string name, std::function<void()> callback, int32_t delay, int32_t maxCycles);
     void mergeEvents();
     void runEvents();
+    bool hasTakenEvents() const;
     void runDueScheduled();
     void runDeferred();
     bool runsInline() const;
@@ -88,7 +89,8 @@ private:
     std::atomic<ThreadList*> m_lists{nullptr};
     uint32_t m_listCount{0};
     std::unique_ptr<ThreadList[]> m_listStorage;
-    std::vector<Task> m_events;
+    // The events taken from each list by the last merge, in list order.
+    std::unique_ptr<std::vector<Task>[]> m_taken;
     std::vector<DeferredEvent> m_deferred;
     std::unique_ptr<ScheduledQueue> m_scheduled;
     std::unique_ptr<Waker> m_waker;

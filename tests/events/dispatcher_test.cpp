@@ -423,11 +423,10 @@ TEST_F(DispatcherTest, APostOrAWakeFromAnotherThreadEndsTheWait)
 
 TEST_F(DispatcherTest, WaitingEndsWhenTheFirstScheduledEventFallsDue)
 {
-    dispatcher.scheduleEvent(record("due"), 40);
+    ScheduledEventPtr event = dispatcher.scheduleEvent(record("due"), 40);
     dispatcher.poll(); // into the queue, not due yet
-    const int64_t waited = millisWaited(dispatcher, std::chrono::seconds(30));
-    EXPECT_GE(waited, 30);
-    EXPECT_LT(waited, 1000);
+    EXPECT_LT(millisWaited(dispatcher, std::chrono::seconds(30)), 1000);
+    EXPECT_GE(Clock::realMillis(), event->ticks()) << "the wait ended before the event fell due";
     g_clock.update();
     dispatcher.poll();
     EXPECT_EQ(ran, std::vector<std::string>{"due"});
