@@ -31,6 +31,7 @@
 #include "resources/resourcemanager.h"
 #include "sound/soundmanager.h"
 #include "stdext/thread.h"
+#include "ui/mouse.h"
 #include "ui/uimanager.h"
 
 namespace
@@ -77,7 +78,10 @@ GraphicalApplication::~GraphicalApplication() = default;
 void GraphicalApplication::addStartupSteps(StartupLedger& startup)
 {
     startup.add({"window", [this] { openWindow(); }, [] { g_window.terminate(); }});
-    startup.add({"user interface", [] { g_ui.init(); }, [] { g_ui.terminate(); }});
+    startup.add({"user interface", [] { g_ui.init(); }, [] {
+                     g_ui.terminate();
+                     g_mouse.terminate();
+                 }});
     startup.add({"graphics", [] { g_graphics.init(); }, [] { g_graphics.terminate(); }});
     startup.add({"draw pools",
                  [this] {

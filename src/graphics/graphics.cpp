@@ -5,6 +5,7 @@
 #include "core/global.h"
 #include "core/logger.h"
 #include "graphics/painter.h"
+#include "graphics/windowcursor.h"
 #include "graphics/windowicon.h"
 #include "graphics/texturemanager.h"
 
@@ -72,6 +73,7 @@ void Graphics::init()
     g_painter = std::make_unique<Painter>();
     g_textures.init();
     installWindowIconLoader();
+    installWindowCursorLoader();
 }
 
 void Graphics::terminate()

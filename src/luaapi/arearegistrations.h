@@ -24,6 +24,8 @@ void registerHttpLuaApi();
 void registerConfigLuaClass();
 void registerEventLuaClasses();
 void registerWindowLuaApi();
+// g_mouse: named cursors and the cursor stack.
+void registerMouseLuaApi();
 // g_graphics: the GL implementation's names and the viewport.
 void registerGraphicsLuaApi();
 // g_textures: preloading, the cache and the live reload.

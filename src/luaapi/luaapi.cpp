@@ -24,6 +24,7 @@ void registerFrameworkLuaApi()
     registerEventLuaClasses();
     registerGraphicalApplicationLuaApi();
     registerWindowLuaApi();
+    registerMouseLuaApi();
     registerGraphicsLuaApi();
     registerTexturesLuaApi();
     registerShadersLuaApi();

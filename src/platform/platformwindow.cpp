@@ -111,6 +111,44 @@ void PlatformWindow::setTitleBarColor(const Color& color)
     postToMainThread([this, color] { internalSetTitleBarColor(color); });
 }
 
+void PlatformWindow::setMouseCursor(int cursorId)
+{
+    postToMainThread([this, cursorId] { internalSetMouseCursor(cursorId); });
+}
+
+void PlatformWindow::restoreMouseCursor()
+{
+    postToMainThread([this] { internalRestoreMouseCursor(); });
+}
+
+void PlatformWindow::setSystemCursor(const std::string& name)
+{
+    postToMainThread([this, name] { internalSetSystemCursor(name); });
+}
+
+int PlatformWindow::loadMouseCursor(const std::string& file, const Point& hotSpot)
+{
+    const std::optional<std::vector<CursorFrame>> frames =
+        m_cursorLoader ? m_cursorLoader(file) : std::optional<std::vector<CursorFrame>>();
+    if (!frames || frames->empty()) {
+        g_logger.traceError("unable to load cursor image file {}", file);
+        return -1;
+    }
+    for (const CursorFrame& frame : *frames) {
+        const IconImage& image = frame.image;
+        if (image.channels != 4) {
+            g_logger.error("the cursor image must have 4 channels");
+            return -1;
+        }
+        if (image.width <= 0 || image.height <= 0 ||
+            image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) {
+            g_logger.traceError("unable to load cursor image file {}", file);
+            return -1;
+        }
+    }
+    return internalLoadMouseCursor(*frames, hotSpot);
+}
+
 void PlatformWindow::displayLost(const std::string& displayName)
 {
     if (m_displayLost.exchange(true, std::memory_order_acq_rel))

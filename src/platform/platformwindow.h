@@ -40,6 +40,16 @@ public:
     // Decodes an image file for setIcon; the graphics layer provides it.
     // Returns nothing when the file cannot be read or decoded.
     using IconLoader = std::function<std::optional<IconImage>(const std::string& file)>;
+    // One picture of a cursor and how long it shows (0 for a still cursor).
+    struct CursorFrame
+    {
+        IconImage image;
+        int durationMillis{0};
+    };
+    // Decodes a cursor image file into its frames in order; the graphics
+    // layer provides it. Nothing when the data cannot be decoded; throws
+    // when the file cannot be read.
+    using CursorLoader = std::function<std::optional<std::vector<CursorFrame>>(const std::string& file)>;
 
     // Run at once, on the main thread.
     virtual void init() = 0;
@@ -70,6 +80,21 @@ public:
     void setIcon(const std::string& iconFile);
     void setClipboardText(const std::string& text);
     void setTitleBarColor(const Color& color);
+    // Shows a cursor of loadMouseCursor, restarting its animation; an id
+    // never handed out does nothing.
+    void setMouseCursor(int cursorId);
+    // Back to the window's own arrow, when an image or system cursor shows.
+    void restoreMouseCursor();
+    // A named system cursor ("text", "hand", "wait", ...); a name it does
+    // not know, compared case by case, gives the arrow.
+    void setSystemCursor(const std::string& name);
+
+    // On the caller's thread: decodes the image through the cursor loader
+    // and makes a cursor of its frames with the hot spot in image pixels.
+    // The cursor's id (0, 1, ... in loading order, kept until terminate), or
+    // -1, logged, when the image does not decode or has other than 4
+    // channels. A file that cannot be read throws the file layer's error.
+    int loadMouseCursor(const std::string& file, const Point& hotSpot);
 
     // Run at once, on the caller's thread.
     virtual Size getDisplaySize() = 0;
@@ -79,6 +104,7 @@ public:
     virtual void onDisplayDensityChange(float) {}
 
     void setIconLoader(IconLoader loader) { m_iconLoader = std::move(loader); }
+    void setCursorLoader(CursorLoader loader) { m_cursorLoader = std::move(loader); }
 
     void setOnClose(OnCloseCallback onClose) { m_onClose = std::move(onClose); }
     // Called once, on the thread that found it, when the connection to the
@@ -140,6 +166,12 @@ protected:
     virtual void internalSetClipboardText(const std::string& text) = 0;
     // The base class does nothing.
     virtual void internalSetTitleBarColor(const Color& color) {}
+    // Any thread: frames of 4 channels with all their pixels. The new
+    // cursor's id, or -1 (logged) when the system makes no cursor of them.
+    virtual int internalLoadMouseCursor(const std::vector<CursorFrame>& frames, const Point& hotSpot) = 0;
+    virtual void internalSetMouseCursor(int cursorId) = 0;
+    virtual void internalRestoreMouseCursor() = 0;
+    virtual void internalSetSystemCursor(const std::string& name) = 0;
 
     struct KeyState
     {
@@ -193,6 +225,7 @@ protected:
     OnInputEventCallback m_onInputEvent;
     std::vector<OnInputEventCallback> m_inputListeners;
     IconLoader m_iconLoader;
+    CursorLoader m_cursorLoader;
 
 private:
     // Runs the work on the main thread: queued from others, at once there.

@@ -9,6 +9,7 @@
 #include "common/files.h"
 #include "common/privatedisplay.h"
 #include "common/tempdir.h"
+#include "common/testwindow.h"
 #include "core/clock.h"
 #include "events/eventdispatcher.h"
 #include "graphics/drawpool.h"
@@ -35,22 +36,10 @@ void GLTest::SetUpTestSuite()
     if (started)
         return;
     started = true;
-    if (!usePrivateDisplay())
+    if (!openTestWindow([] { g_graphics.init(); }))
         return;
-    ::setenv("CI", "1", 0);
-    g_dispatcher.init();
-    g_mainDispatcher.init();
-    g_window.init();
-    g_graphics.init();
-    g_window.show();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!g_window.isVisible() && std::chrono::steady_clock::now() < deadline) {
-        g_clock.update();
-        g_window.poll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     g_graphics.resize(g_window.getSize());
-    s_ready = g_window.isVisible() && g_graphics.isInitialized();
+    s_ready = g_graphics.isInitialized();
 }
 
 void GLTest::SetUp()

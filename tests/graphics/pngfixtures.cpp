@@ -270,6 +270,29 @@ std::vector<uint8_t> solid(uint32_t width, uint32_t height, uint8_t r, uint8_t g
     return pixels;
 }
 
+std::string solidPng(uint32_t side, uint8_t r, uint8_t g, uint8_t b)
+{
+    return PngWriter(side, side).imageData(side, side, solid(side, side, r, g, b, 255)).end();
+}
+
+std::string solidFramesPng(uint32_t side, const std::vector<SolidFrame>& frames)
+{
+    constexpr uint8_t DisposeNone = 0;
+    constexpr uint8_t BlendSource = 0;
+    PngWriter writer(side, side);
+    writer.animation(static_cast<uint32_t>(frames.size()), 0);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const SolidFrame& frame = frames[i];
+        writer.frameControl(side, side, 0, 0, frame.delayMillis, 1000, DisposeNone, BlendSource);
+        const std::vector<uint8_t> pixels = solid(side, side, frame.r, frame.g, frame.b, 255);
+        if (i == 0)
+            writer.imageData(side, side, pixels);
+        else
+            writer.frameData(side, side, pixels);
+    }
+    return writer.end();
+}
+
 namespace {
 
 std::string filteredRows(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels)

@@ -80,5 +80,14 @@ std::string deflate(const std::string& data);
 std::string u32(uint32_t value);
 // A solid RGBA picture.
 std::vector<uint8_t> solid(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// An opaque side × side PNG of one colour.
+std::string solidPng(uint32_t side, uint8_t r, uint8_t g, uint8_t b);
+struct SolidFrame
+{
+    uint8_t r, g, b;
+    uint16_t delayMillis;
+};
+// An animated PNG of opaque side × side frames, played forever.
+std::string solidFramesPng(uint32_t side, const std::vector<SolidFrame>& frames);
 
 } // namespace pngfixtures

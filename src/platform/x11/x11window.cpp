@@ -19,6 +19,7 @@
 #include "core/logger.h"
 #include "core/stats.h"
 #include "platform/x11/x11clipboard.h"
+#include "platform/x11/x11cursors.h"
 #include "platform/x11/x11glcontext.h"
 #include "platform/x11/x11keys.h"
 #include "platform/x11/x11messagebox.h"
@@ -36,7 +37,7 @@ struct X11Window::Native
     void* glContext{nullptr};
     XIM inputMethod{nullptr};
     XIC inputContext{nullptr};
-    Cursor hiddenCursor{0};
+    X11Cursors cursors;
     bool detectableAutoRepeat{false};
     bool mapped{false};
     x11keys::KeyMap keyMap;
@@ -241,11 +242,7 @@ void X11Window::internalCreateWindow()
         XSetICFocus(n.inputContext);
     }
 
-    const char blank = 0;
-    const Pixmap pixmap = XCreateBitmapFromData(display, n.window, &blank, 1, 1);
-    XColor black{};
-    n.hiddenCursor = XCreatePixmapCursor(display, pixmap, pixmap, &black, &black, 0, 0);
-    XFreePixmap(display, pixmap);
+    n.cursors.init(display, n.window);
     XFlush(display);
 
     // Windows reports a restored size while it creates the window; the main
@@ -289,12 +286,7 @@ void X11Window::terminate()
     if (!n.display)
         return;
 
-    if (n.hiddenCursor) {
-        if (n.window)
-            XUndefineCursor(n.display, n.window);
-        XFreeCursor(n.display, n.hiddenCursor);
-        n.hiddenCursor = 0;
-    }
+    n.cursors.terminate();
     internalDestroyGLContext();
     if (n.inputContext) {
         XDestroyIC(n.inputContext);
@@ -606,22 +598,36 @@ void X11Window::swapBuffers()
 
 void X11Window::showMouse()
 {
-    Native& n = *m_native;
     m_mouseHidden = false;
-    if (!n.window)
-        return;
-    XUndefineCursor(n.display, n.window);
-    XFlush(n.display);
+    m_native->cursors.show();
 }
 
 void X11Window::hideMouse()
 {
-    Native& n = *m_native;
     m_mouseHidden = true;
-    if (!n.window)
-        return;
-    XDefineCursor(n.display, n.window, n.hiddenCursor);
-    XFlush(n.display);
+    m_native->cursors.hide();
+}
+
+int X11Window::internalLoadMouseCursor(const std::vector<CursorFrame>& frames, const Point& hotSpot)
+{
+    return m_native->cursors.load(frames, hotSpot);
+}
+
+void X11Window::internalSetMouseCursor(int cursorId)
+{
+    m_mouseHidden = false;
+    m_native->cursors.setCurrent(cursorId);
+}
+
+void X11Window::internalRestoreMouseCursor()
+{
+    m_native->cursors.restore();
+}
+
+void X11Window::internalSetSystemCursor(const std::string& name)
+{
+    m_mouseHidden = false;
+    m_native->cursors.setSystem(name);
 }
 
 void X11Window::displayFatalError(const std::string& message)
@@ -681,6 +687,7 @@ void X11Window::poll()
         }
     }
     updateUnmaximizedCoords();
+    n.cursors.animate();
 }
 
 void X11Window::handleEvent(void* rawEvent)

@@ -50,6 +50,10 @@ protected:
     void internalSetIcon(const IconImage& image) override;
     void internalSetClipboardText(const std::string& text) override;
     void internalSetTitleBarColor(const Color& color) override;
+    int internalLoadMouseCursor(const std::vector<CursorFrame>& frames, const Point& hotSpot) override;
+    void internalSetMouseCursor(int cursorId) override;
+    void internalRestoreMouseCursor() override;
+    void internalSetSystemCursor(const std::string& name) override;
 
 private:
     struct Native;

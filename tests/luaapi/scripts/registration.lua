@@ -37,6 +37,8 @@ local singletons = {
         'clear' },
     g_graphics = { 'getViewportSize', 'getVendor', 'getRenderer', 'getVersion' },
     g_textures = { 'preload', 'clearCache', 'liveReload' },
+    g_mouse = { 'loadCursors', 'addCursor', 'pushCursor', 'popCursor', 'isCursorChanged', 'setUseNativeCursor',
+        'isUsingNativeCursor', 'isPressed', 'getCursorId' },
     g_stats = { 'types', 'get', 'clear', 'clearAll', 'getSlow', 'clearSlow', 'getSleepTime', 'resetSleepTime',
         'getWidgetsInfo' },
     g_http = { 'setUserAgent', 'setEnableTimeOutOnReadWrite', 'addCustomHeader', 'get', 'post', 'download', 'ws', 'wsSend', 'wsClose', 'cancel' },

@@ -3,7 +3,8 @@
 -- once; their effects show once g_window.poll() has read the server's
 -- answers. Real key and pointer input comes from xdotool.
 
-local functions = { 'move', 'resize', 'show', 'hide', 'poll', 'maximize', 'showMouse', 'hideMouse', 'setTitle',
+local functions = { 'move', 'resize', 'show', 'hide', 'poll', 'maximize', 'restoreMouseCursor', 'setSystemCursor',
+    'setMouseCursor', 'showMouse', 'hideMouse', 'setTitle',
     'setMinimumSize', 'setFullscreen', 'setVerticalSync', 'setIcon', 'setClipboardText', 'getDisplaySize',
     'getClipboardText', 'getPlatformType', 'getDisplayWidth', 'getDisplayHeight', 'getUnmaximizedSize', 'getSize',
     'getWidth', 'getHeight', 'getUnmaximizedPos', 'getPosition', 'getX', 'getY', 'getMousePosition',
