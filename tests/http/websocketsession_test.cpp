@@ -65,6 +65,10 @@ public:
     {
         asio::post(m_context, [this] { m_session->close(); });
     }
+    void abort()
+    {
+        asio::post(m_context, [this] { m_session->abort(); });
+    }
 
     // A time-out that a loaded machine (or a sanitizer build) stays well within.
     static WebsocketOptions generous()
@@ -272,6 +276,33 @@ TEST_P(WebsocketTransport, PeerLeavingWithoutCloseFrameReportsOneNormalClose)
     client.send("into the void");
     client.close();
     EXPECT_EQ(client.settledReports(3).size(), 3u);
+}
+
+TEST_P(WebsocketTransport, AbortDropsAConnectionWhoseCloseCannotGoOut)
+{
+    std::atomic<bool> dropped{false}, left{false}, sawClose{false};
+    WebsocketTestServer server(
+        [&](WebsocketTestPeer& peer) {
+            peer.acceptUpgrade();
+            // Nothing is read until the session was dropped, so the close
+            // frame waits behind a message the socket cannot take.
+            waitFor([&] { return dropped.load(); });
+            while (std::optional<websocket::Frame> frame = peer.readFrame())
+                sawClose = sawClose || frame->opcode == websocket::OpcodeClose;
+            left = peer.waitForEnd();
+        },
+        tls());
+    Client client;
+    client.open(urlOf(server, scheme()));
+    ASSERT_TRUE(client.waitForReports(1));
+    client.send(std::string(16u << 20, 'x'));
+    client.close();
+    client.abort();
+
+    EXPECT_EQ(client.settledReports(2), (std::vector<Report>{Opened, Closed}));
+    dropped = true;
+    EXPECT_TRUE(waitFor([&] { return left.load(); }));
+    EXPECT_FALSE(sawClose.load());
 }
 
 TEST_P(WebsocketTransport, SilentServerTimesOutOnceAndIsLeft)
