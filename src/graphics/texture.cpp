@@ -227,7 +227,8 @@ void Texture::setSmooth(bool smooth)
     if (canCacheInAtlas()) {
         // Placed again under the new filter at the next replay; the GL
         // filters stay, since the atlas copy is what gets drawn.
-        m_atlasRegions = {nullptr, nullptr};
+        for (auto& region : m_atlasRegions)
+            region.store(nullptr, std::memory_order_release);
         const uint32_t id = m_id;
         onMainThread([id, smooth](Texture&) { g_drawPool.removeTextureFromAtlases(id, !smooth); });
         return;
@@ -272,7 +273,7 @@ const AtlasRegion* Texture::getAtlas() const
 void Texture::setAtlasRegion(size_t type, AtlasRegion* region)
 {
     if (type < m_atlasRegions.size())
-        m_atlasRegions[type] = region;
+        m_atlasRegions[type].store(region, std::memory_order_release);
 }
 
 void Texture::setupFilters()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,7 +80,11 @@ public:
     bool isUpsideDown() const { return hasFlag(UpsideDown); }
     bool isRepeat() const { return hasFlag(Repeat); }
     bool canCacheInAtlas() const { return hasFlag(AtlasCacheAllowed); }
-    AtlasRegion* getAtlasRegion(size_t type) const { return type < m_atlasRegions.size() ? m_atlasRegions[type] : nullptr; }
+    // Written on the main thread, read by the recording threads.
+    AtlasRegion* getAtlasRegion(size_t type) const
+    {
+        return type < m_atlasRegions.size() ? m_atlasRegions[type].load(std::memory_order_acquire) : nullptr;
+    }
     void setAtlasRegion(size_t type, AtlasRegion* region);
     // Recording threads: the region to draw from in the current pool's
     // atlas once the atlas has drawn it; null otherwise.
@@ -97,7 +102,7 @@ protected:
     void updateHash();
 
     uint32_t m_uniqueId;
-    std::array<AtlasRegion*, 2> m_atlasRegions{nullptr, nullptr};
+    std::array<std::atomic<AtlasRegion*>, 2> m_atlasRegions{nullptr, nullptr};
     uint32_t m_id{0};
     int64_t m_time{0};
     uint64_t m_hash{0};

@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -387,6 +388,45 @@ TEST_F(DrawPoolTest, AComposedFrameOfAllPoolsReadsBack)
     EXPECT_TRUE(rgbaNear(at(13, 13), {255, 0, 0, 255}));
     EXPECT_TRUE(rgbaNear(at(20, 30), {0, 0, 255, 255}));
     EXPECT_TRUE(rgbaNear(at(3, 3), {255, 255, 255, 255}));
+}
+
+} // namespace
+
+namespace {
+
+// A recorder on another thread hands frames over while the main thread
+// takes and replays them: every frame the main thread sees is whole.
+TEST_F(DrawPoolTest, FramesHandedOverFromAnotherThreadArriveWhole)
+{
+    constexpr int FRAMES = 250;
+    constexpr int RECTS = 50;
+    std::atomic<bool> done{false};
+    std::thread recorder([&] {
+        for (int frame = 1; frame <= FRAMES; ++frame) {
+            g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [frame] {
+                for (int i = 0; i < RECTS; ++i)
+                    g_drawPool.addFilledRect(Rect(i, 0, 1, 1), Color(static_cast<uint8_t>(frame), 0, 0, 255));
+            });
+        }
+        done = true;
+    });
+    int seen = 0;
+    int last = 0;
+    while (!done || g_drawPool.get(DrawPoolType::FOREGROUND_MAP)->hasChanges()) {
+        const auto draws = drawsOf(DrawPoolType::FOREGROUND_MAP);
+        if (draws.empty())
+            continue;
+        ASSERT_EQ(draws.size(), 1u);
+        ASSERT_EQ(draws[0]->coords->getVertexCount(), RECTS * 6);
+        const int frame = static_cast<int>(draws[0]->state.color.rgba() & 0xFF);
+        ASSERT_GE(frame, last);
+        if (frame != last)
+            ++seen;
+        last = frame;
+    }
+    recorder.join();
+    EXPECT_EQ(last, FRAMES);
+    EXPECT_GT(seen, 0);
 }
 
 } // namespace
