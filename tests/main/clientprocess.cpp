@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,46 @@
 extern char** environ;
 
 namespace {
+
+// The path of a loaded library whose file name starts with the given stem,
+// or "" when none is loaded.
+std::string loadedLibrary(const char* stem)
+{
+    struct Search { const char* stem; std::string path; } search{stem, {}};
+    dl_iterate_phdr([](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        const std::string file = name.substr(name.rfind('/') + 1);
+        if (file.rfind(s->stem, 0) != 0)
+            return 0;
+        s->path = name;
+        return 1;
+    }, &search);
+    return search.path;
+}
+
+// Sanitizer builds: the client draws with Mesa's interpreting software
+// driver, as the compiling one registers its code under the unwinder's lock
+// and the slow unwinder then waits on it from malloc; and the driver is
+// preloaded (behind the sanitizer runtime, which must come first), so it
+// stays loaded until the leak check and its own leaks are recognised by name.
+void addSanitizedDriverEnvironment(std::vector<std::string>& env,
+                                   const std::map<std::string, std::string>& overrides)
+{
+    const std::string runtime = loadedLibrary("libasan.so");
+    if (runtime.empty())
+        return;
+    if (!overrides.contains("GALLIUM_DRIVER")) {
+        std::erase_if(env, [](const std::string& e) { return e.rfind("GALLIUM_DRIVER=", 0) == 0; });
+        env.push_back("GALLIUM_DRIVER=softpipe");
+    }
+    const std::filesystem::path driver =
+        std::filesystem::path(runtime).parent_path() / "dri" / "swrast_dri.so";
+    if (overrides.contains("LD_PRELOAD") || !std::filesystem::exists(driver))
+        return;
+    std::erase_if(env, [](const std::string& e) { return e.rfind("LD_PRELOAD=", 0) == 0; });
+    env.push_back("LD_PRELOAD=" + runtime + " " + driver.string());
+}
 
 std::vector<std::string> makeEnvironment(const std::map<std::string, std::string>& overrides)
 {
@@ -32,6 +74,7 @@ std::vector<std::string> makeEnvironment(const std::map<std::string, std::string
         value = asan && *asan ? std::string(asan) + ":" : std::string();
         std::erase_if(env, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
         env.push_back("ASAN_OPTIONS=" + value + "fast_unwind_on_malloc=0");
+        addSanitizedDriverEnvironment(env, overrides);
     }
     for (const auto& [name, value] : overrides) {
         if (!value.empty())

@@ -3,7 +3,7 @@
 // unwinder, since the driver is unloaded before the leak check.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libGLX_mesa.so\n";
+    return "leak:libGLX_mesa.so\nleak:swrast_dri.so\n";
 }
 
 extern "C" const char* __asan_default_options()
