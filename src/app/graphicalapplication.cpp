@@ -218,7 +218,9 @@ void GraphicalApplication::run()
     while (!isStopping()) {
         mainPoll();
 
-        if (!g_window.isVisible()) {
+        // With the display gone there is nothing to draw on, and a software
+        // driver may never return from a draw into a window that no longer exists.
+        if (!g_window.isVisible() || g_window.isDisplayLost()) {
             sleepMillis(HiddenSleepMillis);
             continue;
         }
