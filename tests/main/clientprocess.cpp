@@ -32,6 +32,18 @@ std::string loadedLibrary(const char* stem)
     return search.path;
 }
 
+}
+
+std::filesystem::path softwareDriverBeside(const std::filesystem::path& library)
+{
+    const std::filesystem::path driver = library.parent_path() / "dri" / "swrast_dri.so";
+    return std::filesystem::exists(driver) ? driver : std::filesystem::path();
+}
+
+std::string sanitizerRuntime() { return loadedLibrary("libasan.so"); }
+
+namespace {
+
 // Sanitizer builds: the client draws with Mesa's interpreting software
 // driver, as the compiling one registers its code under the unwinder's lock
 // and the slow unwinder then waits on it from malloc; and the driver is
@@ -40,16 +52,15 @@ std::string loadedLibrary(const char* stem)
 void addSanitizedDriverEnvironment(std::vector<std::string>& env,
                                    const std::map<std::string, std::string>& overrides)
 {
-    const std::string runtime = loadedLibrary("libasan.so");
+    const std::string runtime = sanitizerRuntime();
     if (runtime.empty())
         return;
     if (!overrides.contains("GALLIUM_DRIVER")) {
         std::erase_if(env, [](const std::string& e) { return e.rfind("GALLIUM_DRIVER=", 0) == 0; });
         env.push_back("GALLIUM_DRIVER=softpipe");
     }
-    const std::filesystem::path driver =
-        std::filesystem::path(runtime).parent_path() / "dri" / "swrast_dri.so";
-    if (overrides.contains("LD_PRELOAD") || !std::filesystem::exists(driver))
+    const std::filesystem::path driver = softwareDriverBeside(runtime);
+    if (overrides.contains("LD_PRELOAD") || driver.empty())
         return;
     std::erase_if(env, [](const std::string& e) { return e.rfind("LD_PRELOAD=", 0) == 0; });
     env.push_back("LD_PRELOAD=" + runtime + " " + driver.string());

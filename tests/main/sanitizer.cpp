@@ -10,3 +10,27 @@ extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
 }
+
+#include "clientprocess.h"
+
+#include <cstdlib>
+
+#include <dlfcn.h>
+
+namespace {
+
+// The in-process windows draw with Mesa's interpreting software driver, as
+// the compiling one registers its code under the unwinder's lock, where the
+// slow unwinder above then waits from malloc. The driver stays loaded to the
+// leak check, so its own leaks keep the name the suppressions match.
+const bool s_interpretingDriver = [] {
+    setenv("GALLIUM_DRIVER", "softpipe", 0);
+    const std::string runtime = sanitizerRuntime();
+    if (!runtime.empty()) {
+        if (const auto driver = softwareDriverBeside(runtime); !driver.empty())
+            dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE);
+    }
+    return true;
+}();
+
+}
