@@ -398,13 +398,13 @@ namespace {
 // takes and replays them: every frame the main thread sees is whole.
 TEST_F(DrawPoolTest, FramesHandedOverFromAnotherThreadArriveWhole)
 {
-    constexpr int FRAMES = 250;
-    constexpr int RECTS = 50;
+    constexpr int Frames = 250;
+    constexpr int Rects = 50;
     std::atomic<bool> done{false};
     std::thread recorder([&] {
-        for (int frame = 1; frame <= FRAMES; ++frame) {
+        for (int frame = 1; frame <= Frames; ++frame) {
             g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [frame] {
-                for (int i = 0; i < RECTS; ++i)
+                for (int i = 0; i < Rects; ++i)
                     g_drawPool.addFilledRect(Rect(i, 0, 1, 1), Color(static_cast<uint8_t>(frame), 0, 0, 255));
             });
         }
@@ -417,7 +417,7 @@ TEST_F(DrawPoolTest, FramesHandedOverFromAnotherThreadArriveWhole)
         if (draws.empty())
             continue;
         ASSERT_EQ(draws.size(), 1u);
-        ASSERT_EQ(draws[0]->coords->getVertexCount(), RECTS * 6);
+        ASSERT_EQ(draws[0]->coords->getVertexCount(), Rects * 6);
         const int frame = static_cast<int>(draws[0]->state.color.rgba() & 0xFF);
         ASSERT_GE(frame, last);
         if (frame != last)
@@ -425,7 +425,7 @@ TEST_F(DrawPoolTest, FramesHandedOverFromAnotherThreadArriveWhole)
         last = frame;
     }
     recorder.join();
-    EXPECT_EQ(last, FRAMES);
+    EXPECT_EQ(last, Frames);
     EXPECT_GT(seen, 0);
 }
 

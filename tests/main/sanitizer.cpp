@@ -23,7 +23,7 @@ namespace {
 // the compiling one registers its code under the unwinder's lock, where the
 // slow unwinder above then waits from malloc. The driver stays loaded to the
 // leak check, so its own leaks keep the name the suppressions match.
-const bool s_interpretingDriver = [] {
+const bool InterpretingDriver = [] {
     setenv("GALLIUM_DRIVER", "softpipe", 0);
     const std::string runtime = sanitizerRuntime();
     if (!runtime.empty()) {
