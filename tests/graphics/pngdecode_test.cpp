@@ -16,7 +16,7 @@ namespace {
 
 std::vector<uint8_t> rgba(std::initializer_list<uint8_t> bytes) { return bytes; }
 
-class EveryKind : public ::testing::TestWithParam<PngSpec>
+class EveryKind : public ::testing::TestWithParam<PngKind>
 {};
 
 TEST_P(EveryKind, DecodesToTheReferencePixels)
@@ -40,12 +40,12 @@ INSTANTIATE_TEST_SUITE_P(Png, EveryKind, ::testing::ValuesIn(allKinds()),
 TEST(PngDecoder, WideInterlacedImagesMatchTheReference)
 {
     // Wider and taller than one Adam7 block, with sides that leave passes ragged.
-    for (const PngSpec spec : {PngSpec{67, 45, 6, 8, true, false, 7}, PngSpec{3, 2, 2, 16, true, true, 8},
-                               PngSpec{1, 1, 3, 1, true, false, 9}, PngSpec{9, 17, 0, 2, true, true, 10}}) {
-        const std::string png = writeWithLibpng(spec);
+    for (const PngKind kind : {PngKind{67, 45, 6, 8, true, false, 7}, PngKind{3, 2, 2, 16, true, true, 8},
+                               PngKind{1, 1, 3, 1, true, false, 9}, PngKind{9, 17, 0, 2, true, true, 10}}) {
+        const std::string png = writeWithLibpng(kind);
         ApngData data;
-        ASSERT_EQ(decodeAPNG(png, data), ApngDecoded) << name(spec);
-        EXPECT_EQ(data.pixels, decodeWithLibpng(png)->rgba) << name(spec);
+        ASSERT_EQ(decodeAPNG(png, data), ApngDecoded) << name(kind);
+        EXPECT_EQ(data.pixels, decodeWithLibpng(png)->rgba) << name(kind);
     }
 }
 

@@ -76,18 +76,18 @@ private:
 
 } // namespace
 
-std::string name(const PngSpec& spec)
+std::string name(const PngKind& kind)
 {
     static const char* const kinds[] = {"grey", "", "rgb", "palette", "greyalpha", "", "rgba"};
-    return fmt::format("{}{}{}{}", kinds[spec.colorType], spec.depth, spec.interlaced ? "_interlaced" : "",
-                       spec.transparency ? "_trns" : "");
+    return fmt::format("{}{}{}{}", kinds[kind.colorType], kind.depth, kind.interlaced ? "_interlaced" : "",
+                       kind.transparency ? "_trns" : "");
 }
 
-std::vector<PngSpec> allKinds()
+std::vector<PngKind> allKinds()
 {
     const std::vector<std::pair<int, std::vector<int>>> legal = {
         {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
-    std::vector<PngSpec> specs;
+    std::vector<PngKind> kinds;
     uint32_t seed = 1;
     for (const auto& [colorType, depths] : legal) {
         for (const int depth : depths) {
@@ -96,19 +96,19 @@ std::vector<PngSpec> allKinds()
                 for (const bool transparency : {false, true}) {
                     if (transparency && !keyed)
                         continue;
-                    specs.push_back({13, 11, colorType, depth, interlaced, transparency, seed++});
+                    kinds.push_back({13, 11, colorType, depth, interlaced, transparency, seed++});
                 }
             }
         }
     }
-    return specs;
+    return kinds;
 }
 
-std::string writeWithLibpng(const PngSpec& spec)
+std::string writeWithLibpng(const PngKind& kind)
 {
-    std::mt19937 random(spec.seed);
-    const int channels = channelsOf(spec.colorType);
-    const uint32_t maxSample = spec.depth == 16 ? 0xFFFF : (1u << spec.depth) - 1;
+    std::mt19937 random(kind.seed);
+    const int channels = channelsOf(kind.colorType);
+    const uint32_t maxSample = kind.depth == 16 ? 0xFFFF : (1u << kind.depth) - 1;
     std::uniform_int_distribution<uint32_t> sample(0, maxSample);
 
     // Every fifth pixel repeats the first, so a transparency key matches
@@ -118,16 +118,16 @@ std::string writeWithLibpng(const PngSpec& spec)
         value = sample(random);
     std::vector<uint8_t> rows;
     BitWriter bits(rows);
-    for (uint32_t y = 0; y < spec.height; ++y) {
-        for (uint32_t x = 0; x < spec.width; ++x) {
-            const uint32_t index = y * spec.width + x;
+    for (uint32_t y = 0; y < kind.height; ++y) {
+        for (uint32_t x = 0; x < kind.width; ++x) {
+            const uint32_t index = y * kind.width + x;
             for (int c = 0; c < channels; ++c) {
                 uint32_t value = sample(random);
                 if (index % 5 == 0)
                     value = first[c];
-                else if (index == 1 && spec.depth == 16)
+                else if (index == 1 && kind.depth == 16)
                     value = first[c] ^ 0x01;
-                bits.put(value, spec.depth);
+                bits.put(value, kind.depth);
             }
         }
         bits.endRow();
@@ -135,20 +135,20 @@ std::string writeWithLibpng(const PngSpec& spec)
 
     std::vector<uint8_t> palette;
     std::vector<uint8_t> transparency;
-    if (spec.colorType == 3) {
-        for (uint32_t i = 0; i < (1u << spec.depth) * 3; ++i)
+    if (kind.colorType == 3) {
+        for (uint32_t i = 0; i < (1u << kind.depth) * 3; ++i)
             palette.push_back(static_cast<uint8_t>(random()));
-        if (spec.transparency) {
+        if (kind.transparency) {
             transparency = {0, 128, static_cast<uint8_t>(random())};
             transparency.resize(std::min<size_t>(transparency.size(), palette.size() / 3));
         }
-    } else if (spec.transparency) {
+    } else if (kind.transparency) {
         for (int c = 0; c < channels; ++c) {
             transparency.push_back(static_cast<uint8_t>(first[c] >> 8));
             transparency.push_back(static_cast<uint8_t>(first[c]));
         }
     }
-    return writeRowsWithLibpng(spec.width, spec.height, spec.colorType, spec.depth, spec.interlaced, rows, palette,
+    return writeRowsWithLibpng(kind.width, kind.height, kind.colorType, kind.depth, kind.interlaced, rows, palette,
                                transparency);
 }
 

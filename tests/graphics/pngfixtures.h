@@ -12,7 +12,7 @@
 
 namespace pngfixtures {
 
-struct PngSpec
+struct PngKind
 {
     uint32_t width{13};
     uint32_t height{11};
@@ -23,17 +23,17 @@ struct PngSpec
     uint32_t seed{1};
 };
 
-// Readable name of a spec, for test names.
-std::string name(const PngSpec& spec);
-inline void PrintTo(const PngSpec& spec, std::ostream* out) { *out << name(spec); }
+// Readable name of a kind, for test names.
+std::string name(const PngKind& kind);
+inline void PrintTo(const PngKind& kind, std::ostream* out) { *out << name(kind); }
 
 // Every legal colour type and depth, plain and interlaced, with and
 // without a transparency chunk where the colour type takes one.
-std::vector<PngSpec> allKinds();
+std::vector<PngKind> allKinds();
 
 // A file of random samples (palette images use a random palette, and the
 // transparency chunk marks samples the image really holds).
-std::string writeWithLibpng(const PngSpec& spec);
+std::string writeWithLibpng(const PngKind& kind);
 
 // Raw rows of `bytesPerRow` bytes (packed samples) as a libpng file.
 std::string writeRowsWithLibpng(uint32_t width, uint32_t height, int colorType, int depth, bool interlaced,

@@ -23,10 +23,10 @@ namespace {
 std::vector<std::string> seeds()
 {
     std::vector<std::string> corpus;
-    for (PngSpec spec : allKinds()) {
-        spec.width = 6;
-        spec.height = 5;
-        corpus.push_back(writeWithLibpng(spec));
+    for (PngKind kind : allKinds()) {
+        kind.width = 6;
+        kind.height = 5;
+        corpus.push_back(writeWithLibpng(kind));
     }
     corpus.push_back(PngWriter(3, 3)
                          .animation(3, 2)
