@@ -13,7 +13,7 @@
 #include <asio/io_context.hpp>
 
 #include "http/httpsession.h"
-#include "loopbackserver.h"
+#include "common/loopbackserver.h"
 
 extern char** environ;
 

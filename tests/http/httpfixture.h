@@ -14,7 +14,7 @@
 
 #include "common/tempdir.h"
 #include "http/http.h"
-#include "testca.h"
+#include "common/testca.h"
 
 struct HttpEvent
 {

@@ -6,7 +6,7 @@
 
 #include "http/httprequest.h"
 #include "httpfixture.h"
-#include "loopbackserver.h"
+#include "common/loopbackserver.h"
 #include "resources/downloadcache.h"
 #include "stdext/checksum.h"
 #include "stdext/math.h"

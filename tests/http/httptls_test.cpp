@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "httpfixture.h"
-#include "loopbackserver.h"
+#include "common/loopbackserver.h"
 
 namespace {
 

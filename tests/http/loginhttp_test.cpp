@@ -8,7 +8,7 @@
 #include "common/files.h"
 #include "http/loginhttp.h"
 #include "httpfixture.h"
-#include "loopbackserver.h"
+#include "common/loopbackserver.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "http/websocketframe.h"
-#include "http/websockettestserver.h"
+#include "common/websockettestserver.h"
 
 namespace {
 

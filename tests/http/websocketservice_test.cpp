@@ -11,7 +11,7 @@
 
 #include "common/waitfor.h"
 #include "http/httpfixture.h"
-#include "http/websockettestserver.h"
+#include "common/websockettestserver.h"
 
 static bool operator==(const HttpEvent& a, const HttpEvent& b)
 {

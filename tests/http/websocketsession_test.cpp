@@ -19,9 +19,9 @@
 
 #include "common/tempdir.h"
 #include "common/waitfor.h"
-#include "http/testca.h"
+#include "common/testca.h"
 #include "http/websocketsession.h"
-#include "http/websockettestserver.h"
+#include "common/websockettestserver.h"
 
 std::ostream& operator<<(std::ostream& out, WebsocketCallbackType type)
 {

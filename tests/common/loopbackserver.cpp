@@ -1,4 +1,4 @@
-#include "loopbackserver.h"
+#include "common/loopbackserver.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "testca.h"
+#include "common/testca.h"
 
 class LoopbackConnection
 {

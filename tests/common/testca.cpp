@@ -1,4 +1,4 @@
-#include "testca.h"
+#include "common/testca.h"
 
 #include <stdexcept>
 

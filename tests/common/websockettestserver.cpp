@@ -1,4 +1,4 @@
-#include "http/websockettestserver.h"
+#include "common/websockettestserver.h"
 
 #include <atomic>
 #include <chrono>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/testca.h"
+#include "common/testca.h"
 #include "http/websocketframe.h"
 
 // One accepted connection, served with blocking calls on the server's thread.
