@@ -37,5 +37,7 @@ void registerShadersLuaApi();
 void registerSoundLuaApi();
 // g_ui and the class UIWidget.
 void registerUiLuaApi();
+// The style rows of g_ui and UIWidget (after the class).
+void registerUiStyleLuaApi();
 
 } // namespace luaapi

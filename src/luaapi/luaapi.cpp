@@ -30,4 +30,5 @@ void registerFrameworkLuaApi()
     registerShadersLuaApi();
     registerSoundLuaApi();
     registerUiLuaApi();
+    registerUiStyleLuaApi();
 }

@@ -42,6 +42,7 @@ void UIManager::terminate()
     if (m_rootWidget)
         m_rootWidget->destroyChildren();
     m_rootWidget = nullptr;
+    clearStyles();
 }
 
 void UIManager::resize(const Size& size)

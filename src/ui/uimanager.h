@@ -1,6 +1,10 @@
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "graphics/declarations.h"
+#include "kzml/declarations.h"
 #include "platform/inputevent.h"
 #include "stdext/geometry.h"
 #include "ui/declarations.h"
@@ -20,11 +24,26 @@ public:
 
     const UIWidgetPtr& getRootWidget() const { return m_rootWidget; }
 
+    // The style store (uistyles.cpp): styles by name and by lower-case
+    // name, each a copy of its base with the declaration merged in.
+    // Declarations are top-level nodes "Name < Base" of kzui files; "#Name"
+    // makes a style that later plain declarations leave alone.
+    bool importStyle(const std::string& file, bool checkDeviceStyles = true);
+    // Throws for a tag that is no declaration and for an unknown base.
+    void importStyleFromKZML(const KZMLNodePtr& declaration);
+    void importStylesFromNode(const KZMLNodePtr& node);
+    // A never declared name beginning with "UI" makes the style of that widget class.
+    KZMLNodePtr getStyle(const std::string& styleName);
+    std::string getStyleClass(const std::string& styleName);
+    std::string getStyleName(const std::string& styleName);
+    void clearStyles() { m_styles.clear(); }
+
     // A destroyed widget leaves the manager's bookkeeping.
     void onWidgetDestroy(const UIWidgetPtr& widget);
 
 private:
     UIWidgetPtr m_rootWidget;
+    std::unordered_map<std::string, KZMLNodePtr> m_styles;
 };
 
 extern UIManager& g_ui;

@@ -16,6 +16,8 @@
 #include "ui/declarations.h"
 #include "ui/uiconstants.h"
 
+enum class UIStyleParser : uint8_t;
+
 // The base of every element of the user interface: a node of the widget tree
 // under the UI manager's root. A widget owns its children and knows its
 // parent weakly; destroy() detaches it and empties its subtree, the object
@@ -77,6 +79,9 @@ public:
 
     // Styles (uiwidgetstyle.cpp). A style's "$state" blocks apply while
     // their states hold; "!key" entries are Lua expressions.
+    // The registered style of that name, copied; an unknown name logs and
+    // changes nothing.
+    void setStyle(const std::string& styleName);
     void setStyleFromNode(const KZMLNodePtr& node);
     void mergeStyle(const KZMLNodePtr& node);
     void applyStyle(const KZMLNodePtr& styleNode);
@@ -88,6 +93,11 @@ public:
     void setOn(bool on);
     bool isChecked() const { return hasState(Fw::CheckedState); }
     bool isOn() const { return hasState(Fw::OnState); }
+    void setColor(const Color& color) { m_color = color; }
+    void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
+    void setOpacity(float opacity) { m_opacity = opacity; }
+    void setDraggable(bool draggable) { setProp(PropDraggable, draggable, true); }
+    bool isDraggable() const { return hasProp(PropDraggable); }
     const Color& getColor() const { return m_color; }
     const Color& getBackgroundColor() const { return m_backgroundColor; }
     float getOpacity() const { return m_opacity; }
@@ -204,11 +214,19 @@ protected:
     virtual void onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode);
     // A subclass's own style keys.
     virtual void parseCustomStyle(const KZMLNodePtr& styleNode) {}
+    // The key parsers of onStyleApply, in its order: each runs the keys its
+    // files registered (ui/uistylekeys.h); the base one first sets the
+    // Lua fields of "@" and "&" keys.
     void parseBaseStyle(const KZMLNodePtr& styleNode);
+    void parseImageStyle(const KZMLNodePtr& styleNode);
+    void parseTextStyle(const KZMLNodePtr& styleNode);
 
     void internalDestroy();
 
 private:
+    void parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode);
+    void parseLuaFieldStyle(const KZMLNodePtr& styleNode);
+
     void renumberChildren(size_t from, size_t to);
     // The child's place; logs "cannot find child" for a stranger.
     std::deque<UIWidgetPtr>::iterator findChild(const UIWidgetPtr& child);

@@ -10,12 +10,29 @@
 #include "stdext/exception.h"
 #include "stdext/string.h"
 #include "ui/uiluaarguments.h"
+#include "ui/uimanager.h"
+#include "ui/uistylekeys.h"
 #include "ui/uitranslator.h"
 #include "ui/uiwidget.h"
 
 std::string UIWidget::getStyleName() const
 {
     return m_style ? m_style->tag() : std::string();
+}
+
+void UIWidget::setStyle(const std::string& styleName)
+{
+    const KZMLNodePtr style = g_ui.getStyle(styleName);
+    if (!style) {
+        g_logger.traceError("unable to retrieve style '{}': not a defined style", styleName);
+        return;
+    }
+    // Applied before it is stored: while its keys are read the widget still
+    // reports the style it had.
+    const KZMLNodePtr copy = style->clone();
+    applyStyle(copy);
+    m_style = copy;
+    updateStyle();
 }
 
 void UIWidget::setStyleFromNode(const KZMLNodePtr& node)
@@ -129,41 +146,53 @@ void UIWidget::onStyleApply(const std::string&, const KZMLNodePtr& styleNode)
         }
     }
     parseBaseStyle(styleNode);
+    parseImageStyle(styleNode);
+    parseTextStyle(styleNode);
     parseCustomStyle(styleNode);
 }
 
 void UIWidget::parseBaseStyle(const KZMLNodePtr& styleNode)
 {
-    for (const KZMLNodePtr& node : styleNode->children()) {
+    parseLuaFieldStyle(styleNode);
+    parseStyleKeys(UIStyleParser::Base, styleNode);
+}
+
+void UIWidget::parseImageStyle(const KZMLNodePtr& styleNode) { parseStyleKeys(UIStyleParser::Image, styleNode); }
+
+void UIWidget::parseTextStyle(const KZMLNodePtr& styleNode) { parseStyleKeys(UIStyleParser::Text, styleNode); }
+
+void UIWidget::parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode)
+{
+    const UIStyleKeys& keys = uiStyleKeys().keys(parser);
+    for (const KZMLNodePtr& node : styleNode->rawChildren())
+        if (const UIStyleKeyHandler handler = keys.find(node->tag()))
+            handler(*this, node);
+}
+
+void UIWidget::parseLuaFieldStyle(const KZMLNodePtr& styleNode)
+{
+    for (const KZMLNodePtr& node : styleNode->rawChildren()) {
         const std::string& tag = node->tag();
-        if (tag == "color")
-            m_color = node->value<Color>();
-        else if (tag == "background" || tag == "background-color")
-            m_backgroundColor = node->value<Color>();
-        else if (tag == "opacity")
-            m_opacity = node->value<float>();
-        else if (tag == "enabled")
-            setEnabled(node->value<bool>());
-        else if (tag == "visible")
-            setVisible(node->value<bool>());
-        else if (tag == "visibility")
-            setVisible(node->value() == "visible");
-        else if (tag == "checked")
-            setChecked(node->value<bool>());
-        else if (tag == "on")
-            setOn(node->value<bool>());
-        else if (tag == "focusable")
-            setFocusable(node->value<bool>());
-        else if (tag == "auto-focus")
-            setAutoFocusPolicy(Fw::translateAutoFocusPolicy(node->value()));
-        else if (tag == "phantom")
-            setPhantom(node->value<bool>());
-        else if (tag == "pointer-events")
-            setPhantom(node->value() == "none");
-        else if (tag == "clipping")
-            setClipping(node->value<bool>());
-        else if (tag == "draggable")
-            setProp(PropDraggable, node->value<bool>(), true);
+        if (tag.size() < 2 || (tag[0] != '@' && tag[0] != '&'))
+            continue;
+        const std::string field = tag.substr(1);
+        const std::string chunkName = fmt::format("@{}: [{}]", node->source(), tag);
+        if (tag[0] == '@') {
+            // Handlers come from the first style only.
+            if (!hasProp(PropFirstOnStyle))
+                continue;
+            g_lua.loadFunction(node->value(), chunkName);
+        } else {
+            const std::string value = stdext::trimmed(node->value());
+            // Colour texts stay texts.
+            if (value.starts_with('#'))
+                g_lua.pushString(value);
+            else
+                g_lua.evaluateExpression(value, chunkName);
+        }
+        luaSetField(field);
+        if (field.starts_with("on"))
+            markLuaEvent(field);
     }
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+class UIStyleKeyRegistry;
+
+// One function per file of style keys, each defined in that file;
+// uiStyleKeys() calls every one once. A file that brings keys adds its
+// declaration here and its call in uistylekeys.cpp, one line each.
+namespace uistylekeys {
+
+// The base keys: Lua fields aside, colours, geometry, states, background,
+// icon, borders and draw orders (uiwidgetstylekeys.cpp).
+void registerBaseStyleKeys(UIStyleKeyRegistry& registry);
+
+} // namespace uistylekeys

@@ -1,0 +1,34 @@
+#include "ui/uistylekeys.h"
+
+#include "ui/uistylekeyregistrations.h"
+
+void UIStyleKeys::add(std::string_view key, UIStyleKeyHandler handler)
+{
+    m_keys.insert_or_assign(std::string(key), handler);
+}
+
+void UIStyleKeys::addPrefix(std::string_view prefix, UIStyleKeyHandler handler)
+{
+    m_prefixes.emplace_back(std::string(prefix), handler);
+}
+
+UIStyleKeyHandler UIStyleKeys::find(std::string_view tag) const
+{
+    if (const auto it = m_keys.find(tag); it != m_keys.end())
+        return it->second;
+    for (const auto& [prefix, handler] : m_prefixes)
+        if (tag.starts_with(prefix))
+            return handler;
+    return nullptr;
+}
+
+const UIStyleKeyRegistry& uiStyleKeys()
+{
+    // Built on the first style, on the logic thread, and never changed after.
+    static const UIStyleKeyRegistry registry = [] {
+        UIStyleKeyRegistry keys;
+        uistylekeys::registerBaseStyleKeys(keys);
+        return keys;
+    }();
+    return registry;
+}
