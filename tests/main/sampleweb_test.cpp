@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -16,13 +17,16 @@
 #include "common/tempdir.h"
 #include "common/testca.h"
 #include "common/websockettestserver.h"
+#include "html/cssparser.h"
+#include "html/htmlparser.h"
 
 // The bundled sample module "sample_web" as a user runs it: the client on a
 // copy of data/ whose settings name loopback servers the test starts.
 
 namespace {
 
-const std::string Page = "<html><head><title>Korvalin news</title></head><body><p>Hello</p></body></html>";
+// The page the module's folder holds for a web server to serve.
+const std::filesystem::path NewsPage = SampleData / "sample_web" / "news.html";
 const std::string EchoMessage = "hello from korvalin";
 
 // Answers each text frame with the same text, and a close frame with one.
@@ -91,7 +95,9 @@ class SampleWebOver : public SampleWeb, public ::testing::WithParamInterface<Tra
 TEST_P(SampleWebOver, FetchesThePageAndHearsItsMessageEchoed)
 {
     const bool tls = GetParam().tls;
-    LoopbackServer http([](LoopbackConnection& connection) { connection.send(LoopbackServer::answer(Page)); },
+    const std::string page = readFile(NewsPage);
+    ASSERT_FALSE(page.empty()) << NewsPage;
+    LoopbackServer http([&](LoopbackConnection& connection) { connection.send(LoopbackServer::answer(page)); },
                         tls ? &m_identity : nullptr);
     std::atomic<int> echoed{0};
     WebsocketTestServer socket([&](WebsocketTestPeer& peer) { echo(peer, echoed); }, tls ? &m_identity : nullptr);
@@ -101,7 +107,7 @@ TEST_P(SampleWebOver, FetchesThePageAndHearsItsMessageEchoed)
 
     const std::string output = runUntil({"\nfps: ", fmt::format("web: socket {} closed (close_code::normal)\n", socketUrl)});
 
-    for (const std::string& line : {fmt::format("web: page {}: {} bytes\n", pageUrl, Page.size()),
+    for (const std::string& line : {fmt::format("web: page {}: {} bytes\n", pageUrl, page.size()),
                                     fmt::format("web: socket {} open (code::websocket_open)\n", socketUrl),
                                     fmt::format("web: echo '{}'\n", EchoMessage)})
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
@@ -147,6 +153,50 @@ TEST_F(SampleWeb, WithoutAddressesSkipsTheNetwork)
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+}
+
+std::vector<std::string> sortedAttributes(const HtmlNode::NodeList& nodes, const char* name)
+{
+    std::vector<std::string> values;
+    for (const HtmlNodePtr& node : nodes)
+        values.push_back(node->getAttr(name));
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// What a reader of the sample's page sees in it: the head's style sheet
+// moved to the front, whose rules find their elements; decoded text with
+// unknown references kept; void elements inside a paragraph closed by the
+// body's end.
+TEST(SampleWebPage, ParsesIntoItsStylesHeadlinesAndLinks)
+{
+    const HtmlNodePtr root = html::parse(readFile(NewsPage));
+    ASSERT_FALSE(root->getChildren().empty());
+    const HtmlNodePtr style = root->getChildren().front();
+    EXPECT_EQ(style->getTag(), "style");
+
+    const css::StyleSheet sheet = css::parse(style->textContent());
+    ASSERT_EQ(sheet.rules.size(), 2u);
+    EXPECT_EQ(sheet.rules[0].declarations.at(0).property, "color");
+    const HtmlNode::NodeList headlines = root->querySelectorAll(sheet.rules[0].selectors.at(0));
+    ASSERT_EQ(headlines.size(), 1u);
+    EXPECT_EQ(headlines[0]->getTag(), "h1");
+    const HtmlNode::NodeList firstItems = root->querySelectorAll(sheet.rules[1].selectors.at(0));
+    ASSERT_EQ(firstItems.size(), 1u);
+    EXPECT_EQ(firstItems[0]->textContent(), "The harbour opens again");
+
+    ASSERT_TRUE(root->querySelector("title"));
+    EXPECT_EQ(root->querySelector("title")->textContent(), "Korvalin news");
+    EXPECT_EQ(root->querySelectorAll("ul.news > li").size(), 3u);
+    EXPECT_EQ(root->querySelector("li:last-child")->textContent(), "Fish & chips at the inn &mdash; every evening");
+    EXPECT_EQ(sortedAttributes(root->querySelectorAll("ul.news a[href]"), "href"),
+              (std::vector<std::string>{"/news/1", "/news/2"}));
+
+    const HtmlNodePtr image = root->querySelector("body > p > img");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getAttr("src"), "banner.png");
+    EXPECT_TRUE(image->getChildren().empty());
+    EXPECT_EQ(image->getParent()->getChildren().back(), image);
 }
 
 } // namespace
