@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/alignment.h"
+
 // Enumerations of the widget toolkit.
 namespace Fw
 {
@@ -31,6 +33,37 @@ namespace Fw
         KeyboardFocusReason = 1,
         ActiveFocusReason = 2,
         OtherFocusReason = 3,
+    };
+
+    enum AnchorEdge : uint8_t
+    {
+        AnchorNone = 0,
+        AnchorTop = 1,
+        AnchorBottom = 2,
+        AnchorLeft = 3,
+        AnchorRight = 4,
+        AnchorVerticalCenter = 5,
+        AnchorHorizontalCenter = 6,
+    };
+
+    // The sides of a widget's borders, in their order.
+    enum Side : uint8_t
+    {
+        SideTop = 0,
+        SideRight = 1,
+        SideBottom = 2,
+        SideLeft = 3,
+    };
+
+    // The layers a widget draws, each at its own draw order.
+    enum DrawLayer : uint8_t
+    {
+        BackgroundLayer = 0,
+        BorderLayer = 1,
+        IconLayer = 2,
+        ImageLayer = 3,
+        TextLayer = 4,
+        DrawLayerCount = 5,
     };
 
     enum AutoFocusPolicy : uint8_t

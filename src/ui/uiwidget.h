@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/declarations.h"
 #include "kzml/declarations.h"
 #include "lua/luaobject.h"
 #include "stdext/color.h"
@@ -17,6 +18,7 @@
 #include "ui/uiconstants.h"
 
 enum class UIStyleParser : uint8_t;
+class PainterShaderProgram;
 
 // The base of every element of the user interface: a node of the widget tree
 // under the UI manager's root. A widget owns its children and knows its
@@ -95,9 +97,67 @@ public:
     bool isOn() const { return hasState(Fw::OnState); }
     void setColor(const Color& color) { m_color = color; }
     void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
-    void setOpacity(float opacity) { m_opacity = opacity; }
+    // Clamped to 0..1.
+    void setOpacity(float opacity);
     void setDraggable(bool draggable) { setProp(PropDraggable, draggable, true); }
     bool isDraggable() const { return hasProp(PropDraggable); }
+    void setFixedSize(bool fixed) { setProp(PropFixedSize, fixed); }
+    bool isFixedSize() const { return hasProp(PropFixedSize); }
+    void setRotation(float degrees) { m_rotation = degrees; }
+    float getRotation() const { return m_rotation; }
+    // The registered shader of that name; an empty name removes it.
+    virtual void setShader(const std::string& name);
+    bool hasShader() const { return m_shader != nullptr; }
+    const std::shared_ptr<PainterShaderProgram>& getShader() const { return m_shader; }
+
+    // The background rectangle is relative to the widget; a null one is
+    // the whole widget.
+    void setBackgroundOffsetX(int x) { m_backgroundRect.setLeft(x); }
+    void setBackgroundOffsetY(int y) { m_backgroundRect.setTop(y); }
+    void setBackgroundOffset(const Point& offset) { m_backgroundRect.moveTo(offset); }
+    void setBackgroundWidth(int width) { m_backgroundRect.setWidth(width); }
+    void setBackgroundHeight(int height) { m_backgroundRect.setHeight(height); }
+    void setBackgroundSize(const Size& size) { m_backgroundRect.resize(size); }
+    void setBackgroundRect(const Rect& rect) { m_backgroundRect = rect; }
+    const Rect& getBackgroundRect() const { return m_backgroundRect; }
+
+    // The icon loads on the next dispatcher turn; an empty path removes it.
+    void setIcon(const std::string& path);
+    const TexturePtr& getIcon() const { return m_icon; }
+    const std::string& getIconPath() const { return m_iconPath; }
+    void setIconColor(const Color& color) { m_iconColor = color; }
+    void setIconOffsetX(int x) { m_iconOffset.x = x; }
+    void setIconOffsetY(int y) { m_iconOffset.y = y; }
+    void setIconOffset(const Point& offset) { m_iconOffset = offset; }
+    void setIconWidth(int width) { m_iconRect.setWidth(width); }
+    void setIconHeight(int height) { m_iconRect.setHeight(height); }
+    void setIconSize(const Size& size) { m_iconRect.resize(size); }
+    void setIconRect(const Rect& rect) { m_iconRect = rect; }
+    void setIconClip(const Rect& rect) { m_iconClipRect = rect; }
+    void setIconAlign(Fw::AlignmentFlag align) { m_iconAlign = align; }
+    const Color& getIconColor() const { return m_iconColor; }
+    const Point& getIconOffset() const { return m_iconOffset; }
+    const Rect& getIconRect() const { return m_iconRect; }
+    const Rect& getIconClip() const { return m_iconClipRect; }
+    Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
+
+    // Four sides, top, right, bottom, left.
+    void setBorderWidth(int width);
+    void setBorderColor(const Color& color);
+    void setBorderWidthTop(int width) { m_borderWidth[Fw::SideTop] = width; }
+    void setBorderWidthRight(int width) { m_borderWidth[Fw::SideRight] = width; }
+    void setBorderWidthBottom(int width) { m_borderWidth[Fw::SideBottom] = width; }
+    void setBorderWidthLeft(int width) { m_borderWidth[Fw::SideLeft] = width; }
+    void setBorderColorTop(const Color& color) { m_borderColor[Fw::SideTop] = color; }
+    void setBorderColorRight(const Color& color) { m_borderColor[Fw::SideRight] = color; }
+    void setBorderColorBottom(const Color& color) { m_borderColor[Fw::SideBottom] = color; }
+    void setBorderColorLeft(const Color& color) { m_borderColor[Fw::SideLeft] = color; }
+    int getBorderWidth(Fw::Side side) const { return m_borderWidth[side]; }
+    const Color& getBorderColor(Fw::Side side) const { return m_borderColor[side]; }
+
+    // Layers draw in their order, 0 to 4; larger values give 4.
+    void setDrawOrder(Fw::DrawLayer layer, int order);
+    uint8_t getDrawOrder(Fw::DrawLayer layer) const { return m_drawOrders[layer]; }
     const Color& getColor() const { return m_color; }
     const Color& getBackgroundColor() const { return m_backgroundColor; }
     float getOpacity() const { return m_opacity; }
@@ -252,6 +312,19 @@ private:
     Color m_color{Color::white};
     Color m_backgroundColor{Color::alpha};
     float m_opacity{1.0f};
+    float m_rotation{0.0f};
+    std::shared_ptr<PainterShaderProgram> m_shader;
+    Rect m_backgroundRect;
+    TexturePtr m_icon;
+    std::string m_iconPath;
+    Color m_iconColor{Color::white};
+    Point m_iconOffset;
+    Rect m_iconRect;
+    Rect m_iconClipRect;
+    Fw::AlignmentFlag m_iconAlign{Fw::AlignNone};
+    int32_t m_borderWidth[4]{};
+    Color m_borderColor[4]{Color::black, Color::black, Color::black, Color::black};
+    uint8_t m_drawOrders[Fw::DrawLayerCount]{};
     uint64_t m_props{0};
     uint32_t m_states{0};
     Size m_minSize{-1, -1};

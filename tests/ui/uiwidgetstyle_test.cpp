@@ -6,39 +6,15 @@
 
 #include "common/logcapture.h"
 #include "events/eventdispatcher.h"
-#include "kzml/kzmldocument.h"
 #include "kzml/kzmlnode.h"
-#include "lua/luabinder.h"
 #include "lua/luainterface.h"
+#include "ui/styletest.h"
 #include "ui/uiwidget.h"
 
 namespace
 {
 
-class UIWidgetStyleTest : public testing::Test
-{
-protected:
-    // Widgets call their Lua fields, so Lua must know the class.
-    static void SetUpTestSuite()
-    {
-        g_dispatcher.init();
-        g_lua.init();
-        g_lua.registerClass<UIWidget>();
-    }
-    static void TearDownTestSuite()
-    {
-        g_lua.terminate();
-        g_dispatcher.shutdown();
-    }
-    void TearDown() override { g_dispatcher.poll(); }
-
-    // The first node of a markup text.
-    static KZMLNodePtr style(const std::string& markup)
-    {
-        std::istringstream in(markup);
-        return KZMLDocument::parse(in, "test.kzui")->atIndex(0);
-    }
-};
+using UIWidgetStyleTest = StyleTest;
 
 const char* const ButtonStyle = R"(Button
   color: white

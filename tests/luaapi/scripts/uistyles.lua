@@ -135,3 +135,18 @@ Panel < UIWidget
     g_ui.clearStyles()
     assertNil(g_ui.getStyle('Panel'))
 end)
+
+test('"@" keys give handlers from the first style only, "&" keys set fields on every style', function()
+    local widget = UIWidget.create()
+    widget:applyStyle({ ['@onPing'] = 'return self:getId() .. "!"', ['&label'] = "'x' .. 1", ['&tint'] = ' #ff0000 ' })
+    assertEq(widget:onPing(), widget:getId() .. '!')
+    assertEq(widget.label, 'x1')
+    assertEq(widget.tint, '#ff0000')
+    widget:applyStyle({ ['@onPing'] = 'function(self) return "later" end', ['&label'] = '6 * 7' })
+    assertEq(widget:onPing(), widget:getId() .. '!')
+    assertEq(widget.label, 42)
+    -- A whole function expression is taken as it stands.
+    local other = UIWidget.create()
+    other:applyStyle({ ['@onPing'] = 'function(self, n) return n + 1 end' })
+    assertEq(other:onPing(1), 2)
+end)
