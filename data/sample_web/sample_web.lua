@@ -6,61 +6,68 @@ local SETTINGS_FILE = "/sample_web/sample_web.kzml"
 local ECHO_MESSAGE = "hello from korvalin"
 local TIMEOUT = 10
 
--- The operations this module started, by id: g_http's events are shared
--- by every module.
+-- The operations this module started, by id, with their URLs.
 local pages = {}
 local sockets = {}
+-- The g_http event fields this module set, with what was there before.
+local installed = {}
 
-local function setting(settings, key)
-  return settings and settings:getValue(key) or ""
+-- g_http's events are shared by every module: a handler takes the
+-- operations of this module and hands the others on to the one before it.
+local function install(field, operations, handler)
+  local previous = g_http[field]
+  local function dispatch(id, ...)
+    if operations[id] then
+      return handler(id, operations[id], ...)
+    elseif previous then
+      return previous(id, ...)
+    end
+  end
+  installed[field] = {dispatch = dispatch, previous = previous}
+  g_http[field] = dispatch
 end
 
-local function onGet(id, url, err, response)
-  if not pages[id] then
-    return
+local function uninstall()
+  for field, entry in pairs(installed) do
+    if g_http[field] == entry.dispatch then
+      g_http[field] = entry.previous
+    end
   end
+  installed = {}
+end
+
+local function onGet(id, url, _, err, response)
   pages[id] = nil
   if err ~= "" then
     g_logger.warning(string.format("web: page %s failed: %s", url, err))
-    return
-  end
-  g_logger.info(string.format("web: page %s: %d bytes", url, #response))
-end
-
-local function onWsOpen(id, text)
-  if sockets[id] then
-    g_logger.info(string.format("web: socket %s open (%s)", sockets[id], text))
+  else
+    g_logger.info(string.format("web: page %s: %d bytes", url, #response))
   end
 end
 
-local function onWsMessage(id, message)
-  if not sockets[id] then
-    return
-  end
+local function onWsOpen(_, url, text)
+  g_logger.info(string.format("web: socket %s open (%s)", url, text))
+end
+
+local function onWsMessage(id, _, message)
   g_logger.info(string.format("web: echo '%s'", message))
   if message == ECHO_MESSAGE then
     g_http.wsClose(id)
   end
 end
 
-local function onWsError(id, text)
-  if sockets[id] then
-    g_logger.warning(string.format("web: socket %s failed: %s", sockets[id], text))
+-- An error or a close ends the connection.
+local function socketEnded(log, form)
+  return function(id, url, text)
     sockets[id] = nil
-  end
-end
-
-local function onWsClose(id, text)
-  if sockets[id] then
-    g_logger.info(string.format("web: socket %s closed (%s)", sockets[id], text))
-    sockets[id] = nil
+    log(string.format(form, url, text))
   end
 end
 
 function init()
   local settings = g_configs.load(SETTINGS_FILE)
-  local pageUrl = setting(settings, "pageUrl")
-  local socketUrl = setting(settings, "socketUrl")
+  local pageUrl = settings and settings:getValue("pageUrl") or ""
+  local socketUrl = settings and settings:getValue("socketUrl") or ""
   g_configs.unload(SETTINGS_FILE)
 
   if pageUrl == "" and socketUrl == "" then
@@ -68,11 +75,11 @@ function init()
     return
   end
 
-  g_http.onGet = onGet
-  g_http.onWsOpen = onWsOpen
-  g_http.onWsMessage = onWsMessage
-  g_http.onWsError = onWsError
-  g_http.onWsClose = onWsClose
+  install("onGet", pages, onGet)
+  install("onWsOpen", sockets, onWsOpen)
+  install("onWsMessage", sockets, onWsMessage)
+  install("onWsError", sockets, socketEnded(g_logger.warning, "web: socket %s failed: %s"))
+  install("onWsClose", sockets, socketEnded(g_logger.info, "web: socket %s closed (%s)"))
 
   if pageUrl ~= "" then
     pages[g_http.get(pageUrl, TIMEOUT)] = pageUrl
@@ -94,7 +101,5 @@ function terminate()
   end
   pages = {}
   sockets = {}
-  for _, field in ipairs({"onGet", "onWsOpen", "onWsMessage", "onWsError", "onWsClose"}) do
-    g_http[field] = nil
-  end
+  uninstall()
 end

@@ -66,6 +66,19 @@ protected:
         writeFile(work() / "sample_web" / "sample_web.kzml", "pageUrl: " + pageUrl + "\nsocketUrl: " + socketUrl + "\n");
     }
 
+    // A module loaded before the sample that fetches a page of its own with
+    // g_http's shared event fields.
+    void addNeighbour(const std::string& url)
+    {
+        writeFile(work() / "neighbour" / "neighbour.kzmod",
+                  "Module\n  name: neighbour\n  autoload: true\n  autoload-priority: 250\n  scripts: [neighbour]\n");
+        writeFile(work() / "neighbour" / "neighbour.lua", "local id\n"
+                  "g_http.onGet = function(got, url, err, response)\n"
+                  "  g_logger.info(string.format('neighbour: %s %s %d bytes', tostring(got == id), err, #response))\n"
+                  "end\n"
+                  "id = g_http.get('" + url + "', 10)\n");
+    }
+
     // Runs the client until the output holds every line, then ends it as a user would.
     std::string runUntil(const std::vector<std::string>& lines)
     {
@@ -104,8 +117,10 @@ TEST_P(SampleWebOver, FetchesThePageAndHearsItsMessageEchoed)
     const std::string pageUrl = http.urlWithHost("localhost", "/news");
     const std::string socketUrl = fmt::format("{}://localhost:{}/echo", tls ? "wss" : "ws", socket.port());
     setAddresses(pageUrl, socketUrl);
+    addNeighbour(http.url("/neighbour"));
 
-    const std::string output = runUntil({"\nfps: ", fmt::format("web: socket {} closed (close_code::normal)\n", socketUrl)});
+    const std::string output = runUntil({"\nfps: ", fmt::format("web: socket {} closed (close_code::normal)\n", socketUrl),
+                                         fmt::format("neighbour: true  {} bytes\n", page.size())});
 
     for (const std::string& line : {fmt::format("web: page {}: {} bytes\n", pageUrl, page.size()),
                                     fmt::format("web: socket {} open (code::websocket_open)\n", socketUrl),
@@ -114,9 +129,14 @@ TEST_P(SampleWebOver, FetchesThePageAndHearsItsMessageEchoed)
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
     EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;
     EXPECT_EQ(echoed.load(), 1);
-    ASSERT_EQ(http.requests().size(), 1u);
-    EXPECT_EQ(http.requests()[0].substr(0, http.requests()[0].find("\r\n")), "GET /news HTTP/1.0");
-    EXPECT_EQ(http.encrypted(), std::vector<bool>{tls});
+    // The neighbour's report reached its own handler; the sample's page did not.
+    EXPECT_EQ(output.find("neighbour: false"), std::string::npos) << output;
+    std::vector<std::string> requestLines;
+    for (const std::string& request : http.requests())
+        requestLines.push_back(request.substr(0, request.find("\r\n")));
+    std::sort(requestLines.begin(), requestLines.end());
+    EXPECT_EQ(requestLines, (std::vector<std::string>{"GET /neighbour HTTP/1.0", "GET /news HTTP/1.0"}));
+    EXPECT_EQ(http.encrypted(), (std::vector<bool>{tls, tls}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, SampleWebOver, ::testing::Values(Transport{"Plain", false}, Transport{"Tls", true}),
