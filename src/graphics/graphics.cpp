@@ -4,7 +4,9 @@
 
 #include "core/global.h"
 #include "core/logger.h"
+#include "graphics/fontmanager.h"
 #include "graphics/painter.h"
+#include "graphics/ttfloader.h"
 #include "graphics/windowcursor.h"
 #include "graphics/windowicon.h"
 #include "graphics/texturemanager.h"
@@ -72,6 +74,7 @@ void Graphics::init()
     // A painter of an earlier init belongs to a context that may be gone.
     g_painter = std::make_unique<Painter>();
     g_textures.init();
+    TTFLoader::init();
     installWindowIconLoader();
     installWindowCursorLoader();
 }
@@ -79,6 +82,7 @@ void Graphics::init()
 void Graphics::terminate()
 {
     g_painter.reset();
+    g_fonts.terminate();
     g_textures.terminate();
     m_initialized.store(false, std::memory_order_release);
 }

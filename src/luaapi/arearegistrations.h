@@ -30,6 +30,8 @@ void registerMouseLuaApi();
 void registerGraphicsLuaApi();
 // g_textures: preloading, the cache and the live reload.
 void registerTexturesLuaApi();
+// g_fonts: importing fonts by file.
+void registerFontsLuaApi();
 // g_shaders and the classes ShaderProgram and PainterShaderProgram.
 void registerShadersLuaApi();
 // g_sounds and the classes SoundSource, CombinedSoundSource,

@@ -27,6 +27,7 @@ void registerFrameworkLuaApi()
     registerMouseLuaApi();
     registerGraphicsLuaApi();
     registerTexturesLuaApi();
+    registerFontsLuaApi();
     registerShadersLuaApi();
     registerSoundLuaApi();
     registerUiLuaApi();

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/files.h"
+#include "common/logcapture.h"
+#include "fonttest.h"
+#include "graphics/fontmanager.h"
+#include "graphics/texture.h"
+#include "graphics/ttfloader.h"
+#include "resources/resourcemanager.h"
+
+namespace {
+
+TEST_F(FontTest, DescriptionsSetTheDefaultsInImportOrder)
+{
+    // The first description is the default font, the next the widgets'.
+    EXPECT_EQ(g_fonts.getDefaultFont(), m_cells);
+    EXPECT_EQ(g_fonts.getDefaultWidgetFont(), m_fixed);
+
+    writeFile(m_dir.path() / "third.kzfont", "Font\n  name: third\n  texture: cells.png\n  glyph-size: 8 10\n"
+                                             "  height: 10\n  widget-default: true\n");
+    ASSERT_TRUE(g_fonts.importFont("/third"));
+    EXPECT_EQ(g_fonts.getDefaultWidgetFont()->getName(), "third");
+
+    // A re-import replaces the entry; a holder keeps the old font.
+    const BitmapFontPtr held = m_cells;
+    ASSERT_TRUE(g_fonts.importFont("/cells"));
+    EXPECT_NE(g_fonts.getFont("cells"), held);
+    EXPECT_EQ(held->getGlyphsAdvance()['A'], fontfixtures::cellsWidth('A'));
+    EXPECT_EQ(g_fonts.getFonts().size(), 3u);
+}
+
+TEST_F(FontTest, FailedImportsAreLoggedAndChangeNothing)
+{
+    writeFile(m_dir.path() / "noheight.kzfont", "Font\n  name: noheight\n  texture: cells.png\n  glyph-size: 8 10\n");
+    writeFile(m_dir.path() / "nofont.kzfont", "Other\n  name: x\n");
+    const struct
+    {
+        const char* file;
+        const char* logged;
+    } cases[] = {
+        {"/noheight", "Unable to load font from file '/noheight.kzfont': "},
+        {"/nofont", "Unable to load font from file '/nofont.kzfont': "},
+        {"/missing", "Unable to load font from file '/missing"},
+        {"/missing.ttf", "TTF font file not found: /missing.ttf (searched in /data/fonts/ and other locations)"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(g_fonts.importFont(c.file)) << c.file;
+        EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
+    }
+    EXPECT_FALSE(g_fonts.fontExists("noheight"));
+    EXPECT_EQ(g_fonts.getFonts().size(), 2u);
+
+    LogCapture log;
+    EXPECT_EQ(g_fonts.getFont("nothing"), m_cells);
+    EXPECT_NE(log.text().find("font 'nothing' not found"), std::string::npos);
+}
+
+// A description whose texture is gone lays text out with no advances and
+// has nothing to draw.
+TEST_F(FontTest, AFontWithoutTextureLaysOutNothing)
+{
+    writeFile(m_dir.path() / "blind.kzfont", "Font\n  name: blind\n  texture: gone.png\n  glyph-size: 8 10\n  height: 10\n");
+    LogCapture log;
+    ASSERT_TRUE(g_fonts.importFont("/blind"));
+    const BitmapFontPtr font = g_fonts.getFont("blind");
+    EXPECT_EQ(font->calculateTextRectSize("abc"), Size(0, 10));
+    std::vector<Point> positions;
+    EXPECT_TRUE(font->getDrawTextCoords("abc", Size(0, 10), 5, Rect(0, 0, 50, 50), positions).empty());
+}
+
+TEST(TrueTypeNames, NameCarriesSizeAndOutline)
+{
+    EXPECT_EQ(TTFLoader::fontName("fonts/arial", 16, 0, Color::black), "arial_16");
+    EXPECT_EQ(TTFLoader::fontName("fonts\\arial.ttf", 16, 2, Color::red), "arial_16_s2_ff0000ff");
+    EXPECT_EQ(TTFLoader::fontName("a.b/sans.otf", 9, 1, Color(0, 128, 255, 64)), "sans_9_s1_0080ff40");
+}
+
+class TrueTypeTest : public FontTest
+{
+protected:
+    void SetUp() override
+    {
+        FontTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(std::filesystem::exists(fontfixtures::dejaVuDirectory() / "DejaVuSans.ttf"));
+        ASSERT_TRUE(g_resources.addSearchPath(fontfixtures::dejaVuDirectory().string()));
+    }
+};
+
+TEST_F(TrueTypeTest, ImportsByFileNameWithAndWithoutExtension)
+{
+    EXPECT_EQ(g_fonts.importTTF("DejaVuSans", 16), "DejaVuSans_16");
+    ASSERT_TRUE(g_fonts.importFontWithSize("/DejaVuSans.ttf", 20));
+    const BitmapFontPtr font = g_fonts.getFont("DejaVuSans_20");
+    ASSERT_EQ(font->getName(), "DejaVuSans_20");
+    EXPECT_TRUE(font->getTexture()->isSmooth());
+    EXPECT_EQ(font->getFirstGlyph(), 32);
+    EXPECT_GE(font->getGlyphHeight(), 20);
+    // The space draws nothing but advances; a capital is taller than a
+    // lower-case x and sits on the same baseline.
+    EXPECT_EQ(font->getGlyphsSize()[' '], Size(0, 0));
+    EXPECT_GT(font->getGlyphsAdvance()[' '], 0);
+    const int baselineH = font->getGlyphsOffset()['H'].y + font->getGlyphsSize()['H'].height();
+    const int baselineX = font->getGlyphsOffset()['x'].y + font->getGlyphsSize()['x'].height();
+    EXPECT_EQ(baselineH, baselineX);
+    EXPECT_GT(font->getGlyphsSize()['H'].height(), font->getGlyphsSize()['x'].height());
+    EXPECT_EQ(font->getGlyphsAdvance()[127], 1);
+
+    // The outline widens every glyph by twice its width and its advance by it.
+    EXPECT_EQ(g_fonts.importTTF("DejaVuSans.ttf", 20, 2, Color::red), "DejaVuSans_20_s2_ff0000ff");
+    const BitmapFontPtr outlined = g_fonts.getFont("DejaVuSans_20_s2_ff0000ff");
+    EXPECT_EQ(outlined->getGlyphsAdvance()['H'], font->getGlyphsAdvance()['H'] + 2);
+    EXPECT_NEAR(outlined->getGlyphsSize()['H'].width(), font->getGlyphsSize()['H'].width() + 4, 1);
+}
+
+TEST_F(TrueTypeTest, ALoadWithoutFreeTypeFails)
+{
+    TTFLoader::terminate();
+    LogCapture log;
+    EXPECT_EQ(g_fonts.importTTF("DejaVuSans", 16), "");
+    EXPECT_NE(log.text().find("FreeType library not initialized. Call TTFLoader::init() first"), std::string::npos);
+    EXPECT_NE(log.text().find("Failed to load TTF font: DejaVuSans"), std::string::npos);
+    TTFLoader::init();
+}
+
+} // namespace
