@@ -19,6 +19,7 @@ void luaapi::registerUiLuaApi()
     setUiLuaPushers({
         [](const KZMLNodePtr& node) { return push_luavalue(node); },
         [](const Rect& rect) { return push_luavalue(rect); },
+        [](const Point& point) { return push_luavalue(point); },
     });
     g_lua.registerClass<UIWidget>();
     g_lua.bindClassFunctions<UIWidget>({

@@ -32,3 +32,8 @@ int push_luavalue(const RectArgument& argument)
 {
     return pushWith(s_pushers.rect, argument.rect);
 }
+
+int push_luavalue(const PointArgument& argument)
+{
+    return pushWith(s_pushers.point, argument.point);
+}

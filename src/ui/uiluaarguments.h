@@ -17,12 +17,19 @@ struct RectArgument
     Rect rect;
 };
 
+struct PointArgument
+{
+    Point point;
+};
+
 struct UiLuaPushers
 {
     std::function<int(const KZMLNodePtr&)> node;
     std::function<int(const Rect&)> rect;
+    std::function<int(const Point&)> point;
 };
 
 void setUiLuaPushers(UiLuaPushers pushers);
 int push_luavalue(const StyleNodeArgument& argument);
 int push_luavalue(const RectArgument& argument);
+int push_luavalue(const PointArgument& argument);

@@ -3,10 +3,15 @@
 #include <memory>
 #include <vector>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/global.h"
 #include "core/stats.h"
+#include "events/eventdispatcher.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
+#include "platform/platformwindow.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -20,6 +25,8 @@ void UIManager::init()
 {
     m_rootWidget = std::make_shared<UIWidget>();
     m_rootWidget->setId("root");
+    m_mouseReceiver = m_rootWidget;
+    m_keyboardReceiver = m_rootWidget;
 
     // The widget report starts at the root and walks the children.
     g_stats.setWidgetInspector({
@@ -41,8 +48,13 @@ void UIManager::terminate()
     g_stats.setWidgetInspector({});
     if (m_rootWidget)
         m_rootWidget->destroyChildren();
+    m_mouseReceiver = nullptr;
+    m_keyboardReceiver = nullptr;
     m_rootWidget = nullptr;
     clearStyles();
+    m_draggingWidget = nullptr;
+    m_hoveredWidget = nullptr;
+    m_pressedWidget = nullptr;
 }
 
 void UIManager::resize(const Size& size)
@@ -51,11 +63,213 @@ void UIManager::resize(const Size& size)
         m_rootWidget->setRect(Rect(0, 0, size.width(), size.height()));
 }
 
-// The manager keeps no receivers, hovered or pressed widgets yet.
-void UIManager::onWidgetDestroy(const UIWidgetPtr&) {}
+void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
+{
+    if (m_keyboardReceiver == widget)
+        m_keyboardReceiver = m_rootWidget;
+    if (m_mouseReceiver == widget)
+        m_mouseReceiver = m_rootWidget;
+    if (m_hoveredWidget == widget)
+        updateHoveredWidget();
+    if (m_pressedWidget == widget)
+        changePressedWidget(nullptr, Point(), true);
+    // No drop target is searched at the origin.
+    if (m_draggingWidget == widget)
+        changeDraggingWidget(nullptr, Point());
+}
 
-// No widget takes input yet.
-void UIManager::inputEvent(const InputEvent&) {}
+void UIManager::inputEvent(const InputEvent& event)
+{
+    switch (event.type) {
+        case Fw::KeyTextInputEvent:
+            m_keyboardReceiver->dispatchKeyText(event.keyText);
+            break;
+        case Fw::KeyDownInputEvent:
+            m_keyboardReceiver->dispatchKeyDown(event.keyCode, static_cast<int>(event.keyboardModifiers));
+            break;
+        case Fw::KeyPressInputEvent:
+            m_keyboardReceiver->dispatchKeyPress(event.keyCode, static_cast<int>(event.keyboardModifiers),
+                                                 event.autoRepeatTicks);
+            break;
+        case Fw::KeyUpInputEvent:
+            m_keyboardReceiver->dispatchKeyUp(event.keyCode, static_cast<int>(event.keyboardModifiers));
+            break;
+        case Fw::MousePressInputEvent:
+            mousePress(event);
+            break;
+        case Fw::MouseReleaseInputEvent:
+            mouseRelease(event);
+            break;
+        case Fw::MouseMoveInputEvent:
+            mouseMove(event);
+            break;
+        case Fw::MouseWheelInputEvent:
+            mouseWheel(event);
+            break;
+        case Fw::NoInputEvent:
+            break;
+    }
+}
+
+// The target lists own their widgets until the event ends, so a handler
+// may destroy any of them.
+void UIManager::mousePress(const InputEvent& event)
+{
+    const Point& point = event.mousePos;
+    std::deque<UIWidgetPtr> targets;
+    const UIWidgetPtr receiver = m_mouseReceiver;
+    receiver->collectWidgetsUnderPoint(point, targets, false);
+
+    if (event.mouseButton == Fw::MouseLeftButton && !receiver->hasState(Fw::HiddenState)) {
+        UIWidgetPtr clicked = receiver->recursiveGetChildByPos(point, false);
+        if (clicked && !clicked->isEnabled())
+            clicked = nullptr;
+        changePressedWidget(clicked, point, true);
+    }
+
+    for (const UIWidgetPtr& widget : targets) {
+        widget->recursiveFocus(Fw::MouseFocusReason);
+        if (widget->onMousePress(point, event.mouseButton))
+            break;
+    }
+}
+
+void UIManager::mouseRelease(const InputEvent& event)
+{
+    const Point& point = event.mousePos;
+    const bool left = event.mouseButton == Fw::MouseLeftButton;
+    bool accepted = false;
+    if (m_draggingWidget && left)
+        accepted = changeDraggingWidget(nullptr, point);
+
+    if (!accepted) {
+        std::deque<UIWidgetPtr> targets;
+        m_mouseReceiver->collectWidgetsUnderPoint(point, targets, false);
+        // The pressed widget hears its release first, wherever it is.
+        if (m_pressedWidget) {
+            const auto it = std::find(targets.begin(), targets.end(), m_pressedWidget);
+            if (it != targets.end())
+                targets.erase(it);
+            targets.push_front(m_pressedWidget);
+        }
+        for (const UIWidgetPtr& widget : targets)
+            if (widget->onMouseRelease(point, event.mouseButton))
+                break;
+    }
+
+    // A release that ends an accepted drop is no click.
+    if (m_pressedWidget && left)
+        changePressedWidget(nullptr, point, !accepted);
+}
+
+void UIManager::mouseMove(const InputEvent& event)
+{
+    const Point& point = event.mousePos;
+    if (m_pressedWidget && m_pressedWidget->isDraggable() && m_draggingWidget != m_pressedWidget) {
+        const Point from = m_pressedWidget->getLastClickPosition();
+        const float distance = std::hypot(static_cast<float>(point.x - from.x), static_cast<float>(point.y - from.y));
+        if (distance >= 4.0f)
+            changeDraggingWidget(m_pressedWidget, point - event.mouseMoved);
+    }
+
+    updateHoveredWidget(true);
+
+    if (const UIWidgetPtr dragging = m_draggingWidget; dragging && dragging->onDragMove(point, event.mouseMoved))
+        return;
+    if (const UIWidgetPtr pressed = m_pressedWidget; pressed && pressed->onMouseMove(point, event.mouseMoved))
+        return;
+
+    std::deque<UIWidgetPtr> targets;
+    m_mouseReceiver->collectMoveTargets(point, targets);
+    for (const UIWidgetPtr& widget : targets)
+        if (widget->onMouseMove(point, event.mouseMoved))
+            break;
+}
+
+// The wheel turns what is under the mouse, grab or no grab.
+void UIManager::mouseWheel(const InputEvent& event)
+{
+    std::deque<UIWidgetPtr> targets;
+    m_rootWidget->collectWidgetsUnderPoint(event.mousePos, targets, false);
+    for (const UIWidgetPtr& widget : targets)
+        if (widget->onMouseWheel(event.mousePos, event.wheelDirection))
+            break;
+}
+
+void UIManager::changePressedWidget(const UIWidgetPtr& newWidget, const Point& clickPos, bool fireClicks)
+{
+    const UIWidgetPtr old = m_pressedWidget;
+    m_pressedWidget = newWidget;
+    if (fireClicks && old && old->isEnabled() && old->containsPoint(clickPos))
+        old->onClick(clickPos);
+    if (newWidget)
+        newWidget->updateState(Fw::PressedState);
+    if (old)
+        old->updateState(Fw::PressedState);
+}
+
+bool UIManager::changeDraggingWidget(const UIWidgetPtr& newWidget, const Point& point)
+{
+    const UIWidgetPtr old = m_draggingWidget;
+    m_draggingWidget = nullptr;
+    bool accepted = false;
+    if (old) {
+        UIWidgetPtr dropped;
+        if (point != Point() && m_rootWidget) {
+            for (const UIWidgetPtr& widget : m_rootWidget->recursiveGetChildrenByPos(point)) {
+                if (widget->onDrop(old, point)) {
+                    dropped = widget;
+                    break;
+                }
+            }
+        }
+        accepted = old->onDragLeave(dropped, point);
+        old->updateState(Fw::DraggingState);
+    }
+    if (newWidget && newWidget->onDragEnter(point)) {
+        m_draggingWidget = newWidget;
+        newWidget->updateState(Fw::DraggingState);
+        accepted = true;
+    }
+    return accepted;
+}
+
+void UIManager::updateHoveredWidget(bool now)
+{
+    if (!now) {
+        if (m_hoverUpdateScheduled)
+            return;
+        m_hoverUpdateScheduled = true;
+        g_dispatcher.deferEvent([this] { updateHoveredWidget(true); });
+        return;
+    }
+    if (!m_rootWidget)
+        return;
+    m_hoverUpdateScheduled = false;
+
+    UIWidgetPtr hovered = m_rootWidget->recursiveGetChildByPos(g_window.getMousePosition(), false);
+    if (hovered && !hovered->isEnabled())
+        hovered = nullptr;
+    if (hovered == m_hoveredWidget)
+        return;
+
+    const UIWidgetPtr old = m_hoveredWidget;
+    m_hoveredWidget = hovered;
+    if (old) {
+        old->updateState(Fw::HoverState);
+        old->onHoverChange(false);
+    }
+    if (hovered) {
+        hovered->updateState(Fw::HoverState);
+        hovered->onHoverChange(true);
+    }
+}
+
+void UIManager::updateHoverUnderMouse(const UIWidgetPtr& widget)
+{
+    if (widget && widget->containsPoint(g_window.getMousePosition()))
+        updateHoveredWidget();
+}
 
 void UIManager::render(DrawPoolType type)
 {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <deque>
 
 #include "graphics/declarations.h"
 #include "kzml/declarations.h"
@@ -41,9 +42,44 @@ public:
     // A destroyed widget leaves the manager's bookkeeping.
     void onWidgetDestroy(const UIWidgetPtr& widget);
 
+    // Input routing (uimanager.cpp). The receivers are the root unless a
+    // widget grabbed the mouse or the keyboard.
+    void setMouseReceiver(const UIWidgetPtr& widget) { m_mouseReceiver = widget; }
+    void setKeyboardReceiver(const UIWidgetPtr& widget) { m_keyboardReceiver = widget; }
+    const UIWidgetPtr& getMouseReceiver() const { return m_mouseReceiver; }
+    const UIWidgetPtr& getKeyboardReceiver() const { return m_keyboardReceiver; }
+    const UIWidgetPtr& getDraggingWidget() const { return m_draggingWidget; }
+    const UIWidgetPtr& getHoveredWidget() const { return m_hoveredWidget; }
+    const UIWidgetPtr& getPressedWidget() const { return m_pressedWidget; }
+    bool isMouseGrabbed() const { return m_mouseReceiver != m_rootWidget; }
+    bool isKeyboardGrabbed() const { return m_keyboardReceiver != m_rootWidget; }
+    void setDebugBoxesDrawing(bool enabled) { m_drawDebugBoxes = enabled; }
+    bool isDrawingDebugBoxes() const { return m_drawDebugBoxes; }
+
+    void changePressedWidget(const UIWidgetPtr& newWidget, const Point& clickPos, bool fireClicks);
+    bool changeDraggingWidget(const UIWidgetPtr& newWidget, const Point& point);
+    // Now, or once on the next dispatcher turn however often it is asked.
+    void updateHoveredWidget(bool now = false);
+    // A change of the tree under the mouse: the hover follows next turn.
+    void updateHoverUnderMouse(const UIWidgetPtr& widget);
+
 private:
+    void mousePress(const InputEvent& event);
+    void mouseRelease(const InputEvent& event);
+    void mouseMove(const InputEvent& event);
+    void mouseWheel(const InputEvent& event);
+
     UIWidgetPtr m_rootWidget;
     std::unordered_map<std::string, KZMLNodePtr> m_styles;
+
+    // Input routing.
+    UIWidgetPtr m_mouseReceiver;
+    UIWidgetPtr m_keyboardReceiver;
+    UIWidgetPtr m_draggingWidget;
+    UIWidgetPtr m_hoveredWidget;
+    UIWidgetPtr m_pressedWidget;
+    bool m_hoverUpdateScheduled{false};
+    bool m_drawDebugBoxes{false};
 };
 
 extern UIManager& g_ui;

@@ -10,6 +10,7 @@
 #include "events/eventdispatcher.h"
 #include "lua/luacalls.h"
 #include "lua/luainterface.h"
+#include "ui/uimanager.h"
 
 namespace
 {
@@ -45,6 +46,8 @@ UIWidget::UIWidget() :
     m_source(creationSource())
 {
     setProp(PropExplicitlyEnabled | PropExplicitlyVisible | PropFocusable | PropFirstOnStyle, true);
+    // The first press of a widget is never the second of a double click.
+    m_clickTimer.stop();
     g_stats.addWidget(this);
 }
 
@@ -126,9 +129,17 @@ void UIWidget::updateState(Fw::WidgetState state)
         case Fw::AlternateState:
             newValue = parent && (m_childIndex % 2) == 1;
             break;
+        case Fw::HoverState:
+            newValue = g_ui.getHoveredWidget().get() == this && !hasState(Fw::DisabledState);
+            break;
+        case Fw::PressedState:
+            newValue = g_ui.getPressedWidget().get() == this;
+            break;
+        case Fw::DraggingState:
+            newValue = g_ui.getDraggingWidget().get() == this;
+            break;
         default:
-            // Hover, press, drag and the device follow the UI manager and the
-            // application; checked and on have no rule.
+            // The device follows the application; checked and on have no rule.
             return;
     }
 
@@ -136,8 +147,12 @@ void UIWidget::updateState(Fw::WidgetState state)
         for (const UIWidgetPtr& child : std::deque<UIWidgetPtr>(m_children))
             child->updateState(state);
 
-    if (setState(state, newValue) && state == Fw::HiddenState)
+    if (!setState(state, newValue))
+        return;
+    if (state == Fw::HiddenState)
         onVisibilityChange(!newValue);
+    else if (state == Fw::DisabledState && !newValue && hasState(Fw::HoverState))
+        g_ui.updateHoveredWidget();
 }
 
 void UIWidget::updateStates()
@@ -207,6 +222,7 @@ void UIWidget::setVisible(bool visible)
             parent->focusPreviousChild(Fw::ActiveFocusReason, true);
     updateState(Fw::ActiveState);
     updateState(Fw::HiddenState);
+    g_ui.updateHoverUnderMouse(static_self_cast());
 }
 
 void UIWidget::setFocusable(bool focusable)

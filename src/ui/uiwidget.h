@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/timer.h"
 #include "graphics/declarations.h"
 #include "kzml/declarations.h"
 #include "lua/luaobject.h"
+#include "platform/inputevent.h"
 #include "stdext/color.h"
 #include "stdext/geometry.h"
 #include "ui/declarations.h"
@@ -259,6 +261,53 @@ public:
     int getPaddingBottom() const { return m_paddingBottom; }
     int getPaddingLeft() const { return m_paddingLeft; }
 
+    // Input (uiwidgetinput.cpp). The key walks go down the focus chain,
+    // deepest first; the collections list the widgets under a point, the
+    // innermost first.
+    bool dispatchKeyText(const std::string& keyText);
+    bool dispatchKeyDown(Fw::Key keyCode, int keyboardModifiers);
+    bool dispatchKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepeatTicks);
+    bool dispatchKeyUp(Fw::Key keyCode, int keyboardModifiers);
+    bool collectWidgetsUnderPoint(const Point& point, std::deque<UIWidgetPtr>& widgets, bool checkOwnRect);
+    void collectMoveTargets(const Point& point, std::deque<UIWidgetPtr>& widgets);
+    void recursiveFocus(Fw::FocusReason reason);
+    void focusNextChild(Fw::FocusReason reason, bool rotate = false);
+    void grabMouse();
+    void ungrabMouse();
+    void grabKeyboard();
+    void ungrabKeyboard();
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    bool isHovered() const { return hasState(Fw::HoverState); }
+    bool isPressed() const { return hasState(Fw::PressedState); }
+    bool isDragging() const { return hasState(Fw::DraggingState); }
+    void setAutoRepeatDelay(int delay) { m_autoRepeatDelay = static_cast<uint16_t>(delay); }
+    int getAutoRepeatDelay() const { return m_autoRepeatDelay; }
+    const Point& getLastClickPosition() const { return m_lastClickPosition; }
+    // Text-event listeners: 1 text clicks, 2 text hover.
+    void setEventListener(int bits);
+    void removeEventListener(int bits);
+    bool hasEventListener(int bits) const { return (m_eventListeners & bits) != 0; }
+
+    // Input events the UI manager delivers; each calls the Lua field of its
+    // name, and those with a result say whether the event was handled.
+    virtual void onHoverChange(bool hovered);
+    virtual bool onDragEnter(const Point& mousePos);
+    virtual bool onDragLeave(const UIWidgetPtr& droppedWidget, const Point& mousePos);
+    virtual bool onDragMove(const Point& mousePos, const Point& mouseMoved);
+    virtual bool onDrop(const UIWidgetPtr& draggedWidget, const Point& mousePos);
+    virtual bool onKeyText(const std::string& keyText);
+    virtual bool onKeyDown(Fw::Key keyCode, int keyboardModifiers);
+    virtual bool onKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepeatTicks);
+    virtual bool onKeyUp(Fw::Key keyCode, int keyboardModifiers);
+    virtual bool onMousePress(const Point& mousePos, Fw::MouseButton button);
+    virtual bool onMouseRelease(const Point& mousePos, Fw::MouseButton button);
+    virtual bool onMouseMove(const Point& mousePos, const Point& mouseMoved);
+    virtual bool onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction);
+    virtual bool onClick(const Point& mousePos);
+    virtual bool onDoubleClick(const Point& mousePos);
+    virtual void onTextHoverChange(const std::string& text, bool hovered);
+
     bool isStatsMarked() const { return m_statsMarked; }
     void setStatsMarked(bool marked) { m_statsMarked = marked; }
 
@@ -294,6 +343,7 @@ private:
     void askParent(void (UIWidget::*operation)(const UIWidgetPtr&));
     void clearParentLuaField(const UIWidgetPtr& child);
     void enableOnlyLockHolder();
+    void focusAlong(const UIWidgetList& order, Fw::FocusReason reason, bool rotate);
 
     std::string m_id;
     std::weak_ptr<UIWidget> m_parent;
@@ -338,4 +388,13 @@ private:
     int m_paddingBottom{0};
     int m_paddingLeft{0};
     bool m_statsMarked{false};
+
+    // Input (uiwidgetinput.cpp).
+    template<typename... Args>
+    bool dispatchKey(bool (UIWidget::*walk)(Args...), bool (UIWidget::*handler)(Args...), Args... args);
+    bool ownKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepeatTicks);
+    Timer m_clickTimer;
+    Point m_lastClickPosition;
+    uint16_t m_autoRepeatDelay{500};
+    uint8_t m_eventListeners{0};
 };

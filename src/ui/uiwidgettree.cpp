@@ -64,6 +64,7 @@ void UIWidget::addChild(const UIWidgetPtr& child)
         previousLast->updateState(Fw::MiddleState);
         previousLast->updateState(Fw::LastState);
     }
+    g_ui.updateHoverUnderMouse(child);
 }
 
 void UIWidget::insertChild(int index, const UIWidgetPtr& child)
@@ -89,6 +90,7 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     child->setParent(static_self_cast());
     child->updateStates();
     updateChildrenIndexStates();
+    g_ui.updateHoverUnderMouse(child);
 }
 
 void UIWidget::removeChild(const UIWidgetPtr& child)
@@ -118,6 +120,7 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
 
     if (wasFocused && m_autoFocusPolicy != Fw::AutoFocusNone && !m_focusedChild)
         focusPreviousChild(Fw::ActiveFocusReason, true);
+    g_ui.updateHoverUnderMouse(child);
 }
 
 void UIWidget::removeChildByIndex(int index)
@@ -305,19 +308,32 @@ void UIWidget::focusChild(const UIWidgetPtr& child, Fw::FocusReason reason)
 
 void UIWidget::focusPreviousChild(Fw::FocusReason reason, bool rotate)
 {
+    focusAlong(UIWidgetList(m_children.rbegin(), m_children.rend()), reason, rotate);
+}
+
+void UIWidget::focusNextChild(Fw::FocusReason reason, bool rotate)
+{
+    focusAlong(getChildrenList(), reason, rotate);
+}
+
+// The first eligible child after the focused one in `order`, then (rotating)
+// from the start of `order` up to it; the whole order when none is focused.
+void UIWidget::focusAlong(const UIWidgetList& order, Fw::FocusReason reason, bool rotate)
+{
     if (isDestroyed())
         return;
     const auto eligible = [this](const UIWidgetPtr& child) {
         return child != m_focusedChild && child->isFocusable() && child->isExplicitlyEnabled() && child->isVisible();
     };
-    // Before the focused child backwards, then (rotating) from the last one
-    // down to just after it.
+    const auto focused = std::find(order.begin(), order.end(), m_focusedChild);
     UIWidgetList candidates;
-    const auto focused = std::find(m_children.begin(), m_children.end(), m_focusedChild);
-    const auto split = focused == m_children.end() ? m_children.end() : focused;
-    candidates.insert(candidates.end(), std::make_reverse_iterator(split), m_children.rend());
-    if (rotate && focused != m_children.end())
-        candidates.insert(candidates.end(), m_children.rbegin(), std::make_reverse_iterator(focused + 1));
+    if (focused == order.end()) {
+        candidates = order;
+    } else {
+        candidates.assign(focused + 1, order.end());
+        if (rotate)
+            candidates.insert(candidates.end(), order.begin(), focused);
+    }
     const auto found = std::find_if(candidates.begin(), candidates.end(), eligible);
     if (found != candidates.end())
         focusChild(*found, reason);

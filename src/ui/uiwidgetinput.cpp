@@ -1,0 +1,244 @@
+#include <string>
+
+#include "lua/luacalls.h"
+#include "lua/luainterface.h"
+#include "ui/uiluaarguments.h"
+#include "ui/uimanager.h"
+#include "ui/uiwidget.h"
+
+namespace
+{
+    // A second left press within this time is a double click.
+    constexpr int64_t DoubleClickMs = 200;
+}
+
+// The walk offers the event to the focused children first, on a snapshot so
+// that a handler may change the tree; the widget's own handler decides when
+// none of them took it.
+template<typename... Args>
+bool UIWidget::dispatchKey(bool (UIWidget::*walk)(Args...), bool (UIWidget::*handler)(Args...), Args... args)
+{
+    UIWidgetList focused;
+    for (const UIWidgetPtr& child : m_children)
+        if (child->isExplicitlyEnabled() && child->isExplicitlyVisible() && child->isFocused())
+            focused.push_back(child);
+    for (const UIWidgetPtr& child : focused)
+        if ((child.get()->*walk)(args...))
+            return true;
+    return (this->*handler)(args...);
+}
+
+bool UIWidget::dispatchKeyText(const std::string& keyText)
+{
+    return dispatchKey<const std::string&>(&UIWidget::dispatchKeyText, &UIWidget::onKeyText, keyText);
+}
+
+bool UIWidget::dispatchKeyDown(Fw::Key keyCode, int keyboardModifiers)
+{
+    return dispatchKey<Fw::Key, int>(&UIWidget::dispatchKeyDown, &UIWidget::onKeyDown, keyCode, keyboardModifiers);
+}
+
+bool UIWidget::dispatchKeyUp(Fw::Key keyCode, int keyboardModifiers)
+{
+    return dispatchKey<Fw::Key, int>(&UIWidget::dispatchKeyUp, &UIWidget::onKeyUp, keyCode, keyboardModifiers);
+}
+
+bool UIWidget::dispatchKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepeatTicks)
+{
+    return dispatchKey<Fw::Key, int, int>(&UIWidget::dispatchKeyPress, &UIWidget::ownKeyPress, keyCode,
+                                          keyboardModifiers, autoRepeatTicks);
+}
+
+// A repeat that comes sooner than this widget's delay is not its own.
+bool UIWidget::ownKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepeatTicks)
+{
+    if (autoRepeatTicks != 0 && autoRepeatTicks < m_autoRepeatDelay)
+        return false;
+    return onKeyPress(keyCode, keyboardModifiers, autoRepeatTicks);
+}
+
+bool UIWidget::collectWidgetsUnderPoint(const Point& point, std::deque<UIWidgetPtr>& widgets, bool checkOwnRect)
+{
+    if (isClipping() && !getPaddingRect().contains(point))
+        return false;
+
+    bool hit = false;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if (!child->isExplicitlyEnabled() || !child->isExplicitlyVisible())
+            continue;
+        if (child->collectWidgetsUnderPoint(point, widgets, true)) {
+            hit = true;
+            break;
+        }
+    }
+
+    if (checkOwnRect && !containsPoint(point))
+        return hit;
+    widgets.push_back(static_self_cast());
+    return isDraggable() || !isPhantom() || hit;
+}
+
+void UIWidget::collectMoveTargets(const Point& point, std::deque<UIWidgetPtr>& widgets)
+{
+    if (getPaddingRect().contains(point)) {
+        for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end()))
+            if (child->isExplicitlyEnabled() && child->isExplicitlyVisible() && child->containsPoint(point))
+                child->collectMoveTargets(point, widgets);
+    }
+    widgets.push_back(static_self_cast());
+}
+
+void UIWidget::recursiveFocus(Fw::FocusReason reason)
+{
+    if (isDestroyed())
+        return;
+    const UIWidgetPtr parent = getParent();
+    if (!parent)
+        return;
+    if (isFocusable())
+        parent->focusChild(static_self_cast(), reason);
+    parent->recursiveFocus(reason);
+}
+
+void UIWidget::grabMouse()
+{
+    if (!isDestroyed())
+        g_ui.setMouseReceiver(static_self_cast());
+}
+
+void UIWidget::ungrabMouse()
+{
+    if (g_ui.getMouseReceiver().get() == this)
+        g_ui.setMouseReceiver(g_ui.getRootWidget());
+}
+
+void UIWidget::grabKeyboard()
+{
+    if (!isDestroyed())
+        g_ui.setKeyboardReceiver(static_self_cast());
+}
+
+void UIWidget::ungrabKeyboard()
+{
+    if (g_ui.getKeyboardReceiver().get() == this)
+        g_ui.setKeyboardReceiver(g_ui.getRootWidget());
+}
+
+void UIWidget::setEventListener(int bits)
+{
+    if (hasEventListener(bits))
+        return;
+    m_eventListeners = static_cast<uint8_t>(m_eventListeners | bits);
+}
+
+void UIWidget::removeEventListener(int bits)
+{
+    if (!hasEventListener(bits))
+        return;
+    m_eventListeners = static_cast<uint8_t>(m_eventListeners & ~bits);
+}
+
+namespace
+{
+    // The Lua field's result as a bool: false without Lua or without the field.
+    template<typename... Args>
+    bool handledByLua(UIWidget& widget, const std::string& field, const Args&... args)
+    {
+        return g_lua.isInitialized() && widget.callLuaField<bool>(field, args...);
+    }
+}
+
+void UIWidget::onHoverChange(bool hovered)
+{
+    if (g_lua.isInitialized())
+        callLuaField("onHoverChange", hovered);
+}
+
+bool UIWidget::onDragEnter(const Point& mousePos)
+{
+    return handledByLua(*this, "onDragEnter", PointArgument{mousePos});
+}
+
+bool UIWidget::onDragLeave(const UIWidgetPtr& droppedWidget, const Point& mousePos)
+{
+    return handledByLua(*this, "onDragLeave", droppedWidget, PointArgument{mousePos});
+}
+
+bool UIWidget::onDragMove(const Point& mousePos, const Point& mouseMoved)
+{
+    return handledByLua(*this, "onDragMove", PointArgument{mousePos}, PointArgument{mouseMoved});
+}
+
+bool UIWidget::onDrop(const UIWidgetPtr& draggedWidget, const Point& mousePos)
+{
+    return handledByLua(*this, "onDrop", draggedWidget, PointArgument{mousePos});
+}
+
+bool UIWidget::onKeyText(const std::string& keyText)
+{
+    return handledByLua(*this, "onKeyText", keyText);
+}
+
+bool UIWidget::onKeyDown(Fw::Key keyCode, int keyboardModifiers)
+{
+    return handledByLua(*this, "onKeyDown", static_cast<int>(keyCode), keyboardModifiers);
+}
+
+bool UIWidget::onKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepeatTicks)
+{
+    return handledByLua(*this, "onKeyPress", static_cast<int>(keyCode), keyboardModifiers, autoRepeatTicks);
+}
+
+bool UIWidget::onKeyUp(Fw::Key keyCode, int keyboardModifiers)
+{
+    return handledByLua(*this, "onKeyUp", static_cast<int>(keyCode), keyboardModifiers);
+}
+
+bool UIWidget::onMousePress(const Point& mousePos, Fw::MouseButton button)
+{
+    if (button == Fw::MouseLeftButton) {
+        if (!m_clickTimer.running() || m_clickTimer.ticksElapsed() > DoubleClickMs) {
+            m_clickTimer.restart();
+        } else {
+            // A consumed double click leaves the timer running; one that is
+            // not consumed lets a third press start a new pair.
+            if (onDoubleClick(mousePos))
+                return true;
+            m_clickTimer.stop();
+        }
+        m_lastClickPosition = mousePos;
+    }
+    return handledByLua(*this, "onMousePress", PointArgument{mousePos}, static_cast<int>(button));
+}
+
+bool UIWidget::onMouseRelease(const Point& mousePos, Fw::MouseButton button)
+{
+    return handledByLua(*this, "onMouseRelease", PointArgument{mousePos}, static_cast<int>(button));
+}
+
+bool UIWidget::onMouseMove(const Point& mousePos, const Point& mouseMoved)
+{
+    return handledByLua(*this, "onMouseMove", PointArgument{mousePos}, PointArgument{mouseMoved});
+}
+
+bool UIWidget::onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction)
+{
+    return handledByLua(*this, "onMouseWheel", PointArgument{mousePos}, static_cast<int>(direction));
+}
+
+bool UIWidget::onClick(const Point& mousePos)
+{
+    return handledByLua(*this, "onClick", PointArgument{mousePos});
+}
+
+bool UIWidget::onDoubleClick(const Point& mousePos)
+{
+    return handledByLua(*this, "onDoubleClick", PointArgument{mousePos});
+}
+
+void UIWidget::onTextHoverChange(const std::string& text, bool hovered)
+{
+    if (g_lua.isInitialized())
+        callLuaField("onTextHoverChange", text, hovered);
+}
