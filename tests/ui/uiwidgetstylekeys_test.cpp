@@ -4,7 +4,12 @@
 #include <memory>
 #include <string>
 
+#include "common/files.h"
 #include "common/logcapture.h"
+#include "common/tempdir.h"
+#include "graphics/pngfixtures.h"
+#include "graphics/texture.h"
+#include "resources/resourcemanager.h"
 #include "stdext/string.h"
 #include "ui/styletest.h"
 #include "ui/uiwidget.h"
@@ -173,6 +178,33 @@ TEST_F(UIWidgetStyleKeysTest, DrawOrdersTakeTheLowByteHeldToFour)
         EXPECT_EQ(widget->getDrawOrder(Fw::TextLayer), 1);
         EXPECT_EQ(widget->getDrawOrder(Fw::BackgroundLayer), 0);
     }
+}
+
+// The icon of a style in a file is found beside that file and loads on the
+// next dispatcher turn, clipped to the whole image.
+TEST_F(UIWidgetStyleKeysTest, AnIconLoadsBesideItsStyleFileOnTheNextTurn)
+{
+    TempDir dir;
+    writeFile(dir.path() / "skin/images/dot.png", pngfixtures::solidPng(4, 255, 0, 0));
+    writeFile(dir.path() / "skin/button.kzui", "Button\n  icon: images/dot\n  icon-rect: 0 0 8 8\n");
+    g_resources.init("ui_tests");
+    ASSERT_TRUE(g_resources.addSearchPath(dir.path().string()));
+
+    auto widget = std::make_shared<UIWidget>();
+    widget->setStyleFromNode(KZMLDocument::parse("/skin/button.kzui")->atIndex(0));
+    EXPECT_EQ(widget->getIconPath(), "/skin/images/dot");
+    EXPECT_FALSE(widget->getIcon());
+    g_dispatcher.poll();
+    ASSERT_TRUE(widget->getIcon());
+    EXPECT_EQ(widget->getIcon()->getSize(), Size(4, 4));
+    EXPECT_EQ(widget->getIconClip(), Rect(0, 0, 4, 4));
+    EXPECT_EQ(widget->getIconRect(), Rect(0, 0, 8, 8));
+
+    // An empty path removes it.
+    widget->setIcon("");
+    g_dispatcher.poll();
+    EXPECT_FALSE(widget->getIcon());
+    g_resources.terminate();
 }
 
 } // namespace

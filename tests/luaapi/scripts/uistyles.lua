@@ -150,3 +150,37 @@ test('"@" keys give handlers from the first style only, "&" keys set fields on e
     other:applyStyle({ ['@onPing'] = 'function(self, n) return n + 1 end' })
     assertEq(other:onPing(1), 2)
 end)
+
+test('a derived style combines its state blocks with its base and merges keep the name', function()
+    g_ui.clearStyles()
+    assertTrue(g_ui.importStyle(styleFile('/styles-derived', [[
+Base < UIWidget
+  color: red
+  $on:
+    color: white
+    opacity: 0.5
+Derived < Base
+  $on:
+    opacity: 0.25
+]]), false))
+    local widget = UIWidget.create()
+    widget:setStyle('Derived')
+    assertEq(widget:getStyleName(), 'Derived')
+    widget:setOn(true)
+    assertEq(widget:getColor(), WHITE)
+    assertEq(widget:getOpacity(), 0.25)
+    widget:setOn(false)
+    assertEq(widget:getColor(), RED)
+    -- A key only the block set keeps the block's value.
+    assertEq(widget:getOpacity(), 0.25)
+
+    widget:mergeStyle({ color = 'blue', ['$checked'] = { color = 'green' } })
+    assertEq(widget:getStyleName(), 'Derived')
+    assertEq(widget:getColor(), { r = 0, g = 0, b = 255, a = 255 })
+    widget:setChecked(true)
+    assertEq(widget:getColor(), { r = 0, g = 255, b = 0, a = 255 })
+    widget:setChecked(false)
+    assertEq(widget:getColor(), { r = 0, g = 0, b = 255, a = 255 })
+    -- The store's style is not touched by the widget's merge.
+    assertEq(g_ui.getStyle('Derived').color, 'red')
+end)
