@@ -41,5 +41,8 @@ void registerSoundLuaApi();
 void registerUiLuaApi();
 // The style rows of g_ui and UIWidget (after the class).
 void registerUiStyleLuaApi();
+// UIWidget's drawing rows: background, borders, icon, image, opacity,
+// rotation, shader; g_ui's debug boxes.
+void registerUiWidgetDrawingLuaApi();
 
 } // namespace luaapi

@@ -32,4 +32,5 @@ void registerFrameworkLuaApi()
     registerSoundLuaApi();
     registerUiLuaApi();
     registerUiStyleLuaApi();
+    registerUiWidgetDrawingLuaApi();
 }

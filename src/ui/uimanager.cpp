@@ -270,13 +270,3 @@ void UIManager::updateHoverUnderMouse(const UIWidgetPtr& widget)
     if (widget && widget->containsPoint(g_window.getMousePosition()))
         updateHoveredWidget();
 }
-
-void UIManager::render(DrawPoolType type)
-{
-    if (type != DrawPoolType::FOREGROUND)
-        return;
-    // The root has nothing to draw yet: the recording is empty but complete.
-    const Size viewport = g_graphics.getViewportSize();
-    g_drawPool.preDraw(DrawPoolType::FOREGROUND, nullptr, Rect(0, 0, viewport.width(), viewport.height()), Rect(),
-                       Color::alpha);
-}

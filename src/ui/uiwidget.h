@@ -20,6 +20,8 @@
 #include "ui/uiconstants.h"
 
 enum class UIStyleParser : uint8_t;
+class AtlasRegion;
+class CoordsBuffer;
 class PainterShaderProgram;
 
 // The base of every element of the user interface: a node of the widget tree
@@ -97,8 +99,9 @@ public:
     void setOn(bool on);
     bool isChecked() const { return hasState(Fw::CheckedState); }
     bool isOn() const { return hasState(Fw::OnState); }
-    void setColor(const Color& color) { m_color = color; }
-    void setBackgroundColor(const Color& color) { m_backgroundColor = color; }
+    // Both repaint.
+    void setColor(const Color& color);
+    void setBackgroundColor(const Color& color);
     // Clamped to 0..1.
     void setOpacity(float opacity);
     void setDraggable(bool draggable) { setProp(PropDraggable, draggable, true); }
@@ -109,7 +112,7 @@ public:
     float getRotation() const { return m_rotation; }
     // The registered shader of that name; an empty name removes it.
     virtual void setShader(const std::string& name);
-    bool hasShader() const { return m_shader != nullptr; }
+    virtual bool hasShader() const { return m_shader != nullptr; }
     const std::shared_ptr<PainterShaderProgram>& getShader() const { return m_shader; }
 
     // The background rectangle is relative to the widget; a null one is
@@ -313,6 +316,56 @@ public:
 
     UIWidgetPtr static_self_cast() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
 
+    // Drawing (uiwidgetdraw.cpp, uiwidgetimage.cpp): records the widget and
+    // its children into the calling thread's current draw pool; only the
+    // user interface pool (FOREGROUND) takes widgets.
+    virtual void draw(const Rect& visibleRect, DrawPoolType drawPane);
+    virtual void drawSelf(DrawPoolType drawPane);
+    virtual void drawChildren(const Rect& visibleRect, DrawPoolType drawPane);
+    // The user interface pool hands its next recording over.
+    void repaint();
+
+    // The image (uiwidgetimage.cpp). Its coordinates are built once per
+    // destination rectangle; the setters that change them invalidate them.
+    // A Base64 source is image data and leaves the stored source as it is.
+    void setImageSource(const std::string& source, bool base64 = false);
+    void setImageClip(const Rect& clip);
+    void setImageRect(const Rect& rect);
+    void setImageColor(const Color& color);
+    void setImageOffsetX(int x);
+    void setImageOffsetY(int y);
+    void setImageOffset(const Point& offset);
+    void setImageWidth(int width);
+    void setImageHeight(int height);
+    void setImageSize(const Size& size);
+    void setImageBorderTop(int border) { setImageBorderSide(Fw::SideTop, border); }
+    void setImageBorderRight(int border) { setImageBorderSide(Fw::SideRight, border); }
+    void setImageBorderBottom(int border) { setImageBorderSide(Fw::SideBottom, border); }
+    void setImageBorderLeft(int border) { setImageBorderSide(Fw::SideLeft, border); }
+    void setImageBorder(int border);
+    void setImageFixedRatio(bool fixedRatio);
+    void setImageRepeated(bool repeated);
+    // Takes effect at the next setImageSource.
+    void setImageSmooth(bool smooth) { setProp(PropImageSmooth, smooth); }
+    void setImageAutoResize(bool autoResize) { setProp(PropImageAutoResize, autoResize); }
+    void setImageIndividualAnimation(bool individual) { setProp(PropImageIndividualAnimation, individual); }
+
+    const std::string& getImageSource() const { return m_imageSource; }
+    const TexturePtr& getImageTexture() const { return m_imageTexture; }
+    const Rect& getImageClip() const { return m_imageClip; }
+    const Rect& getImageRect() const { return m_imageRect; }
+    const Color& getImageColor() const { return m_imageColor; }
+    int getImageBorder(Fw::Side side) const { return m_imageBorder[side]; }
+    int getImageTextureWidth() const;
+    int getImageTextureHeight() const;
+    bool isImageFixedRatio() const { return hasProp(PropImageFixedRatio); }
+    bool isImageRepeated() const { return hasProp(PropImageRepeated); }
+    bool isImageSmooth() const { return hasProp(PropImageSmooth); }
+    bool isImageAutoResize() const { return hasProp(PropImageAutoResize); }
+    bool isImageIndividualAnimation() const { return hasProp(PropImageIndividualAnimation); }
+    bool isImageBordered() const { return hasProp(PropImageBordered); }
+
+
 protected:
     // Events; each also calls the Lua field of its name.
     virtual void onFocusChange(bool focused, Fw::FocusReason reason);
@@ -331,6 +384,13 @@ protected:
     void parseTextStyle(const KZMLNodePtr& styleNode);
 
     void internalDestroy();
+
+    // The widget's layers, each on the widget's rectangle (uiwidgetdraw.cpp).
+    void drawBackground(const Rect& screenCoords);
+    void drawBorder(const Rect& screenCoords);
+    void drawIcon(const Rect& screenCoords);
+    void drawImage(const Rect& screenCoords);
+    void drawText(const Rect& screenCoords);
 
 private:
     void parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode);
@@ -397,4 +457,22 @@ private:
     Point m_lastClickPosition;
     uint16_t m_autoRepeatDelay{500};
     uint8_t m_eventListeners{0};
+
+    // The image.
+    void setImageBorderSide(Fw::Side side, int border);
+    // The next drawImage builds the image coordinates anew.
+    void invalidateImageCoords() { m_imageCachedScreenCoords = Rect(); }
+    void updateImageCoords(const TexturePtr& texture, const Rect& screenCoords);
+
+    std::string m_imageSource;
+    TexturePtr m_imageTexture;
+    Rect m_imageRect;
+    Rect m_imageClip;
+    Color m_imageColor{Color::white};
+    int m_imageBorder[4]{0, 0, 0, 0};
+    std::shared_ptr<CoordsBuffer> m_imageCoordsBuffer;
+    Rect m_imageCachedScreenCoords;
+    const AtlasRegion* m_imageAtlasRegion{nullptr};
+    Timer m_imageAnimationTimer;
+    uint32_t m_imageFrame{0};
 };

@@ -4,14 +4,11 @@
 #include <string>
 
 #include "events/eventdispatcher.h"
-#include "graphics/shadermanager.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "ui/uiwidget.h"
 
 void UIWidget::setOpacity(float opacity) { m_opacity = std::clamp(opacity, 0.0f, 1.0f); }
-
-void UIWidget::setShader(const std::string& name) { m_shader = name.empty() ? nullptr : g_shaders.getShader(name); }
 
 void UIWidget::setIcon(const std::string& path)
 {
@@ -23,6 +20,7 @@ void UIWidget::setIcon(const std::string& path)
         self->m_icon = path.empty() ? nullptr : g_textures.getTexture(path);
         if (self->m_icon && !self->m_iconClipRect.isValid())
             self->m_iconClipRect = Rect(0, 0, self->m_icon->getSize().width(), self->m_icon->getSize().height());
+        self->repaint();
     });
 }
 

@@ -1,0 +1,130 @@
+#include "luaapi/arearegistrations.h"
+
+#include "lua/luabinder.h"
+#include "luaapi/luacolorcasts.h"
+#include "luaapi/luageometrycasts.h"
+#include "ui/uimanager.h"
+#include "ui/uiwidget.h"
+
+namespace
+{
+    using Widget = const UIWidgetPtr&;
+}
+
+void luaapi::registerUiWidgetDrawingLuaApi()
+{
+    g_lua.bindSingletonFunctions("g_ui", &g_ui, {
+        {"setDebugBoxesDrawing", &UIManager::setDebugBoxesDrawing},
+        {"isDrawingDebugBoxes", &UIManager::isDrawingDebugBoxes},
+    });
+
+    g_lua.bindClassFunctions<UIWidget>({
+        {"setColor", &UIWidget::setColor},
+        {"setBackgroundColor", &UIWidget::setBackgroundColor},
+        {"setBackgroundOffsetX", &UIWidget::setBackgroundOffsetX},
+        {"setBackgroundOffsetY", &UIWidget::setBackgroundOffsetY},
+        {"setBackgroundOffset", &UIWidget::setBackgroundOffset},
+        {"setBackgroundWidth", &UIWidget::setBackgroundWidth},
+        {"setBackgroundHeight", &UIWidget::setBackgroundHeight},
+        {"setBackgroundSize", &UIWidget::setBackgroundSize},
+        {"setBackgroundRect", &UIWidget::setBackgroundRect},
+        {"getBackgroundRect", &UIWidget::getBackgroundRect},
+        {"getBackgroundOffsetX", [](Widget w) { return w->getBackgroundRect().x(); }},
+        {"getBackgroundOffsetY", [](Widget w) { return w->getBackgroundRect().y(); }},
+        {"getBackgroundOffset", [](Widget w) { return w->getBackgroundRect().topLeft(); }},
+        {"getBackgroundWidth", [](Widget w) { return w->getBackgroundRect().width(); }},
+        {"getBackgroundHeight", [](Widget w) { return w->getBackgroundRect().height(); }},
+        {"getBackgroundSize", [](Widget w) { return w->getBackgroundRect().size(); }},
+        {"setBackgroundDrawOrder", [](Widget w, int order) { w->setDrawOrder(Fw::BackgroundLayer, order); }},
+
+        {"setIcon", &UIWidget::setIcon},
+        {"setIconColor", &UIWidget::setIconColor},
+        {"setIconOffsetX", &UIWidget::setIconOffsetX},
+        {"setIconOffsetY", &UIWidget::setIconOffsetY},
+        {"setIconOffset", &UIWidget::setIconOffset},
+        {"setIconWidth", &UIWidget::setIconWidth},
+        {"setIconHeight", &UIWidget::setIconHeight},
+        {"setIconSize", &UIWidget::setIconSize},
+        {"setIconRect", &UIWidget::setIconRect},
+        {"setIconClip", &UIWidget::setIconClip},
+        {"setIconAlign", [](Widget w, int align) { w->setIconAlign(static_cast<Fw::AlignmentFlag>(align)); }},
+        {"getIconColor", &UIWidget::getIconColor},
+        {"getIconOffsetX", [](Widget w) { return w->getIconOffset().x; }},
+        {"getIconOffsetY", [](Widget w) { return w->getIconOffset().y; }},
+        {"getIconOffset", &UIWidget::getIconOffset},
+        {"getIconWidth", [](Widget w) { return w->getIconRect().width(); }},
+        {"getIconHeight", [](Widget w) { return w->getIconRect().height(); }},
+        {"getIconSize", [](Widget w) { return w->getIconRect().size(); }},
+        {"getIconRect", &UIWidget::getIconRect},
+        {"getIconClip", &UIWidget::getIconClip},
+        {"getIconAlign", [](Widget w) { return static_cast<int>(w->getIconAlign()); }},
+        {"setIconDrawOrder", [](Widget w, int order) { w->setDrawOrder(Fw::IconLayer, order); }},
+
+        {"setBorderWidth", &UIWidget::setBorderWidth},
+        {"setBorderWidthTop", &UIWidget::setBorderWidthTop},
+        {"setBorderWidthRight", &UIWidget::setBorderWidthRight},
+        {"setBorderWidthBottom", &UIWidget::setBorderWidthBottom},
+        {"setBorderWidthLeft", &UIWidget::setBorderWidthLeft},
+        {"setBorderColor", &UIWidget::setBorderColor},
+        {"setBorderColorTop", &UIWidget::setBorderColorTop},
+        {"setBorderColorRight", &UIWidget::setBorderColorRight},
+        {"setBorderColorBottom", &UIWidget::setBorderColorBottom},
+        {"setBorderColorLeft", &UIWidget::setBorderColorLeft},
+        {"getBorderTopColor", [](Widget w) { return w->getBorderColor(Fw::SideTop); }},
+        {"getBorderRightColor", [](Widget w) { return w->getBorderColor(Fw::SideRight); }},
+        {"getBorderBottomColor", [](Widget w) { return w->getBorderColor(Fw::SideBottom); }},
+        {"getBorderLeftColor", [](Widget w) { return w->getBorderColor(Fw::SideLeft); }},
+        {"getBorderTopWidth", [](Widget w) { return w->getBorderWidth(Fw::SideTop); }},
+        {"getBorderRightWidth", [](Widget w) { return w->getBorderWidth(Fw::SideRight); }},
+        {"getBorderBottomWidth", [](Widget w) { return w->getBorderWidth(Fw::SideBottom); }},
+        {"getBorderLeftWidth", [](Widget w) { return w->getBorderWidth(Fw::SideLeft); }},
+        {"setBorderDrawOrder", [](Widget w, int order) { w->setDrawOrder(Fw::BorderLayer, order); }},
+
+        {"getImageSource", &UIWidget::getImageSource},
+        {"setImageSource", &UIWidget::setImageSource},
+        {"setImageClip", &UIWidget::setImageClip},
+        {"setImageOffsetX", &UIWidget::setImageOffsetX},
+        {"setImageOffsetY", &UIWidget::setImageOffsetY},
+        {"setImageOffset", &UIWidget::setImageOffset},
+        {"setImageWidth", &UIWidget::setImageWidth},
+        {"setImageHeight", &UIWidget::setImageHeight},
+        {"setImageSize", &UIWidget::setImageSize},
+        {"setImageRect", &UIWidget::setImageRect},
+        {"setImageColor", &UIWidget::setImageColor},
+        {"setImageFixedRatio", &UIWidget::setImageFixedRatio},
+        {"setImageRepeated", &UIWidget::setImageRepeated},
+        {"setImageSmooth", &UIWidget::setImageSmooth},
+        {"setImageAutoResize", &UIWidget::setImageAutoResize},
+        {"setImageBorderTop", &UIWidget::setImageBorderTop},
+        {"setImageBorderRight", &UIWidget::setImageBorderRight},
+        {"setImageBorderBottom", &UIWidget::setImageBorderBottom},
+        {"setImageBorderLeft", &UIWidget::setImageBorderLeft},
+        {"setImageBorder", &UIWidget::setImageBorder},
+        {"getImageClip", &UIWidget::getImageClip},
+        {"getImageOffsetX", [](Widget w) { return w->getImageRect().x(); }},
+        {"getImageOffsetY", [](Widget w) { return w->getImageRect().y(); }},
+        {"getImageOffset", [](Widget w) { return w->getImageRect().topLeft(); }},
+        {"getImageWidth", [](Widget w) { return w->getImageRect().width(); }},
+        {"getImageHeight", [](Widget w) { return w->getImageRect().height(); }},
+        {"getImageSize", [](Widget w) { return w->getImageRect().size(); }},
+        {"getImageRect", &UIWidget::getImageRect},
+        {"getImageColor", &UIWidget::getImageColor},
+        {"isImageFixedRatio", &UIWidget::isImageFixedRatio},
+        {"isImageSmooth", &UIWidget::isImageSmooth},
+        {"isImageAutoResize", &UIWidget::isImageAutoResize},
+        {"getImageBorderTop", [](Widget w) { return w->getImageBorder(Fw::SideTop); }},
+        {"getImageBorderRight", [](Widget w) { return w->getImageBorder(Fw::SideRight); }},
+        {"getImageBorderBottom", [](Widget w) { return w->getImageBorder(Fw::SideBottom); }},
+        {"getImageBorderLeft", [](Widget w) { return w->getImageBorder(Fw::SideLeft); }},
+        {"getImageTextureWidth", &UIWidget::getImageTextureWidth},
+        {"getImageTextureHeight", &UIWidget::getImageTextureHeight},
+        {"setImageDrawOrder", [](Widget w, int order) { w->setDrawOrder(Fw::ImageLayer, order); }},
+
+        {"setOpacity", &UIWidget::setOpacity},
+        {"setRotation", &UIWidget::setRotation},
+        {"rotate", &UIWidget::setRotation},
+        {"getRotation", &UIWidget::getRotation},
+        {"setShader", &UIWidget::setShader},
+        {"hasShader", &UIWidget::hasShader},
+    });
+}
