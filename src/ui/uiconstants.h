@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/alignment.h"
+#include "graphics/alignment.h"
 
 // Enumerations of the widget toolkit.
 namespace Fw
