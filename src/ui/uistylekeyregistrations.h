@@ -10,5 +10,7 @@ namespace uistylekeys {
 // The base keys: Lua fields aside, colours, geometry, states, background,
 // icon, borders and draw orders (uiwidgetstylekeys.cpp).
 void registerBaseStyleKeys(UIStyleKeyRegistry& registry);
+// The image keys (uiwidgetimagestyle.cpp).
+void registerImageStyleKeys(UIStyleKeyRegistry& registry);
 
 } // namespace uistylekeys

@@ -28,6 +28,7 @@ const UIStyleKeyRegistry& uiStyleKeys()
     static const UIStyleKeyRegistry registry = [] {
         UIStyleKeyRegistry keys;
         uistylekeys::registerBaseStyleKeys(keys);
+        uistylekeys::registerImageStyleKeys(keys);
         return keys;
     }();
     return registry;

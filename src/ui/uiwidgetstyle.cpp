@@ -157,8 +157,6 @@ void UIWidget::parseBaseStyle(const KZMLNodePtr& styleNode)
     parseStyleKeys(UIStyleParser::Base, styleNode);
 }
 
-void UIWidget::parseImageStyle(const KZMLNodePtr& styleNode) { parseStyleKeys(UIStyleParser::Image, styleNode); }
-
 void UIWidget::parseTextStyle(const KZMLNodePtr& styleNode) { parseStyleKeys(UIStyleParser::Text, styleNode); }
 
 void UIWidget::parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode)
