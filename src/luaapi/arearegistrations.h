@@ -44,5 +44,7 @@ void registerUiStyleLuaApi();
 // UIWidget's drawing rows: background, borders, icon, image, opacity,
 // rotation, shader; g_ui's debug boxes.
 void registerUiWidgetDrawingLuaApi();
+// The layout classes and the widget's layout and anchor rows.
+void registerUiLayoutsLuaApi();
 
 } // namespace luaapi

@@ -33,4 +33,5 @@ void registerFrameworkLuaApi()
     registerUiLuaApi();
     registerUiStyleLuaApi();
     registerUiWidgetDrawingLuaApi();
+    registerUiLayoutsLuaApi();
 }

@@ -12,5 +12,7 @@ namespace uistylekeys {
 void registerBaseStyleKeys(UIStyleKeyRegistry& registry);
 // The image keys (uiwidgetimagestyle.cpp).
 void registerImageStyleKeys(UIStyleKeyRegistry& registry);
+// "layout" and the "anchors." keys (uilayoutstyle.cpp).
+void registerLayoutStyleKeys(UIStyleKeyRegistry& registry);
 
 } // namespace uistylekeys

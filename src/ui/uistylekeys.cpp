@@ -29,6 +29,7 @@ const UIStyleKeyRegistry& uiStyleKeys()
         UIStyleKeyRegistry keys;
         uistylekeys::registerBaseStyleKeys(keys);
         uistylekeys::registerImageStyleKeys(keys);
+        uistylekeys::registerLayoutStyleKeys(keys);
         return keys;
     }();
     return registry;

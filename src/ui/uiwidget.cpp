@@ -220,6 +220,7 @@ void UIWidget::setVisible(bool visible)
     if (!visible && isFocused())
         if (const UIWidgetPtr parent = getParent())
             parent->focusPreviousChild(Fw::ActiveFocusReason, true);
+    updateParentLayout();
     updateState(Fw::ActiveState);
     updateState(Fw::HiddenState);
     g_ui.updateHoverUnderMouse(static_self_cast());

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -106,8 +107,6 @@ public:
     void setOpacity(float opacity);
     void setDraggable(bool draggable) { setProp(PropDraggable, draggable, true); }
     bool isDraggable() const { return hasProp(PropDraggable); }
-    void setFixedSize(bool fixed) { setProp(PropFixedSize, fixed); }
-    bool isFixedSize() const { return hasProp(PropFixedSize); }
     void setRotation(float degrees) { m_rotation = degrees; }
     float getRotation() const { return m_rotation; }
     // The registered shader of that name; an empty name removes it.
@@ -228,14 +227,14 @@ public:
     void setMinSize(const Size& size);
     void setMaxSize(const Size& size);
     void bindRectToParent();
-    void setMarginTop(int margin) { m_marginTop = margin; }
-    void setMarginRight(int margin) { m_marginRight = margin; }
-    void setMarginBottom(int margin) { m_marginBottom = margin; }
-    void setMarginLeft(int margin) { m_marginLeft = margin; }
-    void setPaddingTop(int padding) { m_paddingTop = padding; }
-    void setPaddingRight(int padding) { m_paddingRight = padding; }
-    void setPaddingBottom(int padding) { m_paddingBottom = padding; }
-    void setPaddingLeft(int padding) { m_paddingLeft = padding; }
+    void setMarginTop(int margin) { m_marginTop = margin; updateParentLayout(); }
+    void setMarginRight(int margin) { m_marginRight = margin; updateParentLayout(); }
+    void setMarginBottom(int margin) { m_marginBottom = margin; updateParentLayout(); }
+    void setMarginLeft(int margin) { m_marginLeft = margin; updateParentLayout(); }
+    void setPaddingTop(int padding) { m_paddingTop = padding; updateLayout(); }
+    void setPaddingRight(int padding) { m_paddingRight = padding; updateLayout(); }
+    void setPaddingBottom(int padding) { m_paddingBottom = padding; updateLayout(); }
+    void setPaddingLeft(int padding) { m_paddingLeft = padding; updateLayout(); }
 
     const Rect& getRect() const { return m_rect; }
     int getX() const { return m_rect.x(); }
@@ -310,6 +309,39 @@ public:
     virtual bool onClick(const Point& mousePos);
     virtual bool onDoubleClick(const Point& mousePos);
     virtual void onTextHoverChange(const std::string& text, bool hovered);
+    // Layout and anchors (uiwidgetlayout.cpp). The first child gives a
+    // widget an anchor layout; anchors live in the parent's anchor layout.
+    void setLayout(const UILayoutPtr& layout);
+    const UILayoutPtr& getLayout() const { return m_layout; }
+    // The own layout at once, the parent's on the next turn.
+    void updateLayout();
+    void updateParentLayout();
+    void setFixedSize(bool fixedSize);
+    bool isFixedSize() const { return hasProp(PropFixedSize); }
+    // Layouts subtract it from the places they compute (scrolling).
+    void setVirtualOffset(const Point& offset);
+    const Point& getVirtualOffset() const { return m_virtualOffset; }
+    // The union of the visible children's margin rectangles, at least as
+    // large as the padding rectangle.
+    Rect getChildrenRect() const;
+    void addAnchor(Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge);
+    void removeAnchor(Fw::AnchorEdge anchoredEdge);
+    void fill(const std::string& hookedWidgetId);
+    void centerIn(const std::string& hookedWidgetId);
+    void breakAnchors();
+    // Empties this widget's anchors; the parent's layout keeps its entry.
+    void resetAnchors();
+    std::vector<Fw::AnchorEdge> getAnchors() const;
+    Fw::AnchorEdge getAnchorType(Fw::AnchorEdge anchoredEdge) const;
+    UIAnchorLayoutPtr getAnchoredLayout() const;
+    bool hasAnchoredLayout() const { return getAnchoredLayout() != nullptr; }
+    bool isAnchored() const;
+    // Where a fixed-size child sits across a box layout; the text is drawn
+    // with it too. Fw::AlignmentFlag bits, centred for a new widget.
+    int getTextAlign() const { return m_textAlign; }
+    void setTextAlign(int align) { m_textAlign = align; }
+    // After each placement of the children.
+    virtual void onLayoutUpdate();
 
     bool isStatsMarked() const { return m_statsMarked; }
     void setStatsMarked(bool marked) { m_statsMarked = marked; }
@@ -402,6 +434,8 @@ private:
     // The parent's operation on this widget, when there is a parent.
     void askParent(void (UIWidget::*operation)(const UIWidgetPtr&));
     void clearParentLuaField(const UIWidgetPtr& child);
+    // Gives the widget its anchor layout on the first child.
+    void addToLayout(const UIWidgetPtr& child);
     void enableOnlyLockHolder();
     void focusAlong(const UIWidgetList& order, Fw::FocusReason reason, bool rotate);
 
@@ -475,4 +509,8 @@ private:
     const AtlasRegion* m_imageAtlasRegion{nullptr};
     Timer m_imageAnimationTimer;
     uint32_t m_imageFrame{0};
+    // Layout and anchors.
+    UILayoutPtr m_layout;
+    Point m_virtualOffset{0, 0};
+    int m_textAlign{Fw::AlignCenter};
 };

@@ -27,6 +27,7 @@ bool UIWidget::setRect(const Rect& rect)
 
     const Rect oldRect = m_rect;
     m_rect = constrained;
+    updateLayout();
 
     // One notification per turn, from the first old rectangle to the last.
     if (!hasProp(PropGeometryNotifyPending)) {

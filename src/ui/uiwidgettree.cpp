@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "lua/luacalls.h"
 #include "lua/luainterface.h"
+#include "ui/uianchorlayout.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -35,6 +36,13 @@ void UIWidget::askParent(void (UIWidget::*operation)(const UIWidgetPtr&))
         (parent.get()->*operation)(static_self_cast());
 }
 
+void UIWidget::addToLayout(const UIWidgetPtr& child)
+{
+    if (!m_layout)
+        m_layout = std::make_shared<UIAnchorLayout>(static_self_cast());
+    m_layout->addWidget(child);
+}
+
 void UIWidget::addChild(const UIWidgetPtr& child)
 {
     if (!child) {
@@ -55,6 +63,7 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     m_childrenById[child->getId()] = child;
     child->setParent(static_self_cast());
     child->m_childIndex = static_cast<int16_t>(m_children.size());
+    addToLayout(child);
     child->updateStates();
 
     if (child->hasProp(PropCustomId) && g_lua.isInitialized() && !hasLuaField(child->getId()))
@@ -88,6 +97,7 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     m_childrenById[child->getId()] = child;
     renumberChildren(slot, m_children.size());
     child->setParent(static_self_cast());
+    addToLayout(child);
     child->updateStates();
     updateChildrenIndexStates();
     g_ui.updateHoverUnderMouse(child);
@@ -113,6 +123,8 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     renumberChildren(position, m_children.size());
     child->m_childIndex = -1;
     child->setParent(nullptr);
+    if (m_layout)
+        m_layout->removeWidget(child);
 
     clearParentLuaField(child);
     child->updateStates();
@@ -131,10 +143,15 @@ void UIWidget::removeChildByIndex(int index)
 
 void UIWidget::removeChildren()
 {
+    const UILayoutPtr layout = m_layout;
+    if (layout)
+        layout->disableUpdates();
     m_focusedChild = nullptr;
     m_lockedChildren.clear();
     while (!m_children.empty())
         removeChild(m_children.front());
+    if (layout)
+        layout->enableUpdates();
 }
 
 void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int index)
@@ -154,6 +171,7 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int index)
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(to), child);
     renumberChildren(std::min(from, to), std::max(from, to) + 1);
     updateChildrenIndexStates();
+    updateLayout();
 }
 
 void UIWidget::reorderChildren(const UIWidgetList& children)
@@ -171,6 +189,7 @@ void UIWidget::reorderChildren(const UIWidgetList& children)
     m_children.assign(children.begin(), children.end());
     renumberChildren(0, m_children.size());
     updateChildrenIndexStates();
+    updateLayout();
 }
 
 void UIWidget::raise()
@@ -368,6 +387,10 @@ void UIWidget::internalDestroy()
     setProp(PropDestroyed, true);
     setProp(PropExplicitlyVisible | PropExplicitlyEnabled, false);
     m_focusedChild = nullptr;
+    if (m_layout) {
+        m_layout->setParent(nullptr);
+        m_layout = nullptr;
+    }
     m_parent.reset();
     m_lockedChildren.clear();
     m_childrenById.clear();
@@ -393,6 +416,10 @@ void UIWidget::internalDestroy()
 
 void UIWidget::destroyChildren()
 {
+    // No placement while the children go; none after it either.
+    const UILayoutPtr layout = m_layout;
+    if (layout)
+        layout->disableUpdates();
     m_focusedChild = nullptr;
     m_lockedChildren.clear();
     m_childrenById.clear();
@@ -400,8 +427,12 @@ void UIWidget::destroyChildren()
         const UIWidgetPtr child = m_children.front();
         m_children.pop_front();
         child->setParent(nullptr);
+        if (layout)
+            layout->removeWidget(child);
         child->destroy();
         child->m_childIndex = -1;
         clearParentLuaField(child);
     }
+    if (layout)
+        layout->enableUpdates();
 }

@@ -1,0 +1,215 @@
+#include "ui/uianchorlayout.h"
+
+#include <algorithm>
+
+#include "core/logger.h"
+#include "ui/uiwidget.h"
+
+UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetPtr& parent)
+{
+    if (!parent)
+        return nullptr;
+    if (m_hookedWidgetId == "parent")
+        return parent;
+    if (m_hookedWidgetId == "next")
+        return parent->getChildAfter(widget);
+    if (m_hookedWidgetId == "prev")
+        return parent->getChildBefore(widget);
+    return parent->getChildById(m_hookedWidgetId);
+}
+
+int UIAnchor::getHookedPoint(const UIWidgetPtr& hookedWidget, const UIWidgetPtr& parent)
+{
+    const bool isParent = hookedWidget == parent;
+    const Rect r = isParent ? parent->getPaddingRect() : hookedWidget->getRect();
+    const Point offset = isParent ? parent->getVirtualOffset() : Point(0, 0);
+    switch (m_hookedEdge) {
+        case Fw::AnchorTop: return r.top() - offset.y;
+        case Fw::AnchorBottom: return r.bottom() - offset.y;
+        case Fw::AnchorVerticalCenter: return r.top() + (r.bottom() - r.top()) / 2 - offset.y;
+        case Fw::AnchorLeft: return r.left() - offset.x;
+        case Fw::AnchorRight: return r.right() - offset.x;
+        case Fw::AnchorHorizontalCenter: return r.left() + (r.right() - r.left()) / 2 - offset.x;
+        case Fw::AnchorNone: break;
+    }
+    return 0;
+}
+
+bool UIAnchorGroup::addAnchor(Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge)
+{
+    for (const UIAnchorPtr& anchor : m_anchors) {
+        if (anchor->getAnchoredEdge() != anchoredEdge)
+            continue;
+        // "none" here keeps the anchor, hooked to a widget that never exists.
+        if (anchor->getHookedWidgetId() == hookedWidgetId && anchor->getHookedEdge() == hookedEdge)
+            return false;
+        anchor->setHook(hookedWidgetId, hookedEdge);
+        return true;
+    }
+    if (hookedWidgetId == "none")
+        return false;
+    m_anchors.push_back(std::make_shared<UIAnchor>(anchoredEdge, hookedWidgetId, hookedEdge));
+    return true;
+}
+
+void UIAnchorGroup::addAnchor(const UIAnchorPtr& anchor)
+{
+    const auto same = std::find_if(m_anchors.begin(), m_anchors.end(), [&](const UIAnchorPtr& existing) {
+        return existing->getAnchoredEdge() == anchor->getAnchoredEdge();
+    });
+    if (same != m_anchors.end())
+        *same = anchor;
+    else
+        m_anchors.push_back(anchor);
+}
+
+void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge,
+                               const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge)
+{
+    if (!anchoredWidget)
+        return;
+    m_anchorGroups.max_load_factor(1.0f);
+    UIAnchorGroupPtr& group = m_anchorGroups[anchoredWidget];
+    if (!group)
+        group = std::make_shared<UIAnchorGroup>();
+    if (group->addAnchor(anchoredEdge, hookedWidgetId, hookedEdge))
+        update();
+}
+
+void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
+{
+    if (m_anchorGroups.erase(anchoredWidget) > 0)
+        update();
+}
+
+bool UIAnchorLayout::hasAnchors(const UIWidgetPtr& anchoredWidget) const
+{
+    return m_anchorGroups.contains(anchoredWidget);
+}
+
+UIAnchorGroupPtr UIAnchorLayout::getAnchorGroup(const UIWidgetPtr& anchoredWidget) const
+{
+    const auto it = m_anchorGroups.find(anchoredWidget);
+    return it == m_anchorGroups.end() ? nullptr : it->second;
+}
+
+void UIAnchorLayout::centerIn(const UIWidgetPtr& anchoredWidget, const std::string& hookedWidgetId)
+{
+    addAnchor(anchoredWidget, Fw::AnchorHorizontalCenter, hookedWidgetId, Fw::AnchorHorizontalCenter);
+    addAnchor(anchoredWidget, Fw::AnchorVerticalCenter, hookedWidgetId, Fw::AnchorVerticalCenter);
+}
+
+void UIAnchorLayout::fill(const UIWidgetPtr& anchoredWidget, const std::string& hookedWidgetId)
+{
+    for (const Fw::AnchorEdge edge : {Fw::AnchorLeft, Fw::AnchorRight, Fw::AnchorTop, Fw::AnchorBottom})
+        addAnchor(anchoredWidget, edge, hookedWidgetId, edge);
+}
+
+bool UIAnchorLayout::internalUpdate()
+{
+    for (const auto& [widget, group] : m_anchorGroups)
+        group->setUpdated(false);
+
+    // A copy: placing a widget may run code that changes the anchors.
+    const std::vector<std::pair<UIWidgetPtr, UIAnchorGroupPtr>> groups(m_anchorGroups.begin(), m_anchorGroups.end());
+    bool changed = false;
+    std::vector<UIWidget*> chain;
+    for (const auto& [widget, group] : groups)
+        if (!group->isUpdated() && updateWidget(widget, group, chain))
+            changed = true;
+    return changed;
+}
+
+namespace
+{
+    // The rectangle being placed and which of its axes an anchor has set.
+    struct Placement
+    {
+        Rect rect;
+        bool horizontalMoved{false};
+        bool verticalMoved{false};
+
+        // The first edge on an axis moves the rectangle; a second one
+        // stretches it.
+        void setEdge(Fw::AnchorEdge edge, int position)
+        {
+            const bool horizontal = edge == Fw::AnchorLeft || edge == Fw::AnchorRight;
+            bool& moved = horizontal ? horizontalMoved : verticalMoved;
+            const int width = rect.width();
+            const int height = rect.height();
+            switch (edge) {
+                case Fw::AnchorLeft: rect.setLeft(position); break;
+                case Fw::AnchorRight: rect.setRight(position); break;
+                case Fw::AnchorTop: rect.setTop(position); break;
+                case Fw::AnchorBottom: rect.setBottom(position); break;
+                default: return;
+            }
+            if (!moved) {
+                if (edge == Fw::AnchorLeft)
+                    rect.setWidth(width);
+                else if (edge == Fw::AnchorRight)
+                    rect.setLeft(position - width + 1);
+                else if (edge == Fw::AnchorTop)
+                    rect.setHeight(height);
+                else
+                    rect.setTop(position - height + 1);
+            }
+            moved = true;
+        }
+    };
+}
+
+bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group,
+                                  std::vector<UIWidget*>& chain)
+{
+    const UIWidgetPtr parent = getParentWidget();
+    if (!parent)
+        return false;
+    if (std::find(chain.begin(), chain.end(), widget.get()) != chain.end()) {
+        g_logger.traceError("child '{}' of parent widget '{}' is recursively anchored to itself, please fix this",
+                            widget->getId(), parent->getId());
+        return false;
+    }
+    chain.push_back(widget.get());
+
+    Placement placement{widget->getRect()};
+    for (const UIAnchorPtr& anchor : std::vector<UIAnchorPtr>(group->getAnchors())) {
+        if (anchor->getHookedEdge() == Fw::AnchorNone)
+            continue;
+        const UIWidgetPtr hooked = anchor->getHookedWidget(widget, parent);
+        if (!hooked)
+            continue;
+        // A hooked sibling takes its final place before it is read.
+        if (hooked != parent)
+            if (const UIAnchorGroupPtr hookedGroup = getAnchorGroup(hooked); hookedGroup && !hookedGroup->isUpdated())
+                updateWidget(hooked, hookedGroup, chain);
+
+        const int point = anchor->getHookedPoint(hooked, parent);
+        Rect& rect = placement.rect;
+        switch (anchor->getAnchoredEdge()) {
+            case Fw::AnchorHorizontalCenter: {
+                const int width = rect.right() - rect.left();
+                rect.setLeft(point - width / 2 + widget->getMarginLeft() - widget->getMarginRight());
+                rect.setRight(rect.left() + width);
+                placement.horizontalMoved = true;
+                break;
+            }
+            case Fw::AnchorVerticalCenter: {
+                const int height = rect.bottom() - rect.top();
+                rect.setTop(point + widget->getMarginTop() - widget->getMarginBottom() - height / 2);
+                rect.setBottom(rect.top() + height);
+                placement.verticalMoved = true;
+                break;
+            }
+            case Fw::AnchorLeft: placement.setEdge(Fw::AnchorLeft, point + widget->getMarginLeft()); break;
+            case Fw::AnchorRight: placement.setEdge(Fw::AnchorRight, point - widget->getMarginRight()); break;
+            case Fw::AnchorTop: placement.setEdge(Fw::AnchorTop, point + widget->getMarginTop()); break;
+            case Fw::AnchorBottom: placement.setEdge(Fw::AnchorBottom, point - widget->getMarginBottom()); break;
+            case Fw::AnchorNone: break;
+        }
+    }
+
+    chain.pop_back();
+    group->setUpdated(true);
+    return widget->setRect(placement.rect);
+}

@@ -1,0 +1,56 @@
+#include "ui/uilayout.h"
+
+#include "events/eventdispatcher.h"
+#include "ui/uiwidget.h"
+
+UILayout::UILayout(const UIWidgetPtr& parentWidget) : m_parentWidget(parentWidget) {}
+
+UILayout::~UILayout() = default;
+
+void UILayout::update()
+{
+    const UIWidgetPtr parent = getParentWidget();
+    if (!parent || isUpdateDisabled())
+        return;
+    if (m_updating) {
+        updateLater();
+        return;
+    }
+    // The parent's handlers may drop the last other owner of this layout.
+    const UILayoutPtr self = selfLayout();
+    m_updating = true;
+    internalUpdate();
+    parent->onLayoutUpdate();
+    m_updating = false;
+}
+
+void UILayout::updateLater()
+{
+    if (isUpdateDisabled() || m_updateScheduled || !getParentWidget())
+        return;
+    g_dispatcher.deferEvent([self = selfLayout()] {
+        self->m_updateScheduled = false;
+        self->update();
+    });
+    m_updateScheduled = true;
+}
+
+void UILayout::enableUpdates()
+{
+    if (m_updateDisabled > 0)
+        --m_updateDisabled;
+}
+
+void UILayout::fitParent(const UIWidgetPtr& parent, int extent, bool vertical)
+{
+    if (extent == (vertical ? parent->getHeight() : parent->getWidth()))
+        return;
+    g_dispatcher.deferEvent([parent, extent, vertical] {
+        Rect rect = parent->getRect();
+        if (vertical)
+            rect.setHeight(extent);
+        else
+            rect.setWidth(extent);
+        parent->setRect(rect);
+    });
+}
