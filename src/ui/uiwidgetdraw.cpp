@@ -24,6 +24,10 @@ namespace
     template<typename Draw>
     void inDrawOrder(uint8_t order, const Draw& draw)
     {
+        if (order == 0) {
+            draw();
+            return;
+        }
         g_drawPool.setDrawOrder(order);
         draw();
         g_drawPool.resetDrawOrder();
@@ -102,7 +106,8 @@ void UIWidget::drawChildren(const Rect& visibleRect, DrawPoolType drawPane)
 
         const float oldOpacity = pool->getOpacity();
         // The smallest opacity on the path from the root holds, not the product.
-        if (oldOpacity > child->getOpacity())
+        const bool fainter = oldOpacity > child->getOpacity();
+        if (fainter)
             pool->setOpacity(child->getOpacity());
 
         child->draw(childVisibleRect, drawPane);
@@ -110,7 +115,8 @@ void UIWidget::drawChildren(const Rect& visibleRect, DrawPoolType drawPane)
         if (g_ui.isDrawingDebugBoxes() && drawPane == DrawPoolType::FOREGROUND)
             g_drawPool.addBoundingRect(child->getRect(), child->isFocused() ? FocusedDebugBoxColor : DebugBoxColor);
 
-        pool->setOpacity(oldOpacity);
+        if (fainter)
+            pool->setOpacity(oldOpacity);
     }
 }
 
