@@ -46,5 +46,7 @@ void registerUiStyleLuaApi();
 void registerUiWidgetDrawingLuaApi();
 // The layout classes and the widget's layout and anchor rows.
 void registerUiLayoutsLuaApi();
+// g_ui's kzui loading and input rows; the input rows of UIWidget.
+void registerUiInputLuaApi();
 
 } // namespace luaapi

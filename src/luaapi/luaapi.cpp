@@ -34,4 +34,5 @@ void registerFrameworkLuaApi()
     registerUiStyleLuaApi();
     registerUiWidgetDrawingLuaApi();
     registerUiLayoutsLuaApi();
+    registerUiInputLuaApi();
 }

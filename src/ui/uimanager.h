@@ -3,10 +3,12 @@
 #include <string>
 #include <unordered_map>
 #include <deque>
+#include <functional>
 
 #include "graphics/declarations.h"
 #include "kzml/declarations.h"
 #include "platform/inputevent.h"
+#include "platform/platform.h"
 #include "stdext/geometry.h"
 #include "ui/declarations.h"
 
@@ -39,6 +41,22 @@ public:
     std::string getStyleName(const std::string& styleName);
     void clearStyles() { m_styles.clear(); }
 
+    // Widgets from kzui files (uiloader.cpp): the file's style declarations
+    // are imported and its one main widget is created under the parent, or
+    // the main widget of the device's or the system's variant file
+    // ("name.device"). Failures are logged and give no widget.
+    UIWidgetPtr loadUI(const std::string& file, const UIWidgetPtr& parent);
+    UIWidgetPtr displayUI(const std::string& file);
+    UIWidgetPtr loadUIFromString(const std::string& data, const UIWidgetPtr& parent);
+    // These throw: a missing file, a second main widget, an unknown style.
+    KZMLNodePtr loadDeviceUI(const std::string& file, Platform::DeviceType deviceType);
+    KZMLNodePtr loadOsUI(const std::string& file, Platform::OperatingSystem os);
+    static KZMLNodePtr findMainWidgetNode(const KZMLDocumentPtr& document);
+    // A widget of the style's Lua class, attached, styled, then its declared
+    // children; "onCreate" before the style, "onSetup" after the children.
+    UIWidgetPtr createWidget(const std::string& styleName, const UIWidgetPtr& parent);
+    UIWidgetPtr createWidgetFromKZML(const KZMLNodePtr& widgetNode, const UIWidgetPtr& parent);
+
     // A destroyed widget leaves the manager's bookkeeping.
     void onWidgetDestroy(const UIWidgetPtr& widget);
 
@@ -64,6 +82,10 @@ public:
     void updateHoverUnderMouse(const UIWidgetPtr& widget);
 
 private:
+    // Imports the declarations in order and hands on the main widget's node;
+    // a second one throws.
+    void readTopLevelNodes(const KZMLDocumentPtr& document, const std::function<void(const KZMLNodePtr&)>& onMainWidget);
+    KZMLNodePtr loadVariantUI(const std::string& file, const std::string& variant, const char* kind);
     void mousePress(const InputEvent& event);
     void mouseRelease(const InputEvent& event);
     void mouseMove(const InputEvent& event);

@@ -14,5 +14,7 @@ void registerBaseStyleKeys(UIStyleKeyRegistry& registry);
 void registerImageStyleKeys(UIStyleKeyRegistry& registry);
 // "layout" and the "anchors." keys (uilayoutstyle.cpp).
 void registerLayoutStyleKeys(UIStyleKeyRegistry& registry);
+// "events": the text-event listeners (uiwidgetinputstylekeys.cpp).
+void registerInputStyleKeys(UIStyleKeyRegistry& registry);
 
 } // namespace uistylekeys

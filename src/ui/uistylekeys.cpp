@@ -30,6 +30,7 @@ const UIStyleKeyRegistry& uiStyleKeys()
         uistylekeys::registerBaseStyleKeys(keys);
         uistylekeys::registerImageStyleKeys(keys);
         uistylekeys::registerLayoutStyleKeys(keys);
+        uistylekeys::registerInputStyleKeys(keys);
         return keys;
     }();
     return registry;

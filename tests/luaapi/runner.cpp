@@ -38,6 +38,7 @@
 #include "sound/soundsource.h"
 #include "stdext/string.h"
 #include "stdext/thread.h"
+#include "ui/uimanager.h"
 
 namespace fs = std::filesystem;
 
@@ -239,6 +240,8 @@ int main(int argc, char** argv)
     g_lua.init();
     registerFrameworkLuaApi();
     registerHostFunctions();
+    // The widget tree's root, for what scripts load into it.
+    g_ui.init();
     g_http.init();
 
     int passed = 0;
@@ -267,6 +270,7 @@ int main(int argc, char** argv)
     // As the application ends: pending events run while Lua still exists.
     g_dispatcher.shutdown();
     g_configs.terminate();
+    g_ui.terminate();
     g_lua.closeLuaState();
     g_sounds.terminate();
     g_resources.terminate();
