@@ -14,6 +14,7 @@
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "ui/uiwidget.h"
+#include "uibenchsetup.h"
 
 namespace
 {
@@ -26,19 +27,6 @@ namespace
         std::weak_ptr<PlainNode> parent;
         int index{-1};
     };
-
-    // Lua and the dispatcher as the client has them: widgets call their Lua
-    // fields and post their deferred work.
-    void setUpOnce()
-    {
-        static const bool done = [] {
-            g_dispatcher.init();
-            g_lua.init();
-            g_lua.registerClass<UIWidget>();
-            return true;
-        }();
-        benchmark::DoNotOptimize(done);
-    }
 
     KZMLNodePtr buttonStyle()
     {
@@ -72,7 +60,7 @@ namespace
 
     void BM_BuildWidgetTree(benchmark::State& state)
     {
-        setUpOnce();
+        setUpWidgetsOnce();
         for (auto _ : state) {
             UIWidgetPtr root = buildTree();
             g_dispatcher.poll();
@@ -107,7 +95,7 @@ namespace
 
     void BM_StyleWidgetTree(benchmark::State& state)
     {
-        setUpOnce();
+        setUpWidgetsOnce();
         const UIWidgetPtr root = buildTree();
         g_dispatcher.poll();
         const KZMLNodePtr style = buttonStyle();
@@ -124,7 +112,7 @@ namespace
     // The hover of one styled button on and off: two style updates.
     void BM_HoverStyledWidget(benchmark::State& state)
     {
-        setUpOnce();
+        setUpWidgetsOnce();
         const UIWidgetPtr root = buildTree();
         const KZMLNodePtr style = buttonStyle();
         for (const UIWidgetPtr& panel : root->getChildren())
@@ -142,7 +130,7 @@ namespace
     // Reference: the same two state changes on a widget without a style.
     void BM_HoverUnstyledWidget(benchmark::State& state)
     {
-        setUpOnce();
+        setUpWidgetsOnce();
         auto button = std::make_shared<UIWidget>();
         for (auto _ : state) {
             button->setState(Fw::HoverState, true);

@@ -113,9 +113,8 @@ bool UIAnchorLayout::internalUpdate()
     // A copy: placing a widget may run code that changes the anchors.
     const std::vector<std::pair<UIWidgetPtr, UIAnchorGroupPtr>> groups(m_anchorGroups.begin(), m_anchorGroups.end());
     bool changed = false;
-    std::vector<UIWidget*> chain;
     for (const auto& [widget, group] : groups)
-        if (!group->isUpdated() && updateWidget(widget, group, chain))
+        if (!group->isUpdated() && updateWidget(widget, group))
             changed = true;
     return changed;
 }
@@ -159,21 +158,24 @@ namespace
     };
 }
 
-bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group,
-                                  std::vector<UIWidget*>& chain)
+bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group)
 {
     const UIWidgetPtr parent = getParentWidget();
     if (!parent)
         return false;
-    if (std::find(chain.begin(), chain.end(), widget.get()) != chain.end()) {
+    // Whichever widget of a cycle the pass meets again is reported; the one
+    // that hooked it reads its current rectangle.
+    if (group->isPlacing()) {
         g_logger.traceError("child '{}' of parent widget '{}' is recursively anchored to itself, please fix this",
                             widget->getId(), parent->getId());
         return false;
     }
-    chain.push_back(widget.get());
+    group->setPlacing(true);
 
     Placement placement{widget->getRect()};
-    for (const UIAnchorPtr& anchor : std::vector<UIAnchorPtr>(group->getAnchors())) {
+    // By index: placing a hooked sibling runs code that may change the list.
+    for (size_t i = 0; i < group->getAnchors().size(); ++i) {
+        const UIAnchorPtr anchor = group->getAnchors()[i];
         if (anchor->getHookedEdge() == Fw::AnchorNone)
             continue;
         const UIWidgetPtr hooked = anchor->getHookedWidget(widget, parent);
@@ -182,7 +184,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
         // A hooked sibling takes its final place before it is read.
         if (hooked != parent)
             if (const UIAnchorGroupPtr hookedGroup = getAnchorGroup(hooked); hookedGroup && !hookedGroup->isUpdated())
-                updateWidget(hooked, hookedGroup, chain);
+                updateWidget(hooked, hookedGroup);
 
         const int point = anchor->getHookedPoint(hooked, parent);
         Rect& rect = placement.rect;
@@ -209,7 +211,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
         }
     }
 
-    chain.pop_back();
+    group->setPlacing(false);
     group->setUpdated(true);
     return widget->setRect(placement.rect);
 }

@@ -54,10 +54,15 @@ public:
     const std::vector<UIAnchorPtr>& getAnchors() const { return m_anchors; }
     bool isUpdated() const { return m_updated; }
     void setUpdated(bool updated) { m_updated = updated; }
+    // While the widget's placement runs: anchors that lead back here form
+    // a cycle.
+    bool isPlacing() const { return m_placing; }
+    void setPlacing(bool placing) { m_placing = placing; }
 
 private:
     std::vector<UIAnchorPtr> m_anchors;
     bool m_updated{true};
+    bool m_placing{false};
 };
 
 // Positions each anchored child by its anchors; edges without an anchor
@@ -84,9 +89,8 @@ public:
 
 protected:
     bool internalUpdate() override;
-    // Places one widget; `chain` holds the widgets whose placement is
-    // running, so anchors that come back to one of them are a cycle.
-    virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group, std::vector<UIWidget*>& chain);
+    // Places one widget, first the siblings it hangs on.
+    virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group);
 
 private:
     std::unordered_map<UIWidgetPtr, UIAnchorGroupPtr> m_anchorGroups;
