@@ -43,9 +43,10 @@ int64_t Clock::realMicros() { return (nowNanos() - startNanos()) / 1000; }
 
 int64_t Clock::realMillis() { return (nowNanos() - startNanos()) / 1000000; }
 
-void Clock::update()
+void Clock::update() { setMicros(realMicros()); }
+
+void Clock::setMicros(int64_t micros)
 {
-    const int64_t micros = realMicros();
     m_micros.exchange(micros, std::memory_order_relaxed);
     m_millis.exchange(micros / 1000, std::memory_order_relaxed);
     m_seconds.exchange(static_cast<float>(micros) / 1000000.0f, std::memory_order_relaxed);

@@ -11,6 +11,9 @@ public:
     constexpr Clock() = default;
 
     void update();
+    // Sets the cached values to a given time, for code that must run on a
+    // driven clock (tests, replays); the next update() reads real time again.
+    void setMicros(int64_t micros);
 
     int64_t micros() const { return m_micros.load(std::memory_order_relaxed); }
     int64_t millis() const { return m_millis.load(std::memory_order_relaxed); }

@@ -21,6 +21,14 @@ class Image;
 class Texture;
 class TextureManager;
 class ParticleManager;
+class ParticleType;
+class ParticleEffectType;
+class ParticleEffect;
+class ParticleSystem;
 
 using TexturePtr = std::shared_ptr<Texture>;
 using ImagePtr = std::shared_ptr<Image>;
+using ParticleTypePtr = std::shared_ptr<ParticleType>;
+using ParticleEffectTypePtr = std::shared_ptr<ParticleEffectType>;
+using ParticleEffectPtr = std::shared_ptr<ParticleEffect>;
+using ParticleSystemPtr = std::shared_ptr<ParticleSystem>;

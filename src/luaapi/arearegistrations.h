@@ -48,5 +48,9 @@ void registerUiWidgetDrawingLuaApi();
 void registerUiLayoutsLuaApi();
 // g_ui's kzui loading and input rows; the input rows of UIWidget.
 void registerUiInputLuaApi();
+// g_particles: particle descriptions and their effect types.
+void registerParticlesLuaApi();
+// The class ParticleEffectType.
+void registerParticleEffectTypeLuaClass();
 
 } // namespace luaapi

@@ -29,6 +29,8 @@ void registerFrameworkLuaApi()
     registerTexturesLuaApi();
     registerFontsLuaApi();
     registerShadersLuaApi();
+    registerParticlesLuaApi();
+    registerParticleEffectTypeLuaClass();
     registerSoundLuaApi();
     registerUiLuaApi();
     registerUiStyleLuaApi();

@@ -26,6 +26,17 @@ public:
         c.setRGBA(rgba);
         return c;
     }
+    // From the float channels as they are (no clamping).
+    static constexpr Color fromChannels(float r, float g, float b, float a)
+    {
+        Color c;
+        c.m_r = r;
+        c.m_g = g;
+        c.m_b = b;
+        c.m_a = a;
+        c.update();
+        return c;
+    }
     // Index into the 6x6x6 palette cube; 0 and anything beyond 215 is transparent.
     static Color from8bit(int index, float brightness = 1.0f);
 

@@ -37,6 +37,7 @@ local singletons = {
         'clear' },
     g_graphics = { 'getViewportSize', 'getVendor', 'getRenderer', 'getVersion' },
     g_textures = { 'preload', 'clearCache', 'liveReload' },
+    g_particles = { 'importParticle', 'getEffectsTypes', 'terminate' },
     g_mouse = { 'loadCursors', 'addCursor', 'pushCursor', 'popCursor', 'isCursorChanged', 'setUseNativeCursor',
         'isUsingNativeCursor', 'isPressed', 'getCursorId' },
     g_stats = { 'types', 'get', 'clear', 'clearAll', 'getSlow', 'clearSlow', 'getSleepTime', 'resetSleepTime',
@@ -63,6 +64,7 @@ local classes = {
     ShaderProgram = { base = 'LuaObject', methods = {} },
     -- Its native base is ShaderProgram, which has no Lua functions.
     PainterShaderProgram = { base = 'LuaObject', methods = { 'addMultiTexture' } },
+    ParticleEffectType = { base = 'LuaObject', methods = { 'create', 'getName', 'getDescription' } },
     SoundChannel = { base = 'LuaObject', methods = { 'play', 'stop', 'enqueue', 'enable', 'disable', 'setGain',
         'getGain', 'setEnabled', 'isEnabled', 'getId' } },
 }

@@ -1,0 +1,78 @@
+#include "graphics/particleemitter.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "graphics/particle.h"
+#include "graphics/particlemanager.h"
+#include "graphics/particlesystem.h"
+#include "graphics/particletype.h"
+#include "kzml/kzmlnode.h"
+
+void ParticleEmitter::load(const KZMLNodePtr& node)
+{
+    for (const KZMLNodePtr& child : node->children()) {
+        const std::string& key = child->tag();
+        if (key == "position")
+            m_position = child->value<Point>();
+        else if (key == "duration")
+            m_duration = child->value<float>();
+        else if (key == "delay")
+            m_delay = child->value<float>();
+        else if (key == "burst-rate")
+            m_burstRate = child->value<float>();
+        else if (key == "burst-count")
+            m_burstCount = child->value<int>();
+        else if (key == "particle-type")
+            m_particleType = g_particles.getParticleType(child->value());
+    }
+    if (!m_particleType)
+        throw std::runtime_error("emitter didn't provide a valid particle type");
+}
+
+void ParticleEmitter::update(float elapsedTime, ParticleSystem& system)
+{
+    m_elapsedTime += elapsedTime;
+    if (m_duration > 0 && m_elapsedTime >= m_delay + m_duration) {
+        m_finished = true;
+        return;
+    }
+    if (!m_active) {
+        if (m_elapsedTime <= m_delay)
+            return;
+        m_active = true;
+    }
+    // The first burst in the step the delay passes, then one every 1 / rate.
+    const int nextBurst = truncateToInt(std::floor((m_elapsedTime - m_delay) * m_burstRate) + 1);
+    for (; m_currentBurst < nextBurst; ++m_currentBurst)
+        emitBurst(system);
+}
+
+void ParticleEmitter::emitBurst(ParticleSystem& system) const
+{
+    const ParticleType& type = *m_particleType;
+    const float radius = type.getPositionRadius().draw();
+    const float angle = type.getPositionAngle().draw();
+    // One birth point serves the whole burst.
+    const PointF birthPoint(static_cast<float>(m_position.x + truncateToInt(radius * std::cos(angle))),
+                            static_cast<float>(m_position.y + truncateToInt(radius * std::sin(angle))));
+    const auto scaled = [](const Size& size, float factor) {
+        return Size(truncateToInt(factor * size.width()), truncateToInt(factor * size.height()));
+    };
+    for (int i = 0; i < m_burstCount; ++i) {
+        ParticleBirth birth;
+        birth.position = birthPoint;
+        birth.duration = type.getDuration().draw();
+        const float speed = type.getVelocity().draw();
+        const float direction = type.getVelocityAngle().draw();
+        birth.velocity = PointF(speed * std::cos(direction), speed * std::sin(direction));
+        const float magnitude = type.getAcceleration().draw();
+        const float accelerationDirection = type.getAccelerationAngle().draw();
+        birth.acceleration =
+            PointF(magnitude * std::cos(accelerationDirection), magnitude * std::sin(accelerationDirection));
+        const float multiplier = type.getSizeMultiplier().draw();
+        birth.startSize = scaled(type.getStartSize(), multiplier);
+        birth.finalSize = scaled(type.getFinalSize(), multiplier);
+        system.addParticle(Particle(type, birth));
+    }
+}

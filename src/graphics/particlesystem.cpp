@@ -1,0 +1,92 @@
+#include "graphics/particlesystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/clock.h"
+#include "graphics/drawpoolmanager.h"
+#include "kzml/kzmlnode.h"
+
+namespace
+{
+    // Removes the finished entries and runs `update` on the others, in
+    // order, keeping the order of the survivors. Entries appended by
+    // `update` itself are not visited.
+    template<typename T, typename Finished, typename Update>
+    void walk(std::vector<T>& list, Finished finished, Update update)
+    {
+        size_t kept = 0;
+        const size_t count = list.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (finished(list[i]))
+                continue;
+            if (kept != i)
+                list[kept] = std::move(list[i]);
+            update(list[kept]);
+            ++kept;
+        }
+        list.erase(list.begin() + static_cast<ptrdiff_t>(kept), list.begin() + static_cast<ptrdiff_t>(count));
+    }
+}
+
+ParticleSystem::ParticleSystem() : m_lastUpdateTime(g_clock.seconds()) {}
+
+void ParticleSystem::load(const KZMLNodePtr& node)
+{
+    for (const KZMLNodePtr& child : node->children()) {
+        const std::string& tag = child->tag();
+        if (tag == "Emitter") {
+            ParticleEmitter emitter;
+            emitter.load(child);
+            m_emitters.push_back(std::move(emitter));
+            continue;
+        }
+        std::unique_ptr<ParticleAffector> affector;
+        if (tag == "GravityAffector")
+            affector = std::make_unique<GravityAffector>();
+        else if (tag == "AttractionAffector")
+            affector = std::make_unique<AttractionAffector>();
+        if (affector) {
+            affector->load(child);
+            m_affectors.push_back(std::move(affector));
+        }
+    }
+}
+
+void ParticleSystem::update()
+{
+    const float now = g_clock.seconds();
+    const float elapsed = now - m_lastUpdateTime;
+    if (elapsed < StepSeconds)
+        return;
+    if (m_particles.empty() && m_emitters.empty()) {
+        m_finished = true;
+        return;
+    }
+    m_lastUpdateTime = now - std::fmod(elapsed, StepSeconds);
+    const float due = std::floor(elapsed / StepSeconds);
+    const int steps = due < MaxCatchUpSteps ? static_cast<int>(due) : MaxCatchUpSteps;
+    for (int i = 0; i < steps; ++i)
+        step();
+    g_drawPool.repaint(DrawPoolType::FOREGROUND);
+}
+
+void ParticleSystem::step()
+{
+    walk(m_emitters, [](const ParticleEmitter& e) { return e.hasFinished(); },
+         [this](ParticleEmitter& e) { e.update(StepSeconds, *this); });
+    walk(m_affectors, [](const auto& a) { return a->hasFinished(); },
+         [](const auto& a) { a->update(StepSeconds); });
+    walk(m_particles, [](const Particle& p) { return p.hasFinished(); },
+         [this](Particle& p) {
+             for (const auto& affector : m_affectors)
+                 affector->updateParticle(p, StepSeconds);
+             p.update(StepSeconds);
+         });
+}
+
+void ParticleSystem::render() const
+{
+    for (const Particle& particle : m_particles)
+        particle.render();
+}
