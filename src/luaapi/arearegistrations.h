@@ -52,5 +52,7 @@ void registerUiInputLuaApi();
 void registerParticlesLuaApi();
 // The class ParticleEffectType.
 void registerParticleEffectTypeLuaClass();
+// The widget class UIParticles (after UIWidget).
+void registerUiParticlesLuaClass();
 
 } // namespace luaapi

@@ -37,4 +37,5 @@ void registerFrameworkLuaApi()
     registerUiWidgetDrawingLuaApi();
     registerUiLayoutsLuaApi();
     registerUiInputLuaApi();
+    registerUiParticlesLuaClass();
 }

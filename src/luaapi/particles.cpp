@@ -7,6 +7,7 @@
 #include "graphics/particleeffecttype.h"
 #include "graphics/particlemanager.h"
 #include "lua/luabinder.h"
+#include "ui/uiparticles.h"
 
 void luaapi::registerParticlesLuaApi()
 {
@@ -28,5 +29,16 @@ void luaapi::registerParticleEffectTypeLuaClass()
         {"create", [] { return std::make_shared<ParticleEffectType>(); }},
         {"getName", &ParticleEffectType::getName},
         {"getDescription", &ParticleEffectType::getDescription},
+    });
+}
+
+void luaapi::registerUiParticlesLuaClass()
+{
+    g_lua.registerClass<UIParticles, UIWidget>();
+    g_lua.bindClassFunctions<UIParticles>({
+        {"create", [] { return std::make_shared<UIParticles>(); }},
+        {"addEffect", &UIParticles::addEffect},
+        {"setEffect", &UIParticles::setEffect},
+        {"clearEffects", &UIParticles::clearEffects},
     });
 }
