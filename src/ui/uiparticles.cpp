@@ -27,10 +27,11 @@ void UIParticles::clearEffects()
     m_effects.clear();
 }
 
-void UIParticles::drawSelf(DrawPoolType pane)
+void UIParticles::drawSelf(DrawPoolType drawPane)
 {
-    if (pane != DrawPoolType::FOREGROUND)
+    if (drawPane != DrawPoolType::FOREGROUND)
         return;
+    UIWidget::drawSelf(drawPane);
     DrawPool* pool = g_drawPool.getCurrentPool();
     const Rect oldClipRect = pool->getClipRect();
     pool->setClipRect(getPaddingRect());

@@ -23,8 +23,8 @@ public:
     const PointF& getReferencePos() const { return m_referencePos; }
     const std::vector<ParticleEffectPtr>& getEffects() const { return m_effects; }
 
-    // The user-interface pool only.
-    void drawSelf(DrawPoolType pane);
+    // The user-interface pool only: the widget's own layers, then the effects.
+    void drawSelf(DrawPoolType drawPane) override;
 
 protected:
     void onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode) override;

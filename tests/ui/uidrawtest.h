@@ -1,14 +1,15 @@
 #pragma once
 
-#include <functional>
-
+#include "events/eventdispatcher.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/gltest.h"
 #include "graphics/graphics.h"
+#include "ui/uimanager.h"
+#include "ui/uiwidget.h"
 
-// Widget drawing on the test window: a frame whose user-interface pool is
-// what `draw` records, composed on the window, its pixels read back.
+// Widgets under g_ui's root drawn on the test window: each frame records
+// the user-interface pool from the root, composes it and reads it back.
 class UIDrawTest : public GLTest
 {
 protected:
@@ -18,23 +19,35 @@ protected:
         if (IsSkipped())
             return;
         initSmallDrawPools();
-        g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(g_graphics.getViewportSize());
+        m_window = g_graphics.getViewportSize();
+        g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(m_window);
+        g_ui.init();
+        g_ui.resize(m_window);
+        root()->setRect(Rect(0, 0, m_window.width(), m_window.height()));
+    }
+    void TearDown() override
+    {
+        g_ui.terminate();
+        g_dispatcher.poll();
     }
 
-    static void drawFrame(const std::function<void()>& draw)
+    static UIWidgetPtr root() { return g_ui.getRootWidget(); }
+
+    void drawFrame()
     {
-        const Size window = g_graphics.getViewportSize();
-        g_drawPool.get(DrawPoolType::FOREGROUND)->repaint();
-        g_drawPool.preDraw(DrawPoolType::FOREGROUND, draw, Rect(0, 0, window.width(), window.height()), Rect(),
-                           Color::alpha);
+        g_dispatcher.poll();
+        root()->repaint();
+        g_ui.render(DrawPoolType::FOREGROUND);
         g_drawPool.draw();
     }
 
     // The window's pixel, opaque (the window keeps no alpha of its own).
-    static Rgba pixel(int x, int y)
+    Rgba pixel(int x, int y) const
     {
-        Rgba rgba = pixelAt(Point(x, y), g_graphics.getViewportSize().height());
+        Rgba rgba = pixelAt(Point(x, y), m_window.height());
         rgba[3] = 255;
         return rgba;
     }
+
+    Size m_window;
 };

@@ -51,10 +51,12 @@ protected:
         ASSERT_TRUE(g_particles.importParticle("dots"));
         g_clock.setMicros(Start);
         m_widget = std::make_shared<UIParticles>();
+        root()->addChild(m_widget);
         m_widget->setRect(Rect(10, 10, 40, 30));
     }
     void TearDown() override
     {
+        UIDrawTest::TearDown();
         g_particles.terminate();
         g_resources.terminate();
     }
@@ -64,7 +66,7 @@ protected:
     {
         g_clock.setMicros(Start + 20000);
         g_particles.poll();
-        drawFrame([this] { m_widget->drawSelf(DrawPoolType::FOREGROUND); });
+        drawFrame();
     }
 
     static constexpr int64_t Start = 5'000'000;
@@ -74,16 +76,18 @@ protected:
 
 const GLTest::Rgba Red{255, 0, 0, 255};
 const GLTest::Rgba Black{0, 0, 0, 255};
+const GLTest::Rgba Blue{0, 0, 255, 255};
 
-TEST_F(UIParticlesTest, EffectsDrawAroundTheCentreClippedToThePaddingRectangle)
+TEST_F(UIParticlesTest, EffectsDrawOverTheWidgetAroundItsCentreClippedToThePaddingRectangle)
 {
+    m_widget->setBackgroundColor(Color::blue);
     m_widget->setEffect("dots");
     stepAndDraw();
     // The centre is (29, 24): the square covers 27..30 × 22..25.
     EXPECT_TRUE(rgbaNear(pixel(27, 22), Red));
     EXPECT_TRUE(rgbaNear(pixel(30, 25), Red));
-    EXPECT_TRUE(rgbaNear(pixel(26, 22), Black));
-    EXPECT_TRUE(rgbaNear(pixel(31, 26), Black));
+    EXPECT_TRUE(rgbaNear(pixel(26, 22), Blue));
+    EXPECT_TRUE(rgbaNear(pixel(31, 26), Blue));
     // The other square, at 57..60, lies right of the widget's edge at 49.
     EXPECT_TRUE(rgbaNear(pixel(58, 23), Black));
 }
