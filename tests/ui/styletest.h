@@ -16,17 +16,18 @@
 class StyleTest : public testing::Test
 {
 protected:
-    // Widgets call their Lua fields, so Lua must know the class.
+    // Widgets call their Lua fields, so Lua must know the class. Once per
+    // process: a dispatcher that was shut down takes no events again, and
+    // several suites share this set-up.
     static void SetUpTestSuite()
     {
-        g_dispatcher.init();
-        g_lua.init();
-        g_lua.registerClass<UIWidget>();
-    }
-    static void TearDownTestSuite()
-    {
-        g_lua.terminate();
-        g_dispatcher.shutdown();
+        static const bool ready = [] {
+            g_dispatcher.init();
+            g_lua.init();
+            g_lua.registerClass<UIWidget>();
+            return true;
+        }();
+        (void)ready;
     }
     void TearDown() override { g_dispatcher.poll(); }
 
