@@ -1,0 +1,38 @@
+-- A frame drawn from a nine-patch picture, holding an icon, an animated
+-- spinner and a strip that the frame clips; the pointer over the window
+-- takes the gallery's own cursor.
+
+local STYLES = "/sample_gallery/gallery.kzui"
+local CURSORS = "/sample_gallery/cursors"
+
+local frame
+
+local function add(parent, style)
+  local widget = UIWidget.create()
+  parent:addChild(widget)
+  widget:setStyle(style)
+  return widget
+end
+
+function init()
+  -- This sample has no device or system variants of its styles.
+  if not g_ui.importStyle(STYLES, false) then
+    return
+  end
+  frame = add(g_ui.getRootWidget(), "GalleryFrame")
+  add(frame, "GalleryIcon")
+  add(frame, "GallerySpinner")
+  add(frame, "GalleryStrip")
+
+  g_mouse.loadCursors(CURSORS)
+  g_mouse.pushCursor("gallery")
+  g_logger.info("gallery: a framed icon, a spinner and the gallery cursor")
+end
+
+function terminate()
+  g_mouse.popCursor("gallery")
+  if frame then
+    frame:destroy()
+    frame = nil
+  end
+end

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clientprocess.h"
+#include "common/privatedisplay.h"
+#include "common/tempdir.h"
+#include "common/waitfor.h"
+
+// Last: Xlib defines None and friends as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+// The sample work directory's gallery as the real client shows it: the
+// window's pixels read back from the X server, and the pointer's cursor
+// through XFixes.
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// The colours of data/sample_gallery's pictures (tools/sampleimages.cpp).
+const Rgb FrameCorner{40, 60, 160};
+const Rgb FrameEdge{90, 140, 230};
+const Rgb FrameCentre{235, 240, 250};
+const Rgb IconFill{255, 160, 0};
+const Rgb StripFill{0x30, 0xa0, 0x50};
+const Rgb Cleared{0, 0, 0};
+const std::vector<Rgb> SpinnerFrames{{220, 40, 40}, {40, 200, 60}, {50, 90, 230}, {240, 210, 30}};
+
+bool near(const Rgb& a, const Rgb& b, int tolerance = 3)
+{
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
+}
+
+std::string describe(const Rgb& c)
+{
+    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+// One connection to the test's own X server.
+class Screen
+{
+public:
+    Screen() : m_display(XOpenDisplay(nullptr)) {}
+    ~Screen()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+
+    // The largest top-level window on show: the client's, on a server of its own.
+    Window clientWindow()
+    {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        long largest = 0;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &rootReturn, &parent, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            const long area = long(attributes.width) * attributes.height;
+            if (area > largest) {
+                largest = area;
+                found = children[i];
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // The window's pixels at the points, read in one image.
+    std::vector<Rgb> pixels(Window window, const std::vector<std::array<int, 2>>& points)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, window, &attributes))
+            return {};
+        XImage* image = XGetImage(m_display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        std::vector<Rgb> result;
+        for (const auto& [x, y] : points) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            result.push_back({int((pixel & image->red_mask) >> 16), int((pixel & image->green_mask) >> 8),
+                              int(pixel & image->blue_mask)});
+        }
+        XDestroyImage(image);
+        return result;
+    }
+
+    void movePointer(Window window, int x, int y)
+    {
+        XWarpPointer(m_display, 0, window, 0, 0, 0, 0, x, y);
+        XSync(m_display, False);
+    }
+
+    struct Cursor
+    {
+        int width{0};
+        int height{0};
+        int xhot{0};
+        int yhot{0};
+        std::vector<uint32_t> argb;
+    };
+    std::optional<Cursor> cursor()
+    {
+        XFixesCursorImage* image = XFixesGetCursorImage(m_display);
+        if (!image)
+            return std::nullopt;
+        Cursor shown{image->width, image->height, image->xhot, image->yhot, {}};
+        for (int i = 0; i < image->width * image->height; ++i)
+            shown.argb.push_back(static_cast<uint32_t>(image->pixels[i]));
+        XFree(image);
+        return shown;
+    }
+
+private:
+    Display* m_display;
+};
+
+TEST(SampleGallery, ShowsItsFramedImagesAnimatesTheSpinnerAndTakesItsCursor)
+{
+    if (!usePrivateDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempDir dir("korvalin-gallery");
+    const auto work = dir.path() / "data";
+    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
+    ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
+    ASSERT_TRUE(client.waitForOutput("gallery: a framed icon, a spinner and the gallery cursor\n")) << client.output();
+
+    Screen screen;
+    ASSERT_TRUE(screen.isOpen());
+    Window window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = screen.clientWindow()) != 0; })) << client.output();
+
+    // UI coordinates are the window's: the frame is 200 × 120 at (40, 40)
+    // with borders of 8, the icon 16 × 16 centred in (60, 60, 40, 40), the
+    // spinner at (120, 60), the strip from x 180 past the frame's edge.
+    const struct
+    {
+        int x, y;
+        Rgb expected;
+        const char* what;
+    } probes[] = {
+        {42, 42, FrameCorner, "top-left corner"},     {237, 157, FrameCorner, "bottom-right corner"},
+        {140, 43, FrameEdge, "top edge"},            {43, 100, FrameEdge, "left edge"},
+        {236, 60, FrameEdge, "right edge"},          {140, 100, FrameCentre, "centre"},
+        {79, 79, IconFill, "icon"},                  {61, 61, FrameCentre, "around the icon"},
+        {200, 128, StripFill, "strip"},              {250, 128, Cleared, "strip beyond the frame"},
+        {30, 30, Cleared, "outside the frame"},
+    };
+    std::vector<std::array<int, 2>> points;
+    for (const auto& p : probes)
+        points.push_back({p.x, p.y});
+    points.push_back({135, 75}); // the spinner
+
+    std::vector<Rgb> seen;
+    const bool shown = waitFor([&] {
+        seen = screen.pixels(window, points);
+        if (seen.size() != points.size())
+            return false;
+        for (size_t i = 0; i < std::size(probes); ++i)
+            if (!near(seen[i], probes[i].expected))
+                return false;
+        return true;
+    });
+    for (size_t i = 0; i < std::size(probes) && i < seen.size(); ++i)
+        EXPECT_TRUE(near(seen[i], probes[i].expected))
+            << probes[i].what << ": " << describe(seen[i]) << " is not " << describe(probes[i].expected);
+    ASSERT_TRUE(shown) << client.output();
+
+    // The spinner shows its frames in turn.
+    const auto spinnerFrame = [&]() -> int {
+        const std::vector<Rgb> now = screen.pixels(window, {{135, 75}});
+        for (size_t i = 0; i < SpinnerFrames.size() && !now.empty(); ++i)
+            if (near(now[0], SpinnerFrames[i]))
+                return int(i);
+        return -1;
+    };
+    const int first = spinnerFrame();
+    ASSERT_GE(first, 0) << describe(seen.back());
+    EXPECT_TRUE(waitFor([&] {
+        const int now = spinnerFrame();
+        return now >= 0 && now != first;
+    }, std::chrono::seconds(5)));
+
+    // Over the window the pointer takes the gallery's 12 × 12 arrow, its
+    // hot spot at the tip: ink on the left edge, fill inside.
+    screen.movePointer(window, 150, 100);
+    std::optional<Screen::Cursor> cursor;
+    EXPECT_TRUE(waitFor([&] {
+        cursor = screen.cursor();
+        return cursor && cursor->width == 12 && cursor->height == 12;
+    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->xhot, 0);
+    EXPECT_EQ(cursor->yhot, 0);
+    if (cursor->argb.size() == 144) {
+        EXPECT_EQ(cursor->argb[5 * 12 + 0], 0xff141414u) << "ink";
+        EXPECT_EQ(cursor->argb[5 * 12 + 1], 0xfffafafau) << "fill";
+        EXPECT_EQ(cursor->argb[1 * 12 + 5], 0u) << "clear beside the arrow";
+    }
+
+    client.signal(SIGTERM);
+    ASSERT_EQ(client.wait(), 0) << client.output();
+    EXPECT_EQ(client.output().find("ERROR"), std::string::npos) << client.output();
+}
+
+} // namespace
