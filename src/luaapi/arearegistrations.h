@@ -52,6 +52,8 @@ void registerUiInputLuaApi();
 void registerParticlesLuaApi();
 // The class ParticleEffectType.
 void registerParticleEffectTypeLuaClass();
+// The widget class UIQrCode (after UIWidget).
+void registerUiQrCodeLuaClass();
 // The widget class UIParticles (after UIWidget).
 void registerUiParticlesLuaClass();
 

@@ -37,5 +37,6 @@ void registerFrameworkLuaApi()
     registerUiWidgetDrawingLuaApi();
     registerUiLayoutsLuaApi();
     registerUiInputLuaApi();
+    registerUiQrCodeLuaClass();
     registerUiParticlesLuaClass();
 }

@@ -258,3 +258,12 @@ void UIWidget::onVisibilityChange(bool visible)
     if (g_lua.isInitialized())
         callLuaField("onVisibilityChange", visible);
 }
+
+// Generated images.
+
+void UIWidget::setImageTexture(const TexturePtr& texture)
+{
+    invalidateImageCoords();
+    m_imageSource.clear();
+    m_imageTexture = texture;
+}

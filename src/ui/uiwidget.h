@@ -417,6 +417,10 @@ protected:
 
     void internalDestroy();
 
+    // Generated images (the QR-code widget): a texture made rather than
+    // loaded becomes the image, with no source; null clears the image.
+    void setImageTexture(const TexturePtr& texture);
+
     // The widget's layers, each on the widget's rectangle (uiwidgetdraw.cpp).
     void drawBackground(const Rect& screenCoords);
     void drawBorder(const Rect& screenCoords);

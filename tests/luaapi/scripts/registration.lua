@@ -64,6 +64,7 @@ local classes = {
     ShaderProgram = { base = 'LuaObject', methods = {} },
     -- Its native base is ShaderProgram, which has no Lua functions.
     PainterShaderProgram = { base = 'LuaObject', methods = { 'addMultiTexture' } },
+    UIQrCode = { base = 'UIWidget', methods = { 'create', 'getCode', 'getCodeBorder', 'setCode', 'setCodeBorder' } },
     UIParticles = { base = 'UIWidget', methods = { 'create', 'addEffect', 'setEffect', 'clearEffects' } },
     ParticleEffectType = { base = 'LuaObject', methods = { 'create', 'getName', 'getDescription' } },
     SoundChannel = { base = 'LuaObject', methods = { 'play', 'stop', 'enqueue', 'enable', 'disable', 'setGain',
