@@ -85,6 +85,7 @@ void luaapi::registerUiLayoutsLuaApi()
         {"breakAnchors", &UIWidget::breakAnchors},
         {"updateParentLayout", &UIWidget::updateParentLayout},
         {"updateLayout", &UIWidget::updateLayout},
+        {"disableUpdateTemporarily", &UIWidget::disableUpdateTemporarily},
         {"setLayout", &UIWidget::setLayout},
         {"getLayout", &UIWidget::getLayout},
         {"getAnchoredLayout", &UIWidget::getAnchoredLayout},

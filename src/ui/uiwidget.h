@@ -316,6 +316,8 @@ public:
     // The own layout at once, the parent's on the next turn.
     void updateLayout();
     void updateParentLayout();
+    // No placement until the current batch of events has run; then one.
+    void disableUpdateTemporarily();
     void setFixedSize(bool fixedSize);
     bool isFixedSize() const { return hasProp(PropFixedSize); }
     // Layouts subtract it from the places they compute (scrolling).

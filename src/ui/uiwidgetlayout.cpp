@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "core/logger.h"
+#include "events/eventdispatcher.h"
 #include "lua/luacalls.h"
 #include "lua/luainterface.h"
 #include "stdext/exception.h"
@@ -51,6 +52,22 @@ void UIWidget::updateParentLayout()
         parent->updateLayout();
     else
         updateLayout();
+}
+
+void UIWidget::disableUpdateTemporarily()
+{
+    if (hasProp(PropUpdateDisabledTemporarily) || !m_layout)
+        return;
+    setProp(PropUpdateDisabledTemporarily, true);
+    m_layout->disableUpdates();
+    g_dispatcher.deferEvent([self = static_self_cast()] {
+        // A destroyed widget has let its layout go: only the bit is left.
+        if (self->m_layout) {
+            self->m_layout->enableUpdates();
+            self->updateLayout();
+        }
+        self->setProp(PropUpdateDisabledTemporarily, false);
+    });
 }
 
 void UIWidget::setFixedSize(bool fixedSize)
