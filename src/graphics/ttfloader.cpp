@@ -321,14 +321,19 @@ bool TTFLoader::isInitialized()
     return s_library != nullptr;
 }
 
-std::string TTFLoader::fontName(const std::string& file, int size, int strokeWidth, const Color& strokeColor)
+std::string TTFLoader::baseName(const std::string& file)
 {
     std::string base = file;
     if (const size_t dot = base.rfind('.'); dot != std::string::npos)
         base.erase(dot);
     if (const size_t slash = base.find_last_of("/\\"); slash != std::string::npos)
         base.erase(0, slash + 1);
-    std::string name = fmt::format("{}_{}", base, size);
+    return base;
+}
+
+std::string TTFLoader::fontName(const std::string& file, int size, int strokeWidth, const Color& strokeColor)
+{
+    std::string name = fmt::format("{}_{}", baseName(file), size);
     if (strokeWidth > 0) {
         const uint32_t rgba = strokeColor.rgba();
         name += fmt::format("_s{}_{:02x}{:02x}{:02x}{:02x}", strokeWidth, rgba & 0xFF, (rgba >> 8) & 0xFF,

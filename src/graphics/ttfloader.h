@@ -19,6 +19,8 @@ public:
     static BitmapFontPtr load(const std::string& file, int size, int strokeWidth = 0,
                               const Color& strokeColor = Color::black);
 
+    // The file name without its folders and extension.
+    static std::string baseName(const std::string& file);
     // "<base>_<size>", with "_s<width>_<rrggbbaa>" for an outline.
     static std::string fontName(const std::string& file, int size, int strokeWidth, const Color& strokeColor);
 };

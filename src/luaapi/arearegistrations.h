@@ -39,6 +39,8 @@ void registerShadersLuaApi();
 void registerSoundLuaApi();
 // g_ui and the class UIWidget.
 void registerUiLuaApi();
+// The text and font methods of UIWidget, after the class.
+void registerUIWidgetTextLuaApi();
 // The style rows of g_ui and UIWidget (after the class).
 void registerUiStyleLuaApi();
 // UIWidget's drawing rows: background, borders, icon, image, opacity,

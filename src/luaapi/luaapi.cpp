@@ -33,6 +33,7 @@ void registerFrameworkLuaApi()
     registerParticleEffectTypeLuaClass();
     registerSoundLuaApi();
     registerUiLuaApi();
+    registerUIWidgetTextLuaApi();
     registerUiStyleLuaApi();
     registerUiWidgetDrawingLuaApi();
     registerUiLayoutsLuaApi();

@@ -16,5 +16,8 @@ void registerImageStyleKeys(UIStyleKeyRegistry& registry);
 void registerLayoutStyleKeys(UIStyleKeyRegistry& registry);
 // "events": the text-event listeners (uiwidgetinputstylekeys.cpp).
 void registerInputStyleKeys(UIStyleKeyRegistry& registry);
+// The text keys: content, alignment, wrapping, auto-size, fonts, scale,
+// CSS wrap options and the overflow cut (uiwidgettextstyle.cpp).
+void registerTextStyleKeys(UIStyleKeyRegistry& registry);
 
 } // namespace uistylekeys

@@ -31,6 +31,7 @@ const UIStyleKeyRegistry& uiStyleKeys()
         uistylekeys::registerImageStyleKeys(keys);
         uistylekeys::registerLayoutStyleKeys(keys);
         uistylekeys::registerInputStyleKeys(keys);
+        uistylekeys::registerTextStyleKeys(keys);
         return keys;
     }();
     return registry;

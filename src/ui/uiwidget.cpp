@@ -48,6 +48,7 @@ UIWidget::UIWidget() :
     setProp(PropExplicitlyEnabled | PropExplicitlyVisible | PropFocusable | PropFirstOnStyle, true);
     // The first press of a widget is never the second of a double click.
     m_clickTimer.stop();
+    initText();
     g_stats.addWidget(this);
 }
 

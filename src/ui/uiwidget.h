@@ -12,6 +12,8 @@
 
 #include "core/timer.h"
 #include "graphics/declarations.h"
+#include "graphics/textcolors.h"
+#include "graphics/textwrapoptions.h"
 #include "kzml/declarations.h"
 #include "lua/luaobject.h"
 #include "platform/inputevent.h"
@@ -19,11 +21,14 @@
 #include "stdext/geometry.h"
 #include "ui/declarations.h"
 #include "ui/uiconstants.h"
+#include "ui/uitextevent.h"
 
 enum class UIStyleParser : uint8_t;
 class AtlasRegion;
 class CoordsBuffer;
 class PainterShaderProgram;
+class BitmapFont;
+class CoordsBuffer;
 
 // The base of every element of the user interface: a node of the widget tree
 // under the UI manager's root. A widget owns its children and knows its
@@ -165,6 +170,78 @@ public:
     const Color& getColor() const { return m_color; }
     const Color& getBackgroundColor() const { return m_backgroundColor; }
     float getOpacity() const { return m_opacity; }
+
+    // Text (uiwidgettext*.cpp): one text, plain or with colour runs, cut
+    // to a length, wrapped, upper-cased, aligned, scaled and drawn in a
+    // bitmap or TrueType font; parts of it may be text events. Texts are
+    // UTF-8 bytes; lengths and positions count bytes.
+    void setText(const std::string& text, bool noLuaEvent = false);
+    // "{text, colour}" groups colour their text; the rest has the widget colour.
+    void setColoredText(const std::string& text, bool noLuaEvent = false);
+    void clearText() { setText(""); }
+    void setTextOnlyUpperCase(bool upperCase);
+    void setTextAlign(int align);
+    void setTextOffset(const Point& offset);
+    void setTextWrap(bool wrap);
+    void setTextAutoResize(bool autoResize);
+    void setTextVerticalAutoResize(bool autoResize);
+    void setTextHorizontalAutoResize(bool autoResize);
+    void setTextOverflowLength(uint16_t length);
+    void setTextOverflowCharacter(const std::string& character);
+    void setTextDrawOrder(int order) { setDrawOrder(Fw::TextLayer, order); }
+    void setTextWrapOptions(const TextWrapOptions& options) { m_textWrapOptions = options; }
+    // Unknown names give the default font (logged).
+    void setFont(const std::string& fontName);
+    void setFontScale(float scale);
+    // Rasterised once at that size and outline, then shared by name.
+    void setTTFFont(const std::string& file, int size, int strokeWidth = 0, const Color& strokeColor = Color::black);
+    void setStroke(int width, const Color& color);
+    // The widget's rectangle from its text, paddings and offset.
+    bool resizeToText();
+    // The text of the text-event area at the point, or empty.
+    std::string getTextByPos(const Point& point) const;
+    // Lays the drawn text out again, resizes to it when asked, repaints.
+    virtual void updateText();
+    virtual bool isTextEdit() const { return false; }
+    // Queues the text into the current draw pool, in the widget colour.
+    void drawText(const Rect& screenRect);
+    // The screen areas of the text events from the glyph rectangles.
+    void updateTextEventAreas(const std::vector<Rect>& glyphRects);
+    // Places every glyph of the drawn text on the screen, aligned in the
+    // padding area, for the text-event areas.
+    void layoutTextGlyphs();
+    // Whitespace runs to one space, trimmed (HTML "white-space").
+    void collapseWhiteSpace(bool keepLineBreaks);
+    // The text with its text-event tags taken out, the events recorded.
+    void parseTextEvents();
+    std::string extractTextEvents(const std::string& piece, size_t base);
+    // The text side of setEventListener and removeEventListener.
+    void onTextEventListenerChange(int bits, bool on);
+
+    const std::string& getText() const { return m_text; }
+    const std::string& getDrawText() const { return m_drawText; }
+    int getTextAlign() const { return m_textAlign; }
+    const Point& getTextOffset() const { return m_textOffset; }
+    bool isTextWrap() const { return hasProp(PropTextWrap); }
+    std::string getFont() const;
+    const std::shared_ptr<BitmapFont>& getBitmapFont() const { return m_font; }
+    float getFontScale() const { return m_fontScale; }
+    const Size& getTextSize() const { return m_textSize; }
+    uint16_t getTextOverflowLength() const { return m_textOverflowLength; }
+    const std::string& getTextOverflowCharacter() const { return m_textOverflowCharacter; }
+    const TextWrapOptions& getTextWrapOptions() const { return m_textWrapOptions; }
+    TextWrapOptions& textWrapOptions() { return m_textWrapOptions; }
+    const TextColors& getTextColors() const { return m_textColors; }
+    const TextColors& getDrawTextColors() const { return m_drawTextColors; }
+    const std::vector<TextEvent>& getTextEvents() const { return m_textEvents; }
+    const std::vector<std::pair<Rect, std::string>>& getTextEventAreas() const { return m_textEventAreas; }
+    const std::vector<Rect>& getGlyphRects() const { return m_glyphRects; }
+    int getStrokeWidth() const { return m_strokeWidth; }
+    const Color& getStrokeColor() const { return m_strokeColor; }
+    // The first key of the text style parser: the TrueType keys of the
+    // node as one font ("font" is then ignored for that node).
+    void parseTrueTypeFontStyle(const KZMLNodePtr& styleNode);
+    bool styleGaveTrueTypeFont() const { return m_styleGaveTrueTypeFont; }
 
     // Properties and states (uiwidget.cpp).
     bool hasProp(uint64_t bits) const { return (m_props & bits) != 0; }
@@ -338,10 +415,6 @@ public:
     UIAnchorLayoutPtr getAnchoredLayout() const;
     bool hasAnchoredLayout() const { return getAnchoredLayout() != nullptr; }
     bool isAnchored() const;
-    // Where a fixed-size child sits across a box layout; the text is drawn
-    // with it too. Fw::AlignmentFlag bits, centred for a new widget.
-    int getTextAlign() const { return m_textAlign; }
-    void setTextAlign(int align) { m_textAlign = align; }
     // After each placement of the children.
     virtual void onLayoutUpdate();
 
@@ -408,6 +481,9 @@ protected:
     virtual void onVisibilityChange(bool visible);
     virtual void onGeometryChange(const Rect& oldRect, const Rect& newRect);
     virtual void onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode);
+    // Text events; each also calls the Lua field of its name.
+    virtual void onTextChange(const std::string& text, const std::string& oldText);
+    virtual void onFontChange(const std::string& font);
     // A subclass's own style keys.
     virtual void parseCustomStyle(const KZMLNodePtr& styleNode) {}
     // The key parsers of onStyleApply, in its order: each runs the keys its
@@ -428,11 +504,15 @@ protected:
     void drawBorder(const Rect& screenCoords);
     void drawIcon(const Rect& screenCoords);
     void drawImage(const Rect& screenCoords);
-    void drawText(const Rect& screenCoords);
 
 private:
     void parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode);
     void parseLuaFieldStyle(const KZMLNodePtr& styleNode);
+
+    void initText();
+    void clearTextRuns();
+    void setTextProp(uint64_t bit, bool on);
+    void underlineArea(const Rect& area);
 
     void renumberChildren(size_t from, size_t to);
     // The child's place; logs "cannot find child" for a stranger.
@@ -518,5 +598,34 @@ private:
     // Layout and anchors.
     UILayoutPtr m_layout;
     Point m_virtualOffset{0, 0};
+
+    // Text.
+    std::string m_text;
+    std::string m_drawText;
     int m_textAlign{Fw::AlignCenter};
+    Point m_textOffset;
+    std::string m_textOverflowCharacter{"..."};
+    uint16_t m_textOverflowLength{0};
+    std::shared_ptr<BitmapFont> m_font;
+    float m_fontScale{1.0f};
+    Size m_textSize{-1, -1};
+    Rect m_textCachedScreenCoords;
+    const void* m_textCachedAtlasRegion{nullptr};
+    TextWrapOptions m_textWrapOptions;
+    std::vector<Point> m_glyphPositions;
+    std::vector<Rect> m_glyphRects;
+    TextColors m_textColors;
+    TextColors m_drawTextColors;
+    Color m_textRunBaseColor{Color::white};
+    std::shared_ptr<CoordsBuffer> m_textCoordsBuffer;
+    std::vector<std::pair<Color, std::shared_ptr<CoordsBuffer>>> m_colorCoordsBuffer;
+    std::vector<TextEvent> m_textEvents;
+    std::vector<std::pair<Rect, std::string>> m_textEventAreas;
+    std::shared_ptr<CoordsBuffer> m_textUnderline;
+    int m_strokeWidth{0};
+    Color m_strokeColor{Color::black};
+    std::string m_ttfFile;
+    std::string m_ttfBaseName;
+    int m_ttfSize{0};
+    bool m_styleGaveTrueTypeFont{false};
 };

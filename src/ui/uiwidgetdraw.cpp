@@ -168,9 +168,6 @@ void UIWidget::drawIcon(const Rect& screenCoords)
     g_drawPool.addTexturedRect(dest, m_icon, m_iconClipRect, m_iconColor);
 }
 
-// The text layer comes with the widget's text.
-void UIWidget::drawText(const Rect&) {}
-
 void UIWidget::repaint()
 {
     g_drawPool.repaint(DrawPoolType::FOREGROUND);

@@ -152,4 +152,9 @@ Rect UIWidget::getPaddingRect() const
                            m_rect.right() - m_paddingRight, m_rect.bottom() - m_paddingBottom);
 }
 
-void UIWidget::onGeometryChange(const Rect&, const Rect&) {}
+void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
+{
+    // A wrapping text wraps again at the new size.
+    if (hasProp(PropTextWrap) && oldRect.size() != newRect.size())
+        updateText();
+}

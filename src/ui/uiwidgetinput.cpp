@@ -130,6 +130,7 @@ void UIWidget::setEventListener(int bits)
     if (hasEventListener(bits))
         return;
     m_eventListeners = static_cast<uint8_t>(m_eventListeners | bits);
+    onTextEventListenerChange(bits, true);
 }
 
 void UIWidget::removeEventListener(int bits)
@@ -137,6 +138,7 @@ void UIWidget::removeEventListener(int bits)
     if (!hasEventListener(bits))
         return;
     m_eventListeners = static_cast<uint8_t>(m_eventListeners & ~bits);
+    onTextEventListenerChange(bits, false);
 }
 
 namespace

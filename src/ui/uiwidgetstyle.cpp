@@ -157,7 +157,12 @@ void UIWidget::parseBaseStyle(const KZMLNodePtr& styleNode)
     parseStyleKeys(UIStyleParser::Base, styleNode);
 }
 
-void UIWidget::parseTextStyle(const KZMLNodePtr& styleNode) { parseStyleKeys(UIStyleParser::Text, styleNode); }
+void UIWidget::parseTextStyle(const KZMLNodePtr& styleNode)
+{
+    // The TrueType keys make one font, before the keys in their order.
+    parseTrueTypeFontStyle(styleNode);
+    parseStyleKeys(UIStyleParser::Text, styleNode);
+}
 
 void UIWidget::parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode)
 {
