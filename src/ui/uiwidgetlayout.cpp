@@ -13,6 +13,10 @@ void UIWidget::setLayout(const UILayoutPtr& layout)
 {
     if (!layout)
         throw stdext::exception("attempt to set a nil layout to a widget");
+    // Handing a widget its own layout again would release it from its owner
+    // and drop every anchor it keeps.
+    if (layout == m_layout)
+        return;
 
     const UILayoutPtr old = m_layout;
     if (old)

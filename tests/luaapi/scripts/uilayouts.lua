@@ -64,6 +64,14 @@ test('setLayout hands every child to the new layout and leaves the old one witho
     assertEq(layout:getParentWidget(), parent)
     assertEq({ children[1]:getRect(), children[2]:getRect() }, { rect(0, 0, 100, 10), rect(0, 15, 100, 20) })
     assertError(function() parent:setLayout(nil) end, 'attempt to set a nil layout to a widget')
+
+    -- The layout it has: nothing changes, the anchors stay.
+    local anchored, kids = panel({ 10 })
+    kids[1]:fill('parent')
+    anchored:setLayout(anchored:getLayout())
+    assertEq(anchored:getLayout():getParentWidget(), anchored)
+    anchored:setRect(rect(0, 0, 50, 60))
+    assertEq(kids[1]:getRect(), rect(0, 0, 50, 60))
 end)
 
 test('an update asked for during a placement runs once on the next turn', function()
