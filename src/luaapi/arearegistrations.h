@@ -56,6 +56,8 @@ void registerParticlesLuaApi();
 void registerParticleEffectTypeLuaClass();
 // The widget class UIQrCode (after UIWidget).
 void registerUiQrCodeLuaClass();
+// The graph widget class UIGraph (after UIWidget).
+void registerUiGraphLuaClass();
 // The widget class UIParticles (after UIWidget).
 void registerUiParticlesLuaClass();
 

@@ -40,4 +40,5 @@ void registerFrameworkLuaApi()
     registerUiInputLuaApi();
     registerUiQrCodeLuaClass();
     registerUiParticlesLuaClass();
+    registerUiGraphLuaClass();
 }

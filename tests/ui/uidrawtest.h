@@ -1,12 +1,28 @@
 #pragma once
 
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "events/eventdispatcher.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/gltest.h"
 #include "graphics/graphics.h"
+#include "kzml/kzmldocument.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
+
+// A style node of the tag with the keys in order.
+inline KZMLNodePtr makeStyle(const std::string& tag, std::initializer_list<std::pair<const char*, std::string>> keys)
+{
+    KZMLNodePtr node = KZMLDocument::create();
+    node->setTag(tag);
+    for (const auto& [key, value] : keys)
+        node->addChild(KZMLNode::create(key, value));
+    return node;
+}
 
 // Widgets under g_ui's root drawn on the test window: each frame records
 // the user-interface pool from the root, composes it and reads it back.
@@ -32,6 +48,14 @@ protected:
     }
 
     static UIWidgetPtr root() { return g_ui.getRootWidget(); }
+    // A new widget of the class, a child of the root.
+    template<typename W>
+    static std::shared_ptr<W> addWidget()
+    {
+        auto widget = std::make_shared<W>();
+        root()->addChild(widget);
+        return widget;
+    }
 
     void drawFrame()
     {

@@ -50,8 +50,7 @@ protected:
         writeFile(m_dir.path() / "dots.kzps", Description);
         ASSERT_TRUE(g_particles.importParticle("dots"));
         g_clock.setMicros(Start);
-        m_widget = std::make_shared<UIParticles>();
-        root()->addChild(m_widget);
+        m_widget = addWidget<UIParticles>();
         m_widget->setRect(Rect(10, 10, 40, 30));
     }
     void TearDown() override
@@ -94,11 +93,7 @@ TEST_F(UIParticlesTest, EffectsDrawOverTheWidgetAroundItsCentreClippedToThePaddi
 
 TEST_F(UIParticlesTest, AReferencePositionIsAFractionOfTheSizeFromTheTopLeft)
 {
-    KZMLNodePtr style = KZMLDocument::create();
-    style->setTag("UIParticles");
-    style->addChild(KZMLNode::create("effect", "dots"));
-    style->addChild(KZMLNode::create("reference-pos", "0 0"));
-    m_widget->setStyleFromNode(style);
+    m_widget->setStyleFromNode(makeStyle("UIParticles", {{"effect", "dots"}, {"reference-pos", "0 0"}}));
     m_widget->setPaddingLeft(2);
     ASSERT_EQ(m_widget->getEffects().size(), 1u);
     stepAndDraw();

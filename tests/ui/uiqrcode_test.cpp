@@ -19,11 +19,7 @@ int symbolSide(const std::string& text) { return Image::fromQrCode(text, 0)->get
 
 KZMLNodePtr style(std::initializer_list<std::pair<const char*, std::string>> keys)
 {
-    KZMLNodePtr node = KZMLDocument::create();
-    node->setTag("UIQrCode");
-    for (const auto& [key, value] : keys)
-        node->addChild(KZMLNode::create(key, value));
-    return node;
+    return makeStyle("UIQrCode", keys);
 }
 
 class UIQrCodeTest : public UIDrawTest
@@ -34,8 +30,7 @@ protected:
         UIDrawTest::SetUp();
         if (IsSkipped())
             return;
-        m_widget = std::make_shared<UIQrCode>();
-        root()->addChild(m_widget);
+        m_widget = addWidget<UIQrCode>();
     }
 
     std::shared_ptr<UIQrCode> m_widget;

@@ -65,6 +65,9 @@ local classes = {
     -- Its native base is ShaderProgram, which has no Lua functions.
     PainterShaderProgram = { base = 'LuaObject', methods = { 'addMultiTexture' } },
     UIQrCode = { base = 'UIWidget', methods = { 'create', 'getCode', 'getCodeBorder', 'setCode', 'setCodeBorder' } },
+    UIGraph = { base = 'UIWidget', methods = { 'create', 'clear', 'createGraph', 'getGraphsCount', 'addValue',
+        'setCapacity', 'setTitle', 'setShowLabels', 'setShowInfo', 'setLineWidth', 'setLineColor', 'setInfoText',
+        'setInfoLineColor', 'setTextBackground', 'setGraphVisible' } },
     UIParticles = { base = 'UIWidget', methods = { 'create', 'addEffect', 'setEffect', 'clearEffects' } },
     ParticleEffectType = { base = 'LuaObject', methods = { 'create', 'getName', 'getDescription' } },
     SoundChannel = { base = 'LuaObject', methods = { 'play', 'stop', 'enqueue', 'enable', 'disable', 'setGain',

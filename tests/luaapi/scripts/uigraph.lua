@@ -1,0 +1,21 @@
+-- UIGraph from Lua: graphs by 1-based index, values and colours.
+
+test('graphs are made and counted by index', function()
+    local graph = UIGraph.create()
+    assertEq(graph:getClassName(), 'UIGraph')
+    assertEq(graph:getGraphsCount(), 0)
+    assertEq(graph:createGraph(), 1)
+    assertEq(graph:createGraph(), 2)
+    graph:setLineColor(2, '#FF0000')
+    graph:setLineWidth(1, 2)
+    graph:addValue(1, 5, false)
+    graph:clear()
+    assertEq(graph:getGraphsCount(), 0)
+end)
+
+test('an index outside the graphs is a warning', function()
+    local graph = UIGraph.create()
+    graph:setId('luaapi-graph')
+    local log = captureLog(function() graph:addValue(1, 5) end)
+    assertContains(logTexts(log)[1] or '', '[UIGraph::addValue (luaapi-graph)] Graph of index 1 out of bounds. Use:')
+end)
