@@ -112,55 +112,56 @@ public:
     void setOpacity(float opacity);
     void setDraggable(bool draggable) { setProp(PropDraggable, draggable, true); }
     bool isDraggable() const { return hasProp(PropDraggable); }
-    void setRotation(float degrees) { m_rotation = degrees; }
+    void setRotation(float degrees) { m_rotation = degrees; repaint(); }
     float getRotation() const { return m_rotation; }
     // The registered shader of that name; an empty name removes it.
     virtual void setShader(const std::string& name);
     virtual bool hasShader() const { return m_shader != nullptr; }
     const std::shared_ptr<PainterShaderProgram>& getShader() const { return m_shader; }
 
+    // The setters of the drawn members repaint.
     // The background rectangle is relative to the widget; a null one is
     // the whole widget.
-    void setBackgroundOffsetX(int x) { m_backgroundRect.setLeft(x); }
-    void setBackgroundOffsetY(int y) { m_backgroundRect.setTop(y); }
-    void setBackgroundOffset(const Point& offset) { m_backgroundRect.moveTo(offset); }
-    void setBackgroundWidth(int width) { m_backgroundRect.setWidth(width); }
-    void setBackgroundHeight(int height) { m_backgroundRect.setHeight(height); }
-    void setBackgroundSize(const Size& size) { m_backgroundRect.resize(size); }
-    void setBackgroundRect(const Rect& rect) { m_backgroundRect = rect; }
+    void setBackgroundOffsetX(int x) { m_backgroundRect.setLeft(x); repaint(); }
+    void setBackgroundOffsetY(int y) { m_backgroundRect.setTop(y); repaint(); }
+    void setBackgroundOffset(const Point& offset) { m_backgroundRect.moveTo(offset); repaint(); }
+    void setBackgroundWidth(int width) { m_backgroundRect.setWidth(width); repaint(); }
+    void setBackgroundHeight(int height) { m_backgroundRect.setHeight(height); repaint(); }
+    void setBackgroundSize(const Size& size) { m_backgroundRect.resize(size); repaint(); }
+    void setBackgroundRect(const Rect& rect) { m_backgroundRect = rect; repaint(); }
     const Rect& getBackgroundRect() const { return m_backgroundRect; }
 
     // The icon loads on the next dispatcher turn; an empty path removes it.
     void setIcon(const std::string& path);
     const TexturePtr& getIcon() const { return m_icon; }
     const std::string& getIconPath() const { return m_iconPath; }
-    void setIconColor(const Color& color) { m_iconColor = color; }
-    void setIconOffsetX(int x) { m_iconOffset.x = x; }
-    void setIconOffsetY(int y) { m_iconOffset.y = y; }
-    void setIconOffset(const Point& offset) { m_iconOffset = offset; }
-    void setIconWidth(int width) { m_iconRect.setWidth(width); }
-    void setIconHeight(int height) { m_iconRect.setHeight(height); }
-    void setIconSize(const Size& size) { m_iconRect.resize(size); }
-    void setIconRect(const Rect& rect) { m_iconRect = rect; }
-    void setIconClip(const Rect& rect) { m_iconClipRect = rect; }
-    void setIconAlign(Fw::AlignmentFlag align) { m_iconAlign = align; }
+    void setIconColor(const Color& color) { m_iconColor = color; repaint(); }
+    void setIconOffsetX(int x) { m_iconOffset.x = x; repaint(); }
+    void setIconOffsetY(int y) { m_iconOffset.y = y; repaint(); }
+    void setIconOffset(const Point& offset) { m_iconOffset = offset; repaint(); }
+    void setIconWidth(int width) { m_iconRect.setWidth(width); repaint(); }
+    void setIconHeight(int height) { m_iconRect.setHeight(height); repaint(); }
+    void setIconSize(const Size& size) { m_iconRect.resize(size); repaint(); }
+    void setIconRect(const Rect& rect) { m_iconRect = rect; repaint(); }
+    void setIconClip(const Rect& rect) { m_iconClipRect = rect; repaint(); }
+    void setIconAlign(Fw::AlignmentFlag align) { m_iconAlign = align; repaint(); }
     const Color& getIconColor() const { return m_iconColor; }
     const Point& getIconOffset() const { return m_iconOffset; }
     const Rect& getIconRect() const { return m_iconRect; }
     const Rect& getIconClip() const { return m_iconClipRect; }
     Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
 
-    // Four sides, top, right, bottom, left.
+    // Four sides, top, right, bottom, left; all four update the layout.
     void setBorderWidth(int width);
     void setBorderColor(const Color& color);
-    void setBorderWidthTop(int width) { m_borderWidth[Fw::SideTop] = width; }
-    void setBorderWidthRight(int width) { m_borderWidth[Fw::SideRight] = width; }
-    void setBorderWidthBottom(int width) { m_borderWidth[Fw::SideBottom] = width; }
-    void setBorderWidthLeft(int width) { m_borderWidth[Fw::SideLeft] = width; }
-    void setBorderColorTop(const Color& color) { m_borderColor[Fw::SideTop] = color; }
-    void setBorderColorRight(const Color& color) { m_borderColor[Fw::SideRight] = color; }
-    void setBorderColorBottom(const Color& color) { m_borderColor[Fw::SideBottom] = color; }
-    void setBorderColorLeft(const Color& color) { m_borderColor[Fw::SideLeft] = color; }
+    void setBorderWidthTop(int width) { m_borderWidth[Fw::SideTop] = width; repaint(); }
+    void setBorderWidthRight(int width) { m_borderWidth[Fw::SideRight] = width; repaint(); }
+    void setBorderWidthBottom(int width) { m_borderWidth[Fw::SideBottom] = width; repaint(); }
+    void setBorderWidthLeft(int width) { m_borderWidth[Fw::SideLeft] = width; repaint(); }
+    void setBorderColorTop(const Color& color) { m_borderColor[Fw::SideTop] = color; repaint(); }
+    void setBorderColorRight(const Color& color) { m_borderColor[Fw::SideRight] = color; repaint(); }
+    void setBorderColorBottom(const Color& color) { m_borderColor[Fw::SideBottom] = color; repaint(); }
+    void setBorderColorLeft(const Color& color) { m_borderColor[Fw::SideLeft] = color; repaint(); }
     int getBorderWidth(Fw::Side side) const { return m_borderWidth[side]; }
     const Color& getBorderColor(Fw::Side side) const { return m_borderColor[side]; }
 

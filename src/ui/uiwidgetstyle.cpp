@@ -149,6 +149,7 @@ void UIWidget::onStyleApply(const std::string&, const KZMLNodePtr& styleNode)
     parseImageStyle(styleNode);
     parseTextStyle(styleNode);
     parseCustomStyle(styleNode);
+    repaint();
 }
 
 void UIWidget::parseBaseStyle(const KZMLNodePtr& styleNode)

@@ -24,9 +24,17 @@ void UIWidget::setIcon(const std::string& path)
     });
 }
 
-void UIWidget::setBorderWidth(int width) { std::fill(std::begin(m_borderWidth), std::end(m_borderWidth), width); }
+void UIWidget::setBorderWidth(int width)
+{
+    std::fill(std::begin(m_borderWidth), std::end(m_borderWidth), width);
+    updateLayout();
+}
 
-void UIWidget::setBorderColor(const Color& color) { std::fill(std::begin(m_borderColor), std::end(m_borderColor), color); }
+void UIWidget::setBorderColor(const Color& color)
+{
+    std::fill(std::begin(m_borderColor), std::end(m_borderColor), color);
+    updateLayout();
+}
 
 void UIWidget::setDrawOrder(Fw::DrawLayer layer, int order)
 {
