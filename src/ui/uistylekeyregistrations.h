@@ -19,5 +19,8 @@ void registerInputStyleKeys(UIStyleKeyRegistry& registry);
 // The text keys: content, alignment, wrapping, auto-size, fonts, scale,
 // CSS wrap options and the overflow cut (uiwidgettextstyle.cpp).
 void registerTextStyleKeys(UIStyleKeyRegistry& registry);
+// The CSS box, flex and position keys, "width" and "height" among them
+// (uiwidgetcssstyle.cpp).
+void registerCssStyleKeys(UIStyleKeyRegistry& registry);
 
 } // namespace uistylekeys

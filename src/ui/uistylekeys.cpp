@@ -32,6 +32,7 @@ const UIStyleKeyRegistry& uiStyleKeys()
         uistylekeys::registerLayoutStyleKeys(keys);
         uistylekeys::registerInputStyleKeys(keys);
         uistylekeys::registerTextStyleKeys(keys);
+        uistylekeys::registerCssStyleKeys(keys);
         return keys;
     }();
     return registry;

@@ -20,6 +20,7 @@
 #include "stdext/color.h"
 #include "stdext/geometry.h"
 #include "ui/declarations.h"
+#include "ui/uicss.h"
 #include "ui/uiconstants.h"
 #include "ui/uitextevent.h"
 
@@ -29,6 +30,7 @@ class CoordsBuffer;
 class PainterShaderProgram;
 class BitmapFont;
 class CoordsBuffer;
+class HtmlNode;
 
 // The base of every element of the user interface: a node of the widget tree
 // under the UI manager's root. A widget owns its children and knows its
@@ -305,10 +307,11 @@ public:
     void setMinSize(const Size& size);
     void setMaxSize(const Size& size);
     void bindRectToParent();
-    void setMarginTop(int margin) { m_marginTop = margin; updateParentLayout(); }
-    void setMarginRight(int margin) { m_marginRight = margin; updateParentLayout(); }
-    void setMarginBottom(int margin) { m_marginBottom = margin; updateParentLayout(); }
-    void setMarginLeft(int margin) { m_marginLeft = margin; updateParentLayout(); }
+    // Each also clears the side's automatic flag (uiwidgetcss.cpp).
+    void setMarginTop(int margin);
+    void setMarginRight(int margin);
+    void setMarginBottom(int margin);
+    void setMarginLeft(int margin);
     void setPaddingTop(int padding) { m_paddingTop = padding; updateLayout(); }
     void setPaddingRight(int padding) { m_paddingRight = padding; updateLayout(); }
     void setPaddingBottom(int padding) { m_paddingBottom = padding; updateLayout(); }
@@ -422,6 +425,100 @@ public:
     bool isStatsMarked() const { return m_statsMarked; }
     void setStatsMarked(bool marked) { m_statsMarked = marked; }
 
+
+    // CSS box, flex and HTML layout (uiwidgetcss*.cpp, uihtml*.cpp,
+    // uiflex*.cpp, uitablelayout.cpp). Only widgets linked to an HTML node
+    // are laid out and scheduled; the others just keep the values.
+    void setHtmlNode(std::shared_ptr<HtmlNode> node) { m_htmlNode = std::move(node); }
+    const std::shared_ptr<HtmlNode>& getHtmlNode() const { return m_htmlNode; }
+    bool isOnHtml() const { return m_htmlNode != nullptr; }
+    const std::string& getHtmlId() const { return m_htmlId; }
+    void setHtmlId(std::string id) { m_htmlId = std::move(id); }
+
+    void setCssSize(bool isWidth, SizeUnit unit, int number);
+    void applyCssSize(bool isWidth, std::string_view text);
+    void setLineHeight(std::string_view text);
+    void setInset(std::string_view name, std::string_view text);
+    const CssSize& getCssWidth() const { return m_cssWidth; }
+    const CssSize& getCssHeight() const { return m_cssHeight; }
+    const CssSize& getCssLineHeight() const { return m_cssLineHeight; }
+    CssSize& cssWidth() { return m_cssWidth; }
+    CssSize& cssHeight() { return m_cssHeight; }
+    const Inset& getInsetTop() const { return m_insetTop; }
+    const Inset& getInsetRight() const { return m_insetRight; }
+    const Inset& getInsetBottom() const { return m_insetBottom; }
+    const Inset& getInsetLeft() const { return m_insetLeft; }
+    // Where an absolute box stands from its containing block's edges.
+    const HtmlOffsets& getHtmlOffsets() const { return m_htmlOffsets; }
+
+    void setDisplay(DisplayType display);
+    DisplayType getDisplay() const { return m_display; }
+    void setPositionType(PositionType position) { m_position = position; }
+    PositionType getPositionType() const { return m_position; }
+    void setFloat(FloatType value);
+    FloatType getFloat() const { return m_float; }
+    void setClear(ClearType value);
+    ClearType getClear() const { return m_clear; }
+    void setJustifyItems(JustifyItemsType value);
+    JustifyItemsType getJustifyItems() const { return m_justifyItems; }
+    void setPlacement(int placement);
+    int getPlacement() const { return m_placement; }
+    void setOverflow(OverflowType overflow);
+    OverflowType getOverflow() const { return m_overflow; }
+    void setMarginTopAuto(bool on);
+    void setMarginRightAuto(bool on);
+    void setMarginBottomAuto(bool on);
+    void setMarginLeftAuto(bool on);
+    bool isMarginTopAuto() const { return m_marginTopAuto; }
+    bool isMarginRightAuto() const { return m_marginRightAuto; }
+    bool isMarginBottomAuto() const { return m_marginBottomAuto; }
+    bool isMarginLeftAuto() const { return m_marginLeftAuto; }
+    int getBorderTopWidth() const { return m_borderWidth[Fw::SideTop]; }
+    int getBorderRightWidth() const { return m_borderWidth[Fw::SideRight]; }
+    int getBorderBottomWidth() const { return m_borderWidth[Fw::SideBottom]; }
+    int getBorderLeftWidth() const { return m_borderWidth[Fw::SideLeft]; }
+    void setHtmlLayoutEnabled(bool enabled) { m_htmlLayoutEnabled = enabled; }
+    bool isHtmlLayoutEnabled() const { return m_htmlLayoutEnabled; }
+    bool isInFlexLayout() const { return m_inFlexLayout; }
+    bool isFlexContainer() const { return cssbox::isFlexDisplay(m_display); }
+
+    void setFlexDirection(FlexDirection direction);
+    void setFlexWrap(FlexWrap wrap);
+    void setJustifyContent(JustifyContent value);
+    void setAlignItems(AlignItems value);
+    void setAlignContent(AlignContent value);
+    void setAlignSelf(AlignSelf value);
+    void setGap(int rowGap, int columnGap);
+    void setRowGap(int gap);
+    void setColumnGap(int gap);
+    void setFlexGrow(float grow);
+    void setFlexShrink(float shrink);
+    void setFlexBasis(const FlexBasis& basis);
+    void setOrder(int order);
+    // The CSS "flex" shorthand: grow, shrink and basis from one text.
+    void applyFlexShorthand(std::string_view value);
+    static FlexBasis parseFlexBasis(std::string_view text);
+    FlexStyle getFlexStyle() const;
+
+    // The deferred HTML update queue (uihtmlupdates.cpp): `bit` is
+    // PendingHtmlLayout or PendingHtmlPlacement.
+    void scheduleHtmlUpdate(uint64_t bit);
+    void scheduleParentFlexLayout();
+    void refreshHtmlAutoSize(bool siblings);
+
+    // Box sizing (uihtmlboxsizing.cpp) and the layouts it runs.
+    void updateHtmlLayout();
+    void updateHtmlPlacement();
+    void measureHtmlContent(int& width, int& height);
+    bool applyContainingSize(int availableWidth, int availableHeight);
+    UIWidgetPtr getContainingBlock() const;
+    double getAvailableInlineSize(double& cache) const;
+    void layoutFlex();
+    void invalidateDescendantSizes();
+    void layoutTable();
+    void distributeTableColumns();
+    int getTableColumnCount() const;
+
     UIWidgetPtr static_self_cast() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
 
     // Drawing (uiwidgetdraw.cpp, uiwidgetimage.cpp): records the widget and
@@ -509,6 +606,14 @@ protected:
 private:
     void parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode);
     void parseLuaFieldStyle(const KZMLNodePtr& styleNode);
+    // Box sizing against the reference box (parent or positioned ancestor).
+    void sizeFromReference(UIWidget& reference);
+    // Applies a measured extent, puts the size's unit back and records it.
+    void settleMeasuredSize(bool isWidth, SizeUnit unit, int extent);
+    void containerChanged();
+    void itemChanged();
+    // Sizes an absolute box and solves its offsets in the containing block.
+    void placeAbsolutely(UIWidget& block);
 
     void initText();
     void clearTextRuns();
@@ -629,4 +734,41 @@ private:
     std::string m_ttfBaseName;
     int m_ttfSize{0};
     bool m_styleGaveTrueTypeFont{false};
+
+    // CSS box and HTML layout.
+    std::shared_ptr<HtmlNode> m_htmlNode;
+    std::string m_htmlId;
+    CssSize m_cssWidth;
+    CssSize m_cssHeight;
+    CssSize m_cssLineHeight;
+    Inset m_insetTop;
+    Inset m_insetRight;
+    Inset m_insetBottom;
+    Inset m_insetLeft;
+    HtmlOffsets m_htmlOffsets;
+    FlexBasis m_flexBasis;
+    float m_flexGrow{0};
+    float m_flexShrink{1};
+    int32_t m_rowGap{0};
+    int32_t m_columnGap{0};
+    int32_t m_order{0};
+    int m_placement{0};
+    DisplayType m_display{DisplayType::Inline};
+    PositionType m_position{PositionType::Static};
+    FloatType m_float{FloatType::None};
+    ClearType m_clear{ClearType::None};
+    JustifyItemsType m_justifyItems{JustifyItemsType::Normal};
+    OverflowType m_overflow{OverflowType::Visible};
+    FlexDirection m_flexDirection{FlexDirection::Row};
+    FlexWrap m_flexWrap{FlexWrap::NoWrap};
+    JustifyContent m_justifyContent{JustifyContent::FlexStart};
+    AlignItems m_alignItems{AlignItems::Stretch};
+    AlignContent m_alignContent{AlignContent::Stretch};
+    AlignSelf m_alignSelf{AlignSelf::Auto};
+    bool m_marginTopAuto{false};
+    bool m_marginRightAuto{false};
+    bool m_marginBottomAuto{false};
+    bool m_marginLeftAuto{false};
+    bool m_htmlLayoutEnabled{true};
+    bool m_inFlexLayout{false};
 };

@@ -17,19 +17,6 @@ namespace
 
     int number(Node node) { return static_cast<int>(stdext::to_number(node->value())); }
 
-    // A CSS length of "width" or "height": pixels, "px" or "em" set the
-    // extent; "auto", "fit-content" and percentages leave it to a layout.
-    void applyLength(UIWidget& widget, Node node, bool (UIWidget::*set)(int))
-    {
-        const std::string text = stdext::tolower(std::string_view(stdext::trimmed(node->value())));
-        if (text == "auto" || text == "fit-content" || text.ends_with('%'))
-            return;
-        std::string_view digits = text;
-        if (digits.ends_with("px") || digits.ends_with("em"))
-            digits.remove_suffix(2);
-        (widget.*set)(static_cast<int>(stdext::to_number(digits)));
-    }
-
     // A key's integer cut to its low byte; the setter holds it to 4.
     void applyDrawOrder(UIWidget& widget, Node node, Fw::DrawLayer layer)
     {
@@ -108,8 +95,6 @@ void uistylekeys::registerBaseStyleKeys(UIStyleKeyRegistry& registry)
         const Point pos = n->value<Point>();
         w.move(pos.x, pos.y);
     });
-    add("width", [](UIWidget& w, Node n) { applyLength(w, n, &UIWidget::setWidth); });
-    add("height", [](UIWidget& w, Node n) { applyLength(w, n, &UIWidget::setHeight); });
     add("min-width", [](UIWidget& w, Node n) { w.setMinWidth(number(n)); });
     add("max-width", [](UIWidget& w, Node n) { w.setMaxWidth(number(n)); });
     add("min-height", [](UIWidget& w, Node n) { w.setMinHeight(number(n)); });

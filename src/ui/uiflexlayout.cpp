@@ -1,0 +1,611 @@
+#include "ui/uiflexlayout.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "core/logger.h"
+#include "ui/uihtmlbox.h"
+#include "ui/uihtmlnodeaccess.h"
+#include "ui/uihtmlupdates.h"
+#include "ui/uiwidget.h"
+
+namespace
+{
+    constexpr double Unbounded = DBL_MAX;
+
+    // The main and cross views of a widget for a row or a column container.
+    struct Axes
+    {
+        bool row;
+
+        int mainExtent(const UIWidget& w) const { return row ? w.getWidth() : w.getHeight(); }
+        int crossExtent(const UIWidget& w) const { return row ? w.getHeight() : w.getWidth(); }
+        int mainBorders(const UIWidget& w) const
+        {
+            return row ? w.getBorderLeftWidth() + w.getBorderRightWidth() : w.getBorderTopWidth() + w.getBorderBottomWidth();
+        }
+        int crossBorders(const UIWidget& w) const
+        {
+            return row ? w.getBorderTopWidth() + w.getBorderBottomWidth() : w.getBorderLeftWidth() + w.getBorderRightWidth();
+        }
+        int mainPaddingStart(const UIWidget& w) const { return row ? w.getPaddingLeft() : w.getPaddingTop(); }
+        int mainPaddingEnd(const UIWidget& w) const { return row ? w.getPaddingRight() : w.getPaddingBottom(); }
+        int crossPaddingStart(const UIWidget& w) const { return row ? w.getPaddingTop() : w.getPaddingLeft(); }
+        int crossPaddingEnd(const UIWidget& w) const { return row ? w.getPaddingBottom() : w.getPaddingRight(); }
+        int minMain(const UIWidget& w) const { return row ? w.getMinWidth() : w.getMinHeight(); }
+        int maxMain(const UIWidget& w) const { return row ? w.getMaxWidth() : w.getMaxHeight(); }
+        int minCross(const UIWidget& w) const { return row ? w.getMinHeight() : w.getMinWidth(); }
+        int maxCross(const UIWidget& w) const { return row ? w.getMaxHeight() : w.getMaxWidth(); }
+        CssSize& mainCss(UIWidget& w) const { return row ? w.cssWidth() : w.cssHeight(); }
+        CssSize& crossCss(UIWidget& w) const { return row ? w.cssHeight() : w.cssWidth(); }
+        // Sets the extent on one axis, the rectangle's top left kept.
+        bool setMainExtent(UIWidget& w, int extent) const { return row ? w.setWidth(extent) : w.setHeight(extent); }
+        bool setCrossExtent(UIWidget& w, int extent) const { return row ? w.setHeight(extent) : w.setWidth(extent); }
+    };
+
+    // A definite size of an item, or a negative value.
+    double resolveDefinite(const CssSize& size, double inner)
+    {
+        if (size.unit == SizeUnit::Px)
+            return size.value;
+        if (size.unit == SizeUnit::Percent)
+            return inner > 0 ? size.value * inner / 100.0 : 0;
+        return -1;
+    }
+
+    double lowerLimit(int limit) { return std::max(0, limit); }
+    double upperLimit(int limit) { return limit <= 0 ? Unbounded : limit; }
+
+    // Runs the layout of one child with its size unit temporarily fit-content,
+    // so the child measures its content.
+    void measureAsFitContent(UIWidget& child, CssSize& size)
+    {
+        const SizeUnit unit = size.unit;
+        htmlbox::markDirty(size);
+        size.unit = SizeUnit::FitContent;
+        child.updateHtmlLayout();
+        size.unit = unit;
+    }
+
+    void computeLineCross(FlexLine& line, const std::vector<FlexItem>& items)
+    {
+        line.crossSize = 0;
+        for (uint32_t index : line.items) {
+            const FlexItem& item = items[index];
+            line.crossSize = std::max(line.crossSize, item.crossFinal + item.marginCrossStart + item.marginCrossEnd);
+        }
+    }
+
+    double sumCross(const std::vector<FlexLine>& lines, double gap)
+    {
+        double total = 0;
+        for (const FlexLine& line : lines)
+            total += line.crossSize;
+        if (lines.size() > 1)
+            total += gap * static_cast<double>(lines.size() - 1);
+        return total;
+    }
+
+    double sumMain(const FlexLine& line, const std::vector<FlexItem>& items, double gap)
+    {
+        double total = 0;
+        for (uint32_t index : line.items)
+            total += items[index].outerMain();
+        if (line.items.size() > 1)
+            total += gap * static_cast<double>(line.items.size() - 1);
+        return total;
+    }
+
+    enum class SpaceMode : uint8_t
+    {
+        Start,
+        End,
+        Center,
+        Between,
+        Around,
+        Evenly,
+    };
+
+    struct Spread
+    {
+        double leading;
+        double spacing;
+    };
+
+    // The offset of the first of n boxes and the step between them that
+    // hand out `freeSpace`; an overflow (negative) is only shifted.
+    Spread spreadSpace(SpaceMode mode, double freeSpace, double n, double gap)
+    {
+        const double positive = std::max(0.0, freeSpace);
+        switch (mode) {
+        case SpaceMode::End:
+            return {freeSpace, gap};
+        case SpaceMode::Center:
+            return {freeSpace * 0.5, gap};
+        case SpaceMode::Between:
+            return {0, n >= 2 ? positive / (n - 1) + gap : gap};
+        case SpaceMode::Around:
+            if (n > 0) {
+                const double step = positive / n + gap;
+                return {step * 0.5, step};
+            }
+            return {0, gap};
+        case SpaceMode::Evenly: {
+            const double step = positive / (n + 1) + gap;
+            return {step, step};
+        }
+        default:
+            return {0, gap};
+        }
+    }
+
+    // The justify-content values are numbered as the modes are; the
+    // align-content ones one higher, after stretch.
+    SpaceMode spaceMode(JustifyContent value)
+    {
+        return static_cast<SpaceMode>(value);
+    }
+
+    SpaceMode spaceMode(AlignContent value)
+    {
+        return value == AlignContent::Stretch ? SpaceMode::Start : static_cast<SpaceMode>(static_cast<int>(value) - 1);
+    }
+
+    int roundHalfAway(double value)
+    {
+        return static_cast<int>(std::round(value));
+    }
+}
+
+double UIWidget::getAvailableInlineSize(double& cache) const
+{
+    if (cache >= 0)
+        return cache;
+    double result = 0;
+    for (UIWidgetPtr ancestor = getParent(); ancestor; ancestor = ancestor->getParent()) {
+        const int inner = std::max(0, ancestor->getWidth() - ancestor->m_paddingLeft - ancestor->m_paddingRight);
+        if (inner == 0)
+            continue;
+        result = result <= 0 ? inner : std::min<double>(result, inner);
+        if (ancestor->m_cssWidth.unit == SizeUnit::Px || ancestor->m_cssWidth.unit == SizeUnit::Percent)
+            break;
+    }
+    cache = result;
+    return result;
+}
+
+void UIWidget::layoutFlex()
+{
+    if (m_inFlexLayout)
+        return;
+    if (flexDepth() >= MaxFlexDepth) {
+        g_logger.warning("layoutFlex: maximum nesting depth ({}) exceeded, skipping layout", MaxFlexDepth);
+        return;
+    }
+    m_inFlexLayout = true;
+    ++flexDepth();
+    // Undone on every way out, exceptions included.
+    struct Exit
+    {
+        UIWidget& widget;
+        ~Exit()
+        {
+            flushDescendantInvalidation();
+            widget.m_inFlexLayout = false;
+            --flexDepth();
+        }
+    } exit{*this};
+
+    const FlexStyle style = getFlexStyle();
+    const UIWidgetPtr parent = getParent();
+    const bool nested = parent && m_position != PositionType::Absolute && parent->isFlexContainer();
+    const bool parentIsColumn = parent && cssbox::isColumnDirection(parent->m_flexDirection);
+    const Axes axes{!cssbox::isColumnDirection(style.direction)};
+    const bool row = axes.row;
+    const bool reverse = style.direction == FlexDirection::RowReverse || style.direction == FlexDirection::ColumnReverse;
+    const bool wraps = style.wrap != FlexWrap::NoWrap;
+    const double mainGap = row ? style.columnGap : style.rowGap;
+    const double crossGap = row ? style.rowGap : style.columnGap;
+
+    const int curMain = axes.mainExtent(*this) - 1;
+    const int curCross = axes.crossExtent(*this) - 1;
+    const int mainPaddings = axes.mainPaddingStart(*this) + axes.mainPaddingEnd(*this);
+    const int crossPaddings = axes.crossPaddingStart(*this) + axes.crossPaddingEnd(*this);
+    const int ownMinMain = axes.minMain(*this);
+    const int ownMaxMain = axes.maxMain(*this);
+    const double minInner = ownMinMain < 1 ? 0 : std::max(0, ownMinMain - mainPaddings);
+    const double maxInner = ownMaxMain < 1 ? Unbounded : std::max(0, ownMaxMain - mainPaddings);
+
+    const CssSize& ownMainCss = axes.mainCss(*this);
+    bool mainAuto = ownMainCss.unit == SizeUnit::FitContent ||
+                    (ownMainCss.unit == SizeUnit::Auto && (!row || style.display == DisplayType::InlineFlex));
+    if (nested && curMain + 1 > 0 && !row == parentIsColumn)
+        mainAuto = false;
+    double innerCross = std::max(0, curCross + 1 - crossPaddings);
+    double innerMain = std::max(0, curMain + 1 - mainPaddings);
+
+    bool widthStyleAuto = true;
+    if (m_htmlNode) {
+        const std::string width = htmlNodeAccess().getStyle(*m_htmlNode, "width");
+        widthStyleAuto = width.empty() || width == "auto";
+    }
+    double availableCache = -1;
+    const auto availableWidth = [&] {
+        double available = getAvailableInlineSize(availableCache);
+        available = std::max(0.0, available - std::max(0, m_marginRight) - std::max(0, m_marginLeft));
+        return std::max(0.0, available - m_paddingLeft - m_paddingRight);
+    };
+    // A block-level row container fills the width its ancestors offer.
+    if (row && style.display == DisplayType::Flex && !nested && widthStyleAuto) {
+        if (const double available = availableWidth(); available > 0)
+            innerMain = available;
+        mainAuto = false;
+    }
+    if (row && wraps && innerMain <= 0)
+        if (const double available = availableWidth(); available > 0)
+            innerMain = available;
+
+    // Items.
+    std::vector<FlexItem> items;
+    items.reserve(m_children.size());
+    for (const UIWidgetPtr& child : m_children) {
+        if (!child || child->m_display == DisplayType::None || child->m_position == PositionType::Absolute)
+            continue;
+        child->updateHtmlLayout();
+        const FlexStyle childStyle = child->getFlexStyle();
+        FlexItem item;
+        item.widget = child.get();
+        item.index = static_cast<uint32_t>(items.size());
+        item.order = childStyle.order;
+        item.grow = std::max(0.0f, childStyle.flexGrow);
+        item.shrink = std::max(0.0f, childStyle.flexShrink);
+        item.basis = childStyle.flexBasis;
+        item.alignSelf = childStyle.alignSelf;
+        const int crossBorders = axes.crossBorders(*child);
+        const AlignSelf align = item.alignSelf == AlignSelf::Auto ? toAlignSelf(style.alignItems) : item.alignSelf;
+
+        // A stretched item of a column measures its height at the final width.
+        if (!row && !wraps && innerCross > 0 && child->m_cssWidth.isAutoLike() && align == AlignSelf::Stretch) {
+            const int stretched = roundHalfAway(std::max(0.0, innerCross - child->m_marginLeft - child->m_marginRight));
+            const int width = std::max(0, stretched - crossBorders);
+            child->setRect(Rect(child->getX(), child->getY(), width, child->getHeight()));
+            const CssSize saved = child->m_cssWidth;
+            child->m_cssWidth = {SizeUnit::Px, width, width, saved.generation, false};
+            if (child->m_cssHeight.isAutoLike())
+                htmlbox::markDirty(child->m_cssHeight);
+            queueDescendantInvalidation(child);
+            flushDescendantInvalidation();
+            child->updateHtmlLayout();
+            child->m_cssWidth = saved;
+        }
+        if (!row && wraps && child->m_cssWidth.isAutoLike())
+            measureAsFitContent(*child, child->m_cssWidth);
+        if ((item.basis.unit == BasisUnit::Auto || item.basis.unit == BasisUnit::Content) &&
+            axes.mainCss(*child).isAutoLike())
+            measureAsFitContent(*child, axes.mainCss(*child));
+
+        item.contentMain = resolveDefinite(axes.mainCss(*child), innerMain);
+        if (item.contentMain < 0)
+            item.contentMain = axes.mainExtent(*child) + axes.mainBorders(*child);
+        item.crossSize = resolveDefinite(axes.crossCss(*child), innerCross);
+        if (item.crossSize < 0)
+            item.crossSize = axes.crossExtent(*child) + crossBorders;
+        switch (item.basis.unit) {
+        case BasisUnit::Px:
+            item.basisSize = item.basis.value;
+            break;
+        case BasisUnit::Percent:
+            item.basisSize = innerMain > 0 ? item.basis.value * innerMain / 100.0 : 0;
+            break;
+        default:
+            item.basisSize = item.contentMain;
+            break;
+        }
+        item.minMain = lowerLimit(axes.minMain(*child));
+        item.maxMain = upperLimit(axes.maxMain(*child));
+        item.mainSize = std::min(std::max(item.minMain, item.basisSize), item.maxMain);
+        item.crossAuto = axes.crossCss(*child).isAutoLike();
+        if (!item.crossAuto && child->m_htmlNode) {
+            const std::string declared = htmlNodeAccess().getStyle(*child->m_htmlNode, row ? "height" : "width");
+            item.crossAuto = declared.empty() || declared == "auto";
+        }
+        item.minCross = lowerLimit(axes.minCross(*child));
+        item.maxCross = upperLimit(axes.maxCross(*child));
+        item.crossFinal = std::min(std::max(item.minCross, item.crossSize), item.maxCross);
+        if (row) {
+            item.marginMainStart = child->m_marginLeft;
+            item.marginMainEnd = child->m_marginRight;
+            item.marginCrossStart = child->m_marginTop;
+            item.marginCrossEnd = child->m_marginBottom;
+            item.autoMarginMainStart = child->m_marginLeftAuto;
+            item.autoMarginMainEnd = child->m_marginRightAuto;
+        } else {
+            item.marginMainStart = child->m_marginTop;
+            item.marginMainEnd = child->m_marginBottom;
+            item.marginCrossStart = child->m_marginLeft;
+            item.marginCrossEnd = child->m_marginRight;
+            item.autoMarginMainStart = child->m_marginTopAuto;
+            item.autoMarginMainEnd = child->m_marginBottomAuto;
+        }
+        if (reverse) {
+            std::swap(item.marginMainStart, item.marginMainEnd);
+            std::swap(item.autoMarginMainStart, item.autoMarginMainEnd);
+        }
+        items.push_back(item);
+    }
+
+    if (items.empty()) {
+        for (const UIWidgetPtr& child : m_children)
+            if (child && child->m_position == PositionType::Absolute)
+                child->updateHtmlLayout();
+        return;
+    }
+
+    std::vector<uint32_t> sorted(items.size());
+    for (uint32_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = i;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](uint32_t a, uint32_t b) { return items[a].order < items[b].order; });
+
+    // Lines.
+    std::vector<FlexLine> lines;
+    {
+        FlexLine current;
+        double sum = 0;
+        for (uint32_t index : sorted) {
+            const double outer = items[index].outerMain();
+            if (wraps && !current.items.empty() && innerMain > 0) {
+                sum += mainGap;
+                if (sum + outer - 0.5 > innerMain) {
+                    lines.push_back(std::move(current));
+                    current = {};
+                    sum = 0;
+                }
+            }
+            current.items.push_back(index);
+            sum += outer;
+        }
+        if (!current.items.empty())
+            lines.push_back(std::move(current));
+    }
+    for (FlexLine& line : lines)
+        computeLineCross(line, items);
+    double totalCross = sumCross(lines, crossGap);
+
+    // Container cross.
+    const CssSize& ownCrossCss = axes.crossCss(*this);
+    bool crossAuto = ownCrossCss.unit == SizeUnit::FitContent ||
+                     (ownCrossCss.unit == SizeUnit::Auto && (row || style.display == DisplayType::InlineFlex));
+    if (nested && curCross + 1 >= 1)
+        crossAuto = false;
+    const int ownMinCross = axes.minCross(*this);
+    const int ownMaxCross = axes.maxCross(*this);
+    if (crossAuto) {
+        innerCross = totalCross;
+        if (ownMinCross > 0)
+            innerCross = std::max(innerCross, static_cast<double>(std::max(0, ownMinCross - crossPaddings)));
+        if (ownMaxCross > 0)
+            innerCross = std::min(innerCross, static_cast<double>(std::max(0, ownMaxCross - crossPaddings)));
+        innerCross = std::max(0.0, innerCross);
+    } else if (lines.size() == 1) {
+        lines[0].crossSize = std::max(0.0, innerCross);
+    }
+
+    // Main sizes and positions, line by line.
+    for (FlexLine& line : lines) {
+        FlexLineItems lineItems;
+        lineItems.reserve(line.items.size());
+        for (uint32_t index : line.items)
+            lineItems.emplace_back(items[index]);
+        double lineMain = innerMain;
+        if (mainAuto) {
+            for (FlexItem& item : lineItems)
+                if (item.contentMain > item.mainSize)
+                    item.mainSize = std::min(std::max(item.minMain, item.contentMain), item.maxMain);
+            lineMain = std::min(maxInner, std::max(minInner, sumMain(line, items, mainGap)));
+        }
+        double freeSpace = lineMain - sumMain(line, items, mainGap);
+        int autoMargins = 0;
+        for (const FlexItem& item : lineItems)
+            autoMargins += (item.autoMarginMainStart ? 1 : 0) + (item.autoMarginMainEnd ? 1 : 0);
+        resolveFlexibleLengths(lineItems, autoMargins, freeSpace);
+
+        line.usedMain = sumMain(line, items, mainGap);
+        freeSpace = lineMain - line.usedMain;
+        const auto [leading, spacing] =
+            spreadSpace(spaceMode(style.justifyContent), freeSpace, static_cast<double>(lineItems.size()), mainGap);
+        double p = reverse ? lineMain - leading : leading;
+        for (size_t i = 0; i < lineItems.size(); ++i) {
+            FlexItem& item = lineItems[i];
+            const bool last = i + 1 == lineItems.size();
+            if (!reverse) {
+                item.mainPos = p + item.marginMainStart;
+                p = item.mainPos + item.mainSize + item.marginMainEnd + (last ? 0 : spacing);
+            } else {
+                item.mainPos = p - item.marginMainStart - item.mainSize;
+                p = item.mainPos - item.marginMainEnd - (last ? 0 : spacing);
+            }
+        }
+    }
+
+    double usedMainAll = innerMain;
+    if (mainAuto) {
+        usedMainAll = 0;
+        for (const FlexLine& line : lines)
+            usedMainAll = std::max(usedMainAll, line.usedMain);
+    }
+
+    // Items whose height follows their width are measured again at the
+    // final width.
+    if (row) {
+        std::vector<bool> resized(items.size(), false);
+        for (size_t i = 0; i < items.size(); ++i) {
+            FlexItem& item = items[i];
+            if (!item.crossAuto)
+                continue;
+            UIWidget& child = *item.widget;
+            const int width = std::max(0, roundHalfAway(item.mainSize) - child.getBorderRightWidth() - child.getBorderLeftWidth());
+            if (width != child.getWidth()) {
+                child.setRect(Rect(child.getX(), child.getY(), width, child.getHeight()));
+                resized[i] = true;
+                queueDescendantInvalidation(child.static_self_cast());
+            }
+        }
+        flushDescendantInvalidation();
+        for (size_t i = 0; i < items.size(); ++i) {
+            FlexItem& item = items[i];
+            UIWidget& child = *item.widget;
+            if (!item.crossAuto || !(resized[i] || child.getHeight() < 1))
+                continue;
+            if (child.isFlexContainer()) {
+                const bool dirty = child.m_cssWidth.dirty;
+                child.m_cssWidth.dirty = false;
+                child.layoutFlex();
+                child.m_cssWidth.dirty = dirty;
+            } else {
+                for (const UIWidgetPtr& grandChild : child.m_children)
+                    grandChild->updateHtmlLayout();
+            }
+        }
+        for (FlexItem& item : items) {
+            if (!item.crossAuto)
+                continue;
+            const UIWidget& child = *item.widget;
+            item.crossSize = child.getHeight() + child.getBorderTopWidth() + child.getBorderBottomWidth();
+            item.crossFinal = std::min(std::max(item.minCross, item.crossSize), item.maxCross);
+        }
+        for (FlexLine& line : lines)
+            computeLineCross(line, items);
+        totalCross = sumCross(lines, crossGap);
+    }
+    if (!crossAuto && lines.size() == 1)
+        lines[0].crossSize = std::max(0.0, innerCross);
+
+    // Lines along the cross axis.
+    {
+        const double total = sumCross(lines, crossGap);
+        totalCross = total;
+        const double freeSpace = innerCross - total;
+        const double n = static_cast<double>(lines.size());
+        if (style.alignContent == AlignContent::Stretch && n > 0 && freeSpace > 0)
+            for (FlexLine& line : lines)
+                line.crossSize += freeSpace / n;
+        const auto [leading, spacing] = style.alignContent == AlignContent::Stretch
+                                            ? Spread{0, crossGap}
+                                            : spreadSpace(spaceMode(style.alignContent), freeSpace, n, crossGap);
+
+        std::vector<double> linePositions(lines.size());
+        double p = leading;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const size_t line = style.wrap == FlexWrap::WrapReverse ? lines.size() - 1 - k : k;
+            linePositions[line] = p;
+            p += lines[line].crossSize + (k + 1 < lines.size() ? spacing : 0);
+        }
+
+        for (size_t l = 0; l < lines.size(); ++l) {
+            const double lineCross = lines[l].crossSize;
+            const double linePos = linePositions[l];
+            for (uint32_t index : lines[l].items) {
+                FlexItem& item = items[index];
+                const AlignSelf align = item.alignSelf == AlignSelf::Auto ? toAlignSelf(style.alignItems) : item.alignSelf;
+                const double available = std::max(0.0, lineCross - item.marginCrossStart - item.marginCrossEnd);
+                if (align == AlignSelf::Stretch && item.crossAuto)
+                    item.crossFinal = std::min(std::max(item.minCross, available), item.maxCross);
+                else
+                    item.crossFinal = std::min(available, std::min(std::max(item.minCross, item.crossFinal), item.maxCross));
+                switch (align) {
+                case AlignSelf::FlexEnd:
+                    item.crossPos = linePos + lineCross - item.marginCrossEnd - item.crossFinal;
+                    break;
+                case AlignSelf::Center:
+                    item.crossPos = linePos + (lineCross - item.crossFinal - item.marginCrossStart - item.marginCrossEnd) * 0.5 +
+                                    item.marginCrossStart;
+                    break;
+                default:
+                    item.crossPos = linePos + item.marginCrossStart;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Rectangles.
+    for (FlexItem& item : items) {
+        UIWidget& child = *item.widget;
+        int width, height, dx, dy;
+        if (row) {
+            width = roundHalfAway(item.mainSize) - child.getBorderLeftWidth() - child.getBorderRightWidth();
+            height = roundHalfAway(item.crossFinal) - child.getBorderTopWidth() - child.getBorderBottomWidth();
+            dx = roundHalfAway(item.mainPos);
+            dy = roundHalfAway(item.crossPos);
+        } else {
+            width = roundHalfAway(item.crossFinal) - child.getBorderLeftWidth() - child.getBorderRightWidth();
+            height = roundHalfAway(item.mainSize) - child.getBorderTopWidth() - child.getBorderBottomWidth();
+            dx = roundHalfAway(item.crossPos);
+            dy = roundHalfAway(item.mainPos);
+        }
+        const int x1 = getX() + m_paddingLeft + dx;
+        const int y1 = getY() + m_paddingTop + dy;
+        item.rectChanged = child.setRect(Rect(x1, y1, std::max(0, width), std::max(0, height)));
+    }
+
+    // The container follows its content where its size is automatic.
+    bool resized = false;
+    const auto clampExtent = [](int size, int minimum, int maximum) {
+        if (minimum >= 0 && size < minimum)
+            size = minimum;
+        if (maximum > 0 && size > maximum)
+            size = maximum;
+        return size;
+    };
+    if (mainAuto) {
+        const int size = clampExtent(
+            std::max(0, roundHalfAway(axes.mainPaddingStart(*this) + usedMainAll + axes.mainPaddingEnd(*this))),
+            ownMinMain, ownMaxMain);
+        if (size != curMain + 1)
+            resized = axes.setMainExtent(*this, size) || resized;
+    }
+    if (crossAuto) {
+        const int size = clampExtent(
+            std::max(0, roundHalfAway(axes.crossPaddingStart(*this) + totalCross + axes.crossPaddingEnd(*this))),
+            ownMinCross, ownMaxCross);
+        if (size != axes.crossExtent(*this))
+            resized = axes.setCrossExtent(*this, size) || resized;
+    }
+    if (resized && m_position != PositionType::Absolute && parent) {
+        if (parent->m_cssWidth.isAutoLike())
+            htmlbox::markDirty(parent->m_cssWidth);
+        if (parent->m_cssHeight.isAutoLike())
+            htmlbox::markDirty(parent->m_cssHeight);
+        parent->scheduleHtmlUpdate(PendingHtmlLayout);
+    }
+
+    // Items that moved or changed size lay out their own children again.
+    std::vector<UIWidget*> relayout;
+    for (const FlexItem& item : items)
+        if (item.rectChanged && !item.widget->m_children.empty()) {
+            relayout.push_back(item.widget);
+            queueDescendantInvalidation(item.widget->static_self_cast());
+        }
+    flushDescendantInvalidation();
+    for (UIWidget* child : relayout) {
+        if (child->isFlexContainer()) {
+            const CssSize savedWidth = child->m_cssWidth;
+            const CssSize savedHeight = child->m_cssHeight;
+            const int width = std::max(0, child->getWidth());
+            const int height = std::max(0, child->getHeight());
+            child->m_cssWidth = {SizeUnit::Px, width, width, savedWidth.generation, false};
+            child->m_cssHeight = {SizeUnit::Px, height, height, savedHeight.generation, false};
+            child->layoutFlex();
+            child->m_cssWidth = savedWidth;
+            child->m_cssHeight = savedHeight;
+        } else {
+            for (const UIWidgetPtr& grandChild : child->m_children)
+                grandChild->updateHtmlLayout();
+        }
+    }
+    for (const UIWidgetPtr& child : m_children)
+        if (child && child->m_position == PositionType::Absolute)
+            child->updateHtmlLayout();
+}

@@ -1,0 +1,199 @@
+#include <array>
+#include <cmath>
+#include <unordered_set>
+
+#include "ui/uiflexlayout.h"
+#include "ui/uiwidget.h"
+
+namespace
+{
+    constexpr double Tolerance = 0.1;
+
+    struct InvalidationQueue
+    {
+        std::vector<UIWidgetPtr> list;
+        std::unordered_set<UIWidget*> members;
+    };
+
+    thread_local int t_flexDepth = 0;
+    thread_local std::array<InvalidationQueue, MaxFlexDepth> t_queues;
+
+    InvalidationQueue* currentQueue()
+    {
+        if (t_flexDepth < 1 || t_flexDepth > MaxFlexDepth)
+            return nullptr;
+        return &t_queues[static_cast<size_t>(t_flexDepth - 1)];
+    }
+}
+
+AlignSelf toAlignSelf(AlignItems alignItems)
+{
+    switch (alignItems) {
+    case AlignItems::FlexStart:
+        return AlignSelf::FlexStart;
+    case AlignItems::FlexEnd:
+        return AlignSelf::FlexEnd;
+    case AlignItems::Center:
+        return AlignSelf::Center;
+    case AlignItems::Baseline:
+        return AlignSelf::Baseline;
+    default:
+        return AlignSelf::Stretch;
+    }
+}
+
+void resolveFlexibleLengths(FlexLineItems& items, int autoMargins, double& freeSpace)
+{
+    if (autoMargins > 0 && freeSpace > 0) {
+        const double share = freeSpace / autoMargins;
+        for (FlexItem& item : items) {
+            if (item.autoMarginMainStart)
+                item.marginMainStart = share;
+            if (item.autoMarginMainEnd)
+                item.marginMainEnd = share;
+        }
+        freeSpace = 0;
+        return;
+    }
+    if (freeSpace > 0)
+        growFlexItems(items, freeSpace);
+    else if (freeSpace < 0)
+        shrinkFlexItems(items, freeSpace);
+}
+
+namespace
+{
+    // Hands `amount` out over the items by weight, in passes: a pass shares
+    // what was left at its start; `apply` moves one item by its share and
+    // tells whether it met its limit, lowering the share to what it took.
+    // Another pass follows only when one froze. Returns what is left.
+    template<typename Weight, typename Apply>
+    double flexPasses(FlexLineItems& items, double amount, Weight weight, Apply apply)
+    {
+        std::vector<bool> frozen(items.size(), false);
+        for (;;) {
+            double weights = 0;
+            for (size_t i = 0; i < items.size(); ++i)
+                if (!frozen[i])
+                    weights += weight(items[i].get());
+            if (weights <= 0 || items.empty())
+                return amount;
+            const double available = amount;
+            bool froze = false;
+            for (size_t i = 0; i < items.size() && amount > Tolerance; ++i) {
+                if (frozen[i])
+                    continue;
+                FlexItem& item = items[i];
+                double share = weight(item) * available / weights;
+                if (apply(item, share))
+                    frozen[i] = froze = true;
+                amount -= share;
+            }
+            if (!froze || amount <= Tolerance)
+                return amount;
+        }
+    }
+}
+
+void growFlexItems(FlexLineItems& items, double& freeSpace)
+{
+    if (freeSpace <= Tolerance)
+        return;
+    freeSpace = flexPasses(
+        items, freeSpace, [](const FlexItem& item) { return static_cast<double>(item.grow); },
+        [](FlexItem& item, double& share) {
+            const bool limited = item.mainSize + share > item.maxMain;
+            if (limited)
+                share = item.maxMain - item.mainSize;
+            item.mainSize += share;
+            return limited;
+        });
+    if (freeSpace < 0)
+        freeSpace = 0;
+}
+
+void shrinkFlexItems(FlexLineItems& items, double& freeSpace)
+{
+    if (-freeSpace <= Tolerance)
+        return;
+    const double overflow = flexPasses(
+        items, -freeSpace, [](const FlexItem& item) { return item.shrink * item.basisSize; },
+        [](FlexItem& item, double& share) {
+            const bool limited = item.mainSize - share < item.minMain;
+            if (limited)
+                share = item.mainSize - item.minMain;
+            item.mainSize -= share;
+            return limited;
+        });
+    freeSpace = std::fabs(overflow) < Tolerance ? 0 : -overflow;
+}
+
+int& flexDepth()
+{
+    return t_flexDepth;
+}
+
+bool isAncestorOf(const UIWidgetPtr& widget, const UIWidgetPtr& ancestor)
+{
+    if (!widget || !ancestor || widget == ancestor)
+        return false;
+    for (UIWidgetPtr parent = widget->getParent(); parent; parent = parent->getParent())
+        if (parent == ancestor)
+            return true;
+    return false;
+}
+
+void queueDescendantInvalidation(const UIWidgetPtr& widget)
+{
+    InvalidationQueue* queue = currentQueue();
+    if (!queue || !widget || widget->isDestroyed())
+        return;
+    if (queue->members.contains(widget.get()))
+        return;
+    for (UIWidgetPtr parent = widget->getParent(); parent; parent = parent->getParent())
+        if (queue->members.contains(parent.get()))
+            return;
+    // The new entry covers its queued descendants.
+    std::erase_if(queue->list, [&](const UIWidgetPtr& entry) {
+        if (!entry->isDestroyed() && !isAncestorOf(entry, widget))
+            return false;
+        queue->members.erase(entry.get());
+        return true;
+    });
+    queue->list.push_back(widget);
+    queue->members.insert(widget.get());
+}
+
+void flushDescendantInvalidation()
+{
+    InvalidationQueue* queue = currentQueue();
+    if (!queue)
+        return;
+    // Taken first: an invalidation never queues, but a flush stays whole.
+    std::vector<UIWidgetPtr> list;
+    list.swap(queue->list);
+    for (const UIWidgetPtr& widget : list)
+        if (queue->members.contains(widget.get()) && !widget->isDestroyed())
+            widget->invalidateDescendantSizes();
+    queue->members.clear();
+}
+
+size_t queuedDescendantInvalidations()
+{
+    const InvalidationQueue* queue = currentQueue();
+    return queue ? queue->list.size() : 0;
+}
+
+void UIWidget::invalidateDescendantSizes()
+{
+    for (const UIWidgetPtr& child : m_children) {
+        if (child->isDestroyed() || child->m_display == DisplayType::None)
+            continue;
+        for (CssSize* size : {&child->m_cssWidth, &child->m_cssHeight})
+            if (size->unit == SizeUnit::Auto || size->unit == SizeUnit::FitContent || size->unit == SizeUnit::Percent) {
+                size->dirty = true;
+                size->generation = 0;
+            }
+        child->invalidateDescendantSizes();
+    }
+}

@@ -1,0 +1,468 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "ui/uihtmlbox.h"
+#include "ui/uihtmlnodeaccess.h"
+#include "ui/uihtmlupdates.h"
+#include "ui/uiwidget.h"
+
+bool htmlbox::isStale(const CssSize& size)
+{
+    return size.dirty &&
+           (size.unit == SizeUnit::Auto || size.unit == SizeUnit::FitContent || size.unit == SizeUnit::Percent) &&
+           size.generation != static_cast<int32_t>(htmlLayoutGeneration());
+}
+
+void htmlbox::record(CssSize& size, int extent)
+{
+    size.computed = extent;
+    size.generation = static_cast<int32_t>(htmlLayoutGeneration());
+    size.dirty = false;
+}
+
+void htmlbox::markDirty(CssSize& size)
+{
+    size.dirty = true;
+    size.generation = 0;
+}
+
+namespace
+{
+    // Children that stack below each other in a block container.
+    bool stacks(DisplayType display)
+    {
+        switch (display) {
+        case DisplayType::Block:
+        case DisplayType::Flex:
+        case DisplayType::Grid:
+        case DisplayType::Table:
+        case DisplayType::TableRowGroup:
+        case DisplayType::TableHeaderGroup:
+        case DisplayType::TableFooterGroup:
+        case DisplayType::TableRow:
+        case DisplayType::TableCaption:
+        case DisplayType::ListItem:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    int resolveInset(const Inset& inset, int reference)
+    {
+        if (inset.unit == SizeUnit::Px)
+            return inset.value;
+        if (inset.unit == SizeUnit::Percent)
+            return static_cast<int>(std::lround(inset.value / 100.0 * reference));
+        return 0;
+    }
+}
+
+UIWidgetPtr UIWidget::getContainingBlock() const
+{
+    UIWidgetPtr block = getParent();
+    if (m_position != PositionType::Absolute)
+        return block;
+    while (block && block->m_position == PositionType::Static)
+        block = block->getParent();
+    return block;
+}
+
+void UIWidget::measureHtmlContent(int& width, int& height)
+{
+    const bool flex = isFlexContainer();
+    const bool rowFlex = flex && !cssbox::isColumnDirection(m_flexDirection);
+    const bool columnFlex = flex && !rowFlex;
+    const int columnGap = std::max(0, m_columnGap);
+    const int rowGap = std::max(0, m_rowGap);
+
+    int maxWidth = 0;
+    int total = 0;
+    int lineWidth = 0;
+    int lineHeight = 0;
+    int measured = 0;
+    const auto closeLine = [&] {
+        if (lineWidth > 0 || lineHeight > 0) {
+            total += lineHeight;
+            maxWidth = std::max(maxWidth, lineWidth);
+        }
+        lineWidth = lineHeight = 0;
+    };
+
+    for (const UIWidgetPtr& child : m_children) {
+        if (child->m_float != FloatType::None || child->m_position == PositionType::Absolute)
+            continue;
+        if (child->m_htmlNode && htmlNodeAccess().isTextNode(*child->m_htmlNode))
+            child->updateHtmlLayout();
+
+        const bool widthKnown = (child->getWidth() >= 1 || child->m_cssWidth.computed >= 0) && !htmlbox::isStale(child->m_cssWidth);
+        const bool heightKnown = (child->getHeight() >= 1 || child->m_cssHeight.computed >= 0) && !htmlbox::isStale(child->m_cssHeight);
+        const DisplayType display = child->m_display;
+        int cw = 0;
+        int ch = 0;
+        if (widthKnown && heightKnown &&
+            (display == DisplayType::None || display == DisplayType::Block || display > DisplayType::TableCaption)) {
+            // Known size: the child's own extents below serve.
+        } else if (!child->m_children.empty()) {
+            const CssSize saved = child->m_cssWidth;
+            child->m_cssWidth.unit = SizeUnit::FitContent;
+            child->measureHtmlContent(cw, ch);
+            child->m_cssWidth = saved;
+            if (child->isFlexContainer() && !child->m_inFlexLayout)
+                child->layoutFlex();
+            cw = std::max(cw, child->getWidth());
+            ch = std::max(ch, child->getHeight());
+        } else {
+            const Size text = htmlbox::textSize(*child);
+            cw = text.width();
+            ch = text.height();
+        }
+
+        int usedWidth = child->getWidth();
+        if (usedWidth >= 1)
+            usedWidth = cw > usedWidth ? cw : usedWidth;
+        else
+            usedWidth = child->m_cssWidth.computed >= 0 ? child->m_cssWidth.computed : cw;
+        int usedHeight = child->getHeight();
+        if (usedHeight >= 1)
+            usedHeight = ch > usedHeight ? ch : usedHeight;
+        else
+            usedHeight = child->m_cssHeight.computed >= 0 ? child->m_cssHeight.computed : ch;
+        const int outerWidth = std::max(0, child->m_marginLeft + child->m_marginRight + usedWidth);
+        const int outerHeight = std::max(0, child->m_marginTop + child->m_marginBottom + usedHeight);
+
+        if (flex ? columnFlex : stacks(display)) {
+            closeLine();
+            if (columnFlex && measured > 0)
+                total += rowGap;
+            total += outerHeight;
+            maxWidth = std::max(maxWidth, outerWidth);
+        } else {
+            if (rowFlex && measured > 0)
+                lineWidth += columnGap;
+            lineWidth += outerWidth;
+            lineHeight = std::max(lineHeight, outerHeight);
+        }
+        ++measured;
+    }
+    closeLine();
+    width = std::max(width, maxWidth);
+    height += total;
+
+    if (htmlbox::isStale(m_cssWidth)) {
+        setWidth(std::max(0, m_paddingLeft + m_paddingRight + maxWidth));
+        htmlbox::record(m_cssWidth, getWidth());
+    }
+    if (htmlbox::isStale(m_cssHeight)) {
+        setHeight(std::max(0, m_paddingTop + m_paddingBottom + total));
+        htmlbox::record(m_cssHeight, getHeight());
+    }
+}
+
+int htmlbox::measureContentWidth(UIWidget& widget)
+{
+    int width = 0;
+    int height = 0;
+    widget.measureHtmlContent(width, height);
+    return std::max(0, width);
+}
+
+int htmlbox::measureContentHeight(UIWidget& widget)
+{
+    int width = 0;
+    int height = 0;
+    widget.measureHtmlContent(width, height);
+    return std::max(0, height);
+}
+
+bool UIWidget::applyContainingSize(int availableWidth, int availableHeight)
+{
+    const UIWidgetPtr parent = getParent();
+    const bool inFlex = parent && parent->isFlexContainer() && m_position != PositionType::Absolute;
+    const int32_t generation = static_cast<int32_t>(htmlLayoutGeneration());
+
+    bool changed = false;
+    if (availableWidth >= 0 && m_cssWidth.unit == SizeUnit::Percent && htmlbox::isStale(m_cssWidth)) {
+        changed = setWidth(static_cast<int>(std::lround(m_cssWidth.value / 100.0 * availableWidth))) || changed;
+        htmlbox::record(m_cssWidth, getWidth());
+    } else if (availableWidth >= 0 && !inFlex && m_cssWidth.unit == SizeUnit::Auto &&
+               (cssbox::isBlockDisplay(m_display) || (m_cssWidth.dirty && m_cssWidth.generation != generation))) {
+        changed = setWidth(availableWidth) || changed;
+        htmlbox::record(m_cssWidth, getWidth());
+    }
+    if (availableHeight >= 0 && m_cssHeight.unit == SizeUnit::Percent && htmlbox::isStale(m_cssHeight)) {
+        changed = setHeight(static_cast<int>(std::lround(m_cssHeight.value / 100.0 * availableHeight))) || changed;
+        htmlbox::record(m_cssHeight, getHeight());
+    }
+    if (!changed || isFlexContainer())
+        return changed;
+
+    const int innerWidth = std::max(0, getWidth() - m_paddingLeft - m_paddingRight);
+    const int innerHeight = std::max(0, getHeight() - m_paddingTop - m_paddingBottom);
+    for (const UIWidgetPtr& child : m_children)
+        if (child->m_cssWidth.unit == SizeUnit::Auto || child->m_cssWidth.unit == SizeUnit::Percent ||
+            child->m_cssHeight.unit == SizeUnit::Percent)
+            child->applyContainingSize(innerWidth, innerHeight);
+    return true;
+}
+
+void UIWidget::updateHtmlLayout()
+{
+    const UIWidgetPtr parent = getParent();
+    if (!m_htmlLayoutEnabled || !parent)
+        return;
+    const HtmlNodeAccess& access = htmlNodeAccess();
+
+    // A text node, or an element that shows its node's text, takes its
+    // parent's width (or its own text's, in a fit-content parent).
+    if (m_htmlNode && (access.isTextNode(*m_htmlNode) || access.getStyle(*m_htmlNode, "inherit-text") == "true")) {
+        setProp(PropTextVerticalAutoResize, true);
+        const bool fit = parent->m_cssWidth.unit == SizeUnit::FitContent;
+        setProp(PropTextHorizontalAutoResize, fit);
+        const int width = fit ? htmlbox::textSize(*this).width() : parent->getWidth();
+        if (width != getWidth())
+            setWidth(width);
+        return;
+    }
+
+    const bool absolute = m_position == PositionType::Absolute;
+    const bool inFlex = !absolute && parent->isFlexContainer();
+    const bool inColumnFlex = inFlex && cssbox::isColumnDirection(parent->m_flexDirection);
+    const bool parentBusy = parent->m_inFlexLayout;
+    const int32_t generation = static_cast<int32_t>(htmlLayoutGeneration());
+    const bool needWidth =
+        (inFlex && parentBusy && m_cssWidth.isAutoLike() &&
+         (m_cssWidth.dirty || m_cssWidth.computed < 0 || getWidth() < 1)) ||
+        (m_cssWidth.dirty && (m_cssWidth.unit == SizeUnit::Auto || m_cssWidth.unit == SizeUnit::Percent) &&
+         m_cssWidth.generation != generation);
+    const bool needHeight =
+        (inColumnFlex && parentBusy && m_cssHeight.isAutoLike() &&
+         (m_cssHeight.dirty || m_cssHeight.computed < 0 || getHeight() < 1)) ||
+        (m_cssHeight.dirty && m_cssHeight.unit == SizeUnit::Percent && m_cssHeight.generation != generation);
+
+    if (needWidth || needHeight) {
+        UIWidgetPtr reference = parent;
+        if (absolute)
+            while (reference && reference->m_position == PositionType::Static)
+                reference = reference->getParent();
+        if (reference)
+            sizeFromReference(*reference);
+    }
+
+    if (absolute) {
+        const UIWidgetPtr block = getContainingBlock();
+        if (!block)
+            return;
+        if (!block->m_inFlexLayout)
+            block->updateHtmlLayout();
+        placeAbsolutely(*block);
+    }
+
+    if (!m_children.empty()) {
+        if (!isFlexContainer() &&
+            ((m_cssWidth.dirty && m_cssWidth.unit == SizeUnit::FitContent && m_cssWidth.generation != generation) ||
+             (m_cssHeight.dirty && m_cssHeight.unit == SizeUnit::FitContent && m_cssHeight.generation != generation))) {
+            int width = 0;
+            int height = 0;
+            measureHtmlContent(width, height);
+        }
+        if (isFlexContainer()) {
+            layoutFlex();
+        } else if (m_display == DisplayType::Table) {
+            layoutTable();
+            distributeTableColumns();
+            return;
+        } else if (cssbox::isTablePart(m_display)) {
+            for (UIWidgetPtr table = parent; table; table = table->getParent())
+                if (table->m_display == DisplayType::Table) {
+                    table->layoutTable();
+                    break;
+                }
+            return;
+        } else {
+            return;
+        }
+    }
+    m_cssWidth.dirty = false;
+    m_cssHeight.dirty = false;
+}
+
+void UIWidget::sizeFromReference(UIWidget& reference)
+{
+    const bool absolute = m_position == PositionType::Absolute;
+    int availableWidth = -1;
+    int availableHeight = -1;
+    // The reference's extent, less its paddings for a box in its flow.
+    const auto available = [absolute](int extent, int paddings) {
+        return extent >= 0 && !absolute ? extent - paddings : extent;
+    };
+
+    if (reference.isFlexContainer() && m_cssWidth.isAutoLike()) {
+        const SizeUnit unit = m_cssWidth.unit;
+        htmlbox::markDirty(m_cssWidth);
+        m_cssWidth.unit = SizeUnit::FitContent;
+        settleMeasuredSize(true, unit, std::max(0, m_paddingLeft + m_paddingRight + htmlbox::measureContentWidth(*this)));
+    } else {
+        availableWidth = available(reference.getWidth(), reference.m_paddingLeft + reference.m_paddingRight);
+    }
+
+    if (reference.isFlexContainer() && cssbox::isColumnDirection(reference.m_flexDirection) && m_cssHeight.isAutoLike()) {
+        const SizeUnit unit = m_cssHeight.unit;
+        htmlbox::markDirty(m_cssHeight);
+        m_cssHeight.unit = SizeUnit::FitContent;
+        int height = 0;
+        if (isFlexContainer()) {
+            const bool column = cssbox::isColumnDirection(m_flexDirection);
+            if (column || m_flexWrap == FlexWrap::NoWrap || getWidth() < 1) {
+                int count = 0;
+                for (const UIWidgetPtr& child : m_children) {
+                    if (child->m_position == PositionType::Absolute || child->m_display == DisplayType::None)
+                        continue;
+                    const int outer = std::max(0, child->getHeight()) + child->m_marginTop + child->m_marginBottom;
+                    height = column ? height + outer : std::max(height, outer);
+                    ++count;
+                }
+                if (column && count > 1)
+                    height += m_rowGap * (count - 1);
+                height = std::max(0, height + m_paddingTop + m_paddingBottom);
+            } else {
+                layoutFlex();
+                height = getHeight();
+            }
+            if (height < 1 && getHeight() > 0)
+                height = getHeight();
+        } else {
+            height = std::max(0, m_paddingTop + m_paddingBottom + htmlbox::measureContentHeight(*this));
+        }
+        settleMeasuredSize(false, unit, height);
+    } else {
+        availableHeight = available(reference.getHeight(), reference.m_paddingTop + reference.m_paddingBottom);
+    }
+
+    if (availableWidth >= 0 || availableHeight >= 0)
+        applyContainingSize(availableWidth, availableHeight);
+}
+
+void UIWidget::settleMeasuredSize(bool isWidth, SizeUnit unit, int extent)
+{
+    const int paddings = isWidth ? m_paddingLeft + m_paddingRight : m_paddingTop + m_paddingBottom;
+    if (extent < 1 && htmlbox::hasText(*this)) {
+        const Size text = htmlbox::textSize(*this);
+        extent = std::max(0, (isWidth ? text.width() : text.height()) + paddings);
+    }
+    // A pixel of difference is left alone: no flicker between neighbours.
+    if (std::abs(extent - (isWidth ? getWidth() : getHeight())) > 1) {
+        if (isWidth)
+            setWidth(extent);
+        else
+            setHeight(extent);
+    }
+    CssSize& size = isWidth ? m_cssWidth : m_cssHeight;
+    size.unit = unit;
+    htmlbox::record(size, isWidth ? getWidth() : getHeight());
+}
+
+namespace
+{
+    // One axis of an absolute box: its size and the offsets from the
+    // containing block's two edges.
+    struct AbsoluteAxis
+    {
+        int blockSize;      // the containing block's extent, cw or ch
+        int outerSize;      // the extent with its paddings, outerW or outerH
+        int startPadding;   // pl or pt
+        int endPadding;     // pr or pb
+        Inset startInset;
+        Inset endInset;
+        int startMargin;
+        int endMargin;
+        int minimum;
+        int maximum;
+    };
+
+    struct AxisResult
+    {
+        int start;
+        int end;
+    };
+
+    // `size` is the current extent; `measure` gives the content's extent
+    // and `setSize` applies (and records) a new one.
+    template<typename Measure, typename SetSize>
+    AxisResult solveAxis(const AbsoluteAxis& axis, bool sizeAuto, int& size, Measure measure, SetSize setSize)
+    {
+        const bool startSet = axis.startInset.isSet();
+        const bool endSet = axis.endInset.isSet();
+        int start = startSet ? resolveInset(axis.startInset, axis.blockSize) : axis.startPadding;
+        int end = endSet ? resolveInset(axis.endInset, axis.blockSize) : axis.endPadding;
+        const int margins = axis.startMargin + axis.endMargin;
+
+        if (startSet && endSet) {
+            if (sizeAuto)
+                size = setSize(std::max(0, axis.blockSize - end - start - margins));
+            else
+                end = axis.blockSize - size - start - margins;
+        } else {
+            if (sizeAuto)
+                size = setSize(std::max(0, measure()));
+            if (!startSet && !endSet)
+                end = axis.outerSize - size - margins - axis.startPadding;
+            else if (startSet)
+                end = axis.blockSize - start - size - margins;
+            else
+                start = axis.blockSize - end - size - margins;
+        }
+
+        if (axis.minimum >= 1 || axis.maximum > 0) {
+            int clamped = size;
+            if (axis.minimum >= 1)
+                clamped = std::max(clamped, axis.minimum);
+            if (axis.maximum > 0)
+                clamped = std::min(clamped, axis.maximum);
+            if (clamped != size) {
+                size = setSize(clamped);
+                const int reference = (startSet || endSet) ? axis.blockSize : axis.outerSize;
+                if (!startSet)
+                    start = reference - size - margins - end;
+                else
+                    end = reference - size - margins - start;
+            }
+        }
+        return {startSet ? std::max(0, start) : 0, endSet ? std::max(0, end) : 0};
+    }
+}
+
+void UIWidget::placeAbsolutely(UIWidget& block)
+{
+    const int cw = std::max(0, block.getWidth());
+    const int ch = std::max(0, block.getHeight());
+    const AbsoluteAxis horizontal{cw, std::max(0, cw + block.m_paddingLeft + block.m_paddingRight),
+                                  block.m_paddingLeft, block.m_paddingRight, m_insetLeft, m_insetRight,
+                                  m_marginLeft, m_marginRight, m_minSize.width(), m_maxSize.width()};
+    const AbsoluteAxis vertical{ch, std::max(0, ch + block.m_paddingTop + block.m_paddingBottom),
+                                block.m_paddingTop, block.m_paddingBottom, m_insetTop, m_insetBottom,
+                                m_marginTop, m_marginBottom, m_minSize.height(), m_maxSize.height()};
+
+    int width = getWidth() < 0 ? m_cssWidth.computed : getWidth();
+    const AxisResult x = solveAxis(
+        horizontal, m_cssWidth.isAutoLike(), width,
+        [this] { return htmlbox::measureContentWidth(*this) + m_paddingLeft + m_paddingRight; },
+        [this](int value) {
+            setWidth(value);
+            htmlbox::record(m_cssWidth, getWidth());
+            return getWidth();
+        });
+    int height = getHeight() < 0 ? m_cssHeight.computed : getHeight();
+    const AxisResult y = solveAxis(
+        vertical, m_cssHeight.isAutoLike(), height,
+        [this] { return htmlbox::measureContentHeight(*this) + m_paddingTop + m_paddingBottom; },
+        [this](int value) {
+            setHeight(value);
+            htmlbox::record(m_cssHeight, getHeight());
+            return getHeight();
+        });
+    // The offsets of the insets given; the CSS margins stay as they are,
+    // so a second pass solves the same box.
+    m_htmlOffsets = {y.start, x.end, y.end, x.start};
+}

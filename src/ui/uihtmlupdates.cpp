@@ -1,0 +1,115 @@
+#include "ui/uihtmlupdates.h"
+
+#include <utility>
+#include <vector>
+
+#include "events/eventdispatcher.h"
+#include "ui/uimanager.h"
+#include "ui/uiwidget.h"
+
+namespace
+{
+    // The widgets with a pending bit, each listed once and kept alive.
+    std::vector<UIWidgetPtr> s_pendingHtmlUpdates;
+    bool s_htmlUpdateScheduled = false;
+    // Never 0: a CSS size with generation 0 is recomputed in any pass.
+    uint32_t s_htmlLayoutGeneration = 1;
+}
+
+uint32_t htmlLayoutGeneration()
+{
+    return s_htmlLayoutGeneration;
+}
+
+size_t pendingHtmlUpdateCount()
+{
+    return s_pendingHtmlUpdates.size();
+}
+
+void UIWidget::scheduleHtmlUpdate(uint64_t bit)
+{
+    if (!isOnHtml() || (bit != PendingHtmlLayout && bit != PendingHtmlPlacement))
+        return;
+    if (!hasProp(PendingHtmlLayout | PendingHtmlPlacement))
+        s_pendingHtmlUpdates.push_back(static_self_cast());
+    setProp(bit, true);
+    if (!s_htmlUpdateScheduled) {
+        s_htmlUpdateScheduled = true;
+        g_dispatcher.deferEvent(flushHtmlUpdates);
+    }
+}
+
+void flushHtmlUpdates()
+{
+    int processed = 0;
+    bool exhausted = false;
+    for (int rounds = 0; !s_pendingHtmlUpdates.empty() && rounds < MaxHtmlUpdateRounds && !exhausted; ++rounds) {
+        std::vector<UIWidgetPtr> batch;
+        batch.swap(s_pendingHtmlUpdates);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (processed >= MaxHtmlUpdatesPerEvent) {
+                // The untaken rest first, then what was scheduled meanwhile.
+                std::vector<UIWidgetPtr> rest(std::make_move_iterator(batch.begin() + static_cast<ptrdiff_t>(i)),
+                                              std::make_move_iterator(batch.end()));
+                rest.insert(rest.end(), std::make_move_iterator(s_pendingHtmlUpdates.begin()),
+                            std::make_move_iterator(s_pendingHtmlUpdates.end()));
+                s_pendingHtmlUpdates = std::move(rest);
+                exhausted = true;
+                break;
+            }
+            const UIWidgetPtr& widget = batch[i];
+            if (widget && !widget->isDestroyed()) {
+                if (widget->hasProp(PendingHtmlLayout)) {
+                    widget->updateHtmlLayout();
+                    widget->setProp(PendingHtmlLayout, false);
+                }
+                if (widget->hasProp(PendingHtmlPlacement)) {
+                    widget->updateHtmlPlacement();
+                    widget->setProp(PendingHtmlPlacement, false);
+                }
+            }
+            ++processed;
+        }
+    }
+    if (++s_htmlLayoutGeneration == 0)
+        s_htmlLayoutGeneration = 1;
+
+    if (s_pendingHtmlUpdates.empty()) {
+        s_htmlUpdateScheduled = false;
+        return;
+    }
+    // A plain event, not a deferred one: deferred events run until none is
+    // left within the same poll, so the budget would never yield.
+    g_dispatcher.addEvent(flushHtmlUpdates);
+}
+
+void UIWidget::scheduleParentFlexLayout()
+{
+    if (m_position == PositionType::Absolute)
+        return;
+    if (const UIWidgetPtr parent = getParent(); parent && parent->isFlexContainer())
+        parent->scheduleHtmlUpdate(PendingHtmlLayout);
+}
+
+void UIWidget::refreshHtmlAutoSize(bool siblings)
+{
+    const UIWidgetPtr parent = getParent();
+    if (!isOnHtml() || !parent)
+        return;
+    UIWidgetPtr fitWidth;
+    UIWidgetPtr fitHeight;
+    for (UIWidgetPtr ancestor = parent; ancestor && ancestor->isOnHtml(); ancestor = ancestor->getParent()) {
+        if (ancestor->m_cssWidth.unit == SizeUnit::FitContent)
+            fitWidth = ancestor;
+        if (ancestor->m_cssHeight.unit == SizeUnit::FitContent)
+            fitHeight = ancestor;
+    }
+    if (fitWidth)
+        fitWidth->setCssSize(true, SizeUnit::FitContent, fitWidth->m_cssWidth.value);
+    if (fitHeight)
+        fitHeight->setCssSize(false, SizeUnit::FitContent, fitHeight->m_cssHeight.value);
+
+    if (siblings && parent != g_ui.getRootWidget())
+        for (const UIWidgetPtr& child : parent->getChildren())
+            child->scheduleHtmlUpdate(PendingHtmlPlacement);
+}

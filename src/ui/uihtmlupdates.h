@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The deferred queue of HTML widget updates. Logic thread only.
+
+// Drains the queue: at most MaxHtmlUpdateRounds rounds and
+// MaxHtmlUpdatesPerEvent widgets, then the rest waits for a later event.
+void flushHtmlUpdates();
+// Incremented at the end of every drain; CSS sizes computed in the current
+// pass carry it.
+uint32_t htmlLayoutGeneration();
+size_t pendingHtmlUpdateCount();
+
+constexpr int MaxHtmlUpdateRounds = 48;
+constexpr int MaxHtmlUpdatesPerEvent = 2048;

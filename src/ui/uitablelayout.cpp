@@ -1,0 +1,376 @@
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "stdext/string.h"
+#include "ui/uihtmlbox.h"
+#include "ui/uihtmlnodeaccess.h"
+#include "ui/uihtmlupdates.h"
+#include "ui/uiwidget.h"
+
+namespace
+{
+    constexpr unsigned MaxSpan = 1000;
+
+    struct TableCell
+    {
+        UIWidget* widget;
+        int column;
+        int colSpan;
+        int rowSpan;
+        int widthNeed;
+        bool fixedWidth;
+        int heightNeed;
+    };
+
+    bool isResizableWidth(const CssSize& size)
+    {
+        return size.unit == SizeUnit::Auto || size.unit == SizeUnit::FitContent || size.unit == SizeUnit::Percent;
+    }
+
+    // Resizes one axis and records the size as computed in this pass.
+    void resizeWidth(UIWidget& widget, int width)
+    {
+        widget.setWidth(width);
+        htmlbox::record(widget.cssWidth(), width);
+    }
+
+    void resizeHeight(UIWidget& widget, int height)
+    {
+        widget.setHeight(height);
+        htmlbox::record(widget.cssHeight(), height);
+    }
+
+    // The current extent, else the computed one while there is no rectangle.
+    int currentHeight(const UIWidget& widget)
+    {
+        const int height = widget.getHeight();
+        return std::max(0, height < 0 ? widget.getCssHeight().computed : height);
+    }
+
+    int ceilDiv(int value, int divisor)
+    {
+        return (value + divisor - 1) / divisor;
+    }
+
+    // The table's own rows and the rows of its row groups, in child order.
+    template<typename Visit>
+    void forEachDirectRow(const UIWidget& table, Visit visit)
+    {
+        for (const UIWidgetPtr& child : table.getChildren()) {
+            if (child->getDisplay() == DisplayType::TableRow)
+                visit(*child);
+            else if (cssbox::isRowGroup(child->getDisplay()))
+                for (const UIWidgetPtr& row : child->getChildren())
+                    if (row->getDisplay() == DisplayType::TableRow)
+                        visit(*row);
+        }
+    }
+}
+
+namespace
+{
+    // A span attribute's number, 1 when absent, not positive or unreadable.
+    unsigned readSpanAttribute(unsigned limit, const HtmlNode* node, std::string_view name, std::string_view secondName)
+{
+    if (!node)
+        return 1;
+    std::string text = htmlNodeAccess().getAttr(*node, name);
+    if (text.empty() && !secondName.empty())
+        text = htmlNodeAccess().getAttr(*node, secondName);
+    if (text.empty())
+        return 1;
+    const int64_t number = stdext::to_number(text);
+    if (number <= 0)
+        return 1;
+    return static_cast<unsigned>(std::min<int64_t>(number, limit));
+}
+}
+
+int UIWidget::getTableColumnCount() const
+{
+    int count = 0;
+    forEachDirectRow(*this, [&](const UIWidget& row) {
+        int cells = 0;
+        for (const UIWidgetPtr& cell : row.getChildren())
+            cells += cell->getDisplay() == DisplayType::TableCell ? 1 : 0;
+        count = std::max(count, cells);
+    });
+    return count;
+}
+
+void UIWidget::layoutTable()
+{
+    if (m_display != DisplayType::Table)
+        return;
+
+    // Rows, row groups and captions.
+    std::vector<UIWidget*> rows;
+    std::vector<UIWidget*> groups;
+    std::unordered_map<UIWidget*, size_t> groupOfRow;
+    std::vector<UIWidget*> captions;
+    std::vector<std::pair<UIWidget*, UIWidget*>> stack{{this, nullptr}};
+    while (!stack.empty()) {
+        const auto [widget, group] = stack.back();
+        stack.pop_back();
+        for (const UIWidgetPtr& child : widget->m_children) {
+            const DisplayType display = child->m_display;
+            if (cssbox::isRowGroup(display)) {
+                groups.push_back(child.get());
+                stack.emplace_back(child.get(), child.get());
+            } else if (display == DisplayType::TableRow) {
+                rows.push_back(child.get());
+                if (group)
+                    groupOfRow[child.get()] =
+                        static_cast<size_t>(std::find(groups.begin(), groups.end(), group) - groups.begin());
+            } else if (display == DisplayType::TableCaption && widget == this) {
+                captions.push_back(child.get());
+            }
+        }
+    }
+    if (rows.empty())
+        return;
+
+    const int innerWidth = getWidth() >= 1 ? std::max(0, getWidth() - m_paddingLeft - m_paddingRight) : 0;
+
+    // The grid: each cell's first column, past cells spanning from above.
+    std::vector<std::vector<TableCell>> cellsOfRow(rows.size());
+    std::vector<int> occupancy;
+    int columnCount = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        int c = 0;
+        for (const UIWidgetPtr& child : rows[r]->m_children) {
+            if (child->m_display != DisplayType::TableCell)
+                continue;
+            UIWidget& cell = *child;
+            const auto occupied = [&](int column) { return column < static_cast<int>(occupancy.size()) && occupancy[static_cast<size_t>(column)] != 0; };
+            while (occupied(c))
+                ++c;
+            const int colSpan = static_cast<int>(readSpanAttribute(MaxSpan, cell.m_htmlNode.get(), "colspan", {}));
+            int rowSpan = static_cast<int>(readSpanAttribute(MaxSpan, cell.m_htmlNode.get(), "rowspan", "colrows"));
+            for (;;) {
+                if (static_cast<int>(occupancy.size()) < c + colSpan)
+                    occupancy.resize(static_cast<size_t>(c + colSpan), 0);
+                int blocked = -1;
+                for (int k = c; k < c + colSpan; ++k)
+                    if (occupancy[static_cast<size_t>(k)] != 0)
+                        blocked = k;
+                if (blocked < 0)
+                    break;
+                c = blocked + 1;
+                while (occupied(c))
+                    ++c;
+            }
+            columnCount = std::max(columnCount, c + colSpan);
+            rowSpan = std::max(1, std::min(rowSpan, static_cast<int>(rows.size() - r)));
+
+            const int horizontalBox = cell.m_paddingLeft + cell.m_paddingRight + cell.m_marginLeft + cell.m_marginRight;
+            int width = cell.getWidth();
+            if (width < 0 && cell.m_cssWidth.computed >= 0)
+                width = cell.m_cssWidth.computed;
+            width = std::max(0, width);
+            TableCell entry{&cell, c, colSpan, rowSpan, width + horizontalBox, false, 0};
+            if (cell.m_cssWidth.unit == SizeUnit::Px) {
+                entry.widthNeed = cell.m_cssWidth.value + horizontalBox;
+                entry.fixedWidth = true;
+            } else if (cell.m_cssWidth.unit == SizeUnit::Percent && innerWidth > 0) {
+                entry.widthNeed = static_cast<int>(std::lround(innerWidth * cell.m_cssWidth.value / 100.0)) + horizontalBox;
+                entry.fixedWidth = true;
+            }
+            int height = cell.getHeight();
+            if (height < 0 && cell.m_cssHeight.computed >= 0)
+                height = cell.m_cssHeight.computed;
+            if (cell.m_cssHeight.unit == SizeUnit::Px)
+                height = cell.m_cssHeight.value;
+            entry.heightNeed = std::max(0, height) + cell.m_paddingBottom + cell.m_paddingTop;
+
+            cellsOfRow[r].push_back(entry);
+            for (int k = c; k < c + colSpan; ++k)
+                occupancy[static_cast<size_t>(k)] = std::max(occupancy[static_cast<size_t>(k)], rowSpan);
+            c += colSpan;
+        }
+        for (int& rowsLeft : occupancy)
+            if (rowsLeft != 0)
+                --rowsLeft;
+    }
+    if (columnCount == 0)
+        return;
+
+    // Column widths from the cells' needs.
+    std::vector<int> columnWidths(static_cast<size_t>(columnCount), 0);
+    std::set<int> fixedColumns;
+    for (const std::vector<TableCell>& cells : cellsOfRow)
+        for (const TableCell& cell : cells) {
+            const int span = std::min(cell.colSpan, columnCount - cell.column);
+            const int share = span == 1 ? cell.widthNeed : ceilDiv(cell.widthNeed, span);
+            for (int k = cell.column; k < cell.column + span; ++k) {
+                columnWidths[static_cast<size_t>(k)] = std::max(columnWidths[static_cast<size_t>(k)], share);
+                if (cell.fixedWidth)
+                    fixedColumns.insert(k);
+            }
+        }
+
+    int total = 0;
+    for (int width : columnWidths)
+        total += width;
+    if (innerWidth > 0 && total < innerWidth) {
+        std::vector<int> receivers;
+        for (int k = 0; k < columnCount; ++k)
+            if (!fixedColumns.contains(k))
+                receivers.push_back(k);
+        if (receivers.empty())
+            for (int k = 0; k < columnCount; ++k)
+                receivers.push_back(k);
+        const int extra = innerWidth - total;
+        const int count = static_cast<int>(receivers.size());
+        for (int i = 0; i < count; ++i)
+            columnWidths[static_cast<size_t>(receivers[static_cast<size_t>(i)])] += extra / count + (i < extra % count ? 1 : 0);
+    }
+    total = 0;
+    for (int width : columnWidths)
+        total += width;
+    if (m_cssWidth.isAutoLike() && m_paddingLeft + m_paddingRight + total > 0)
+        resizeWidth(*this, total);
+
+    // Row widths, cell widths and row heights.
+    std::vector<int> rowHeights(rows.size(), 0);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (isResizableWidth(rows[r]->m_cssWidth) && total > 0)
+            resizeWidth(*rows[r], total);
+        for (const TableCell& cell : cellsOfRow[r]) {
+            UIWidget& widget = *cell.widget;
+            int width = 0;
+            for (int k = cell.column; k < std::min(columnCount, cell.column + cell.colSpan); ++k)
+                width += columnWidths[static_cast<size_t>(k)];
+            int inner = std::max(0, width - widget.m_marginLeft - widget.m_marginRight);
+            inner = std::max(0, inner - widget.m_paddingLeft - widget.m_paddingRight);
+            if (isResizableWidth(widget.m_cssWidth) && width > 0)
+                resizeWidth(widget, inner);
+            const int per = cell.rowSpan == 1 ? cell.heightNeed : ceilDiv(cell.heightNeed, cell.rowSpan);
+            for (size_t k = r; k < r + static_cast<size_t>(cell.rowSpan) && k < rows.size(); ++k)
+                rowHeights[k] = std::max(rowHeights[k], per);
+        }
+    }
+
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rowHeights[r] <= 0)
+            continue;
+        for (const TableCell& cell : cellsOfRow[r])
+            if (cell.widget->m_cssHeight.isAutoLike())
+                resizeHeight(*cell.widget, std::max(0, rowHeights[r] - cell.widget->m_paddingBottom - cell.widget->m_paddingTop));
+    }
+
+    std::vector<int> groupHeights(groups.size(), 0);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        UIWidget& row = *rows[r];
+        int height = rowHeights[r];
+        if (row.m_cssHeight.isAutoLike() && height > 0)
+            resizeHeight(row, height);
+        else if (height < 1)
+            height = currentHeight(row);
+        if (const auto found = groupOfRow.find(&row); found != groupOfRow.end())
+            groupHeights[found->second] +=
+                row.m_paddingBottom + row.m_paddingTop + row.m_marginBottom + row.m_marginTop + height;
+    }
+
+    for (size_t g = 0; g < groups.size(); ++g) {
+        UIWidget& group = *groups[g];
+        if (isResizableWidth(group.m_cssWidth) && total > 0)
+            resizeWidth(group, total);
+        if (group.m_cssHeight.isAutoLike() && groupHeights[g] > 0)
+            resizeHeight(group, groupHeights[g]);
+    }
+    if (total > 0)
+        for (UIWidget* caption : captions)
+            if (isResizableWidth(caption->m_cssWidth))
+                resizeWidth(*caption, total);
+
+    int tableHeight = 0;
+    for (const UIWidgetPtr& child : m_children)
+        if (child->m_display >= DisplayType::Table && child->m_display <= DisplayType::TableCaption)
+            tableHeight += currentHeight(*child) + child->m_paddingBottom + child->m_paddingTop +
+                           child->m_marginBottom + child->m_marginTop;
+    if (m_cssHeight.isAutoLike() && tableHeight > 0)
+        resizeHeight(*this, tableHeight);
+}
+
+void UIWidget::distributeTableColumns()
+{
+    const int inner = getWidth() - m_paddingLeft - m_paddingRight;
+    if (inner < 1)
+        return;
+    const int n = getTableColumnCount();
+    if (n <= 0)
+        return;
+
+    std::vector<int> fixed(static_cast<size_t>(n), -1);
+    std::vector<int> percent(static_cast<size_t>(n), 0);
+    std::vector<int> widths(static_cast<size_t>(n), 0);
+    forEachDirectRow(*this, [&](const UIWidget& row) {
+        size_t k = 0;
+        for (const UIWidgetPtr& cell : row.getChildren()) {
+            if (cell->getDisplay() != DisplayType::TableCell)
+                continue;
+            if (k >= static_cast<size_t>(n))
+                break;
+            const CssSize& width = cell->getCssWidth();
+            if (width.unit == SizeUnit::Px && width.value > 0)
+                fixed[k] = std::max(fixed[k], width.value + cell->getPaddingLeft() + cell->getPaddingRight());
+            else if (width.unit == SizeUnit::Percent && width.value > 0)
+                percent[k] = std::max(percent[k], width.value);
+            ++k;
+        }
+    });
+
+    int remaining = inner;
+    for (size_t k = 0; k < widths.size(); ++k)
+        if (fixed[k] >= 0) {
+            widths[k] = fixed[k];
+            remaining -= fixed[k];
+        }
+    for (size_t k = 0; k < widths.size(); ++k)
+        if (percent[k] > 0 && widths[k] == 0) {
+            widths[k] = std::max(0, inner * percent[k] / 100);
+            remaining -= widths[k];
+        }
+    const int open = static_cast<int>(std::count(widths.begin(), widths.end(), 0));
+    if (open > 0) {
+        const int each = std::max(0, remaining / open);
+        int rest = std::max(0, remaining - each * open);
+        for (int& width : widths)
+            if (width == 0) {
+                width = each + (rest > 0 ? 1 : 0);
+                rest -= rest > 0 ? 1 : 0;
+            }
+    }
+
+    int sum = 0;
+    for (int width : widths)
+        sum += width;
+    if (sum > inner && sum > 0) {
+        const double scale = static_cast<double>(inner) / sum;
+        for (int& width : widths)
+            width = std::max(1, static_cast<int>(std::floor(width * scale)));
+        sum = 0;
+        for (int width : widths)
+            sum += width;
+        const int d = inner - sum;
+        for (size_t k = 0; k < widths.size() && k < static_cast<size_t>(std::abs(d)); ++k)
+            widths[k] = d > 0 ? widths[k] + 1 : std::max(1, widths[k] - 1);
+    }
+
+    forEachDirectRow(*this, [&](const UIWidget& row) {
+        size_t i = 0;
+        for (const UIWidgetPtr& cell : row.getChildren()) {
+            if (cell->getDisplay() != DisplayType::TableCell)
+                continue;
+            if (i >= widths.size())
+                break;
+            cell->setWidth(std::max(0, widths[i] - cell->getPaddingLeft() - cell->getPaddingRight()));
+            ++i;
+        }
+    });
+}

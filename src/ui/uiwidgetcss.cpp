@@ -1,0 +1,394 @@
+#include <cmath>
+#include <string>
+
+#include "stdext/string.h"
+#include "ui/uihtmlnodeaccess.h"
+#include "ui/uiwidget.h"
+
+namespace
+{
+    constexpr float FlexEpsilon = 1e-6f;
+
+    // The number of a size text; the lenient reader skips the unit suffix.
+    int sizeNumber(std::string_view text)
+    {
+        return static_cast<int>(stdext::to_number(text));
+    }
+
+    // Whole text as a float; false when anything is left over.
+    bool parseWholeFloat(std::string_view text, float& out)
+    {
+        if (text.empty())
+            return false;
+        const std::string copy(text);
+        char* end = nullptr;
+        out = std::strtof(copy.c_str(), &end);
+        return end == copy.c_str() + copy.size();
+    }
+}
+
+SizeUnit cssbox::parseSizeUnit(std::string_view text)
+{
+    if (text == "auto")
+        return SizeUnit::Auto;
+    if (text == "fit-content")
+        return SizeUnit::FitContent;
+    if (text.ends_with("px"))
+        return SizeUnit::Px;
+    if (text.ends_with("em"))
+        return SizeUnit::Em;
+    if (text.ends_with("%"))
+        return SizeUnit::Percent;
+    return SizeUnit::Px;
+}
+
+void UIWidget::setCssSize(bool isWidth, SizeUnit unit, int number)
+{
+    CssSize& size = isWidth ? m_cssWidth : m_cssHeight;
+    if (m_position == PositionType::Absolute && unit == SizeUnit::Auto)
+        unit = SizeUnit::FitContent;
+    if (unit == SizeUnit::Auto && !(isWidth && cssbox::isBlockDisplay(m_display)))
+        unit = SizeUnit::FitContent;
+
+    bool rectSet = false;
+    switch (unit) {
+    case SizeUnit::Auto:
+        size = {SizeUnit::Auto, number, -1, 0, getParent() != nullptr};
+        break;
+    case SizeUnit::FitContent:
+        size = {SizeUnit::FitContent, number, -1, 0, true};
+        break;
+    case SizeUnit::Percent:
+        size = {SizeUnit::Percent, number, -1, 0, m_display != DisplayType::Inline};
+        break;
+    default: {
+        int v = number;
+        if (isOnHtml())
+            v += isWidth ? m_paddingLeft + m_paddingRight : m_paddingTop + m_paddingBottom;
+        if (isWidth)
+            setWidth(v);
+        else
+            setHeight(v);
+        size = {unit, v, number, 0, false};
+        rectSet = true;
+        break;
+    }
+    }
+
+    if (!isOnHtml())
+        return;
+    if (size.dirty || (rectSet && isFlexContainer()))
+        scheduleHtmlUpdate(PendingHtmlLayout);
+    refreshHtmlAutoSize(true);
+}
+
+void UIWidget::applyCssSize(bool isWidth, std::string_view text)
+{
+    const std::string normalised = stdext::tolower(stdext::trimmed(text));
+    const SizeUnit unit = cssbox::parseSizeUnit(normalised);
+    setCssSize(isWidth, unit, sizeNumber(normalised));
+    if (m_htmlNode)
+        htmlNodeAccess().setDeclaredStyle(*m_htmlNode, isWidth ? "width" : "height", normalised);
+}
+
+void UIWidget::setLineHeight(std::string_view text)
+{
+    const std::string normalised = stdext::tolower(stdext::trimmed(text));
+    const SizeUnit unit = cssbox::parseSizeUnit(normalised);
+    const int number = sizeNumber(normalised);
+    m_cssLineHeight = {unit, number, number, 0, true};
+}
+
+void UIWidget::setInset(std::string_view name, std::string_view text)
+{
+    Inset* inset = name == "top"      ? &m_insetTop
+                   : name == "right"  ? &m_insetRight
+                   : name == "bottom" ? &m_insetBottom
+                   : name == "left"   ? &m_insetLeft
+                                      : nullptr;
+    if (!inset)
+        return;
+    const std::string normalised = stdext::tolower(stdext::trimmed(text));
+    const SizeUnit unit = cssbox::parseSizeUnit(normalised);
+    *inset = {unit, sizeNumber(normalised)};
+}
+
+void UIWidget::setDisplay(DisplayType display)
+{
+    if (display == m_display)
+        return;
+    const DisplayType previous = m_display;
+    m_display = display;
+    if (display == DisplayType::None)
+        setVisible(false);
+    else if (previous == DisplayType::None)
+        setVisible(true);
+    scheduleHtmlUpdate(PendingHtmlPlacement);
+}
+
+void UIWidget::setFloat(FloatType value)
+{
+    m_float = value;
+    scheduleHtmlUpdate(PendingHtmlPlacement);
+}
+
+void UIWidget::setClear(ClearType value)
+{
+    m_clear = value;
+    scheduleHtmlUpdate(PendingHtmlPlacement);
+}
+
+void UIWidget::setJustifyItems(JustifyItemsType value)
+{
+    m_justifyItems = value;
+    scheduleHtmlUpdate(PendingHtmlPlacement);
+}
+
+void UIWidget::setPlacement(int placement)
+{
+    m_placement = placement;
+    scheduleHtmlUpdate(PendingHtmlPlacement);
+}
+
+void UIWidget::setOverflow(OverflowType overflow)
+{
+    m_overflow = overflow;
+}
+
+void UIWidget::setMarginTop(int margin)
+{
+    m_marginTop = margin;
+    m_marginTopAuto = false;
+    itemChanged();
+}
+
+void UIWidget::setMarginRight(int margin)
+{
+    m_marginRight = margin;
+    m_marginRightAuto = false;
+    itemChanged();
+}
+
+void UIWidget::setMarginBottom(int margin)
+{
+    m_marginBottom = margin;
+    m_marginBottomAuto = false;
+    itemChanged();
+}
+
+void UIWidget::setMarginLeft(int margin)
+{
+    m_marginLeft = margin;
+    m_marginLeftAuto = false;
+    itemChanged();
+}
+
+void UIWidget::setMarginTopAuto(bool on)
+{
+    m_marginTopAuto = on;
+    itemChanged();
+}
+
+void UIWidget::setMarginRightAuto(bool on)
+{
+    m_marginRightAuto = on;
+    itemChanged();
+}
+
+void UIWidget::setMarginBottomAuto(bool on)
+{
+    m_marginBottomAuto = on;
+    itemChanged();
+}
+
+void UIWidget::setMarginLeftAuto(bool on)
+{
+    m_marginLeftAuto = on;
+    itemChanged();
+}
+
+// Container properties relayout the widget itself, item properties its
+// parent; in a document, through the HTML update queue.
+void UIWidget::containerChanged()
+{
+    updateLayout();
+    scheduleHtmlUpdate(PendingHtmlLayout);
+}
+
+void UIWidget::itemChanged()
+{
+    updateParentLayout();
+    scheduleParentFlexLayout();
+}
+
+void UIWidget::setFlexDirection(FlexDirection direction)
+{
+    if (std::exchange(m_flexDirection, direction) != direction)
+        containerChanged();
+}
+
+void UIWidget::setFlexWrap(FlexWrap wrap)
+{
+    if (std::exchange(m_flexWrap, wrap) != wrap)
+        containerChanged();
+}
+
+void UIWidget::setJustifyContent(JustifyContent value)
+{
+    if (std::exchange(m_justifyContent, value) != value)
+        containerChanged();
+}
+
+void UIWidget::setAlignItems(AlignItems value)
+{
+    if (std::exchange(m_alignItems, value) != value)
+        containerChanged();
+}
+
+void UIWidget::setAlignContent(AlignContent value)
+{
+    if (std::exchange(m_alignContent, value) != value)
+        containerChanged();
+}
+
+void UIWidget::setGap(int rowGap, int columnGap)
+{
+    setRowGap(rowGap);
+    setColumnGap(columnGap);
+}
+
+void UIWidget::setRowGap(int gap)
+{
+    gap = std::max(0, gap);
+    if (std::exchange(m_rowGap, gap) != gap)
+        containerChanged();
+}
+
+void UIWidget::setColumnGap(int gap)
+{
+    gap = std::max(0, gap);
+    if (std::exchange(m_columnGap, gap) != gap)
+        containerChanged();
+}
+
+void UIWidget::setAlignSelf(AlignSelf value)
+{
+    if (std::exchange(m_alignSelf, value) != value)
+        itemChanged();
+}
+
+void UIWidget::setFlexGrow(float grow)
+{
+    grow = std::max(0.0f, grow);
+    if (std::fabs(grow - m_flexGrow) < FlexEpsilon)
+        return;
+    m_flexGrow = grow;
+    itemChanged();
+}
+
+void UIWidget::setFlexShrink(float shrink)
+{
+    shrink = std::max(0.0f, shrink);
+    if (std::fabs(shrink - m_flexShrink) < FlexEpsilon)
+        return;
+    m_flexShrink = shrink;
+    itemChanged();
+}
+
+void UIWidget::setFlexBasis(const FlexBasis& basis)
+{
+    if (basis.unit == m_flexBasis.unit && std::fabs(basis.value - m_flexBasis.value) < FlexEpsilon)
+        return;
+    m_flexBasis = basis;
+    itemChanged();
+}
+
+void UIWidget::setOrder(int order)
+{
+    if (std::exchange(m_order, order) != order)
+        itemChanged();
+}
+
+FlexBasis UIWidget::parseFlexBasis(std::string_view text)
+{
+    const std::string value = stdext::tolower(stdext::trimmed(text));
+    if (value == "auto")
+        return {BasisUnit::Auto, 0};
+    if (value == "content")
+        return {BasisUnit::Content, 0};
+    float number = 0;
+    if (value.ends_with('%'))
+        return {BasisUnit::Percent, parseWholeFloat(std::string_view(value).substr(0, value.size() - 1), number) ? number : 0};
+    if (value.ends_with("px"))
+        return {BasisUnit::Px, parseWholeFloat(std::string_view(value).substr(0, value.size() - 2), number) ? number : 0};
+    if (parseWholeFloat(value, number))
+        return {BasisUnit::Px, number};
+    return {BasisUnit::Auto, 0};
+}
+
+void UIWidget::applyFlexShorthand(std::string_view value)
+{
+    std::vector<std::string> pieces;
+    for (const std::string& piece : stdext::split(value, " "))
+        if (std::string trimmedPiece = stdext::trimmed(piece); !trimmedPiece.empty())
+            pieces.push_back(std::move(trimmedPiece));
+    if (pieces.empty())
+        return;
+
+    float grow = 1;
+    float shrink = 1;
+    FlexBasis basis{BasisUnit::Px, 0};
+    const std::string single = pieces.size() == 1 ? stdext::tolower(std::string_view(pieces[0])) : std::string();
+    if (single == "auto") {
+        basis = {BasisUnit::Auto, 0};
+    } else if (single == "none") {
+        grow = shrink = 0;
+        basis = {BasisUnit::Auto, 0};
+    } else {
+        size_t index = 0;
+        float number = 0;
+        if (index < pieces.size() && parseWholeFloat(pieces[index], number)) {
+            grow = number;
+            ++index;
+        }
+        if (index < pieces.size() && parseWholeFloat(pieces[index], number)) {
+            shrink = number;
+            ++index;
+        }
+        if (index < pieces.size())
+            basis = parseFlexBasis(pieces[index]);
+    }
+    setFlexGrow(grow);
+    setFlexShrink(shrink);
+    setFlexBasis(basis);
+}
+
+FlexStyle UIWidget::getFlexStyle() const
+{
+    FlexStyle style;
+    style.display = m_display;
+    style.position = m_position;
+    style.direction = m_flexDirection;
+    style.wrap = m_flexWrap;
+    style.justifyContent = m_justifyContent;
+    style.alignItems = m_alignItems;
+    style.alignContent = m_alignContent;
+    style.rowGap = m_rowGap;
+    style.columnGap = m_columnGap;
+    style.order = m_order;
+    style.flexGrow = m_flexGrow;
+    style.flexShrink = m_flexShrink;
+    style.flexBasis = m_flexBasis;
+    style.alignSelf = m_alignSelf;
+    style.width = m_cssWidth;
+    style.height = m_cssHeight;
+    style.minWidth = m_minSize.width();
+    style.maxWidth = m_maxSize.width();
+    style.minHeight = m_minSize.height();
+    style.maxHeight = m_maxSize.height();
+    style.marginTopAuto = m_marginTopAuto;
+    style.marginRightAuto = m_marginRightAuto;
+    style.marginBottomAuto = m_marginBottomAuto;
+    style.marginLeftAuto = m_marginLeftAuto;
+    return style;
+}

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "htmllayouttesting.h"
+#include "htmltesting.h"
+
+namespace
+{
+
+class HtmlLayoutTest : public testing::Test
+{
+protected:
+    // Initialised once per process: a dispatcher does not start again after
+    // its shutdown.
+    static void SetUpTestSuite() { g_dispatcher.init(); }
+    void TearDown() override { htmllayouttest::flush(); }
+};
+
+std::string describe(const Rect& rect)
+{
+    return fmt::format("{},{} {}x{}", rect.x(), rect.y(), rect.width(), rect.height());
+}
+
+struct Box
+{
+    std::string id;
+    std::string rect;
+};
+
+struct LayoutCase
+{
+    std::string name;
+    std::string html;
+    std::vector<Box> boxes;
+};
+
+// Flex containers stand at the body's corner; their items get their places
+// from the flex layout.
+const LayoutCase FlexCases[] = {
+    {"GrowByWeights",
+     R"(<div id="c" style="display:flex; width:300px; height:50px">
+          <div id="a" style="width:60px; flex-grow:1"></div><div id="b" style="width:150px; flex-grow:2"></div></div>)",
+     {{"c", "0,0 300x50"}, {"a", "0,0 90x50"}, {"b", "90,0 210x50"}}},
+    {"FixedItemAndGrowingItem",
+     R"(<div id="c" style="display:flex; width:300px; height:100px">
+          <div id="a" style="width:50px; height:20px"></div><div id="b" style="flex-grow:1"></div></div>)",
+     {{"a", "0,0 50x20"}, {"b", "50,0 250x100"}}},
+    {"ShrinkByBasis",
+     R"(<div id="c" style="display:flex; width:200px; height:40px">
+          <div id="a" style="width:100px"></div><div id="b" style="width:200px"></div></div>)",
+     {{"a", "0,0 67x40"}, {"b", "67,0 133x40"}}},
+    {"NoShrinkKeepsBasis",
+     R"(<div id="c" style="display:flex; width:200px; height:10px">
+          <div id="a" style="width:150px; flex-shrink:0"></div><div id="b" style="width:150px"></div></div>)",
+     {{"a", "0,0 150x10"}, {"b", "150,0 50x10"}}},
+    {"WrapWithGap",
+     R"(<div id="c" style="display:flex; flex-wrap:wrap; gap:5px; width:100px">
+          <div id="a" style="width:40px; height:10px"></div><div id="b" style="width:40px; height:10px"></div>
+          <div id="d" style="width:40px; height:10px"></div></div>)",
+     {{"c", "0,0 100x25"}, {"a", "0,0 40x10"}, {"b", "45,0 40x10"}, {"d", "0,15 40x10"}}},
+    {"WrapReverseLines",
+     R"(<div id="c" style="display:flex; flex-wrap:wrap-reverse; width:100px; height:40px; align-content:flex-start">
+          <div id="a" style="width:60px; height:10px"></div><div id="b" style="width:60px; height:10px"></div></div>)",
+     {{"a", "0,10 60x10"}, {"b", "0,0 60x10"}}},
+    {"JustifyAndAlignCenter",
+     R"(<div id="c" style="display:flex; width:200px; height:100px; justify-content:center; align-items:center">
+          <div id="a" style="width:40px; height:20px"></div><div id="b" style="width:60px; height:30px"></div></div>)",
+     {{"a", "50,40 40x20"}, {"b", "90,35 60x30"}}},
+    {"SpaceBetween",
+     R"(<div id="c" style="display:flex; width:200px; height:20px; justify-content:space-between">
+          <div id="a" style="width:20px"></div><div id="b" style="width:20px"></div><div id="d" style="width:20px"></div></div>)",
+     {{"a", "0,0 20x20"}, {"b", "90,0 20x20"}, {"d", "180,0 20x20"}}},
+    {"SpaceBetweenSingleItemStartsAtStart",
+     R"(<div id="c" style="display:flex; width:200px; height:20px; justify-content:space-between">
+          <div id="a" style="width:20px"></div></div>)",
+     {{"a", "0,0 20x20"}}},
+    {"SpaceEvenly",
+     R"(<div id="c" style="display:flex; width:100px; height:10px; justify-content:space-evenly">
+          <div id="a" style="width:20px"></div><div id="b" style="width:20px"></div></div>)",
+     {{"a", "20,0 20x10"}, {"b", "60,0 20x10"}}},
+    {"CenterOverflowShiftsToStart",
+     R"(<div id="c" style="display:flex; width:100px; height:10px; justify-content:center">
+          <div id="a" style="width:140px; flex-shrink:0"></div></div>)",
+     {{"a", "-20,0 140x10"}}},
+    {"AlignSelfEnd",
+     R"(<div id="c" style="display:flex; width:100px; height:50px">
+          <div id="a" style="width:20px; height:10px; align-self:flex-end"></div></div>)",
+     {{"a", "0,40 20x10"}}},
+    {"ColumnStretchesWidthKeepsMargins",
+     R"(<div id="c" style="display:flex; flex-direction:column; width:100px; height:200px">
+          <div id="a" style="height:30px"></div><div id="b" style="height:50px; margin:5"></div></div>)",
+     {{"a", "0,0 100x30"}, {"b", "5,35 90x50"}}},
+    {"ColumnGrowsAlongHeight",
+     R"(<div id="c" style="display:flex; flex-direction:column; width:50px; height:100px; row-gap:10px">
+          <div id="a" style="height:20px"></div><div id="b" style="flex:1"></div></div>)",
+     {{"a", "0,0 50x20"}, {"b", "0,30 50x70"}}},
+    {"RowReverseUsesOrder",
+     R"(<div id="c" style="display:flex; flex-direction:row-reverse; width:300px; height:10px">
+          <div id="a" style="width:50px; order:2"></div><div id="b" style="width:100px; order:1; margin-right:5"></div></div>)",
+     {{"b", "195,0 100x10"}, {"a", "145,0 50x10"}}},
+    {"OrderBeforeOthers",
+     R"(<div id="c" style="display:flex; width:100px; height:10px">
+          <div id="a" style="width:10px"></div><div id="b" style="width:10px"></div><div id="d" style="width:10px; order:-1"></div></div>)",
+     {{"d", "0,0 10x10"}, {"a", "10,0 10x10"}, {"b", "20,0 10x10"}}},
+    {"AutoMarginsTakeFreeSpace",
+     R"(<div id="c" style="display:flex; width:300px; height:10px">
+          <div id="a" style="width:50px; margin-left:auto; margin-right:auto; flex-grow:1"></div></div>)",
+     {{"a", "125,0 50x10"}}},
+    {"PercentBasis",
+     R"(<div id="c" style="display:flex; width:200px; height:10px">
+          <div id="a" style="flex:0 0 25%"></div><div id="b" style="flex:1"></div></div>)",
+     {{"a", "0,0 50x10"}, {"b", "50,0 150x10"}}},
+    {"InlineFlexFollowsItems",
+     R"(<div id="c" style="display:inline-flex; column-gap:4px; padding:2">
+          <div id="a" style="width:30px; height:10px"></div><div id="b" style="width:20px; height:16px"></div></div>)",
+     {{"c", "0,0 58x20"}, {"a", "2,2 30x10"}, {"b", "36,2 20x16"}}},
+    {"BlockRowFillsTheBody",
+     R"(<div id="c" style="display:flex; height:10px; padding:0 10 0 10">
+          <div id="a" style="flex-grow:1"></div></div>)",
+     {{"c", "0,0 800x10"}, {"a", "10,0 780x10"}}},
+    {"NestedFlex",
+     R"(<div id="c" style="display:flex; width:200px; height:40px">
+          <div id="n" style="display:flex; flex-grow:1; justify-content:flex-end">
+            <div id="a" style="width:30px"></div></div>
+          <div id="b" style="width:50px"></div></div>)",
+     {{"n", "0,0 150x40"}, {"a", "120,0 30x40"}, {"b", "150,0 50x40"}}},
+};
+
+class HtmlLayoutCases : public HtmlLayoutTest, public testing::WithParamInterface<LayoutCase>
+{};
+
+// An expectation "x,y WxH" is a whole rectangle, "WxH" a size alone (the
+// position of a box outside flex comes from its placement).
+TEST_P(HtmlLayoutCases, GiveTheirBoxes)
+{
+    const LayoutCase& row = GetParam();
+    const htmllayouttest::Document document = htmllayouttest::build(row.html);
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (const Box& box : row.boxes) {
+            const UIWidgetPtr widget = document[box.id];
+            ASSERT_TRUE(widget) << box.id;
+            const std::string actual = box.rect.find(',') != std::string::npos
+                                           ? describe(widget->getRect())
+                                           : fmt::format("{}x{}", widget->getWidth(), widget->getHeight());
+            EXPECT_EQ(actual, box.rect) << box.id << " on pass " << pass;
+        }
+        // Laid out again from the top, the boxes stay.
+        for (const UIWidgetPtr& widget : document.widgets)
+            widget->scheduleHtmlUpdate(PendingHtmlLayout);
+        htmllayouttest::flush();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flex, HtmlLayoutCases, testing::ValuesIn(FlexCases), htmltest::CaseName());
+
+// Box sizes of block, percentage, absolute and table boxes ("WxH").
+const LayoutCase SizeCases[] = {
+    {"BlockFillsParentWidth",
+     R"(<div id="p" style="width:300px; height:20px; padding:0 10 0 10"><div id="a" style="padding:0 5 0 5"></div></div>)",
+     {{"a", "280x0"}}},
+    {"PixelWidthAddsPaddings", R"(<div id="a" style="padding:0 8 0 8; width:100px; height:2em"></div>)", {{"a", "116x2"}}},
+    {"PercentOfInnerSize",
+     R"(<div id="p" style="width:400px; height:201px"><div id="a" style="width:50%; height:50%"></div></div>)",
+     {{"a", "200x101"}}},
+    {"FitContentFollowsChildren",
+     R"(<div id="p" style="width:fit-content; height:fit-content; padding:3">
+          <div style="width:40px; height:10px"></div><div style="width:70px; height:5px; margin:2"></div></div>)",
+     {{"p", "80x25"}}},
+    {"InlineChildrenShareALine",
+     R"(<div id="p" style="width:fit-content; height:fit-content">
+          <span style="width:40px; height:10px"></span><span style="width:30px; height:12px"></span></div>)",
+     {{"p", "70x12"}}},
+    {"AbsoluteBetweenInsets",
+     R"(<div style="position:relative; width:300px; height:200px">
+          <div id="a" style="position:absolute; left:10px; right:10px; top:5px; height:20px"></div></div>)",
+     {{"a", "280x20"}}},
+    {"AbsoluteBetweenPercentInsets",
+     R"(<div style="position:relative; width:200px; height:100px">
+          <div id="a" style="position:absolute; left:10%; right:25%; top:10%; bottom:10%"></div></div>)",
+     {{"a", "130x80"}}},
+    {"TableCellsShareWidth",
+     R"(<table style="width:100px"><tr><td id="a"></td><td id="b"></td><td id="c"></td></tr></table>)",
+     {{"a", "34x0"}, {"b", "33x0"}, {"c", "33x0"}}},
+    {"TableFixedColumnsScaledDown",
+     R"(<table style="width:100px"><tr><td id="a" style="width:80px"></td><td id="b" style="width:60px"></td></tr></table>)",
+     {{"a", "58x0"}, {"b", "42x0"}}},
+    {"TableRowHeightsFromCells",
+     R"(<table id="t" style="width:100px"><tr id="r1"><td style="height:20px"></td><td id="c" style="padding:2"></td></tr>
+          <tr id="r2"><td style="height:30px"></td></tr></table>)",
+     {{"r1", "100x20"}, {"r2", "100x30"}, {"c", "46x16"}, {"t", "100x50"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HtmlLayoutCases, testing::ValuesIn(SizeCases), htmltest::CaseName());
+
+TEST_F(HtmlLayoutTest, AbsoluteOffsetsStayApartFromTheMargins)
+{
+    const htmllayouttest::Document document = htmllayouttest::build(
+        R"(<div style="position:relative; width:300px; height:100px">
+             <div id="a" style="position:absolute; left:10px; right:10px; bottom:4px; height:20px; margin:0 3 0 2"></div></div>)");
+    const UIWidgetPtr box = document["a"];
+    EXPECT_EQ(box->getWidth(), 275);
+    EXPECT_EQ(box->getMarginLeft(), 2);
+    EXPECT_EQ(box->getMarginRight(), 3);
+    EXPECT_EQ(box->getHtmlOffsets(), (HtmlOffsets{0, 10, 4, 10})) << "only the insets given are offsets";
+}
+
+TEST_F(HtmlLayoutTest, CssWidthRecordsPaddingsAndTheDeclaredText)
+{
+    const htmllayouttest::Document document =
+        htmllayouttest::build(R"(<div id="a" style="padding:0 8 0 8; width: 100PX "></div>)");
+    const CssSize& width = document["a"]->getCssWidth();
+    EXPECT_EQ(width.unit, SizeUnit::Px);
+    EXPECT_EQ(width.value, 116);
+    EXPECT_EQ(width.computed, 100);
+    EXPECT_EQ(document.root->getChildren()[0]->getStyles()["styles"]["width"].value, "100px");
+}
+
+// The table pass alone, on a tree not laid out yet.
+TEST_F(HtmlLayoutTest, TableGridFollowsSpans)
+{
+    struct TableCase
+    {
+        std::string html;
+        std::string id;
+        std::string size;
+    };
+    for (const TableCase& row : {
+             // colspan 3 with a need of 100 raises each column to 34.
+             TableCase{R"(<table id="t"><tr><td colspan="3" style="width:100px"></td></tr>
+                         <tr><td id="x"></td><td></td><td></td></tr></table>)", "x", "34x0"},
+             // A rowspan of the first row pushes the next row's first cell to column 1.
+             TableCase{R"(<table id="t"><tr><td rowspan="2" style="width:50px"></td><td style="width:70px"></td></tr>
+                         <tr><td id="x"></td></tr></table>)", "x", "70x0"},
+             // "colrows" stands in for a missing rowspan.
+             TableCase{R"(<table id="t"><tr><td colrows="2" style="width:50px"></td><td style="width:70px"></td></tr>
+                         <tr><td id="x"></td></tr></table>)", "x", "70x0"},
+             // A rowspan of 5 on the second-to-last row counts as 2: 100 / 2 per row.
+             TableCase{R"(<table id="t"><tr><td></td></tr><tr id="x"><td rowspan="5" style="height:100px"></td></tr>
+                         <tr><td></td></tr></table>)", "x", "0x50"},
+             // Spans beyond 1000 are cut and unreadable spans count as 1.
+             TableCase{R"(<table id="t"><tr><td colspan="x" style="width:30px"></td>
+                         <td colspan="5000" style="width:2000px"></td></tr></table>)", "t", "2030x0"},
+             // Columns that need 100 and 150 in a 400-pixel table grow to 175 and 225.
+             TableCase{R"(<table id="t" style="width:400px"><tr><td style="width:100px"></td><td id="x" style="width:150px"></td></tr>
+                         <tr><td></td><td id="y"></td></tr></table>)", "y", "225x0"},
+         }) {
+        htmllayouttest::Document document = htmllayouttest::buildWithoutLayout(row.html);
+        document["t"]->layoutTable();
+        const UIWidgetPtr widget = document[row.id];
+        ASSERT_TRUE(widget) << row.html;
+        EXPECT_EQ(fmt::format("{}x{}", widget->getWidth(), widget->getHeight()), row.size) << row.html;
+    }
+}
+
+}
