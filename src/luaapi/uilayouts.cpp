@@ -97,5 +97,8 @@ void luaapi::registerUiLayoutsLuaApi()
         {"setVirtualOffset", &UIWidget::setVirtualOffset},
         {"getVirtualOffset", &UIWidget::getVirtualOffset},
         {"getChildrenRect", &UIWidget::getChildrenRect},
+        {"intersects", &UIWidget::intersects},
+        {"intersectsMargin", &UIWidget::intersectsMargin},
+        {"intersectsPadding", &UIWidget::intersectsPadding},
     });
 }

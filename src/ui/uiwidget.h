@@ -407,6 +407,10 @@ public:
     // The union of the visible children's margin rectangles, at least as
     // large as the padding rectangle.
     Rect getChildrenRect() const;
+    // Edges included.
+    bool intersects(const Rect& rect) const { return m_rect.intersects(rect); }
+    bool intersectsMargin(const Rect& rect) const { return getMarginRect().intersects(rect); }
+    bool intersectsPadding(const Rect& rect) const { return getPaddingRect().intersects(rect); }
     void addAnchor(Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId, Fw::AnchorEdge hookedEdge);
     void removeAnchor(Fw::AnchorEdge anchoredEdge);
     void fill(const std::string& hookedWidgetId);

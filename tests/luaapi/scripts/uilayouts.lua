@@ -200,3 +200,18 @@ test('virtual offset and children rectangle', function()
     children[1]:setFixedSize(true)
     assertTrue(children[1]:isFixedSize())
 end)
+
+test('intersection tests take the rectangle, the margin or the padding area, edges included', function()
+    local widget = UIWidget.create()
+    widget:setRect(rect(10, 10, 10, 10))
+    widget:setMarginLeft(3)
+    widget:setPaddingTop(2)
+    for _, case in ipairs({
+        { 'intersects', rect(19, 19, 5, 5), true }, { 'intersects', rect(20, 10, 5, 5), false },
+        { 'intersectsMargin', rect(7, 10, 1, 1), true }, { 'intersectsMargin', rect(6, 10, 1, 1), false },
+        { 'intersectsPadding', rect(10, 11, 5, 1), false }, { 'intersectsPadding', rect(10, 12, 5, 1), true },
+    }) do
+        local method, other, expected = case[1], case[2], case[3]
+        assertEq(widget[method](widget, other), expected, method .. ' ' .. other.x .. ',' .. other.y)
+    end
+end)
