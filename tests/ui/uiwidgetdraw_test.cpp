@@ -194,6 +194,43 @@ TEST_F(UIWidgetDrawTest, ImagesDrawAsNinePatchesAndFixedRatioCrops)
     });
 }
 
+TEST_F(UIWidgetDrawTest, ImagesStayRightFromTheAtlasAndFollowTheirSetters)
+{
+    writeFile(m_dir.path() / "bands.png", bandsPng());
+    const UIWidgetPtr image = widget(root(), Rect(10, 60, 50, 20));
+    image->setImageSource("/bands.png");
+    drawFrame();
+    // The first replay put the texture in the atlas; now it is drawn from there.
+    drawFrame();
+    expectPixels({{11, 70, Green}, {28, 70, Red}, {41, 70, Blue}, {58, 70, Green}});
+
+    // Each setter rebuilds the coordinates it changes.
+    image->setImageClip(Rect(25, 0, 25, 50));
+    drawFrame();
+    expectPixels({{11, 70, Red}, {58, 70, Red}});
+    image->setImageRect(Rect(0, 0, 10, 20));
+    drawFrame();
+    expectPixels({{11, 70, Red}, {19, 70, Red}, {20, 70, Black}});
+}
+
+TEST_F(UIWidgetDrawTest, AnImageAnimatingByItselfKeepsItsOwnFrame)
+{
+    // Red for 50 ms, then green for a long time.
+    writeFile(m_dir.path() / "blink.png", pngfixtures::solidFramesPng(4, {{255, 0, 0, 50}, {0, 255, 0, 60000}}));
+    const UIWidgetPtr own = widget(root(), Rect(10, 60, 20, 20));
+    own->setImageIndividualAnimation(true);
+    own->setImageSource("/blink.png");
+    drawFrame();
+    expectPixels({{20, 70, Red}});
+    passTime(60);
+    drawFrame();
+    expectPixels({{20, 70, Green}});
+    // A new source starts the widget's own clock again.
+    own->setImageSource("/blink.png");
+    drawFrame();
+    expectPixels({{20, 70, Red}});
+}
+
 TEST_F(UIWidgetDrawTest, ANewImageGivesANullWidgetItsSizeAndAutoResizeFollowsIt)
 {
     const auto child = std::make_shared<UIWidget>();
