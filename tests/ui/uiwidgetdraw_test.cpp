@@ -182,6 +182,10 @@ TEST_F(UIWidgetDrawTest, ImagesDrawAsNinePatchesAndFixedRatioCrops)
     // The same image stretched shows its outer bands.
     const UIWidgetPtr stretched = widget(root(), Rect(140, 60, 50, 50));
     stretched->setImageSource(stdext::base64_encode(bandsPng()), true);
+    // Zero borders: the whole picture tiled, every 12 pixels, not stretched.
+    const UIWidgetPtr tiled = widget(root(), Rect(200, 60, 30, 20));
+    tiled->setImageSource("/ninepatch.png");
+    tiled->setImageBorder(0);
     drawFrame();
 
     expectPixels({
@@ -191,6 +195,7 @@ TEST_F(UIWidgetDrawTest, ImagesDrawAsNinePatchesAndFixedRatioCrops)
         {61, 61, Blue}, {66, 78, Blue}, {61, 70, Green}, {66, 70, Green},
         {82, 85, Red}, {103, 85, Red}, {106, 85, Blue}, {128, 85, Blue},
         {142, 85, Green}, {188, 85, Green},
+        {201, 61, Blue}, {205, 61, Green}, {213, 61, Blue}, {217, 61, Green}, {225, 61, Blue},
     });
 }
 
@@ -295,6 +300,16 @@ TEST_F(UIWidgetDrawTest, ChildrenDrawInOrderAndClippingParentsCutThem)
         {190, 110, Blue},
         {225, 105, Black},
     });
+}
+
+TEST_F(UIWidgetDrawTest, ALayerInALaterDrawOrderCoversLaterSiblings)
+{
+    const UIWidgetPtr raised = widget(root(), Rect(10, 100, 20, 20), Color::red);
+    raised->setDrawOrder(Fw::BackgroundLayer, 1);
+    widget(root(), Rect(20, 100, 20, 20), Color::green);
+    drawFrame();
+
+    expectPixels({{15, 110, Red}, {25, 110, Red}, {35, 110, Green}});
 }
 
 TEST_F(UIWidgetDrawTest, TheSmallestOpacityOnThePathHolds)
