@@ -20,10 +20,16 @@ int truncateToInt(float value)
 Particle::Particle(const ParticleType& type, const ParticleBirth& birth)
     : m_colors(type.getColors()), m_colorsStops(type.getColorsStops()), m_texture(type.getTexture()),
       m_animatedTexture(type.getAnimatedTexture()), m_position(birth.position), m_velocity(birth.velocity),
-      m_acceleration(birth.acceleration), m_startSize(birth.startSize), m_finalSize(birth.finalSize),
-      m_duration(birth.duration), m_ignorePhysicsAfter(type.getIgnorePhysicsAfter()),
-      m_compositionMode(type.getCompositionMode())
+      m_acceleration(birth.acceleration), m_startSize(birth.startSize), m_duration(birth.duration),
+      m_ignorePhysicsAfter(type.getIgnorePhysicsAfter()), m_compositionMode(type.getCompositionMode())
 {
+    // The change per second is whole pixels; an endless particle keeps its start size.
+    if (m_duration >= 0) {
+        m_sizeRate = Size(truncateToInt((birth.finalSize.width() - m_startSize.width()) / m_duration),
+                          truncateToInt((birth.finalSize.height() - m_startSize.height()) / m_duration));
+    } else {
+        m_sizeRate = Size(0, 0);
+    }
 }
 
 void Particle::update(float elapsedTime)
@@ -63,16 +69,8 @@ void Particle::updateColor()
 
 void Particle::updateSize()
 {
-    if (m_duration < 0) {
-        // A particle that never ends keeps its start size.
-        m_size = m_startSize;
-    } else {
-        // The change per second is whole pixels, the product truncated again.
-        const auto grown = [this](int start, int final) {
-            return start + truncateToInt(static_cast<float>(truncateToInt((final - start) / m_duration)) * m_elapsedTime);
-        };
-        m_size = Size(grown(m_startSize.width(), m_finalSize.width()), grown(m_startSize.height(), m_finalSize.height()));
-    }
+    m_size = Size(m_startSize.width() + truncateToInt(static_cast<float>(m_sizeRate.width()) * m_elapsedTime),
+                  m_startSize.height() + truncateToInt(static_cast<float>(m_sizeRate.height()) * m_elapsedTime));
     m_rect.resize(m_size);
 }
 

@@ -63,7 +63,8 @@ private:
     Color m_color{Color::white};
     Size m_size;
     Size m_startSize;
-    Size m_finalSize;
+    // Whole pixels a second towards the final size.
+    Size m_sizeRate;
     float m_duration;
     float m_ignorePhysicsAfter;
     float m_elapsedTime{0.0f};

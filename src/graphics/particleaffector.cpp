@@ -43,14 +43,15 @@ void ParticleAffector::update(float elapsedTime)
 void GravityAffector::load(const KZMLNodePtr& node)
 {
     ParticleAffector::load(node);
-    m_angle = particleRadians(270.0f);
-    m_gravity = 9.8f;
+    float angle = particleRadians(270.0f);
+    float gravity = 9.8f;
     for (const KZMLNodePtr& child : node->children()) {
         if (child->tag() == "angle")
-            m_angle = particleRadians(child->value<float>());
+            angle = particleRadians(child->value<float>());
         else if (child->tag() == "gravity")
-            m_gravity = child->value<float>();
+            gravity = child->value<float>();
     }
+    m_pull = PointF(std::cos(angle) * gravity, std::sin(angle) * gravity);
 }
 
 void GravityAffector::updateParticle(Particle& particle, float elapsedTime) const
@@ -58,8 +59,8 @@ void GravityAffector::updateParticle(Particle& particle, float elapsedTime) cons
     if (!isActive())
         return;
     PointF velocity = particle.getVelocity();
-    velocity.x += std::cos(m_angle) * m_gravity * elapsedTime;
-    velocity.y += std::sin(m_angle) * m_gravity * elapsedTime;
+    velocity.x += m_pull.x * elapsedTime;
+    velocity.y += m_pull.y * elapsedTime;
     particle.setVelocity(velocity);
 }
 

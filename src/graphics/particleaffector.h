@@ -35,8 +35,8 @@ public:
     void updateParticle(Particle& particle, float elapsedTime) const override;
 
 private:
-    float m_angle{0.0f};
-    float m_gravity{0.0f};
+    // The pull a second along each axis: gravity times cos and sin of the angle.
+    PointF m_pull;
 };
 
 // A pull towards a point (a push away with "repelish"), with a reduction of
