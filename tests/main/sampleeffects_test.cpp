@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "clientprocess.h"
+#include "common/privatedisplay.h"
+#include "common/tempdir.h"
+#include "common/waitfor.h"
+
+// Last: Xlib defines None and friends as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// The sample work directory's effects as the real client shows them: the
+// fountain, the QR code and the frame-rate graph read back from the X
+// server (data/sample_effects/effects.kzui places them).
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+bool near(const Rgb& a, const Rgb& b, int tolerance)
+{
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
+}
+
+// The client's window (the only one on the test's own server) and its pixels.
+class ClientWindow
+{
+public:
+    ClientWindow() : m_display(XOpenDisplay(nullptr)) {}
+    ~ClientWindow()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    ClientWindow(const ClientWindow&) = delete;
+    ClientWindow& operator=(const ClientWindow&) = delete;
+
+    bool find()
+    {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!m_display || !XQueryTree(m_display, DefaultRootWindow(m_display), &rootReturn, &parent, &children, &count))
+            return false;
+        for (unsigned i = 0; i < count && !m_window; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
+                m_window = children[i];
+        }
+        if (children)
+            XFree(children);
+        return m_window != 0;
+    }
+
+    // The pixels of a rectangle, rows from the top.
+    std::vector<Rgb> pixels(int x, int y, int width, int height)
+    {
+        std::vector<Rgb> result;
+        XImage* image = XGetImage(m_display, m_window, x, y, width, height, AllPlanes, ZPixmap);
+        if (!image)
+            return result;
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                result.push_back({int((pixel & image->red_mask) >> 16), int((pixel & image->green_mask) >> 8),
+                                  int(pixel & image->blue_mask)});
+            }
+        }
+        XDestroyImage(image);
+        return result;
+    }
+    Rgb pixel(int x, int y)
+    {
+        const std::vector<Rgb> one = pixels(x, y, 1, 1);
+        return one.empty() ? Rgb{-1, -1, -1} : one[0];
+    }
+
+private:
+    Display* m_display;
+    Window m_window{0};
+};
+
+const Rgb Black{0, 0, 0};
+const Rgb White{255, 255, 255};
+const Rgb FountainBackground{0x10, 0x18, 0x28};
+const Rgb GraphLine{0x60, 0xd0, 0xff};
+
+TEST(SampleEffects, ShowsSparksTheQrCodeAndTheFrameRateGraph)
+{
+    if (!usePrivateDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempDir dir("korvalin-effects");
+    const auto work = dir.path() / "data";
+    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
+    ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
+    ASSERT_TRUE(client.waitForOutput("effects: sparks, a QR code and the frame-rate graph\n")) << client.output();
+    ClientWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
+
+    // "korvalin" is a symbol of 21 modules; with its border of 1 the code
+    // fills 115 × 115 at (460, 40), 5 pixels a module.
+    const auto module = [&](int x, int y) { return window.pixel(460 + 5 * x + 2, 40 + 5 * y + 2); };
+    // The quiet border first: the window is black before the first frame.
+    ASSERT_TRUE(waitFor([&] { return near(module(0, 0), White, 8); })) << client.output();
+    EXPECT_TRUE(near(module(1, 1), Black, 8));  // the finder's dark corner
+    EXPECT_TRUE(near(module(2, 2), White, 8));  // the finder's light ring
+    EXPECT_TRUE(near(module(4, 4), Black, 8));  // its dark centre
+    EXPECT_TRUE(near(module(22, 22), White, 8));
+
+    // Sparks rise from the bottom centre (350, 148) of the dark box at
+    // (260, 40, 180, 120) and come and go; the box shows between them.
+    const auto sparksShow = [&] {
+        for (const Rgb& seen : window.pixels(340, 100, 20, 49))
+            if (!near(seen, FountainBackground, 12))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(sparksShow)) << client.output();
+    EXPECT_TRUE(waitFor([&] { return near(window.pixel(262, 158), FountainBackground, 4); }));
+
+    // The graph (40, 180, 535, 100) gets a value a second; from the second
+    // one on its line crosses every column.
+    const auto lineShows = [&] {
+        for (const Rgb& seen : window.pixels(300, 178, 1, 104))
+            if (near(seen, GraphLine, 70))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(lineShows)) << client.output();
+}
+
+} // namespace
