@@ -69,20 +69,26 @@ private:
     typedef uint16_t __attribute__((aligned(1))) UnalignedU16;
     typedef uint32_t __attribute__((aligned(1))) UnalignedU32;
 
-    // m_pos <= m_size always holds, so the check cannot overflow.
+    // m_pos <= m_size always holds, so the check cannot overflow. The
+    // position is stored before the check, on every path: g++ then keeps it
+    // in a register across a caller's loop of reads and stores it once at
+    // the loop's end. Stored after the check, it is written back per value.
     template<typename T>
     T getCachedValue()
     {
-        if (m_size - m_pos < sizeof(T))
+        const StoredByte* data = m_data;
+        const size_t at = m_pos;
+        m_pos = at + sizeof(T);
+        if (m_size - at < sizeof(T)) [[unlikely]] {
+            m_pos = at;
             throwError("read failed");
-        const StoredByte* at = m_data + m_pos;
-        m_pos += sizeof(T);
+        }
         if constexpr (sizeof(T) == 1)
-            return static_cast<T>(*at);
+            return static_cast<T>(data[at]);
         else if constexpr (sizeof(T) == 2)
-            return *reinterpret_cast<const UnalignedU16*>(at);
+            return *reinterpret_cast<const UnalignedU16*>(data + at);
         else
-            return *reinterpret_cast<const UnalignedU32*>(at);
+            return *reinterpret_cast<const UnalignedU32*>(data + at);
     }
     template<typename T>
     void getValues(T* out, uint32_t count);

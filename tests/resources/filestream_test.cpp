@@ -95,6 +95,8 @@ TEST_F(FileStreamTest, CachedReadsFailAtTheEndWithoutArchiveText)
     EXPECT_EQ(thrownMessage([&] { in->getU32(); }), "in file '/four.bin': read failed");
     EXPECT_EQ(in->getU8(), 0x04);
     EXPECT_EQ(thrownMessage([&] { in->getU8(); }), "in file '/four.bin': read failed");
+    EXPECT_EQ(in->tell(), 4u) << "a failed read at the end keeps the position";
+    EXPECT_TRUE(in->eof());
 }
 
 TEST_F(FileStreamTest, UncachedReadFailuresCarryTheArchiveText)
