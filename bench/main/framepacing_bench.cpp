@@ -1,11 +1,13 @@
 // Frame pacing of the main thread: the real window under the display the
 // benchmark runs in, each frame a poll, an empty replay of the draw pools,
 // a swap and the frame counter's sleep. Reports the mean frame time and its
-// jitter (standard deviation) against the target.
+// jitter (standard deviation) against the target, and the deviation from the
+// target that 99 % of the frames stay within.
 //   xvfb-run -a -s '-screen 0 1280x720x24' main_bench
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -72,6 +74,14 @@ void framePacing(benchmark::State& state)
     state.counters["mean_ms"] = mean;
     state.counters["jitter_ms"] = std::sqrt(variance);
     state.counters["fps"] = 1000.0 / mean;
+
+    std::vector<double> deviations;
+    deviations.reserve(frameMillis.size());
+    for (const double ms : frameMillis)
+        deviations.push_back(std::abs(ms - 1000.0 / target));
+    const auto p99 = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() * 99 / 100);
+    std::nth_element(deviations.begin(), p99, deviations.end());
+    state.counters["p99_deviation_ms"] = *p99;
 }
 
 }

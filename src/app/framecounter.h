@@ -31,4 +31,6 @@ private:
     // End of the previous frame in real microseconds: its deadline while a
     // limit holds.
     int64_t m_lastFrame;
+    // When the previous frame's sleep actually ended.
+    int64_t m_lastWake;
 };

@@ -39,6 +39,17 @@ TEST(FrameCounter, TheTargetReplacesTheCapAndZeroMeansNoWait)
     EXPECT_LT(microsFor(counter, 1000), 5 * 10000);
 }
 
+TEST(FrameCounter, AFrameAfterALateOneIsShortenedByHalfAMillisecondAtMost)
+{
+    FrameCounter counter(100);
+    counter.resetLastFrame();
+    // Half a period late: within a period, so it is made up, not dropped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    counter.update();
+    // Making it up at once would end the next frame 5 ms from now.
+    EXPECT_GE(microsFor(counter, 1), 10000 - 500 - 100);
+}
+
 TEST(FrameCounter, ACounterFarBehindStartsAgainInsteadOfCatchingUp)
 {
     FrameCounter counter(100);
