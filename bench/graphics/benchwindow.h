@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "events/eventdispatcher.h"
+#include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "platform/platformwindow.h"
 
@@ -20,6 +21,18 @@ inline bool openBenchWindow()
         g_window.init();
         g_graphics.init();
         return g_graphics.isInitialized();
+    }();
+    return open;
+}
+
+// The bench window with the draw pools made on it, once per process.
+inline bool openBenchDrawPools()
+{
+    static const bool open = [] {
+        if (!openBenchWindow())
+            return false;
+        g_drawPool.init(32);
+        return true;
     }();
     return open;
 }

@@ -53,11 +53,60 @@ bool isCjk(uint32_t cp)
            (cp >= 0xAC00 && cp <= 0xD7AF);
 }
 
+// Moves the colour runs behind each byte the wrapping puts in (+1) or
+// leaves out (-n). The positions only grow, so the runs in ascending order
+// are passed once and those behind the last position share one pending
+// shift; runs out of order are moved one by one.
+class RunShifter
+{
+public:
+    explicit RunShifter(TextColors* runs)
+        : m_runs(runs), m_sorted(runs && std::is_sorted(runs->begin(), runs->end(), [](const auto& a, const auto& b) {
+                                    return a.first < b.first;
+                                }))
+    {
+    }
+
+    void moved(int at, int delta)
+    {
+        if (!m_runs)
+            return;
+        if (!m_sorted) {
+            for (auto& run : *m_runs) {
+                if (run.first > at)
+                    run.first = delta > 0 ? run.first + delta : std::max(at, run.first + delta);
+            }
+            return;
+        }
+        TextColors& runs = *m_runs;
+        while (m_next < runs.size() && runs[m_next].first + m_shift <= at)
+            runs[m_next++].first += m_shift;
+        // Runs that began inside left-out bytes begin where they were.
+        while (delta < 0 && m_next < runs.size() && runs[m_next].first + m_shift <= at - delta)
+            runs[m_next++].first = at;
+        m_shift += delta;
+    }
+
+    void finish()
+    {
+        if (!m_runs || !m_sorted)
+            return;
+        for (; m_next < m_runs->size(); ++m_next)
+            (*m_runs)[m_next].first += m_shift;
+    }
+
+private:
+    TextColors* m_runs;
+    bool m_sorted;
+    size_t m_next{0};
+    int m_shift{0};
+};
+
 class Wrapper
 {
 public:
     Wrapper(const BitmapFont& font, int maxWidth, const TextWrapOptions& options, TextColors* colors, size_t inputSize)
-        : m_font(font), m_maxWidth(maxWidth), m_options(options), m_colors(colors)
+        : m_font(font), m_maxWidth(maxWidth), m_options(options), m_runs(colors)
     {
         m_out.reserve(inputSize + inputSize / 8);
     }
@@ -98,6 +147,7 @@ public:
             }
             p += seq.length;
         }
+        m_runs.finish();
         return std::move(m_out);
     }
 
@@ -203,31 +253,16 @@ private:
     void insert(size_t at, char byte)
     {
         m_out.insert(m_out.begin() + static_cast<std::ptrdiff_t>(at), byte);
-        if (!m_colors)
-            return;
-        for (auto& [start, color] : *m_colors) {
-            if (start > static_cast<int>(at))
-                ++start;
-        }
+        m_runs.moved(static_cast<int>(at), 1);
     }
-
     // An optional-break character left out of the output: the runs behind
     // it move back, so they keep colouring the same characters.
-    void dropped(size_t length)
-    {
-        if (!m_colors)
-            return;
-        const auto at = static_cast<int>(m_out.size());
-        for (auto& [start, color] : *m_colors) {
-            if (start > at)
-                start = std::max(at, start - static_cast<int>(length));
-        }
-    }
+    void dropped(size_t length) { m_runs.moved(static_cast<int>(m_out.size()), -static_cast<int>(length)); }
 
     const BitmapFont& m_font;
     const int m_maxWidth;
     const TextWrapOptions& m_options;
-    TextColors* m_colors;
+    RunShifter m_runs;
     std::string m_out;
     int m_lineWidth{0};
     int64_t m_breakPos{-1};

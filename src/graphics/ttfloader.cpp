@@ -356,18 +356,22 @@ BitmapFontPtr TTFLoader::load(const std::string& file, int size, int strokeWidth
         const std::string lower = stdext::tolower(file);
         if (!endsWith(lower, ".ttf") && !endsWith(lower, ".otf"))
             path += ".ttf";
-        std::vector<std::string> candidates{path};
-        if (!path.starts_with("/")) {
-            candidates.push_back("/data/fonts/ttf/" + path);
-            candidates.push_back("data/fonts/ttf/" + path);
+        // Beside the caller's path, the fonts folder of the work directory;
+        // an absolute path is taken as it is.
+        std::string found;
+        for (const char* prefix : {"", "/data/fonts/ttf/", "data/fonts/ttf/"}) {
+            if (*prefix && path.starts_with('/'))
+                break;
+            if (std::string candidate = prefix + path; g_resources.fileExists(candidate)) {
+                found = std::move(candidate);
+                break;
+            }
         }
-        const auto found = std::find_if(candidates.begin(), candidates.end(),
-                                        [](const std::string& candidate) { return g_resources.fileExists(candidate); });
-        if (found == candidates.end()) {
+        if (found.empty()) {
             g_logger.error("TTF font file not found: {} (searched in /data/fonts/ and other locations)", file);
             return nullptr;
         }
-        const std::string bytes = g_resources.readFileContents(*found);
+        const std::string bytes = g_resources.readFileContents(found);
         if (bytes.empty()) {
             g_logger.error("Failed to read TTF file: " + file);
             return nullptr;

@@ -16,38 +16,52 @@
 
 namespace {
 
-// One "{text, colour}" group: the text runs to the group's last comma, the
-// colour follows it after optional spaces. Both are at least one byte.
-struct ColorGroup
+// "{text, colour}" groups, leftmost first: the text runs to the group's
+// last comma that has something after it, the colour follows after
+// optional spaces; neither may be empty and neither holds a "}". What
+// "\\{([^\\}]+),[ ]*([^\\}]+)\\}" finds, in one pass: the closing brace
+// and its comma are shared by every opening brace before them.
+class ColorGroupScanner
 {
-    size_t begin;
-    size_t end;
-    std::string_view text;
-    std::string_view color;
-};
+public:
+    struct Group
+    {
+        size_t begin;
+        size_t end;
+        std::string_view text;
+        std::string_view color;
+    };
 
-bool findColorGroup(std::string_view text, size_t from, ColorGroup& group)
-{
-    for (size_t open = text.find('{', from); open != std::string_view::npos; open = text.find('{', open + 1)) {
-        const size_t close = text.find('}', open + 1);
-        if (close == std::string_view::npos)
-            return false;
-        const std::string_view inside = text.substr(open + 1, close - open - 1);
-        // The last comma with something after it; spaces after the comma
-        // are skipped but for the colour's one byte.
-        size_t comma = inside.rfind(',');
-        while (comma != std::string_view::npos && comma + 1 >= inside.size())
-            comma = comma == 0 ? std::string_view::npos : inside.rfind(',', comma - 1);
-        if (comma == std::string_view::npos || comma == 0)
-            continue;
-        size_t colorStart = comma + 1;
-        while (colorStart + 1 < inside.size() && inside[colorStart] == ' ')
-            ++colorStart;
-        group = {open, close + 1, inside.substr(0, comma), inside.substr(colorStart)};
-        return true;
+    explicit ColorGroupScanner(std::string_view text) : m_text(text) {}
+
+    bool next(size_t from, Group& group)
+    {
+        for (size_t open = m_text.find('{', from); open != std::string_view::npos; open = m_text.find('{', open + 1)) {
+            if (m_close == std::string_view::npos || m_close <= open) {
+                m_close = m_text.find('}', open + 1);
+                if (m_close == std::string_view::npos)
+                    return false;
+                m_comma = m_text.rfind(',', m_close - 1);
+                if (m_comma != std::string_view::npos && m_comma + 1 == m_close)
+                    m_comma = m_comma == 0 ? std::string_view::npos : m_text.rfind(',', m_comma - 1);
+            }
+            if (m_comma == std::string_view::npos || m_comma <= open + 1)
+                continue;
+            size_t colorStart = m_comma + 1;
+            while (colorStart + 1 < m_close && m_text[colorStart] == ' ')
+                ++colorStart;
+            group = {open, m_close + 1, m_text.substr(open + 1, m_comma - open - 1),
+                     m_text.substr(colorStart, m_close - colorStart)};
+            return true;
+        }
+        return false;
     }
-    return false;
-}
+
+private:
+    std::string_view m_text;
+    size_t m_close{std::string_view::npos};
+    size_t m_comma{std::string_view::npos};
+};
 
 Color parseColor(std::string_view text)
 {
@@ -111,9 +125,10 @@ void UIWidget::setColoredText(const std::string& coloredText, bool noLuaEvent)
         result += extracted;
     };
     const std::string_view text = coloredText;
+    ColorGroupScanner scanner(text);
     size_t at = 0;
-    ColorGroup group{};
-    while (findColorGroup(text, at, group)) {
+    ColorGroupScanner::Group group{};
+    while (scanner.next(at, group)) {
         if (group.begin > at)
             appendPiece(text.substr(at, group.begin - at), base);
         appendPiece(group.text, parseColor(group.color));

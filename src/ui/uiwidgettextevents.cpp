@@ -97,6 +97,25 @@ std::vector<size_t> mapTextPosToWrapped(std::string_view text, std::string_view 
     return map;
 }
 
+// Takes out each opening tag from `at` on with the first closing tag after
+// it, searching again from the region's text.
+std::string removeTagPairs(std::string text, size_t at)
+{
+    for (;;) {
+        const size_t open = text.find(OpenTag, at);
+        if (open == std::string::npos)
+            break;
+        const size_t close = text.find(CloseTag, open + OpenTag.size());
+        if (close == std::string::npos)
+            break;
+        std::string_view inner = std::string_view(text).substr(open + OpenTag.size(), close - open - OpenTag.size());
+        stripFlag(inner);
+        text.replace(open, close + CloseTag.size() - open, std::string(inner));
+        at = open;
+    }
+    return text;
+}
+
 } // namespace
 
 std::string UIWidget::extractTextEvents(const std::string& piece, size_t base)
@@ -124,21 +143,30 @@ std::string UIWidget::extractTextEvents(const std::string& piece, size_t base)
     m_textEvents.insert(m_textEvents.end(), found.begin(), found.end());
 
     // Every opening tag with a closing one after it goes, line breaks or
-    // not; a region's opening tag is searched again from its text.
-    std::string result = piece;
+    // not, and the search goes on from the region's text. A region without
+    // "[" cannot begin a tag, so the search goes on after it in the piece;
+    // the rare one with "[" is searched again where it now stands.
+    std::string result;
+    result.reserve(piece.size());
     size_t at = 0;
     for (;;) {
-        const size_t open = result.find(OpenTag, at);
-        if (open == std::string::npos)
-            break;
-        const size_t close = result.find(CloseTag, open + OpenTag.size());
+        const size_t open = piece.find(OpenTag, at);
+        const size_t close = open == std::string::npos ? open : piece.find(CloseTag, open + OpenTag.size());
         if (close == std::string::npos)
             break;
-        std::string_view text = std::string_view(result).substr(open + OpenTag.size(), close - open - OpenTag.size());
+        std::string_view text = std::string_view(piece).substr(open + OpenTag.size(), close - open - OpenTag.size());
         stripFlag(text);
-        result.replace(open, close + CloseTag.size() - open, std::string(text));
-        at = open;
+        result.append(piece, at, open - at);
+        at = close + CloseTag.size();
+        if (text.find('[') != std::string_view::npos) {
+            const size_t resume = result.size();
+            result += text;
+            result.append(piece, at);
+            return removeTagPairs(std::move(result), resume);
+        }
+        result += text;
     }
+    result.append(piece, at);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fonttest.h"
@@ -72,6 +73,25 @@ TEST_F(FontTest, WrappingMovesTheColourRunsWithTheText)
     runs = {{0, Color::red}, {2 + 3, Color::blue}};
     EXPECT_EQ(m_fixed->wrapText("ab" + ZeroWidthSpace + "cd", 100, {}, &runs), "abcd");
     EXPECT_EQ(runs, (TextColors{{0, Color::red}, {2, Color::blue}}));
+}
+
+// Runs in order are moved in one pass; runs out of order one by one: both
+// end where they colour the same characters, over many breaks, hyphens and
+// dropped optional breaks.
+TEST_F(FontTest, ColourRunsInAndOutOfOrderMoveAlike)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += (i % 3 ? "word " : "long" + SoftHyphen + "er" + ZeroWidthSpace + "x ");
+    TextColors inOrder;
+    for (int start = 0; start < static_cast<int>(text.size()); start += 7)
+        inOrder.emplace_back(start, Color::from8bit(start % 200 + 1));
+    TextColors reversed(inOrder.rbegin(), inOrder.rend());
+    const TextWrapOptions options = with(0, 1, 2);
+    const std::string wrapped = m_fixed->wrapText(text, 30, options, &inOrder);
+    EXPECT_EQ(m_fixed->wrapText(text, 30, options, &reversed), wrapped);
+    EXPECT_EQ(TextColors(reversed.rbegin(), reversed.rend()), inOrder);
+    EXPECT_GT(std::count(wrapped.begin(), wrapped.end(), '\n'), 20);
 }
 
 } // namespace
