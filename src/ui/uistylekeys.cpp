@@ -14,7 +14,8 @@ void UIStyleKeys::addPrefix(std::string_view prefix, UIStyleKeyHandler handler)
 
 UIStyleKeyHandler UIStyleKeys::find(std::string_view tag) const
 {
-    if (const auto it = m_keys.find(tag); it != m_keys.end())
+    // The library's own view type: Debian builds it without the standard one.
+    if (const auto it = m_keys.find(absl::string_view(tag.data(), tag.size())); it != m_keys.end())
         return it->second;
     for (const auto& [prefix, handler] : m_prefixes)
         if (tag.starts_with(prefix))

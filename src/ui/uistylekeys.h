@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "kzml/declarations.h"
 #include "ui/declarations.h"
@@ -34,12 +35,7 @@ public:
     UIStyleKeyHandler find(std::string_view tag) const;
 
 private:
-    struct TextHash
-    {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, UIStyleKeyHandler, TextHash, std::equal_to<>> m_keys;
+    absl::flat_hash_map<std::string, UIStyleKeyHandler> m_keys;
     std::vector<std::pair<std::string, UIStyleKeyHandler>> m_prefixes;
 };
 

@@ -15,6 +15,26 @@
 #include "ui/uitranslator.h"
 #include "ui/uiwidget.h"
 
+namespace
+{
+    // The children in order, by index: a callback that adds children to the
+    // node never leaves the walk on a moved list. `visit` gets a shared copy
+    // of each child `wanted` accepts, as its work may outlive the list's slot.
+    template<typename Wanted, typename Visit>
+    void forEachChild(const KZMLNodePtr& node, Wanted&& wanted, Visit&& visit)
+    {
+        const KZMLNodeList& children = node->rawChildren();
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (!wanted(*children[i]))
+                continue;
+            const KZMLNodePtr child = children[i];
+            visit(child);
+        }
+    }
+
+    bool isLuaFieldTag(const std::string& tag) { return tag.size() >= 2 && (tag[0] == '@' || tag[0] == '&'); }
+} // namespace
+
 std::string UIWidget::getStyleName() const
 {
     return m_style ? m_style->tag() : std::string();
@@ -65,14 +85,13 @@ void UIWidget::applyStyle(const KZMLNodePtr& styleNode)
 
     setProp(PropApplyingStyle, true);
     try {
-        for (const KZMLNodePtr& entry : styleNode->children()) {
-            if (entry->tag().empty() || entry->tag()[0] != '!')
-                continue;
+        const auto isExpression = [](const KZMLNode& entry) { return entry.tag().starts_with('!'); };
+        forEachChild(styleNode, isExpression, [](const KZMLNodePtr& entry) {
             const std::string chunkName = fmt::format("@{}: [{}]", entry->source(), entry->tag());
             g_lua.evaluateExpression(fmt::format("tostring({})", entry->value()), chunkName);
             entry->setTag(entry->tag().substr(1));
             entry->setValue(g_lua.popString());
-        }
+        });
 
         onStyleApply(styleNode->tag(), styleNode);
         if (g_lua.isInitialized())
@@ -112,11 +131,11 @@ void UIWidget::updateStyle()
     const KZMLNodePtr newStateStyle = KZMLNode::create();
     // Keys the last states set fall back to the plain style's value.
     if (m_stateStyle)
-        for (const KZMLNodePtr& entry : m_stateStyle->children())
+        for (const KZMLNodePtr& entry : m_stateStyle->rawChildren())
             if (const KZMLNodePtr plain = m_style->get(entry->tag()))
                 newStateStyle->addChild(plain->clone());
 
-    for (const KZMLNodePtr& block : m_style->children()) {
+    for (const KZMLNodePtr& block : m_style->rawChildren()) {
         if (block->tag().empty() || block->tag()[0] != '$')
             continue;
         bool holds = true;
@@ -139,7 +158,7 @@ void UIWidget::onStyleApply(const std::string&, const KZMLNodePtr& styleNode)
 {
     if (isDestroyed())
         return;
-    for (const KZMLNodePtr& entry : styleNode->children()) {
+    for (const KZMLNodePtr& entry : styleNode->rawChildren()) {
         if (entry->tag() == "id" && !entry->isNull()) {
             setId(entry->value());
             break;
@@ -168,23 +187,22 @@ void UIWidget::parseTextStyle(const KZMLNodePtr& styleNode)
 void UIWidget::parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode)
 {
     const UIStyleKeys& keys = uiStyleKeys().keys(parser);
-    for (const KZMLNodePtr& node : styleNode->rawChildren())
-        if (const UIStyleKeyHandler handler = keys.find(node->tag()))
-            handler(*this, node);
+    UIStyleKeyHandler handler = nullptr;
+    const auto isKey = [&](const KZMLNode& node) { return (handler = keys.find(node.tag())) != nullptr; };
+    forEachChild(styleNode, isKey, [&](const KZMLNodePtr& node) { handler(*this, node); });
 }
 
 void UIWidget::parseLuaFieldStyle(const KZMLNodePtr& styleNode)
 {
-    for (const KZMLNodePtr& node : styleNode->rawChildren()) {
+    const auto isLuaField = [](const KZMLNode& node) { return isLuaFieldTag(node.tag()); };
+    forEachChild(styleNode, isLuaField, [this](const KZMLNodePtr& node) {
         const std::string& tag = node->tag();
-        if (tag.size() < 2 || (tag[0] != '@' && tag[0] != '&'))
-            continue;
         const std::string field = tag.substr(1);
         const std::string chunkName = fmt::format("@{}: [{}]", node->source(), tag);
         if (tag[0] == '@') {
             // Handlers come from the first style only.
             if (!hasProp(PropFirstOnStyle))
-                continue;
+                return;
             g_lua.loadFunction(node->value(), chunkName);
         } else {
             const std::string value = stdext::trimmed(node->value());
@@ -197,7 +215,7 @@ void UIWidget::parseLuaFieldStyle(const KZMLNodePtr& styleNode)
         luaSetField(field);
         if (field.starts_with("on"))
             markLuaEvent(field);
-    }
+    });
 }
 
 void UIWidget::setChecked(bool checked)
