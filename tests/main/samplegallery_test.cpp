@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "clientprocess.h"
+#include "common/files.h"
 #include "common/privatedisplay.h"
 #include "common/tempdir.h"
 #include "common/waitfor.h"
+#include "graphics/image.h"
 
 // Last: Xlib defines None and friends as macros.
 #include <X11/Xlib.h>
@@ -23,8 +25,8 @@
 #include <X11/extensions/Xfixes.h>
 
 // The sample work directory's gallery as the real client shows it: the
-// window's pixels read back from the X server, and the pointer's cursor
-// through XFixes.
+// window's pixels read back from the X server and from the client's own
+// screenshots, and the pointer's cursor through XFixes.
 
 namespace {
 
@@ -50,6 +52,80 @@ bool near(const Rgb& a, const Rgb& b, int tolerance = 3)
 std::string describe(const Rgb& c)
 {
     return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+// UI coordinates are the window's: the frame is 200 × 120 at (40, 40)
+// with borders of 8, the icon 16 × 16 centred in (60, 60, 40, 40), the
+// spinner at (120, 60), the strip from x 180 past the frame's edge.
+struct Probe
+{
+    int x, y;
+    Rgb expected;
+    const char* what;
+};
+const Probe Probes[] = {
+    {42, 42, FrameCorner, "top-left corner"}, {237, 157, FrameCorner, "bottom-right corner"},
+    {140, 43, FrameEdge, "top edge"},         {43, 100, FrameEdge, "left edge"},
+    {236, 60, FrameEdge, "right edge"},       {140, 100, FrameCentre, "centre"},
+    {79, 79, IconFill, "icon"},               {61, 61, FrameCentre, "around the icon"},
+    {200, 128, StripFill, "strip"},           {250, 128, Cleared, "strip beyond the frame"},
+    {30, 30, Cleared, "outside the frame"},
+};
+const std::array<int, 2> SpinnerPoint{135, 75};
+
+// The probes' points, then the spinner's.
+std::vector<std::array<int, 2>> probePoints()
+{
+    std::vector<std::array<int, 2>> points;
+    for (const Probe& p : Probes)
+        points.push_back({p.x, p.y});
+    points.push_back(SpinnerPoint);
+    return points;
+}
+
+bool matchesProbes(const std::vector<Rgb>& seen)
+{
+    if (seen.size() != std::size(Probes) + 1)
+        return false;
+    for (size_t i = 0; i < std::size(Probes); ++i)
+        if (!near(seen[i], Probes[i].expected))
+            return false;
+    return true;
+}
+
+void expectProbes(const std::vector<Rgb>& seen, const char* source)
+{
+    ASSERT_EQ(seen.size(), std::size(Probes) + 1) << source;
+    for (size_t i = 0; i < std::size(Probes); ++i)
+        EXPECT_TRUE(near(seen[i], Probes[i].expected)) << source << ", " << Probes[i].what << ": "
+                                                       << describe(seen[i]) << " is not "
+                                                       << describe(Probes[i].expected);
+}
+
+int spinnerFrame(const Rgb& seen)
+{
+    for (size_t i = 0; i < SpinnerFrames.size(); ++i)
+        if (near(seen, SpinnerFrames[i]))
+            return int(i);
+    return -1;
+}
+
+// The probes' colours in a PNG file; nothing while it cannot be read.
+std::vector<Rgb> pngPixels(const std::filesystem::path& file)
+{
+    if (!std::filesystem::exists(file))
+        return {};
+    const ImagePtr image = Image::loadPNG(readFile(file));
+    if (!image || image->getBpp() != 4)
+        return {};
+    std::vector<Rgb> result;
+    for (const auto& [x, y] : probePoints()) {
+        if (x >= image->getWidth() || y >= image->getHeight())
+            return {};
+        const uint8_t* pixel = image->getPixels().data() + (size_t(y) * image->getWidth() + x) * 4;
+        result.push_back({pixel[0], pixel[1], pixel[2]});
+    }
+    return result;
 }
 
 // One connection to the test's own X server.
@@ -142,13 +218,21 @@ private:
     Display* m_display;
 };
 
-TEST(SampleGallery, ShowsItsFramedImagesAnimatesTheSpinnerAndTakesItsCursor)
+TEST(SampleGallery, ShowsItsFramedImagesInTheWindowAndItsScreenshotsAnimatesTheSpinnerAndTakesItsCursor)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
     TempDir dir("korvalin-gallery");
     const auto work = dir.path() / "data";
     std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
+    writeFile(work / "gallery_shots/gallery_shots.kzmod",
+              "Module\n  name: gallery_shots\n  autoload: true\n  autoload-priority: 9000\n"
+              "  scripts: [gallery_shots]\n");
+    writeFile(work / "gallery_shots/gallery_shots.lua", "local function shoot()\n"
+                                                        "  g_app.doScreenshot('/gallery.png')\n"
+                                                        "  g_dispatcher.scheduleEvent(shoot, 500)\n"
+                                                        "end\n"
+                                                        "shoot()\n");
     ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
     ASSERT_TRUE(client.waitForOutput("gallery: a framed icon, a spinner and the gallery cursor\n")) << client.output();
 
@@ -157,56 +241,36 @@ TEST(SampleGallery, ShowsItsFramedImagesAnimatesTheSpinnerAndTakesItsCursor)
     Window window = 0;
     ASSERT_TRUE(waitFor([&] { return (window = screen.clientWindow()) != 0; })) << client.output();
 
-    // UI coordinates are the window's: the frame is 200 × 120 at (40, 40)
-    // with borders of 8, the icon 16 × 16 centred in (60, 60, 40, 40), the
-    // spinner at (120, 60), the strip from x 180 past the frame's edge.
-    const struct
-    {
-        int x, y;
-        Rgb expected;
-        const char* what;
-    } probes[] = {
-        {42, 42, FrameCorner, "top-left corner"},     {237, 157, FrameCorner, "bottom-right corner"},
-        {140, 43, FrameEdge, "top edge"},            {43, 100, FrameEdge, "left edge"},
-        {236, 60, FrameEdge, "right edge"},          {140, 100, FrameCentre, "centre"},
-        {79, 79, IconFill, "icon"},                  {61, 61, FrameCentre, "around the icon"},
-        {200, 128, StripFill, "strip"},              {250, 128, Cleared, "strip beyond the frame"},
-        {30, 30, Cleared, "outside the frame"},
-    };
-    std::vector<std::array<int, 2>> points;
-    for (const auto& p : probes)
-        points.push_back({p.x, p.y});
-    points.push_back({135, 75}); // the spinner
-
+    // The probes hold once the first frames are on the window.
     std::vector<Rgb> seen;
     const bool shown = waitFor([&] {
-        seen = screen.pixels(window, points);
-        if (seen.size() != points.size())
-            return false;
-        for (size_t i = 0; i < std::size(probes); ++i)
-            if (!near(seen[i], probes[i].expected))
-                return false;
-        return true;
+        seen = screen.pixels(window, probePoints());
+        return matchesProbes(seen);
     });
-    for (size_t i = 0; i < std::size(probes) && i < seen.size(); ++i)
-        EXPECT_TRUE(near(seen[i], probes[i].expected))
-            << probes[i].what << ": " << describe(seen[i]) << " is not " << describe(probes[i].expected);
+    expectProbes(seen, "window");
     ASSERT_TRUE(shown) << client.output();
 
     // The spinner shows its frames in turn.
-    const auto spinnerFrame = [&]() -> int {
-        const std::vector<Rgb> now = screen.pixels(window, {{135, 75}});
-        for (size_t i = 0; i < SpinnerFrames.size() && !now.empty(); ++i)
-            if (near(now[0], SpinnerFrames[i]))
-                return int(i);
-        return -1;
+    const auto shownFrame = [&] {
+        const std::vector<Rgb> now = screen.pixels(window, {SpinnerPoint});
+        return now.empty() ? -1 : spinnerFrame(now[0]);
     };
-    const int first = spinnerFrame();
+    const int first = spinnerFrame(seen.back());
     ASSERT_GE(first, 0) << describe(seen.back());
     EXPECT_TRUE(waitFor([&] {
-        const int now = spinnerFrame();
+        const int now = shownFrame();
         return now >= 0 && now != first;
     }, std::chrono::seconds(5)));
+
+    // The client's own screenshots (taken every half second by a module of
+    // the test's) hold the same picture.
+    const auto shot = dir.path() / "user/korvalin/korvalin/gallery.png";
+    std::vector<Rgb> inShot;
+    EXPECT_TRUE(waitFor([&] { return matchesProbes(inShot = pngPixels(shot)); })) << client.output();
+    expectProbes(inShot, "screenshot");
+    if (!inShot.empty()) {
+        EXPECT_GE(spinnerFrame(inShot.back()), 0) << describe(inShot.back());
+    }
 
     // Over the window the pointer takes the gallery's 12 × 12 arrow, its
     // hot spot at the tip: ink on the left edge, fill inside.
