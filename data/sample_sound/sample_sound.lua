@@ -1,6 +1,6 @@
--- Plays a short chime on the effects channel once the client runs. There is
--- no window with a button to play it from yet, so it plays at the start;
--- without an audio device the client stays silent and says so.
+-- Keeps the chime that the sample window's first button plays on sound
+-- channel 1, preloaded so that a click plays it at once from memory; without
+-- an audio device the client stays silent and says so.
 
 local CHIME = "/sample_sound/chime.ogg"
 local CHANNEL = 1
@@ -10,11 +10,8 @@ function init()
     g_logger.info("no audio: the chime stays silent")
     return
   end
-  -- Small enough to be kept whole: it plays at once, from memory.
+  -- Small enough to be kept whole.
   g_sounds.preload(CHIME)
-  if g_sounds.getChannel(CHANNEL):play(CHIME, 0, 0.8, 1) then
-    g_logger.info("chime: " .. CHIME)
-  end
 end
 
 function terminate()

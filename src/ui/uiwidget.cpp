@@ -256,6 +256,8 @@ void UIWidget::onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidge
 
 void UIWidget::onVisibilityChange(bool visible)
 {
+    if (!isAnchored())
+        bindRectToParent();
     if (g_lua.isInitialized())
         callLuaField("onVisibilityChange", visible);
 }

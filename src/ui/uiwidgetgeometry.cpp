@@ -152,9 +152,16 @@ Rect UIWidget::getPaddingRect() const
                            m_rect.right() - m_paddingRight, m_rect.bottom() - m_paddingBottom);
 }
 
+// A wrapping text wraps again at the new size; children that no layout
+// places stay inside the new rectangle.
 void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
-    // A wrapping text wraps again at the new size.
     if (hasProp(PropTextWrap) && oldRect.size() != newRect.size())
         updateText();
+    for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end()))
+        if (!child->isAnchored() && child->isVisible())
+            child->bindRectToParent();
+    if (g_lua.isInitialized())
+        callLuaField("onGeometryChange", RectArgument{newRect}, RectArgument{oldRect});
+    repaint();
 }

@@ -1,17 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "clientprocess.h"
 #include "common/files.h"
+#include "common/privatedisplay.h"
 #include "common/tempdir.h"
+#include "platform/childprocess.h"
+#include "stdext/geometry.h"
 
 // The client as a user runs it: work directories of modules, settings that
 // outlive a run, and the bundled sample work directory.
@@ -174,11 +184,80 @@ int loudestSample(const std::string& wave)
     return loudest;
 }
 
-// The sample plays its chime as it starts: OpenAL Soft's wave writer takes
-// down what the device played. Without a device it runs on in silence.
-TEST(SampleWorkDirectory, PlaysItsChimeAndRunsOnWithoutADevice)
+// The last place the sample window reported for a button ("<id> at x y w
+// h"), or the invalid rectangle.
+Rect placedAt(const std::string& output, const std::string& id)
 {
-    if (!hasDisplay())
+    const size_t at = output.rfind(id + " at ");
+    int x = 0, y = 0, width = 0, height = 0;
+    if (at == std::string::npos ||
+        std::sscanf(output.c_str() + at + id.size(), " at %d %d %d %d", &x, &y, &width, &height) != 4)
+        return Rect();
+    return Rect(x, y, width, height);
+}
+
+std::string xdotool(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ChildResult result = runChild(argv);
+    EXPECT_EQ(result.exitCode, 0) << args.front();
+    return result.output.substr(0, result.output.find('\n'));
+}
+
+struct Rgb
+{
+    int r{-1};
+    int g{-1};
+    int b{-1};
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour)
+{
+    return out << colour.r << " " << colour.g << " " << colour.b;
+}
+
+// One pixel of the window as the X server shows it.
+Rgb pixel(const std::string& window, const Point& point)
+{
+    const ChildResult result = runChild({"import", "-window", window, "-crop",
+                                         fmt::format("1x1+{}+{}", point.x, point.y), "-depth", "8", "txt:-"});
+    Rgb colour;
+    const size_t values = result.output.find(": (");
+    if (values != std::string::npos)
+        std::sscanf(result.output.c_str() + values, ": (%d,%d,%d", &colour.r, &colour.g, &colour.b);
+    return colour;
+}
+
+bool near(const Rgb& actual, const Rgb& expected)
+{
+    return std::abs(actual.r - expected.r) <= 3 && std::abs(actual.g - expected.g) <= 3 &&
+           std::abs(actual.b - expected.b) <= 3;
+}
+
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The sample window's first button, plain and under the pointer.
+const Rgb ButtonColour{0x3a, 0x5a, 0x8c};
+const Rgb HoveredButtonColour{0x5a, 0x82, 0xc0};
+
+// The sample's window as a user meets it, under a display of the test's
+// own: the pointer lights a button up, the first button plays the chime
+// (OpenAL Soft's wave writer takes down what the device played), two quick
+// clicks on the second count as a double click, dragging the background
+// moves the window, and the third button closes the client. Without a
+// device the client runs on in silence.
+TEST(SampleWorkDirectory, ItsWindowPlaysTheChimeCountsClicksMovesAndClosesTheClient)
+{
+    if (!hasDisplay() || !usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
     TempDir dir("korvalin-e2e");
     const auto work = dir.path() / "data";
@@ -190,10 +269,50 @@ TEST(SampleWorkDirectory, PlaysItsChimeAndRunsOnWithoutADevice)
                                            {"ALSOFT_CONF", dir.file("alsoft.conf")}};
     {
         ClientProcess client(work, {}, env);
-        ASSERT_TRUE(client.waitForOutput("\nfps: ")) << client.output();
-        client.signal(SIGTERM);
+        ASSERT_TRUE(client.waitForOutput("running; close the window to quit\n")) << client.output();
+        const std::string window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^korvalin"});
+        ASSERT_FALSE(window.empty());
+        const Rect chime = placedAt(client.output(), "chimeButton");
+        const Rect count = placedAt(client.output(), "countButton");
+        const Rect close = placedAt(client.output(), "closeButton");
+        ASSERT_TRUE(chime.isValid() && count.isValid() && close.isValid()) << client.output();
+
+        const Point chimeCentre = chime.center();
+        EXPECT_TRUE(eventually([&] { return near(pixel(window, chimeCentre), ButtonColour); }))
+            << "the first frame shows the button: " << pixel(window, chimeCentre);
+        xdotool({"mousemove", "--window", window, "--sync", std::to_string(chimeCentre.x), std::to_string(chimeCentre.y)});
+        EXPECT_TRUE(eventually([&] { return near(pixel(window, chimeCentre), HoveredButtonColour); }))
+            << "the hovered button lights up: " << pixel(window, chimeCentre);
+        EXPECT_LT(loudestSample(readFile(wave)), 200) << "nothing plays before the click";
+        xdotool({"click", "1"});
+        ASSERT_TRUE(client.waitForOutput("chime: /sample_sound/chime.ogg\n")) << client.output();
+
+        const Point countCentre = count.center();
+        xdotool({"mousemove", "--window", window, "--sync", std::to_string(countCentre.x), std::to_string(countCentre.y),
+                 "click", "--repeat", "2", "--delay", "60", "1"});
+        ASSERT_TRUE(client.waitForOutput("count button: 2 clicks\n")) << client.output();
+        EXPECT_NE(client.output().find("count button: 1 click\ncount button: double click\ncount button: 2 clicks\n"),
+                  std::string::npos)
+            << client.output();
+
+        // Pressed in the gap between the first two buttons, the window's own
+        // background, and moved by 50, 30 in two steps.
+        const Point gap(chime.center().x, (chime.bottom() + count.top()) / 2);
+        xdotool({"mousemove", "--window", window, "--sync", std::to_string(gap.x), std::to_string(gap.y), "mousedown", "1",
+                 "mousemove_relative", "--sync", "10", "0", "mousemove_relative", "--sync", "40", "30", "mouseup", "1"});
+        // The buttons report their new places in order, the last one last.
+        Rect moved = close;
+        moved.translate(50, 30);
+        ASSERT_TRUE(client.waitForOutput(fmt::format("closeButton at {} {} {} {}\n", moved.x(), moved.y(),
+                                                     moved.width(), moved.height())))
+            << client.output();
+        EXPECT_EQ(placedAt(client.output(), "chimeButton").topLeft(), chime.topLeft() + Point(50, 30));
+
+        const Point closeCentre = moved.center();
+        xdotool({"mousemove", "--window", window, "--sync", std::to_string(closeCentre.x),
+                 std::to_string(closeCentre.y), "click", "1"});
         ASSERT_EQ(client.wait(), 0) << client.output();
-        EXPECT_NE(client.output().find("chime: /sample_sound/chime.ogg\n"), std::string::npos) << client.output();
+        EXPECT_NE(client.output().find("close button: closing\n"), std::string::npos) << client.output();
         EXPECT_EQ(client.output().find("ERROR"), std::string::npos) << client.output();
     }
     EXPECT_GT(loudestSample(readFile(wave)), 2000) << "the chime was heard";
