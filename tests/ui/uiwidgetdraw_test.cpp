@@ -281,8 +281,10 @@ TEST_F(UIWidgetDrawTest, ChildrenDrawInOrderAndClippingParentsCutThem)
     clipping->setClipping(true);
     clipping->setPaddingTop(5);
     widget(clipping, Rect(70, 95, 40, 20), Color::red);
-    // One that does not clip lets its child out.
+    // One that does not clip lets its child out (placed after the parent's
+    // geometry change, which binds the children no layout places).
     const UIWidgetPtr open = widget(root(), Rect(120, 100, 30, 30), Color::blue);
+    g_dispatcher.poll();
     widget(open, Rect(130, 110, 40, 10), Color::red);
     // A parent whose paddings leave no area shows no child at all.
     const UIWidgetPtr closed = widget(root(), Rect(180, 100, 30, 30), Color::blue);
