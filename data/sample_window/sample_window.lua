@@ -19,7 +19,7 @@ local function playChime()
 end
 
 -- Dragging moves the window by the pointer's movement, and from then on the
--- window stays where it was dropped instead of in the centre.
+-- window stays where it was dropped instead of at the bottom.
 local function makeDraggable(widget)
   widget.onDragEnter = function(self)
     self:breakAnchors()

@@ -256,7 +256,7 @@ void UIWidget::onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidge
 
 void UIWidget::onVisibilityChange(bool visible)
 {
-    if (!isAnchored())
+    if (!isAnchored() && !isOnHtml())
         bindRectToParent();
     if (g_lua.isInitialized())
         callLuaField("onVisibilityChange", visible);

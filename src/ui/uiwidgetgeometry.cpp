@@ -153,13 +153,14 @@ Rect UIWidget::getPaddingRect() const
 }
 
 // A wrapping text wraps again at the new size; children that no layout
-// places stay inside the new rectangle.
+// places stay inside the new rectangle (an HTML document's widgets are
+// placed by its layout, overflow included).
 void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
     if (hasProp(PropTextWrap) && oldRect.size() != newRect.size())
         updateText();
     for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end()))
-        if (!child->isAnchored() && child->isVisible())
+        if (!child->isAnchored() && !child->isOnHtml() && child->isVisible())
             child->bindRectToParent();
     if (g_lua.isInitialized())
         callLuaField("onGeometryChange", RectArgument{newRect}, RectArgument{oldRect});

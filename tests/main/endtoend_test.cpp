@@ -296,17 +296,17 @@ TEST(SampleWorkDirectory, ItsWindowPlaysTheChimeCountsClicksMovesAndClosesTheCli
             << client.output();
 
         // Pressed in the gap between the first two buttons, the window's own
-        // background, and moved by 50, 30 in two steps.
+        // background, and moved by 50, -30 in two steps.
         const Point gap(chime.center().x, (chime.bottom() + count.top()) / 2);
         xdotool({"mousemove", "--window", window, "--sync", std::to_string(gap.x), std::to_string(gap.y), "mousedown", "1",
-                 "mousemove_relative", "--sync", "10", "0", "mousemove_relative", "--sync", "40", "30", "mouseup", "1"});
+                 "mousemove_relative", "--sync", "10", "0", "mousemove_relative", "--sync", "--", "40", "-30", "mouseup", "1"});
         // The buttons report their new places in order, the last one last.
         Rect moved = close;
-        moved.translate(50, 30);
+        moved.translate(50, -30);
         ASSERT_TRUE(client.waitForOutput(fmt::format("closeButton at {} {} {} {}\n", moved.x(), moved.y(),
                                                      moved.width(), moved.height())))
             << client.output();
-        EXPECT_EQ(placedAt(client.output(), "chimeButton").topLeft(), chime.topLeft() + Point(50, 30));
+        EXPECT_EQ(placedAt(client.output(), "chimeButton").topLeft(), chime.topLeft() + Point(50, -30));
 
         const Point closeCentre = moved.center();
         xdotool({"mousemove", "--window", window, "--sync", std::to_string(closeCentre.x),
