@@ -39,5 +39,7 @@ void luaapi::registerUiStyleLuaApi()
     });
     g_lua.bindClassFunctions<UIWidget>({
         {"setStyle", &UIWidget::setStyle},
+        {"getChildByStyleName", &UIWidget::getChildByStyleName},
+        {"recursiveGetChildrenByStyleName", &UIWidget::recursiveGetChildrenByStyleName},
     });
 }

@@ -102,6 +102,11 @@ public:
     void updateStyle();
     const KZMLNodePtr& getStyle() const { return m_style; }
     std::string getStyleName() const;
+    bool hasStyleName(const std::string& styleName) const;
+    // The topmost child with that style name; all descendants with it,
+    // each before its own (uiwidgetstylelookup.cpp).
+    UIWidgetPtr getChildByStyleName(const std::string& styleName) const;
+    UIWidgetList recursiveGetChildrenByStyleName(const std::string& styleName) const;
 
     void setChecked(bool checked);
     void setOn(bool on);

@@ -184,3 +184,29 @@ Derived < Base
     -- The store's style is not touched by the widget's merge.
     assertEq(g_ui.getStyle('Derived').color, 'red')
 end)
+
+test('children are found by the name of their style', function()
+    g_ui.clearStyles()
+    assertTrue(g_ui.importStyle(styleFile('/styles-lookup', 'Item < UIWidget\n  color: red\nOther < UIWidget\n  color: red\n'), false))
+    local root = UIWidget.create()
+    local function child(parent, id, styleName)
+        local widget = UIWidget.create()
+        widget:setId(id)
+        if styleName then widget:setStyle(styleName) end
+        parent:addChild(widget)
+        return widget
+    end
+    local a = child(root, 'a', 'Item')
+    child(a, 'a1', 'Item')
+    child(a, 'a2', 'Other')
+    child(root, 'b', 'Other')
+    local c = child(root, 'c', 'Item')
+    child(c, 'c1', 'Item')
+    child(root, 'd')
+    assertEq(root:getChildByStyleName('Item'):getId(), 'c')
+    assertNil(root:getChildByStyleName('item'))
+    local ids = {}
+    for i, w in ipairs(root:recursiveGetChildrenByStyleName('Item')) do ids[i] = w:getId() end
+    assertEq(ids, { 'a', 'a1', 'c', 'c1' })
+    assertEq(#root:recursiveGetChildrenByStyleName('None'), 0)
+end)
