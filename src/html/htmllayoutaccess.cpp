@@ -14,6 +14,7 @@ namespace
             return node.getStyle(property);
         }
         std::string getAttr(const HtmlNode& node, std::string_view name) const override { return node.getAttr(name); }
+        std::string textContent(const HtmlNode& node) const override { return node.textContent(); }
         void setDeclaredStyle(HtmlNode& node, const std::string& property, const std::string& value) const override
         {
             node.getStyles()["styles"][property] = StyleEntry{value, {}, false};

@@ -18,8 +18,7 @@ namespace htmlbox
     int measureContentWidth(UIWidget& widget);
     int measureContentHeight(UIWidget& widget);
 
-    // The widget's laid-out text; widgets carry no text yet, so boxes are
-    // sized by their children alone.
-    inline bool hasText(const UIWidget&) { return false; }
-    inline Size textSize(const UIWidget&) { return Size(0, 0); }
+    // The widget's text and the size it was laid out to.
+    bool hasText(const UIWidget& widget);
+    Size textSize(const UIWidget& widget);
 }

@@ -27,6 +27,16 @@ void htmlbox::markDirty(CssSize& size)
     size.generation = 0;
 }
 
+bool htmlbox::hasText(const UIWidget& widget)
+{
+    return !widget.getText().empty();
+}
+
+Size htmlbox::textSize(const UIWidget& widget)
+{
+    return widget.getTextSize();
+}
+
 namespace
 {
     // Children that stack below each other in a block container.
@@ -223,6 +233,7 @@ void UIWidget::updateHtmlLayout()
         const int width = fit ? htmlbox::textSize(*this).width() : parent->getWidth();
         if (width != getWidth())
             setWidth(width);
+        updateText();
         return;
     }
 

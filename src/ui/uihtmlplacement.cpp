@@ -1,9 +1,451 @@
+#include <string>
+
+#include "stdext/string.h"
+#include "ui/uihtmlnodeaccess.h"
 #include "ui/uiwidget.h"
 
-// Flow placement anchors the widget in its parent's anchor layout; a parent
-// without one leaves the widget where it is.
+// Flow placement: which edges of a widget of a document are anchored to
+// which edges of its parent or of a sibling, from the CSS display,
+// position, float, clear and alignment values and the preceding siblings.
+// The parent's anchor layout computes the places.
+
+namespace
+{
+    using Fw::AnchorBottom;
+    using Fw::AnchorHorizontalCenter;
+    using Fw::AnchorLeft;
+    using Fw::AnchorRight;
+    using Fw::AnchorTop;
+    using Fw::AnchorVerticalCenter;
+
+    struct FlowContext
+    {
+        UIWidgetPtr prevFlow;
+        int prevFlowIndex{-1};
+        UIWidgetPtr leftFloat;
+        int leftFloatIndex{-1};
+        UIWidgetPtr rightFloat;
+        int rightFloatIndex{-1};
+        UIWidgetPtr sameSideFloat;
+        int lineWidth{0};
+        UIWidgetPtr tallest;
+    };
+
+    // inline-start counts as left, inline-end as right.
+    FloatType floatSide(FloatType value)
+    {
+        if (value == FloatType::InlineStart)
+            return FloatType::Left;
+        if (value == FloatType::InlineEnd)
+            return FloatType::Right;
+        return value;
+    }
+
+    bool isTableFamily(DisplayType display)
+    {
+        return display >= DisplayType::Table && display <= DisplayType::TableCaption;
+    }
+
+    std::string nodeStyle(const UIWidget& widget, const std::string& property)
+    {
+        const auto& node = widget.getHtmlNode();
+        return node ? htmlNodeAccess().getStyle(*node, property) : std::string();
+    }
+
+    // The widget's computed value, else that of the table parts around it.
+    std::string getTableStyle(const UIWidget& widget, const std::string& property)
+    {
+        std::string value = nodeStyle(widget, property);
+        for (UIWidgetPtr parent = widget.getParent(); value.empty() && parent && isTableFamily(parent->getDisplay());
+             parent = parent->getParent())
+            value = nodeStyle(*parent, property);
+        return value;
+    }
+
+    int getTableTextAlign(const std::string& value)
+    {
+        return value == "right" ? Fw::AlignRight : value == "center" ? Fw::AlignCenter : Fw::AlignLeft;
+    }
+
+    // 1 middle, 2 bottom, 0 top.
+    int getTableVerticalAlign(const std::string& value)
+    {
+        return value == "middle" || value == "center" ? 1 : value == "bottom" ? 2 : 0;
+    }
+
+    FlowContext computeFlowContext(const UIWidget& widget, FloatType side)
+    {
+        FlowContext context;
+        const UIWidgetPtr parent = widget.getParent();
+        bool lineStarted = false;
+        int lineTop = 0;
+        int tallestHeight = -1;
+        int index = 0;
+        for (const UIWidgetPtr& sibling : parent->getChildren()) {
+            if (sibling.get() == &widget)
+                break;
+            const int position = index++;
+            if (sibling->getDisplay() == DisplayType::None || !sibling->isHtmlLayoutEnabled() ||
+                sibling->getPositionType() == PositionType::Absolute)
+                continue;
+            const FloatType siblingSide = floatSide(sibling->getFloat());
+            if (siblingSide == FloatType::Left) {
+                context.leftFloat = sibling;
+                context.leftFloatIndex = position;
+            } else if (siblingSide == FloatType::Right) {
+                context.rightFloat = sibling;
+                context.rightFloatIndex = position;
+            }
+            if (siblingSide != FloatType::None) {
+                if (siblingSide == side)
+                    context.sameSideFloat = sibling;
+                continue;
+            }
+
+            context.prevFlow = sibling;
+            context.prevFlowIndex = position;
+            if (!cssbox::isInlineLevel(sibling->getDisplay())) {
+                context.lineWidth = 0;
+                context.tallest = nullptr;
+                tallestHeight = -1;
+                lineStarted = false;
+                continue;
+            }
+            if (!lineStarted || sibling->getY() > lineTop) {
+                context.lineWidth = 0;
+                context.tallest = nullptr;
+                tallestHeight = -1;
+                lineTop = sibling->getY();
+                lineStarted = true;
+            }
+            context.lineWidth += sibling->getWidth() + sibling->getPaddingLeft() + sibling->getPaddingRight() +
+                                 sibling->getMarginLeft() + sibling->getMarginRight();
+            const int outerHeight = sibling->getHeight() + sibling->getPaddingTop() + sibling->getPaddingBottom() +
+                                    sibling->getMarginTop() + sibling->getMarginBottom();
+            if (outerHeight > tallestHeight) {
+                tallestHeight = outerHeight;
+                context.tallest = sibling;
+            }
+        }
+        return context;
+    }
+
+    // Anchoring with the hooked widget's name.
+    struct Anchors
+    {
+        UIWidget& widget;
+
+        void toParent(Fw::AnchorEdge edge) { widget.addAnchor(edge, "parent", edge); }
+        void to(Fw::AnchorEdge edge, const UIWidgetPtr& hooked, Fw::AnchorEdge hookedEdge)
+        {
+            widget.addAnchor(edge, hooked->getId(), hookedEdge);
+        }
+    };
+
+    bool applyClear(Anchors& anchors, const FlowContext& context, ClearType clear)
+    {
+        UIWidgetPtr target;
+        if (clear == ClearType::Left || clear == ClearType::InlineStart) {
+            target = context.leftFloat;
+        } else if (clear == ClearType::Right || clear == ClearType::InlineEnd) {
+            target = context.rightFloat;
+        } else if (clear == ClearType::Both) {
+            if (context.leftFloat && context.rightFloat)
+                target = context.rightFloat->getRect().bottom() > context.leftFloat->getRect().bottom() ? context.rightFloat
+                                                                                                         : context.leftFloat;
+            else
+                target = context.leftFloat ? context.leftFloat : context.rightFloat;
+        }
+        if (!target)
+            return false;
+        anchors.to(AnchorTop, target, AnchorBottom);
+        return true;
+    }
+
+    void placeFloat(Anchors& anchors, const FlowContext& context, bool cleared, FloatType side)
+    {
+        const bool left = side == FloatType::Left;
+        if (const UIWidgetPtr& same = context.sameSideFloat) {
+            if (left)
+                anchors.to(AnchorLeft, same, AnchorRight);
+            else
+                anchors.to(AnchorRight, same, AnchorLeft);
+            if (!cleared)
+                anchors.to(AnchorTop, same, AnchorTop);
+            return;
+        }
+        anchors.toParent(left ? AnchorLeft : AnchorRight);
+        if (cleared)
+            return;
+        const bool afterFlow = !left && context.prevFlow && context.leftFloatIndex >= 0 &&
+                               context.prevFlowIndex > context.leftFloatIndex &&
+                               !cssbox::isInlineLevel(context.prevFlow->getDisplay());
+        if (afterFlow)
+            anchors.to(AnchorTop, context.prevFlow, AnchorTop);
+        else
+            anchors.toParent(AnchorTop);
+    }
+
+    // The first box of the flow: beside a left float (a block also reaching
+    // the right edge), at the right edge before a right float, else at the
+    // parent's corner.
+    void placeFirstInFlow(Anchors& anchors, const FlowContext& context, bool cleared, bool block)
+    {
+        if (context.leftFloat) {
+            anchors.to(AnchorLeft, context.leftFloat, AnchorRight);
+            if (block)
+                anchors.toParent(AnchorRight);
+        } else if (context.rightFloat) {
+            anchors.toParent(AnchorRight);
+        } else {
+            anchors.toParent(AnchorLeft);
+            anchors.toParent(AnchorTop);
+            return;
+        }
+        if (!cleared)
+            anchors.toParent(AnchorTop);
+    }
+
+    void placeBlock(Anchors& anchors, const FlowContext& context, bool cleared)
+    {
+        if (context.prevFlow) {
+            anchors.toParent(AnchorLeft);
+            if (cleared)
+                return;
+            if (cssbox::isInlineLevel(context.prevFlow->getDisplay()) && context.tallest)
+                anchors.to(AnchorTop, context.tallest, AnchorBottom);
+            else
+                anchors.to(AnchorTop, context.prevFlow, AnchorBottom);
+            return;
+        }
+        placeFirstInFlow(anchors, context, cleared, true);
+    }
+
+    void placeInline(Anchors& anchors, const FlowContext& context, bool cleared)
+    {
+        UIWidget& widget = anchors.widget;
+        const UIWidgetPtr parent = widget.getParent();
+        const int inner = std::max(0, parent->getWidth() - parent->getPaddingLeft() - parent->getPaddingRight());
+        const int outer = widget.getPaddingLeft() + widget.getPaddingRight() + widget.getMarginLeft() +
+                          widget.getMarginRight() + widget.getWidth();
+        if (inner > 0 && outer + context.lineWidth > inner) {
+            anchors.toParent(AnchorLeft);
+            if (!cleared) {
+                if (context.prevFlow)
+                    anchors.to(AnchorTop, context.prevFlow, AnchorBottom);
+                else
+                    anchors.toParent(AnchorTop);
+            }
+            return;
+        }
+        if (const UIWidgetPtr& prev = context.prevFlow) {
+            const bool inlinePrev = cssbox::isInlineLevel(prev->getDisplay());
+            if (inlinePrev)
+                anchors.to(AnchorLeft, prev, AnchorRight);
+            else
+                anchors.toParent(AnchorLeft);
+            if (!cleared)
+                anchors.to(AnchorTop, prev, inlinePrev ? AnchorTop : AnchorBottom);
+            return;
+        }
+        placeFirstInFlow(anchors, context, cleared, false);
+    }
+
+    void placeSideBySide(Anchors& anchors, const FlowContext& context, bool cleared)
+    {
+        if (context.prevFlow) {
+            anchors.to(AnchorLeft, context.prevFlow, AnchorRight);
+            if (!cleared)
+                anchors.to(AnchorTop, context.prevFlow, AnchorTop);
+            return;
+        }
+        anchors.toParent(AnchorLeft);
+        anchors.toParent(AnchorTop);
+    }
+
+    // Left and right to the parent, the top below the previous flow box.
+    void placeAcross(Anchors& anchors, const FlowContext& context, bool cleared)
+    {
+        anchors.toParent(AnchorLeft);
+        anchors.toParent(AnchorRight);
+        if (context.prevFlow) {
+            if (!cleared)
+                anchors.to(AnchorTop, context.prevFlow, AnchorBottom);
+        } else {
+            anchors.toParent(AnchorTop);
+        }
+    }
+
+    void applyPlacementAnchors(Anchors& anchors, int placement)
+    {
+        // The vertical edge, then the horizontal one.
+        struct Pair
+        {
+            int placement;
+            Fw::AnchorEdge vertical;
+            Fw::AnchorEdge horizontal;
+        };
+        static constexpr Pair Pairs[] = {
+            {Fw::AlignTopLeft, AnchorTop, AnchorLeft},
+            {Fw::AlignTopRight, AnchorTop, AnchorRight},
+            {Fw::AlignBottomLeft, AnchorBottom, AnchorLeft},
+            {Fw::AlignBottomRight, AnchorBottom, AnchorRight},
+            {Fw::AlignTopCenter, AnchorTop, AnchorHorizontalCenter},
+            {Fw::AlignBottomCenter, AnchorBottom, AnchorHorizontalCenter},
+            {Fw::AlignLeftCenter, AnchorVerticalCenter, AnchorLeft},
+            {Fw::AlignRightCenter, AnchorVerticalCenter, AnchorRight},
+            {Fw::AlignCenter, AnchorVerticalCenter, AnchorHorizontalCenter},
+        };
+        for (const Pair& pair : Pairs)
+            if (pair.placement == placement) {
+                anchors.toParent(pair.horizontal);
+                anchors.toParent(pair.vertical);
+            }
+    }
+}
+
 void UIWidget::updateHtmlPlacement()
 {
-    if (!isOnHtml() || !m_htmlLayoutEnabled || !getParent())
+    const UIWidgetPtr parent = getParent();
+    if (!isOnHtml() || !m_htmlLayoutEnabled || !parent)
         return;
+    breakAnchors();
+    if (m_display == DisplayType::None || !getAnchoredLayout())
+        return;
+    Anchors anchors{*this};
+
+    if (m_placement != 0) {
+        applyPlacementAnchors(anchors, m_placement);
+        return;
+    }
+
+    const DisplayType parentDisplay = parent->getDisplay();
+    if (parentDisplay == DisplayType::TableCell) {
+        const int horizontal = getTableTextAlign(getTableStyle(*this, "text-align"));
+        const int vertical = getTableVerticalAlign(getTableStyle(*this, "vertical-align"));
+        anchors.toParent(horizontal == Fw::AlignCenter ? AnchorHorizontalCenter
+                         : horizontal == Fw::AlignRight ? AnchorRight
+                                                        : AnchorLeft);
+        anchors.toParent(vertical == 1 ? AnchorVerticalCenter : vertical == 2 ? AnchorBottom : AnchorTop);
+        return;
+    }
+
+    if (m_position == PositionType::Absolute) {
+        if (!m_insetRight.isSet() || m_insetLeft.isSet())
+            anchors.toParent(AnchorLeft);
+        if (m_insetRight.isSet())
+            anchors.toParent(AnchorRight);
+        if (!m_insetBottom.isSet() || m_insetTop.isSet())
+            anchors.toParent(AnchorTop);
+        if (m_insetBottom.isSet())
+            anchors.toParent(AnchorBottom);
+        return;
+    }
+
+    FloatType side = floatSide(m_float);
+    if (parentDisplay >= DisplayType::Flex && parentDisplay <= DisplayType::TableRow)
+        side = FloatType::None;
+    const FlowContext context = computeFlowContext(*this, side);
+    const bool inlineLevel = cssbox::isInlineLevel(m_display);
+
+    // A text-aligned container.
+    if (parentDisplay == DisplayType::Block || parentDisplay == DisplayType::InlineBlock) {
+        bool horizontal = true;
+        if (!inlineLevel) {
+            switch (parent->getJustifyItems()) {
+            case JustifyItemsType::Center:
+                anchors.toParent(AnchorHorizontalCenter);
+                break;
+            case JustifyItemsType::Start:
+                anchors.toParent(AnchorLeft);
+                break;
+            case JustifyItemsType::End:
+                anchors.toParent(AnchorRight);
+                break;
+            default:
+                horizontal = false;
+                break;
+            }
+        } else {
+            const bool sameLine = context.prevFlow && cssbox::isInlineLevel(context.prevFlow->getDisplay());
+            const int align = parent->getTextAlign();
+            if (align == Fw::AlignCenter || align == Fw::AlignLeft) {
+                if (sameLine)
+                    anchors.to(AnchorLeft, context.prevFlow, AnchorRight);
+                else
+                    anchors.toParent(align == Fw::AlignCenter ? AnchorHorizontalCenter : AnchorLeft);
+            } else if (align == Fw::AlignRight) {
+                if (sameLine)
+                    addAnchor(AnchorRight, "next", AnchorLeft);
+                else
+                    anchors.toParent(AnchorRight);
+            } else {
+                horizontal = false;
+            }
+        }
+
+        const bool centred = parentDisplay == DisplayType::InlineBlock ? nodeStyle(*parent, "vertical-align") == "middle"
+                                                                        : nodeStyle(*parent, "align-items") == "center";
+        if (centred) {
+            anchors.toParent(AnchorVerticalCenter);
+            return;
+        }
+        if (horizontal) {
+            if (!context.prevFlow)
+                anchors.toParent(AnchorTop);
+            else if (inlineLevel && cssbox::isInlineLevel(context.prevFlow->getDisplay()))
+                anchors.to(AnchorTop, context.prevFlow, AnchorTop);
+            else
+                anchors.to(AnchorTop, context.prevFlow, AnchorBottom);
+            return;
+        }
+    }
+
+    const bool cleared = applyClear(anchors, context, m_clear);
+    if (side == FloatType::Left || side == FloatType::Right) {
+        placeFloat(anchors, context, cleared, side);
+        return;
+    }
+    switch (parentDisplay) {
+    case DisplayType::Flex:
+    case DisplayType::InlineFlex:
+        return;
+    case DisplayType::Grid:
+    case DisplayType::InlineGrid:
+    case DisplayType::TableColumnGroup:
+    case DisplayType::TableColumn:
+    case DisplayType::TableCaption:
+        placeSideBySide(anchors, context, cleared);
+        return;
+    case DisplayType::Table:
+        if (m_display == DisplayType::TableCaption) {
+            anchors.toParent(AnchorLeft);
+            anchors.toParent(AnchorRight);
+            anchors.toParent(AnchorTop);
+        } else if (m_display == DisplayType::TableColumnGroup || m_display == DisplayType::TableColumn) {
+            anchors.toParent(AnchorLeft);
+            anchors.toParent(AnchorTop);
+            anchors.toParent(AnchorBottom);
+        } else {
+            placeAcross(anchors, context, cleared);
+        }
+        return;
+    case DisplayType::TableRowGroup:
+    case DisplayType::TableHeaderGroup:
+    case DisplayType::TableFooterGroup:
+        placeAcross(anchors, context, cleared);
+        return;
+    case DisplayType::TableRow:
+        anchors.toParent(AnchorTop);
+        if (context.prevFlow)
+            anchors.to(AnchorLeft, context.prevFlow, AnchorRight);
+        else
+            anchors.toParent(AnchorLeft);
+        return;
+    default:
+        if (inlineLevel)
+            placeInline(anchors, context, cleared);
+        else
+            placeBlock(anchors, context, cleared);
+    }
 }

@@ -9,6 +9,7 @@
 #include "kzml/kzmlexception.h"
 #include "kzml/kzmlnode.h"
 #include "stdext/string.h"
+#include "ui/uihtmlnodeaccess.h"
 #include "ui/uistylekeyregistrations.h"
 #include "ui/uistylekeys.h"
 #include "ui/uiwidget.h"
@@ -215,6 +216,13 @@ void uistylekeys::registerCssStyleKeys(UIStyleKeyRegistry& registry)
         w.setJustifyItems(lookUp(n->value(), JustifyItemsWords, JustifyItemsType::Normal));
     });
     add("line-height", [](UIWidget& w, Node n) { w.setLineHeight(n->value()); });
+    // An element that shows its node's text in place of its child widgets.
+    add("inherit-text", [](UIWidget& w, Node n) {
+        if (!w.isOnHtml() || !n->value<bool>())
+            return;
+        w.setText(htmlNodeAccess().textContent(*w.getHtmlNode()));
+        w.destroyChildren();
+    });
     add("width", [](UIWidget& w, Node n) { w.applyCssSize(true, n->value()); });
     add("height", [](UIWidget& w, Node n) { w.applyCssSize(false, n->value()); });
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "htmllayouttesting.h"
 #include "htmltesting.h"
+#include "ui/uianchorlayout.h"
 
 namespace
 {
@@ -16,7 +18,11 @@ class HtmlLayoutTest : public testing::Test
 protected:
     // Initialised once per process: a dispatcher does not start again after
     // its shutdown.
-    static void SetUpTestSuite() { g_dispatcher.init(); }
+    static void SetUpTestSuite()
+    {
+        g_dispatcher.init();
+        installHtmlLayoutAccess();
+    }
     void TearDown() override { htmllayouttest::flush(); }
 };
 
@@ -174,14 +180,6 @@ const LayoutCase SizeCases[] = {
      R"(<div id="p" style="width:fit-content; height:fit-content">
           <span style="width:40px; height:10px"></span><span style="width:30px; height:12px"></span></div>)",
      {{"p", "70x12"}}},
-    {"AbsoluteBetweenInsets",
-     R"(<div style="position:relative; width:300px; height:200px">
-          <div id="a" style="position:absolute; left:10px; right:10px; top:5px; height:20px"></div></div>)",
-     {{"a", "280x20"}}},
-    {"AbsoluteBetweenPercentInsets",
-     R"(<div style="position:relative; width:200px; height:100px">
-          <div id="a" style="position:absolute; left:10%; right:25%; top:10%; bottom:10%"></div></div>)",
-     {{"a", "130x80"}}},
     {"TableCellsShareWidth",
      R"(<table style="width:100px"><tr><td id="a"></td><td id="b"></td><td id="c"></td></tr></table>)",
      {{"a", "34x0"}, {"b", "33x0"}, {"c", "33x0"}}},
@@ -196,16 +194,41 @@ const LayoutCase SizeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HtmlLayoutCases, testing::ValuesIn(SizeCases), htmltest::CaseName());
 
-TEST_F(HtmlLayoutTest, AbsoluteOffsetsStayApartFromTheMargins)
+// An absolute box is sized by the box sizing and placed by its anchors;
+// the size it computed and the offsets it solved are its own, and a second
+// pass gives the same (the CSS margins are never overwritten).
+TEST_F(HtmlLayoutTest, AbsoluteBoxesSolveTheirSizeAndOffsets)
 {
-    const htmllayouttest::Document document = htmllayouttest::build(
-        R"(<div style="position:relative; width:300px; height:100px">
-             <div id="a" style="position:absolute; left:10px; right:10px; bottom:4px; height:20px; margin:0 3 0 2"></div></div>)");
-    const UIWidgetPtr box = document["a"];
-    EXPECT_EQ(box->getWidth(), 275);
-    EXPECT_EQ(box->getMarginLeft(), 2);
-    EXPECT_EQ(box->getMarginRight(), 3);
-    EXPECT_EQ(box->getHtmlOffsets(), (HtmlOffsets{0, 10, 4, 10})) << "only the insets given are offsets";
+    struct AbsoluteCase
+    {
+        std::string html;
+        std::string size;
+        HtmlOffsets offsets;
+        std::string margins;
+    };
+    for (const AbsoluteCase& row : {
+             AbsoluteCase{R"(<div style="position:relative; width:300px; height:200px">
+                             <div id="a" style="position:absolute; left:10px; right:10px; top:5px; height:20px"></div></div>)",
+                          "280x20", {5, 10, 0, 10}, "0 0 0 0"},
+             AbsoluteCase{R"(<div style="position:relative; width:200px; height:100px">
+                             <div id="a" style="position:absolute; left:10%; right:25%; top:10%; bottom:10%"></div></div>)",
+                          "130x80", {10, 50, 10, 20}, "0 0 0 0"},
+             AbsoluteCase{R"(<div style="position:relative; width:300px; height:100px">
+                             <div id="a" style="position:absolute; left:10px; right:10px; bottom:4px; height:20px; margin:0 3 0 2"></div></div>)",
+                          "275x20", {0, 10, 4, 10}, "0 3 0 2"},
+         }) {
+        const htmllayouttest::Document document = htmllayouttest::build(row.html);
+        const UIWidgetPtr box = document["a"];
+        for (int pass = 1; pass <= 2; ++pass) {
+            EXPECT_EQ(fmt::format("{}x{}", box->getCssWidth().computed, box->getCssHeight().computed), row.size)
+                << row.html << " on pass " << pass;
+            EXPECT_EQ(box->getHtmlOffsets(), row.offsets) << row.html;
+            EXPECT_EQ(fmt::format("{} {} {} {}", box->getMarginTop(), box->getMarginRight(), box->getMarginBottom(),
+                                  box->getMarginLeft()),
+                      row.margins);
+            htmllayouttest::layOut(document);
+        }
+    }
 }
 
 TEST_F(HtmlLayoutTest, CssWidthRecordsPaddingsAndTheDeclaredText)
@@ -217,6 +240,29 @@ TEST_F(HtmlLayoutTest, CssWidthRecordsPaddingsAndTheDeclaredText)
     EXPECT_EQ(width.value, 116);
     EXPECT_EQ(width.computed, 100);
     EXPECT_EQ(document.root->getChildren()[0]->getStyles()["styles"]["width"].value, "100px");
+}
+
+TEST_F(HtmlLayoutTest, InheritTextShowsTheNodesTextInPlaceOfChildren)
+{
+    const HtmlNodePtr root = html::parse("<div>Hello <b>world</b></div>");
+    const auto apply = [](const UIWidgetPtr& widget, const char* value) {
+        const KZMLNodePtr style = KZMLNode::create("div");
+        style->addChild(KZMLNode::create("inherit-text", value));
+        widget->applyStyle(style);
+    };
+    for (const char* value : {"true", "false"}) {
+        auto widget = std::make_shared<UIWidget>();
+        widget->setHtmlNode(root->getChildren()[0]);
+        widget->addChild(std::make_shared<UIWidget>());
+        apply(widget, value);
+        const bool on = std::string(value) == "true";
+        EXPECT_EQ(widget->getText(), on ? "Hello world" : "");
+        EXPECT_EQ(widget->getChildCount(), on ? 0 : 1);
+    }
+    auto outside = std::make_shared<UIWidget>();
+    outside->addChild(std::make_shared<UIWidget>());
+    apply(outside, "true");
+    EXPECT_EQ(outside->getChildCount(), 1) << "only widgets of documents take their node's text";
 }
 
 // The table pass alone, on a tree not laid out yet.
@@ -255,5 +301,110 @@ TEST_F(HtmlLayoutTest, TableGridFollowsSpans)
         EXPECT_EQ(fmt::format("{}x{}", widget->getWidth(), widget->getHeight()), row.size) << row.html;
     }
 }
+
+// The anchors a widget's placement gave it, sorted: "edge:hooked.edge".
+std::string anchorsOf(const UIWidgetPtr& widget)
+{
+    static const char* const Edges[] = {"none", "top", "bottom", "left", "right", "vcenter", "hcenter"};
+    const UIAnchorLayoutPtr layout = widget->getAnchoredLayout();
+    const UIAnchorGroupPtr group = layout ? layout->getAnchorGroup(widget) : nullptr;
+    std::vector<std::string> anchors;
+    if (group)
+        for (const UIAnchorPtr& anchor : group->getAnchors())
+            anchors.push_back(fmt::format("{}:{}.{}", Edges[anchor->getAnchoredEdge()], anchor->getHookedWidgetId(),
+                                          Edges[anchor->getHookedEdge()]));
+    std::sort(anchors.begin(), anchors.end());
+    std::string text;
+    for (const std::string& anchor : anchors)
+        text += (text.empty() ? "" : " ") + anchor;
+    return text;
+}
+
+struct PlacementCase
+{
+    std::string name;
+    std::string html;
+    std::vector<Box> anchors;
+    // Runs before the first layout, for values no style key gives.
+    void (*prepare)(const htmllayouttest::Document&) = nullptr;
+};
+
+void alignParentLeft(const htmllayouttest::Document& document)
+{
+    document["p"]->setTextAlign(Fw::AlignLeft);
+}
+
+const PlacementCase PlacementCases[] = {
+    {"FirstInlineCentredNextChained", R"(<div id="p"><span id="a"></span><span id="b"></span></div>)",
+     {{"a", "hcenter:parent.hcenter top:parent.top"}, {"b", "left:a.right top:a.top"}}},
+    {"LeftAlignedInlineBlocksChain",
+     R"(<div id="p"><div id="a" style="display:inline-block"></div><div id="b" style="display:inline-block"></div></div>)",
+     {{"a", "left:parent.left top:parent.top"}, {"b", "left:a.right top:a.top"}}, alignParentLeft},
+    {"RightAlignedInlinesHookTheNext",
+     R"(<div id="p" style="text-align:right"><span id="a"></span><span id="b"></span></div>)",
+     {{"a", "right:parent.right top:parent.top"}, {"b", "right:next.left top:a.top"}},
+     [](const htmllayouttest::Document& document) { document["p"]->setTextAlign(Fw::AlignRight); }},
+    {"BlockBelowTheTallestOfTheLine",
+     R"(<div id="p"><span id="a" style="height:10px"></span><span id="b" style="height:20px"></span>
+          <span id="s" style="height:5px"></span><div id="c"></div></div>)",
+     {{"c", "left:parent.left top:b.bottom"}}, alignParentLeft},
+    {"BlocksStack", R"(<div id="p"><div id="a"></div><div id="b"></div></div>)",
+     {{"a", "left:parent.left top:parent.top"}, {"b", "left:parent.left top:a.bottom"}}},
+    {"JustifyItemsCentresBlocks", R"(<div id="p" style="justify-items:center"><div id="a"></div><div id="b"></div></div>)",
+     {{"a", "hcenter:parent.hcenter top:parent.top"}, {"b", "hcenter:parent.hcenter top:a.bottom"}}},
+    {"InlineThatDoesNotFitStartsALine",
+     R"(<div id="p" style="display:list-item; width:100px"><span id="a" style="width:60px"></span><span id="b" style="width:60px"></span></div>)",
+     {{"a", "left:parent.left top:parent.top"}, {"b", "left:parent.left top:a.bottom"}}},
+    {"InlineThatFitsFollows",
+     R"(<div id="p" style="display:list-item; width:100px"><span id="a" style="width:40px"></span><span id="b" style="width:60px"></span></div>)",
+     {{"b", "left:a.right top:a.top"}}},
+    {"LeftFloatsSideBySideAndClearGoesBelow",
+     R"(<div id="p"><div id="a" style="float:left"></div><div id="b" style="float:inline-start"></div>
+          <div id="c" style="clear:left"></div></div>)",
+     {{"a", "left:parent.left top:parent.top"}, {"b", "left:a.right top:a.top"}, {"c", "left:b.right right:parent.right top:b.bottom"}}},
+    {"RightFloatAfterABlockAlignsWithIt",
+     R"(<div id="p"><div id="l" style="float:left"></div><div id="a"></div><div id="r" style="float:right"></div></div>)",
+     {{"a", "left:l.right right:parent.right top:parent.top"}, {"r", "right:parent.right top:a.top"}}},
+    {"ClearBothTakesTheLowerFloat",
+     R"(<div id="p"><div id="l" style="float:left; height:10px"></div><div id="r" style="float:right; height:30px"></div>
+          <div id="c" style="clear:both"></div></div>)",
+     {{"c", "left:l.right right:parent.right top:r.bottom"}},
+     [](const htmllayouttest::Document& document) { document["r"]->setRect(Rect(0, 0, 10, 30)); }},
+    {"TableCellTakesItsRowsTextAlign",
+     R"(<table><tr style="text-align:center"><td id="c1"><div id="x"></div></td><td id="c2" style="vertical-align:bottom"><div id="y"></div></td></tr></table>)",
+     {{"x", "hcenter:parent.hcenter top:parent.top"}, {"y", "bottom:parent.bottom hcenter:parent.hcenter"}}},
+    {"TableRowsStackAndCellsChain",
+     R"(<table><tr id="r1"><td id="c1"></td><td id="c2"></td></tr><tr id="r2"></tr><caption id="t"></caption></table>)",
+     {{"r1", "left:parent.left right:parent.right top:parent.top"}, {"r2", "left:parent.left right:parent.right top:r1.bottom"},
+      {"c1", "left:parent.left top:parent.top"}, {"c2", "left:c1.right top:parent.top"},
+      {"t", "left:parent.left right:parent.right top:parent.top"}}},
+    {"AbsoluteToTheInsetsGiven",
+     R"(<div style="position:relative"><div id="x" style="position:absolute; right:5px; bottom:5px"></div>
+          <div id="y" style="position:absolute; left:0; right:0"></div></div>)",
+     {{"x", "bottom:parent.bottom right:parent.right"}, {"y", "left:parent.left right:parent.right top:parent.top"}}},
+    {"FlexChildrenGetNoAnchors", R"(<div style="display:flex"><div id="x" style="float:left"></div></div>)", {{"x", ""}}},
+    {"PlacementWins", R"(<div id="p"><div id="x" style="float:left"></div></div>)",
+     {{"x", "bottom:parent.bottom right:parent.right"}},
+     [](const htmllayouttest::Document& document) { document["x"]->setPlacement(Fw::AlignBottomRight); }},
+};
+
+class FlowPlacement : public HtmlLayoutTest, public testing::WithParamInterface<PlacementCase>
+{};
+
+TEST_P(FlowPlacement, AnchorsBoxes)
+{
+    const PlacementCase& row = GetParam();
+    const htmllayouttest::Document document = htmllayouttest::buildWithoutLayout(row.html);
+    if (row.prepare)
+        row.prepare(document);
+    htmllayouttest::layOut(document);
+    for (const Box& box : row.anchors) {
+        const UIWidgetPtr widget = document[box.id];
+        ASSERT_TRUE(widget) << box.id;
+        EXPECT_EQ(anchorsOf(widget), box.rect) << box.id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlowPlacement, testing::ValuesIn(PlacementCases), htmltest::CaseName());
 
 }

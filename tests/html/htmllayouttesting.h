@@ -105,13 +105,18 @@ inline Document buildWithoutLayout(std::string_view html, Size bodySize = Size(8
     return document;
 }
 
-// The same, laid out whole in document order.
-inline Document build(std::string_view html, Size bodySize = Size(800, 600))
+// Lays the whole tree out in document order.
+inline void layOut(const Document& document)
 {
-    Document document = buildWithoutLayout(html, bodySize);
     for (const UIWidgetPtr& widget : document.widgets)
         widget->scheduleHtmlUpdate(PendingHtmlLayout);
     flush();
+}
+
+inline Document build(std::string_view html, Size bodySize = Size(800, 600))
+{
+    Document document = buildWithoutLayout(html, bodySize);
+    layOut(document);
     return document;
 }
 
