@@ -8,6 +8,9 @@
 #include "common/logcapture.h"
 #include "events/eventdispatcher.h"
 #include "gltest.h"
+#include "graphics/drawpool.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/graphics.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "pngfixtures.h"
@@ -248,6 +251,46 @@ TEST_F(ParticleTextureTest, ATypesTextureIsUploadedSmoothWithMipmapsOnTheMainThr
     EXPECT_NE(texture->getId(), 0u);
     EXPECT_TRUE(texture->isSmooth());
     EXPECT_TRUE(texture->hasMipmaps());
+}
+
+TEST_F(ParticleTextureTest, TexturedParticlesDrawTheirTextureInTheirCompositionMode)
+{
+    writeFile(m_dir.path() / "spark.png", pngfixtures::solidPng(4, 255, 255, 0));
+    writeFile(m_dir.path() / "test.kzps", "Particle\n  name: textured\n  texture: spark.png\n"
+                                          "  composition-mode: multiply\n  colors: white\n  size: 8 8\n"
+                                          "  position-radius: 0\n  velocity: 0\n  acceleration: 0\n  duration: -1\n"
+                                          "Effect\n  name: glow\n  System\n    Emitter\n"
+                                          "      particle-type: textured\n      position: 20 20\n      burst-count: 1\n");
+    ASSERT_TRUE(g_particles.importParticle("test"));
+    g_clock.setMicros(1'000'000);
+    const ParticleEffectPtr effect = g_particles.createEffect("glow");
+    g_clock.setMicros(1'020'000);
+    g_particles.poll();
+
+    initSmallDrawPools();
+    const Size window = g_graphics.getViewportSize();
+    g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(window);
+    g_drawPool.preDraw(
+        DrawPoolType::FOREGROUND,
+        [&] {
+            g_drawPool.addFilledRect(Rect(0, 0, 64, 64), Color::pink);
+            effect->render();
+            g_drawPool.addFilledRect(Rect(40, 16, 8, 8), Color::green);
+        },
+        Rect(0, 0, window.width(), window.height()), Rect(), Color::alpha);
+    g_drawPool.draw();
+    const auto at = [&](int x, int y) {
+        Rgba rgba = pixelAt(Point(x, y), window.height());
+        rgba[3] = 255;
+        return rgba;
+    };
+    // The yellow texture multiplied with the magenta under it (drawn
+    // plainly it would stay yellow): the 8 × 8 square centred on (20, 20).
+    EXPECT_TRUE(rgbaNear(at(16, 16), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(23, 23), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(24, 24), {255, 0, 255, 255}));
+    // The mode was for the particle only.
+    EXPECT_TRUE(rgbaNear(at(44, 20), {0, 255, 0, 255}));
 }
 
 } // namespace
