@@ -12,7 +12,6 @@
 #include "graphics/bitmapfont.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
-#include "graphics/fontmanager.h"
 #include "graphics/painter.h"
 #include "kzml/kzmlnode.h"
 #include "platform/platformwindow.h"
@@ -77,8 +76,6 @@ namespace
         graph.infoBox.moveTo(graph.infoBox.left(), top);
         centreInBox(graph);
     }
-
-    const BitmapFontPtr& widgetFont() { return g_fonts.getDefaultFont(); }
 }
 
 std::string UIGraph::formatNumber(int value)
@@ -277,7 +274,7 @@ bool UIGraph::updateGraphInfo(Graph& graph)
     graph.infoValueText = fmt::format("{} {}", graph.infoText, formatNumber(value));
 
     const double y = heightOf(area, rangeOf(graph.values), value);
-    const BitmapFontPtr& font = widgetFont();
+    const BitmapFontPtr& font = getBitmapFont();
     const Size text = font ? font->calculateTextRectSize(graph.infoValueText) : Size(0, 0);
     const int top = static_cast<int>(y - (text.height() + 8) / 2.0);
     int left = 0;
@@ -384,7 +381,7 @@ void UIGraph::drawInfo()
     }
     if (changed)
         updateInfoBoxes();
-    const BitmapFontPtr& font = widgetFont();
+    const BitmapFontPtr& font = getBitmapFont();
     for (const Graph& graph : m_graphs) {
         if (!shown(graph))
             continue;
@@ -403,7 +400,7 @@ void UIGraph::drawInfo()
 
 void UIGraph::drawTitleAndLabels() const
 {
-    const BitmapFontPtr& font = widgetFont();
+    const BitmapFontPtr& font = getBitmapFont();
     if (!font)
         return;
     const Rect padding = getPaddingRect();
