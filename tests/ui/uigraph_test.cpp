@@ -124,6 +124,13 @@ protected:
             m_graph->addValue(index, value, false);
     }
 
+    // The graph's drawing alone, recorded whether or not the widget lies
+    // on the window (the tree does not draw a widget off it).
+    void recordAlone()
+    {
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, [this] { m_graph->drawSelf(DrawPoolType::FOREGROUND); });
+    }
+
     std::shared_ptr<UIGraph> m_graph;
 };
 
@@ -185,7 +192,7 @@ TEST_F(UIGraphTest, TheHoverInfoShowsTheValueUnderTheMouseAndKeepsBoxesApart)
     addGraph({10, 0, 5}, Color::red);
     addGraph({10, 3, 3}, Color::blue);
     m_graph->setState(Fw::HoverState, true);
-    drawFrame();
+    recordAlone();
     const int left = mouseX + 50;
     const auto& first = m_graph->getGraphs()[0];
     const auto& second = m_graph->getGraphs()[1];
@@ -202,10 +209,9 @@ TEST_F(UIGraphTest, TheHoverInfoShowsTheValueUnderTheMouseAndKeepsBoxesApart)
     EXPECT_EQ(second.infoBox.top(), first.infoBox.bottom() + 2);
     EXPECT_EQ(second.infoBox.height(), first.infoBox.height());
 
-    // Left of the mouse, the info shows the last value (recorded alone: the
-    // tree would not draw a widget off the window).
+    // Left of the mouse, the info shows the last value.
     m_graph->setRect(Rect(mouseX - 200, 10, 101, 41));
-    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [this] { m_graph->drawSelf(DrawPoolType::FOREGROUND); });
+    recordAlone();
     EXPECT_EQ(m_graph->getGraphs()[0].infoIndex, 2);
     EXPECT_EQ(m_graph->getGraphs()[0].infoValueText, "Value:  5");
 }
