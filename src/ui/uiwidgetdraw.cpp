@@ -40,7 +40,8 @@ void UIWidget::draw(const Rect& visibleRect, DrawPoolType drawPane)
     if (!pool)
         return;
 
-    const bool clipping = isClipping();
+    const bool clipping = isClipping() || (isOnHtml() && (m_overflow == OverflowType::Scroll ||
+                                                          m_overflow == OverflowType::Clip));
     const Rect oldClipRect = pool->getClipRect();
     if (clipping)
         pool->setClipRect(visibleRect);
@@ -97,12 +98,18 @@ void UIWidget::drawChildren(const Rect& visibleRect, DrawPoolType drawPane)
 {
     DrawPool* pool = g_drawPool.getCurrentPool();
     for (const UIWidgetPtr& child : m_children) {
-        if (!child->isExplicitlyVisible() || child->getOpacity() <= TransparentBelow || !child->getRect().isValid())
+        if (!child->isExplicitlyVisible() || child->getOpacity() <= TransparentBelow ||
+            child->getDisplay() == DisplayType::None || (!child->isOnHtml() && !child->getRect().isValid()))
             continue;
 
-        const Rect childVisibleRect = visibleRect.intersection(child->getRect());
-        if (!childVisibleRect.isValid())
-            continue;
+        Rect childVisibleRect = visibleRect.intersection(child->getRect());
+        if (!childVisibleRect.isValid()) {
+            // An HTML box whose overflow is visible lets its children show
+            // outside it; other widgets cull them.
+            if (!isOnHtml() || m_overflow != OverflowType::Visible)
+                continue;
+            childVisibleRect = visibleRect;
+        }
 
         const float oldOpacity = pool->getOpacity();
         // The smallest opacity on the path from the root holds, not the product.
