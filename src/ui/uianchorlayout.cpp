@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/logger.h"
+#include "ui/uianchorhtml.h"
+#include "ui/uicss.h"
 #include "ui/uiwidget.h"
 
 UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetPtr& parent)
@@ -172,13 +174,23 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
     }
     group->setPlacing(true);
 
+    const bool html = widget->isOnHtml();
+    const anchorhtml::Line line = html ? anchorhtml::lineOf(*widget, *parent) : anchorhtml::Line{};
+    const bool absolute = html && widget->getPositionType() == PositionType::Absolute;
+    const UIWidgetPtr containingBlock = absolute ? widget->getContainingBlock() : nullptr;
+
     Placement placement{widget->getRect()};
     // By index: placing a hooked sibling runs code that may change the list.
     for (size_t i = 0; i < group->getAnchors().size(); ++i) {
         const UIAnchorPtr anchor = group->getAnchors()[i];
         if (anchor->getHookedEdge() == Fw::AnchorNone)
             continue;
-        const UIWidgetPtr hooked = anchor->getHookedWidget(widget, parent);
+        const Fw::AnchorEdge edge = anchor->getAnchoredEdge();
+        // An absolute box hangs the edges whose insets it has on its
+        // containing block.
+        const UIWidgetPtr ref =
+            absolute && anchorhtml::usesContainingBlock(*widget, edge) ? containingBlock : parent;
+        const UIWidgetPtr hooked = anchor->getHookedWidget(widget, ref);
         if (!hooked)
             continue;
         // A hooked sibling takes its final place before it is read.
@@ -186,12 +198,16 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             if (const UIAnchorGroupPtr hookedGroup = getAnchorGroup(hooked); hookedGroup && !hookedGroup->isUpdated())
                 updateWidget(hooked, hookedGroup);
 
-        const int point = anchor->getHookedPoint(hooked, parent);
+        const int point = anchor->getHookedPoint(hooked, ref);
+        const bool hookedIsRef = hooked == ref;
+        const bool crossEdge = edge != anchor->getHookedEdge();
         Rect& rect = placement.rect;
-        switch (anchor->getAnchoredEdge()) {
+        switch (edge) {
             case Fw::AnchorHorizontalCenter: {
+                const int offset = html ? anchorhtml::horizontalCenterOffset(*widget, line)
+                                        : widget->getMarginLeft() - widget->getMarginRight();
                 const int width = rect.right() - rect.left();
-                rect.setLeft(point - width / 2 + widget->getMarginLeft() - widget->getMarginRight());
+                rect.setLeft(point - width / 2 + offset);
                 rect.setRight(rect.left() + width);
                 placement.horizontalMoved = true;
                 break;
@@ -203,11 +219,24 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
                 placement.verticalMoved = true;
                 break;
             }
-            case Fw::AnchorLeft: placement.setEdge(Fw::AnchorLeft, point + widget->getMarginLeft()); break;
-            case Fw::AnchorRight: placement.setEdge(Fw::AnchorRight, point - widget->getMarginRight()); break;
-            case Fw::AnchorTop: placement.setEdge(Fw::AnchorTop, point + widget->getMarginTop()); break;
-            case Fw::AnchorBottom: placement.setEdge(Fw::AnchorBottom, point - widget->getMarginBottom()); break;
-            case Fw::AnchorNone: break;
+            case Fw::AnchorLeft:
+                placement.setEdge(edge, point + (html ? anchorhtml::leftOffset(*widget, *hooked, hookedIsRef, crossEdge)
+                                                      : widget->getMarginLeft()));
+                break;
+            case Fw::AnchorRight:
+                placement.setEdge(edge, point - (html ? anchorhtml::rightOffset(*widget, *hooked)
+                                                      : widget->getMarginRight()));
+                break;
+            case Fw::AnchorTop:
+                placement.setEdge(edge, point + (html ? anchorhtml::topOffset(*widget, *hooked, hookedIsRef, crossEdge, line)
+                                                      : widget->getMarginTop()));
+                break;
+            case Fw::AnchorBottom:
+                placement.setEdge(edge, point - (html ? anchorhtml::bottomOffset(*widget, *hooked, hookedIsRef)
+                                                      : widget->getMarginBottom()));
+                break;
+            case Fw::AnchorNone:
+                break;
         }
     }
 
