@@ -1,10 +1,13 @@
 #include "ui/uistylekeys.h"
 
+#include "core/logger.h"
 #include "ui/uistylekeyregistrations.h"
 
 void UIStyleKeys::add(std::string_view key, UIStyleKeyHandler handler)
 {
-    m_keys.insert_or_assign(std::string(key), handler);
+    // Two files taking one key would leave one of them silently unused.
+    if (!m_keys.try_emplace(std::string(key), handler).second)
+        g_logger.error("style key '{}' is registered twice; the first registration holds", key);
 }
 
 void UIStyleKeys::addPrefix(std::string_view prefix, UIStyleKeyHandler handler)

@@ -29,6 +29,7 @@ using UIStyleKeyHandler = void (*)(UIWidget& widget, const KZMLNodePtr& node);
 class UIStyleKeys
 {
 public:
+    // A key already taken keeps its handler; the second is logged.
     void add(std::string_view key, UIStyleKeyHandler handler);
     void addPrefix(std::string_view prefix, UIStyleKeyHandler handler);
     // Null for a tag no key of this parser takes.

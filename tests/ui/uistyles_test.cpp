@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "common/logcapture.h"
 #include "kzml/kzmlnode.h"
 #include "ui/uimanager.h"
+#include "ui/uistylekeys.h"
+#include "ui/uiwidget.h"
 
 namespace
 {
@@ -50,6 +53,32 @@ TEST_F(UIStylesTest, DeclarationsFromANodeSkipOtherChildrenAndStopAtAnUnknownBas
     EXPECT_FALSE(g_ui.getStyle("Window"));
     EXPECT_FALSE(g_ui.getStyle("Broken"));
     EXPECT_FALSE(g_ui.getStyle("Later"));
+}
+
+} // namespace
+
+namespace
+{
+
+void markRed(UIWidget& widget, const KZMLNodePtr&) { widget.setColor(Color::red); }
+void markBlue(UIWidget& widget, const KZMLNodePtr&) { widget.setColor(Color::blue); }
+
+TEST(UIStyleKeysTest, EveryKeyHasOneHandlerAndASecondRegistrationIsReported)
+{
+    LogCapture log;
+    // The program's own tables: no key is taken twice.
+    const UIStyleKeys& base = uiStyleKeys().keys(UIStyleParser::Base);
+    EXPECT_TRUE(base.find("color"));
+    EXPECT_TRUE(base.find("anchors.top"));
+    EXPECT_FALSE(base.find("no-such-key"));
+    EXPECT_EQ(log.text().find("registered twice"), std::string::npos) << log.text();
+
+    UIStyleKeys keys;
+    keys.add("tint", markRed);
+    LogCapture second;
+    keys.add("tint", markBlue);
+    EXPECT_NE(second.text().find("style key 'tint' is registered twice"), std::string::npos) << second.text();
+    EXPECT_EQ(keys.find("tint"), &markRed);
 }
 
 } // namespace
