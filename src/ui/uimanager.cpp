@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/global.h"
 #include "core/stats.h"
@@ -12,6 +13,7 @@
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "platform/platformwindow.h"
+#include "ui/uitextevent.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -55,6 +57,7 @@ void UIManager::terminate()
     m_draggingWidget = nullptr;
     m_hoveredWidget = nullptr;
     m_pressedWidget = nullptr;
+    m_hoveredText.clear();
 }
 
 void UIManager::resize(const Size& size)
@@ -69,8 +72,10 @@ void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
         m_keyboardReceiver = m_rootWidget;
     if (m_mouseReceiver == widget)
         m_mouseReceiver = m_rootWidget;
-    if (m_hoveredWidget == widget)
+    if (m_hoveredWidget == widget) {
         updateHoveredWidget();
+        updateHoveredText();
+    }
     if (m_pressedWidget == widget)
         changePressedWidget(nullptr, Point(), true);
     // No drop target is searched at the origin.
@@ -173,6 +178,7 @@ void UIManager::mouseMove(const InputEvent& event)
     }
 
     updateHoveredWidget(true);
+    updateHoveredText(true);
 
     if (const UIWidgetPtr dragging = m_draggingWidget; dragging && dragging->onDragMove(point, event.mouseMoved))
         return;
@@ -258,6 +264,10 @@ void UIManager::updateHoveredWidget(bool now)
     if (old) {
         old->updateState(Fw::HoverState);
         old->onHoverChange(false);
+        if (old->hasEventListener(Fw::EventTextHover) && !m_hoveredText.empty()) {
+            old->onTextHoverChange(m_hoveredText, false);
+            m_hoveredText.clear();
+        }
     }
     if (hovered) {
         hovered->updateState(Fw::HoverState);
@@ -265,8 +275,33 @@ void UIManager::updateHoveredWidget(bool now)
     }
 }
 
+void UIManager::updateHoveredText(bool now)
+{
+    if (!m_hoveredWidget || (!now && m_textHoverUpdateScheduled))
+        return;
+    if (!now) {
+        m_textHoverUpdateScheduled = true;
+        g_dispatcher.deferEvent([this] { updateHoveredText(true); });
+        return;
+    }
+    m_textHoverUpdateScheduled = false;
+    if (!m_rootWidget || !m_hoveredWidget->hasEventListener(Fw::EventTextHover))
+        return;
+    const std::string text = m_hoveredWidget->getTextByPos(g_window.getMousePosition());
+    if (text == m_hoveredText)
+        return;
+    const std::string old = std::exchange(m_hoveredText, text);
+    const UIWidgetPtr hovered = m_hoveredWidget;
+    if (!old.empty())
+        hovered->onTextHoverChange(old, false);
+    if (!text.empty())
+        hovered->onTextHoverChange(text, true);
+}
+
 void UIManager::updateHoverUnderMouse(const UIWidgetPtr& widget)
 {
-    if (widget && widget->containsPoint(g_window.getMousePosition()))
+    if (widget && widget->containsPoint(g_window.getMousePosition())) {
         updateHoveredWidget();
+        updateHoveredText();
+    }
 }

@@ -78,6 +78,9 @@ public:
     bool changeDraggingWidget(const UIWidgetPtr& newWidget, const Point& point);
     // Now, or once on the next dispatcher turn however often it is asked.
     void updateHoveredWidget(bool now = false);
+    // The text event under the pointer in the hovered widget, when it
+    // listens for text hover.
+    void updateHoveredText(bool now = false);
     // A change of the tree under the mouse: the hover follows next turn.
     void updateHoverUnderMouse(const UIWidgetPtr& widget);
 
@@ -102,6 +105,8 @@ private:
     UIWidgetPtr m_pressedWidget;
     bool m_hoverUpdateScheduled{false};
     bool m_drawDebugBoxes{false};
+    bool m_textHoverUpdateScheduled{false};
+    std::string m_hoveredText;
 };
 
 extern UIManager& g_ui;

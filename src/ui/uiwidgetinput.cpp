@@ -4,6 +4,7 @@
 #include "lua/luainterface.h"
 #include "ui/uiluaarguments.h"
 #include "ui/uimanager.h"
+#include "ui/uitextevent.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -231,6 +232,11 @@ bool UIWidget::onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direc
 
 bool UIWidget::onClick(const Point& mousePos)
 {
+    if (hasEventListener(Fw::EventTextClick) && g_lua.isInitialized()) {
+        const std::string text = getTextByPos(mousePos);
+        if (!text.empty())
+            callLuaField("onTextClick", text, PointArgument{mousePos});
+    }
     return handledByLua(*this, "onClick", PointArgument{mousePos});
 }
 

@@ -4,6 +4,7 @@
 #include "stdext/string.h"
 #include "ui/uistylekeyregistrations.h"
 #include "ui/uistylekeys.h"
+#include "ui/uitextevent.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -12,9 +13,9 @@ namespace
     int listenerBit(const std::string& word)
     {
         if (word == "text-click")
-            return 1;
+            return Fw::EventTextClick;
         if (word == "text-hover")
-            return 2;
+            return Fw::EventTextHover;
         return 0;
     }
 }
