@@ -87,7 +87,8 @@ void UIWidget::drawSelf(DrawPoolType drawPane)
         inDrawOrder(getDrawOrder(Fw::BackgroundLayer), [&] { drawBackground(m_rect); });
     inDrawOrder(getDrawOrder(Fw::ImageLayer), [&] { drawImage(m_rect); });
     inDrawOrder(getDrawOrder(Fw::IconLayer), [&] { drawIcon(m_rect); });
-    inDrawOrder(getDrawOrder(Fw::TextLayer), [&] { drawText(m_rect); });
+    // The text keeps its own draw order.
+    drawText(m_rect);
     inDrawOrder(getDrawOrder(Fw::BorderLayer), [&] { drawBorder(m_rect); });
 
     if (shaded)

@@ -13,6 +13,7 @@
 #include "graphics/gltest.h"
 #include "graphics/graphics.h"
 #include "graphics/pngfixtures.h"
+#include "graphics/shadermanager.h"
 #include "graphics/texturemanager.h"
 #include "resources/resourcemanager.h"
 #include "stdext/base64.h"
@@ -312,6 +313,22 @@ TEST_F(UIWidgetDrawTest, ALayerInALaterDrawOrderCoversLaterSiblings)
     drawFrame();
 
     expectPixels({{15, 110, Red}, {25, 110, Red}, {35, 110, Green}});
+}
+
+TEST_F(UIWidgetDrawTest, AShaderFoundAtTheNextTurnDrawsItsWidgetOnly)
+{
+    g_shaders.createFragmentShaderFromCode("allgreen", "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }");
+    const UIWidgetPtr shaded = widget(root(), Rect(10, 100, 20, 20), Color::red);
+    shaded->setShader("allgreen");
+    const UIWidgetPtr unknown = widget(root(), Rect(40, 100, 20, 20), Color::red);
+    unknown->setShader("no such shader");
+    EXPECT_FALSE(shaded->hasShader());
+    drawFrame();
+
+    EXPECT_TRUE(shaded->hasShader());
+    EXPECT_FALSE(unknown->hasShader());
+    expectPixels({{20, 110, Green}, {50, 110, Red}});
+    g_shaders.clear();
 }
 
 TEST_F(UIWidgetDrawTest, TheSmallestOpacityOnThePathHolds)
