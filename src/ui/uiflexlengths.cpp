@@ -153,13 +153,15 @@ void queueDescendantInvalidation(const UIWidgetPtr& widget)
     for (UIWidgetPtr parent = widget->getParent(); parent; parent = parent->getParent())
         if (queue->members.contains(parent.get()))
             return;
-    // The new entry covers its queued descendants.
-    std::erase_if(queue->list, [&](const UIWidgetPtr& entry) {
-        if (!entry->isDestroyed() && !isAncestorOf(entry, widget))
-            return false;
-        queue->members.erase(entry.get());
-        return true;
-    });
+    // The new entry covers its queued descendants; a widget without
+    // children has none (destroyed entries are passed over by the flush).
+    if (!widget->getChildren().empty())
+        std::erase_if(queue->list, [&](const UIWidgetPtr& entry) {
+            if (!entry->isDestroyed() && !isAncestorOf(entry, widget))
+                return false;
+            queue->members.erase(entry.get());
+            return true;
+        });
     queue->list.push_back(widget);
     queue->members.insert(widget.get());
 }

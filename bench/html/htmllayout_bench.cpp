@@ -1,0 +1,189 @@
+// One flex layout of 1,000 wrapping items and one table pass over 100 rows
+// of 10 cells, each against setting the rectangles they produce directly.
+// The container alternates between two widths, so every pass changes every
+// item.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "events/eventdispatcher.h"
+#include "html/htmllayoutaccess.h"
+#include "html/htmlnode.h"
+#include "ui/uiwidget.h"
+
+namespace
+{
+    constexpr int FlexItems = 1000;
+    constexpr int TableRows = 100;
+    constexpr int TableColumns = 10;
+
+    UIWidgetPtr makeHtmlWidget(UIWidget* parent, DisplayType display)
+    {
+        auto widget = std::make_shared<UIWidget>();
+        widget->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+        if (parent)
+            parent->addChild(widget);
+        widget->setDisplay(display);
+        return widget;
+    }
+
+    void setUpOnce()
+    {
+        static const bool done = [] {
+            g_dispatcher.init();
+            installHtmlLayoutAccess();
+            return true;
+        }();
+        benchmark::DoNotOptimize(done);
+    }
+
+    // Turns between the passes, outside the timing: geometry notices.
+    template<typename Pass>
+    void run(benchmark::State& state, int items, Pass pass)
+    {
+        int n = 0;
+        for (auto _ : state) {
+            pass(++n);
+            state.PauseTiming();
+            g_dispatcher.poll();
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * items);
+    }
+
+    struct FlexPanel
+    {
+        UIWidgetPtr body = std::make_shared<UIWidget>();
+        UIWidgetPtr container;
+        std::vector<UIWidgetPtr> items;
+
+        FlexPanel()
+        {
+            setUpOnce();
+            body->setRect(Rect(0, 0, 1000, 20000));
+            container = makeHtmlWidget(body.get(), DisplayType::Flex);
+            container->setFlexWrap(FlexWrap::Wrap);
+            container->setColumnGap(4);
+            container->setRowGap(4);
+            container->applyCssSize(true, "800px");
+            container->setCssSize(false, SizeUnit::FitContent, 0);
+            for (int i = 0; i < FlexItems; ++i) {
+                const UIWidgetPtr item = makeHtmlWidget(container.get(), DisplayType::Block);
+                item->setCssSize(true, SizeUnit::Px, 40 + i % 30);
+                item->setCssSize(false, SizeUnit::Px, 16 + i % 5);
+                item->setFlexGrow(static_cast<float>(i % 3));
+                items.push_back(item);
+            }
+            g_dispatcher.poll();
+        }
+
+        // A declared width: the container does not fill the body.
+        void flip(int pass) { container->applyCssSize(true, pass % 2 ? "700px" : "800px"); }
+    };
+
+    void BM_FlexLayout1000Items(benchmark::State& state)
+    {
+        FlexPanel panel;
+        run(state, FlexItems, [&](int pass) {
+            panel.flip(pass);
+            panel.container->layoutFlex();
+        });
+    }
+
+    // The reference: the rectangles both widths give, set one by one.
+    void BM_FlexRectanglesSetDirectly(benchmark::State& state)
+    {
+        FlexPanel panel;
+        std::vector<Rect> rects[2];
+        for (int width = 0; width < 2; ++width) {
+            panel.flip(width);
+            panel.container->layoutFlex();
+            for (const UIWidgetPtr& item : panel.items)
+                rects[width].push_back(item->getRect());
+        }
+        run(state, FlexItems, [&](int pass) {
+            panel.flip(pass);
+            const std::vector<Rect>& target = rects[pass % 2];
+            for (size_t i = 0; i < panel.items.size(); ++i)
+                panel.items[i]->setRect(target[i]);
+        });
+    }
+
+    struct Table
+    {
+        UIWidgetPtr body = std::make_shared<UIWidget>();
+        UIWidgetPtr table;
+        std::vector<UIWidgetPtr> rows;
+        std::vector<UIWidgetPtr> cells;
+
+        Table()
+        {
+            setUpOnce();
+            body->setRect(Rect(0, 0, 1000, 20000));
+            table = makeHtmlWidget(body.get(), DisplayType::Table);
+            table->applyCssSize(true, "900px");
+            table->setCssSize(false, SizeUnit::FitContent, 0);
+            for (int r = 0; r < TableRows; ++r) {
+                const UIWidgetPtr row = makeHtmlWidget(table.get(), DisplayType::TableRow);
+                row->setCssSize(true, SizeUnit::FitContent, 0);
+                row->setCssSize(false, SizeUnit::FitContent, 0);
+                rows.push_back(row);
+                for (int c = 0; c < TableColumns; ++c) {
+                    const UIWidgetPtr cell = makeHtmlWidget(row.get(), DisplayType::TableCell);
+                    cell->setCssSize(true, SizeUnit::FitContent, 0);
+                    cell->setCssSize(false, SizeUnit::Px, 12 + (r + c) % 7);
+                    cell->setPaddingLeft(2);
+                    cell->setPaddingRight(2);
+                    cells.push_back(cell);
+                }
+            }
+            g_dispatcher.poll();
+        }
+
+        void flip(int pass) { table->applyCssSize(true, pass % 2 ? "800px" : "900px"); }
+
+        void layOut()
+        {
+            table->layoutTable();
+            table->distributeTableColumns();
+        }
+    };
+
+    void BM_TableLayout100x10(benchmark::State& state)
+    {
+        Table table;
+        run(state, TableRows * TableColumns, [&](int pass) {
+            table.flip(pass);
+            table.layOut();
+        });
+    }
+
+    void BM_TableRectanglesSetDirectly(benchmark::State& state)
+    {
+        Table table;
+        std::vector<Rect> rects[2];
+        for (int width = 0; width < 2; ++width) {
+            table.flip(width);
+            table.layOut();
+            for (const UIWidgetPtr& widget : table.rows)
+                rects[width].push_back(widget->getRect());
+            for (const UIWidgetPtr& widget : table.cells)
+                rects[width].push_back(widget->getRect());
+        }
+        run(state, TableRows * TableColumns, [&](int pass) {
+            table.flip(pass);
+            const std::vector<Rect>& target = rects[pass % 2];
+            size_t i = 0;
+            for (const UIWidgetPtr& widget : table.rows)
+                widget->setRect(target[i++]);
+            for (const UIWidgetPtr& widget : table.cells)
+                widget->setRect(target[i++]);
+        });
+    }
+}
+
+BENCHMARK(BM_FlexLayout1000Items);
+BENCHMARK(BM_FlexRectanglesSetDirectly);
+BENCHMARK(BM_TableLayout100x10);
+BENCHMARK(BM_TableRectanglesSetDirectly);
