@@ -62,6 +62,7 @@ bool UIBoxLayout::placeChildren(bool vertical, bool reverse)
     int pen = reverse ? main.end(area) : main.start(area);
     // Margins, sizes and spacings of the visible children, all positive.
     int extent = 0;
+    bool anyVisible = false;
 
     // A copy: setRect may run code that changes the children.
     UIWidgetList children = parent->getChildrenList();
@@ -98,10 +99,15 @@ bool UIBoxLayout::placeChildren(bool vertical, bool reverse)
         const int placedSize = main.extent(child->getRect());
         pen += reverse ? -(leading + m_spacing) : trailing + placedSize + m_spacing;
         extent += leading + trailing + placedSize + m_spacing;
+        anyVisible = true;
     }
 
-    extent += -m_spacing + (vertical ? parent->getPaddingTop() + parent->getPaddingBottom()
-                                     : parent->getPaddingLeft() + parent->getPaddingRight());
+    // One spacing too many, when there was any: an empty box fits its
+    // paddings rather than less.
+    if (anyVisible)
+        extent -= m_spacing;
+    extent += vertical ? parent->getPaddingTop() + parent->getPaddingBottom()
+                       : parent->getPaddingLeft() + parent->getPaddingRight();
     if (m_fitChildren)
         fitParent(parent, extent, vertical);
     return changed;

@@ -109,6 +109,10 @@ const LayoutCase LayoutCases[] = {
      Rect(0, 0, 100, 200)},
     // The reverse extent counts every term positive: the parent fits its
     // content, whose first child then sits one pixel above the padding.
+    {"VerticalFitChildrenWithoutVisibleChildrenFitsThePaddings", VerticalSpacing5 + "    fit-children: true\n",
+     Rect(0, 0, 100, 200), 2,
+     {{Rect(50, 50, 10, 10), Rect(50, 50, 10, 10), "", {}, true}},
+     Rect(0, 0, 100, 4)},
     {"VerticalAlignBottomFitsTheParentToItsContent", VerticalSpacing5 + "    align-bottom: true\n    fit-children: true\n",
      Rect(0, 0, 100, 200), 2,
      {{Rect(0, 0, 10, 10), Rect(2, 1, 96, 10)},
