@@ -58,6 +58,8 @@ void UIManager::terminate()
     m_hoveredWidget = nullptr;
     m_pressedWidget = nullptr;
     m_hoveredText.clear();
+    m_hoveredChain.clear();
+    m_pressedChain.clear();
 }
 
 void UIManager::resize(const Size& size)
@@ -81,6 +83,10 @@ void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
     // No drop target is searched at the origin.
     if (m_draggingWidget == widget)
         changeDraggingWidget(nullptr, Point());
+    if (widget->isOnHtml()) {
+        std::erase(m_pressedChain, widget);
+        std::erase(m_hoveredChain, widget);
+    }
 }
 
 void UIManager::inputEvent(const InputEvent& event)
@@ -127,9 +133,13 @@ void UIManager::mousePress(const InputEvent& event)
 
     if (event.mouseButton == Fw::MouseLeftButton && !receiver->hasState(Fw::HiddenState)) {
         UIWidgetPtr clicked = receiver->recursiveGetChildByPos(point, false);
+        const bool onHtml = clicked && clicked->isOnHtml();
         if (clicked && !clicked->isEnabled())
             clicked = nullptr;
-        changePressedWidget(clicked, point, true);
+        if (onHtml)
+            changePressedWidgets(clicked ? targets : std::deque<UIWidgetPtr>(), point, true);
+        else
+            changePressedWidget(clicked, point, true);
     }
 
     for (const UIWidgetPtr& widget : targets) {
@@ -163,8 +173,12 @@ void UIManager::mouseRelease(const InputEvent& event)
     }
 
     // A release that ends an accepted drop is no click.
-    if (m_pressedWidget && left)
-        changePressedWidget(nullptr, point, !accepted);
+    if (m_pressedWidget && left) {
+        if (m_pressedWidget->isOnHtml())
+            changePressedWidgets({}, point, !accepted);
+        else
+            changePressedWidget(nullptr, point, !accepted);
+    }
 }
 
 void UIManager::mouseMove(const InputEvent& event)
@@ -214,6 +228,23 @@ void UIManager::changePressedWidget(const UIWidgetPtr& newWidget, const Point& c
         old->updateState(Fw::PressedState);
 }
 
+void UIManager::changePressedWidgets(const std::deque<UIWidgetPtr>& widgets, const Point& clickPos, bool fireClicks)
+{
+    const std::deque<UIWidgetPtr> old = std::exchange(m_pressedChain, widgets);
+    m_pressedWidget = widgets.empty() ? nullptr : widgets.front();
+    for (const UIWidgetPtr& widget : widgets)
+        if (widget->isEnabled())
+            widget->updateState(Fw::PressedState, true);
+    // Every widget of the old chain under the release point clicks, the
+    // outermost first.
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        const UIWidgetPtr& widget = *it;
+        if (fireClicks && widget->isEnabled() && widget->containsPoint(clickPos))
+            widget->onClick(clickPos);
+        widget->updateState(Fw::PressedState, false);
+    }
+}
+
 bool UIManager::changeDraggingWidget(const UIWidgetPtr& newWidget, const Point& point)
 {
     const UIWidgetPtr old = m_draggingWidget;
@@ -253,7 +284,10 @@ void UIManager::updateHoveredWidget(bool now)
         return;
     m_hoverUpdateScheduled = false;
 
-    UIWidgetPtr hovered = m_rootWidget->recursiveGetChildByPos(g_window.getMousePosition(), false);
+    const Point point = g_window.getMousePosition();
+    UIWidgetPtr hovered = m_rootWidget->recursiveGetChildByPos(point, false);
+    if (hovered && hovered->isOnHtml())
+        updateHoveredChain(point);
     if (hovered && !hovered->isEnabled())
         hovered = nullptr;
     if (hovered == m_hoveredWidget)
@@ -270,9 +304,31 @@ void UIManager::updateHoveredWidget(bool now)
         }
     }
     if (hovered) {
-        hovered->updateState(Fw::HoverState);
+        hovered->updateState(Fw::HoverState, true);
         hovered->onHoverChange(true);
     }
+}
+
+void UIManager::updateHoveredChain(const Point& point)
+{
+    std::deque<UIWidgetPtr> widgets;
+    m_mouseReceiver->collectWidgetsUnderPoint(point, widgets, false);
+    const auto holds = [](const std::deque<UIWidgetPtr>& chain, const UIWidgetPtr& widget) {
+        return std::find(chain.begin(), chain.end(), widget) != chain.end();
+    };
+    for (auto it = m_hoveredChain.rbegin(); it != m_hoveredChain.rend(); ++it) {
+        if (!holds(widgets, *it)) {
+            (*it)->updateState(Fw::HoverState, false);
+            (*it)->onHoverChange(false);
+        }
+    }
+    for (const UIWidgetPtr& widget : widgets) {
+        if (widget->isEnabled() && !holds(m_hoveredChain, widget)) {
+            widget->updateState(Fw::HoverState, true);
+            widget->onHoverChange(true);
+        }
+    }
+    m_hoveredChain = std::move(widgets);
 }
 
 void UIManager::updateHoveredText(bool now)

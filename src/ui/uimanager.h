@@ -75,6 +75,9 @@ public:
     bool isDrawingDebugBoxes() const { return m_drawDebugBoxes; }
 
     void changePressedWidget(const UIWidgetPtr& newWidget, const Point& clickPos, bool fireClicks);
+    // An HTML document's widgets are pressed and hovered as a chain, as CSS
+    // does for ancestors: every widget under the pointer.
+    void changePressedWidgets(const std::deque<UIWidgetPtr>& widgets, const Point& clickPos, bool fireClicks);
     bool changeDraggingWidget(const UIWidgetPtr& newWidget, const Point& point);
     // Now, or once on the next dispatcher turn however often it is asked.
     void updateHoveredWidget(bool now = false);
@@ -89,6 +92,7 @@ private:
     // a second one throws.
     void readTopLevelNodes(const KZMLDocumentPtr& document, const std::function<void(const KZMLNodePtr&)>& onMainWidget);
     KZMLNodePtr loadVariantUI(const std::string& file, const std::string& variant, const char* kind);
+    void updateHoveredChain(const Point& point);
     void mousePress(const InputEvent& event);
     void mouseRelease(const InputEvent& event);
     void mouseMove(const InputEvent& event);
@@ -103,6 +107,8 @@ private:
     UIWidgetPtr m_draggingWidget;
     UIWidgetPtr m_hoveredWidget;
     UIWidgetPtr m_pressedWidget;
+    std::deque<UIWidgetPtr> m_hoveredChain;
+    std::deque<UIWidgetPtr> m_pressedChain;
     bool m_hoverUpdateScheduled{false};
     bool m_drawDebugBoxes{false};
     bool m_textHoverUpdateScheduled{false};

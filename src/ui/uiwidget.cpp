@@ -84,7 +84,7 @@ bool UIWidget::setState(Fw::WidgetState state, bool on)
     return true;
 }
 
-void UIWidget::updateState(Fw::WidgetState state)
+void UIWidget::updateState(Fw::WidgetState state, bool value)
 {
     if (isDestroyed())
         return;
@@ -131,10 +131,10 @@ void UIWidget::updateState(Fw::WidgetState state)
             newValue = parent && (m_childIndex % 2) == 1;
             break;
         case Fw::HoverState:
-            newValue = g_ui.getHoveredWidget().get() == this && !hasState(Fw::DisabledState);
+            newValue = isOnHtml() ? value : g_ui.getHoveredWidget().get() == this && !hasState(Fw::DisabledState);
             break;
         case Fw::PressedState:
-            newValue = g_ui.getPressedWidget().get() == this;
+            newValue = isOnHtml() ? value : g_ui.getPressedWidget().get() == this;
             break;
         case Fw::DraggingState:
             newValue = g_ui.getDraggingWidget().get() == this;

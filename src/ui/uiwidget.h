@@ -256,7 +256,9 @@ public:
     void setProp(uint64_t bits, bool on, bool notify = false);
     bool hasState(int state) const;
     bool setState(Fw::WidgetState state, bool on);
-    void updateState(Fw::WidgetState state);
+    // Recomputes the state; hover and pressed of an HTML document's widget
+    // take `value`, as the UI manager tracks them for its whole chain.
+    void updateState(Fw::WidgetState state, bool value = false);
     void updateStates();
     void updateChildrenIndexStates();
     int getStates() const { return static_cast<int>(m_states); }

@@ -60,7 +60,8 @@ bool UIWidget::ownKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepea
 
 bool UIWidget::collectWidgetsUnderPoint(const Point& point, std::deque<UIWidgetPtr>& widgets, bool checkOwnRect)
 {
-    if (isClipping() && !getPaddingRect().contains(point))
+    const bool clips = isClipping() || (isOnHtml() && (m_overflow == OverflowType::Scroll || m_overflow == OverflowType::Clip));
+    if (clips && !getPaddingRect().contains(point))
         return false;
 
     bool hit = false;
@@ -77,7 +78,8 @@ bool UIWidget::collectWidgetsUnderPoint(const Point& point, std::deque<UIWidgetP
     if (checkOwnRect && !containsPoint(point))
         return hit;
     widgets.push_back(static_self_cast());
-    return isDraggable() || !isPhantom() || hit;
+    // Phantom widgets and an HTML document's let the widgets below them in.
+    return isDraggable() || (!isPhantom() && !isOnHtml()) || hit;
 }
 
 void UIWidget::collectMoveTargets(const Point& point, std::deque<UIWidgetPtr>& widgets)

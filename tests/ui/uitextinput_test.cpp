@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/inputevent.h"
+#include "ui/mouseevents.h"
 #include "platform/platformwindow.h"
 #include "ui/textwidgettest.h"
 #include "ui/uimanager.h"
@@ -45,18 +45,10 @@ protected:
         return widget;
     }
 
-    static void send(Fw::InputEventType type, const Point& point)
-    {
-        InputEvent event;
-        event.type = type;
-        event.mouseButton = Fw::MouseLeftButton;
-        event.mousePos = point;
-        g_ui.inputEvent(event);
-    }
     static void click(const Point& point)
     {
-        send(Fw::MousePressInputEvent, point);
-        send(Fw::MouseReleaseInputEvent, point);
+        sendMouseEvent(Fw::MousePressInputEvent, point);
+        sendMouseEvent(Fw::MouseReleaseInputEvent, point);
     }
 
     static std::string heard()
@@ -84,8 +76,8 @@ TEST_F(TextInputTest, AClickOnATextEventTellsItsTextBeforeTheClick)
 TEST_F(TextInputTest, ThePointerEnteringAndLeavingATextEventIsTold)
 {
     const auto widget = listening(Rect(0, 0, 100, 20), "text-hover");
-    send(Fw::MouseMoveInputEvent, Point(0, 0));
-    send(Fw::MouseMoveInputEvent, Point(0, 0));
+    sendMouseEvent(Fw::MouseMoveInputEvent, Point(0, 0));
+    sendMouseEvent(Fw::MouseMoveInputEvent, Point(0, 0));
     EXPECT_EQ(heard(), "enter ab;");
 
     // Another widget taking the hover ends it.
