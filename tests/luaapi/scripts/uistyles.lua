@@ -183,6 +183,13 @@ Derived < Base
     assertEq(widget:getColor(), { r = 0, g = 0, b = 255, a = 255 })
     -- The store's style is not touched by the widget's merge.
     assertEq(g_ui.getStyle('Derived').color, 'red')
+
+    -- While a new style's keys are read, the widget still has the old one.
+    local during
+    widget.onStyleApply = function(self, name) during = during or self:getStyleName() end
+    widget:setStyle('Base')
+    assertEq(during, 'Derived')
+    assertEq(widget:getStyleName(), 'Base')
 end)
 
 test('children are found by the name of their style', function()
