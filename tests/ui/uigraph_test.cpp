@@ -184,6 +184,25 @@ TEST_F(UIGraphTest, EachGraphDrawsItsLineInItsColour)
     EXPECT_TRUE(rgbaNear(pixel(75, 51), {0, 0, 255, 255}, 40));
 }
 
+TEST_F(UIGraphTest, AHoveredGraphMarksItsValueWithADotInAWhiteFrame)
+{
+    m_graph->setRect(Rect(20, 20, 81, 41));
+    addGraph({10, 0, 5}, Color::red);
+    m_graph->setState(Fw::HoverState, true);
+    drawFrame();
+    const auto& graph = m_graph->getGraphs()[0];
+    ASSERT_GE(graph.infoIndex, 0);
+    const Point dot = graph.dotRect.topLeft();
+    EXPECT_TRUE(rgbaNear(pixel(dot.x + 2, dot.y + 2), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(pixel(dot.x - 1, dot.y - 1), {255, 255, 255, 255}));
+    EXPECT_TRUE(rgbaNear(pixel(dot.x + 5, dot.y + 5), {255, 255, 255, 255}));
+
+    // Without the info switch nothing marks the value.
+    m_graph->setShowInfo(false);
+    drawFrame();
+    EXPECT_FALSE(rgbaNear(pixel(dot.x - 1, dot.y - 1), {255, 255, 255, 255}));
+}
+
 TEST_F(UIGraphTest, TheHoverInfoShowsTheValueUnderTheMouseAndKeepsBoxesApart)
 {
     // The widget lies right of the mouse, so the info shows the first value.
