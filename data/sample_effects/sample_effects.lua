@@ -7,6 +7,7 @@ local PARTICLES = "/sample_effects/sparks"
 local widgets = {}
 local fountain
 local sampler
+local sample
 
 local function add(class, style)
   local widget = class.create()
@@ -28,7 +29,9 @@ function init()
   graph:createGraph()
   graph:setLineColor(1, "#60d0ff")
   graph:setLineWidth(1, 2)
-  sampler = g_dispatcher.cycleEvent(function() graph:addValue(1, g_app.getFps()) end, 1000)
+  -- The dispatcher holds its callbacks weakly: the module keeps this one.
+  sample = function() graph:addValue(1, g_app.getFps()) end
+  sampler = g_dispatcher.cycleEvent(sample, 1000)
   g_logger.info("effects: sparks, a QR code and the frame-rate graph")
 end
 
@@ -37,6 +40,7 @@ function terminate()
     sampler:cancel()
     sampler = nil
   end
+  sample = nil
   -- The running effect leaves the particle manager with the widget.
   if fountain then
     fountain:clearEffects()
