@@ -22,6 +22,7 @@
 #include "common/tempdir.h"
 #include "platform/childprocess.h"
 #include "stdext/geometry.h"
+#include "stdext/string.h"
 
 // The client as a user runs it: work directories of modules, settings that
 // outlive a run, and the bundled sample work directory.
@@ -291,8 +292,12 @@ TEST(SampleWorkDirectory, ItsWindowPlaysTheChimeCountsClicksMovesAndClosesTheCli
         xdotool({"mousemove", "--window", window, "--sync", std::to_string(countCentre.x), std::to_string(countCentre.y),
                  "click", "--repeat", "2", "--delay", "60", "1"});
         ASSERT_TRUE(client.waitForOutput("count button: 2 clicks\n")) << client.output();
-        EXPECT_NE(client.output().find("count button: 1 click\ncount button: double click\ncount button: 2 clicks\n"),
-                  std::string::npos)
+        // In this order; the once-a-second frame-rate line may fall between them.
+        std::string clicks;
+        for (const std::string& line : stdext::split(client.output(), "\n"))
+            if (line.starts_with("count button: "))
+                clicks += line + "\n";
+        EXPECT_EQ(clicks, "count button: 1 click\ncount button: double click\ncount button: 2 clicks\n")
             << client.output();
 
         // Pressed in the gap between the first two buttons, the window's own
