@@ -14,6 +14,10 @@ namespace
             return node.getStyle(property);
         }
         std::string getAttr(const HtmlNode& node, std::string_view name) const override { return node.getAttr(name); }
+        const HtmlNode* getElementById(HtmlNode& node, const std::string& id) const override
+        {
+            return node.getElementById(id).get();
+        }
         std::string textContent(const HtmlNode& node) const override { return node.textContent(); }
         void setDeclaredStyle(HtmlNode& node, const std::string& property, const std::string& value) const override
         {

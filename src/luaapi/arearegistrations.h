@@ -50,6 +50,8 @@ void registerUiWidgetDrawingLuaApi();
 void registerUiLayoutsLuaApi();
 // g_ui's kzui loading and input rows; the input rows of UIWidget.
 void registerUiInputLuaApi();
+// UIWidget's CSS box rows: display, placement, html id, margins.
+void registerUiHtmlLuaApi();
 // g_particles: particle descriptions and their effect types.
 void registerParticlesLuaApi();
 // The class ParticleEffectType.

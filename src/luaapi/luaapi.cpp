@@ -38,6 +38,7 @@ void registerFrameworkLuaApi()
     registerUiWidgetDrawingLuaApi();
     registerUiLayoutsLuaApi();
     registerUiInputLuaApi();
+    registerUiHtmlLuaApi();
     registerUiQrCodeLuaClass();
     registerUiParticlesLuaClass();
     registerUiGraphLuaClass();

@@ -8,6 +8,7 @@ namespace
         bool isTextNode(const HtmlNode&) const override { return false; }
         std::string getStyle(const HtmlNode&, const std::string&) const override { return {}; }
         std::string getAttr(const HtmlNode&, std::string_view) const override { return {}; }
+        const HtmlNode* getElementById(HtmlNode&, const std::string&) const override { return nullptr; }
         std::string textContent(const HtmlNode&) const override { return {}; }
         void setDeclaredStyle(HtmlNode&, const std::string&, const std::string&) const override {}
     };

@@ -16,6 +16,8 @@ public:
     // The computed value of a CSS property; empty when it has none.
     virtual std::string getStyle(const HtmlNode& node, const std::string& property) const = 0;
     virtual std::string getAttr(const HtmlNode& node, std::string_view name) const = 0;
+    // The element of the node's document that carries the id, or null.
+    virtual const HtmlNode* getElementById(HtmlNode& node, const std::string& id) const = 0;
     // The text of the node and all below it.
     virtual std::string textContent(const HtmlNode& node) const = 0;
     // Records a declared size ("width", "height") in the node's "styles" table.

@@ -1,9 +1,11 @@
 #include "ui/uihtmlupdates.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "events/eventdispatcher.h"
+#include "ui/uihtmlnodeaccess.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -14,6 +16,7 @@ namespace
     bool s_htmlUpdateScheduled = false;
     // Never 0: a CSS size with generation 0 is recomputed in any pass.
     uint32_t s_htmlLayoutGeneration = 1;
+    uint32_t s_htmlIdCounter = 0;
 }
 
 uint32_t htmlLayoutGeneration()
@@ -112,4 +115,26 @@ void UIWidget::refreshHtmlAutoSize(bool siblings)
     if (siblings && parent != g_ui.getRootWidget())
         for (const UIWidgetPtr& child : parent->getChildren())
             child->scheduleHtmlUpdate(PendingHtmlPlacement);
+}
+
+void UIWidget::assignHtmlId()
+{
+    if (!m_htmlNode)
+        return;
+    m_htmlId = "html_" + std::to_string(++s_htmlIdCounter);
+    const HtmlNodeAccess& access = htmlNodeAccess();
+    const std::string id = access.getAttr(*m_htmlNode, "id");
+    if (id.empty())
+        return;
+    // The document's own element of that id is another one: a duplicate
+    // keeps the unique html id.
+    const UIWidgetPtr parent = getParent();
+    if (parent && parent->m_htmlNode) {
+        const HtmlNode* owner = access.getElementById(*parent->m_htmlNode, id);
+        if (owner && owner != m_htmlNode.get()) {
+            setId(m_htmlId);
+            return;
+        }
+    }
+    setId(id);
 }

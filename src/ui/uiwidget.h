@@ -444,7 +444,9 @@ public:
     const std::shared_ptr<HtmlNode>& getHtmlNode() const { return m_htmlNode; }
     bool isOnHtml() const { return m_htmlNode != nullptr; }
     const std::string& getHtmlId() const { return m_htmlId; }
-    void setHtmlId(std::string id) { m_htmlId = std::move(id); }
+    // "html_" and a process-wide number; the widget id becomes the node's
+    // "id" attribute unless another element of the document has it.
+    void assignHtmlId();
 
     void setCssSize(bool isWidth, SizeUnit unit, int number);
     void applyCssSize(bool isWidth, std::string_view text);

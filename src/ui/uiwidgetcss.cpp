@@ -1,7 +1,12 @@
 #include <cmath>
 #include <string>
 
+#include "core/logger.h"
+#include "lua/luacalls.h"
+#include "lua/luainterface.h"
+#include "stdext/exception.h"
 #include "stdext/string.h"
+#include "ui/uimanager.h"
 #include "ui/uihtmlnodeaccess.h"
 #include "ui/uiwidget.h"
 
@@ -152,7 +157,33 @@ void UIWidget::setPlacement(int placement)
 
 void UIWidget::setOverflow(OverflowType overflow)
 {
+    if (overflow == m_overflow)
+        return;
     m_overflow = overflow;
+    // A scrolled box gets its scroll bar beside it, hung on its right edge;
+    // leaving scroll keeps the bar.
+    const UIWidgetPtr parent = getParent();
+    if (overflow != OverflowType::Scroll || !parent)
+        return;
+    UIWidgetPtr scrollBar;
+    try {
+        scrollBar = g_ui.createWidget("VerticalScrollBar", nullptr);
+    } catch (const stdext::exception& e) {
+        g_logger.error("unable to give widget '{}' a scroll bar: {}", m_id, e.what());
+        return;
+    }
+    scrollBar->setDisplay(m_display);
+    scrollBar->setHtmlLayoutEnabled(false);
+    parent->insertChild(parent->getChildIndex(static_self_cast()) + 1, scrollBar);
+    if (g_lua.isInitialized())
+        callLuaField("setVerticalScrollBar", scrollBar);
+    scrollBar->addAnchor(Fw::AnchorTop, m_id, Fw::AnchorTop);
+    scrollBar->addAnchor(Fw::AnchorRight, m_id, Fw::AnchorRight);
+    scrollBar->addAnchor(Fw::AnchorBottom, m_id, Fw::AnchorBottom);
+    if (g_lua.isInitialized()) {
+        scrollBar->callLuaField("setStep", 48);
+        scrollBar->callLuaField("setPixelsScroll", true);
+    }
 }
 
 void UIWidget::setMarginTop(int margin)

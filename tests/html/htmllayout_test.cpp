@@ -265,6 +265,30 @@ TEST_F(HtmlLayoutTest, InheritTextShowsTheNodesTextInPlaceOfChildren)
     EXPECT_EQ(outside->getChildCount(), 1) << "only widgets of documents take their node's text";
 }
 
+TEST_F(HtmlLayoutTest, DuplicateIdsKeepTheirHtmlIds)
+{
+    const htmllayouttest::Document document = htmllayouttest::buildWithoutLayout(
+        R"(<div id="p"><div id="x"></div><div id="x"></div><div></div></div>)");
+    const UIWidgetPtr parent = document.widgets[0];
+    std::vector<std::string> ids;
+    for (const UIWidgetPtr& widget : parent->getChildren()) {
+        widget->assignHtmlId();
+        // An element without an id keeps the widget's own.
+        if (widget->getHtmlNode()->getAttr("id").empty()) {
+            EXPECT_TRUE(widget->getId().starts_with("widget"));
+            ids.push_back("own");
+            continue;
+        }
+        EXPECT_TRUE(widget->getHtmlId().starts_with("html_")) << widget->getHtmlId();
+        ids.push_back(widget->getId() == widget->getHtmlId() ? "html" : widget->getId());
+    }
+    // The element the document's lookup answers for the id keeps it.
+    const HtmlNodePtr owner = document.widgets[0]->getHtmlNode()->getElementById("x");
+    const bool firstOwns = owner == parent->getChildren()[0]->getHtmlNode();
+    EXPECT_EQ(ids, (std::vector<std::string>{firstOwns ? "x" : "html", firstOwns ? "html" : "x", "own"}));
+    EXPECT_NE(parent->getChildren()[0]->getHtmlId(), parent->getChildren()[1]->getHtmlId());
+}
+
 // The table pass alone, on a tree not laid out yet.
 TEST_F(HtmlLayoutTest, TableGridFollowsSpans)
 {
