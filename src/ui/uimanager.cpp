@@ -220,7 +220,8 @@ void UIManager::changePressedWidget(const UIWidgetPtr& newWidget, const Point& c
 {
     const UIWidgetPtr old = m_pressedWidget;
     m_pressedWidget = newWidget;
-    if (fireClicks && old && old->isEnabled() && old->containsPoint(clickPos))
+    // A widget destroyed while pressed hears no click.
+    if (fireClicks && old && !old->isDestroyed() && old->isEnabled() && old->containsPoint(clickPos))
         old->onClick(clickPos);
     if (newWidget)
         newWidget->updateState(Fw::PressedState);
@@ -239,7 +240,7 @@ void UIManager::changePressedWidgets(const std::deque<UIWidgetPtr>& widgets, con
     // outermost first.
     for (auto it = old.rbegin(); it != old.rend(); ++it) {
         const UIWidgetPtr& widget = *it;
-        if (fireClicks && widget->isEnabled() && widget->containsPoint(clickPos))
+        if (fireClicks && !widget->isDestroyed() && widget->isEnabled() && widget->containsPoint(clickPos))
             widget->onClick(clickPos);
         widget->updateState(Fw::PressedState, false);
     }

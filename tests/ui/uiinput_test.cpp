@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/windowfixture.h"
+#include "ui/mouseevents.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -320,6 +321,28 @@ TEST_F(UIInputTest, AReleaseAwayFromThePressedWidgetClicksNothing)
     EXPECT_THAT(m_log, ElementsAre("button hover", "button mouse-press 1", "button unhover", "beside hover",
                                    "button mouse-release 1", "beside mouse-release 1"));
     EXPECT_FALSE(button->isPressed());
+}
+
+TEST_F(UIInputTest, AWidgetDestroyedWhilePressedOrDraggedHearsNoClickAndLetsGo)
+{
+    // At the origin, where the manager's bookkeeping releases a destroyed widget.
+    auto button = add(root(), "button", Rect(0, 0, 40, 40));
+    sendMouseEvent(Fw::MousePressInputEvent, Point(5, 5));
+    EXPECT_EQ(g_ui.getPressedWidget(), button);
+    button->destroy();
+    EXPECT_EQ(g_ui.getPressedWidget(), nullptr);
+
+    auto item = add(root(), "item", Rect(0, 0, 40, 40), {"drag-enter"});
+    item->setDraggable(true);
+    sendMouseEvent(Fw::MousePressInputEvent, Point(5, 5));
+    sendMouseEvent(Fw::MouseMoveInputEvent, Point(15, 5));
+    EXPECT_EQ(g_ui.getDraggingWidget(), item);
+    item->destroy();
+    EXPECT_EQ(g_ui.getDraggingWidget(), nullptr);
+    EXPECT_EQ(g_ui.getPressedWidget(), nullptr);
+    // No drop is offered at the origin; the dragged widget still hears the end.
+    EXPECT_THAT(m_log, ElementsAre("button mouse-press 1", "item mouse-press 1", "item drag-enter",
+                                   "item drag-move", "item drag-leave none"));
 }
 
 TEST_F(UIInputTest, TheWheelTurnsWhatIsUnderThePointerEvenWhileAnotherWidgetHoldsTheMouse)
