@@ -8,6 +8,11 @@
 
 #include "htmllayouttesting.h"
 #include "htmltesting.h"
+#include "common/tempdir.h"
+#include "graphics/fontfixtures.h"
+#include "graphics/fontmanager.h"
+#include "graphics/texturemanager.h"
+#include "resources/resourcemanager.h"
 #include "ui/uianchorlayout.h"
 
 namespace
@@ -430,5 +435,41 @@ TEST_P(FlowPlacement, AnchorsBoxes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlowPlacement, testing::ValuesIn(PlacementCases), htmltest::CaseName());
+
+// Text nodes with the test font "fixed": every glyph 4 wide, 10 high.
+class HtmlTextLayoutTest : public HtmlLayoutTest
+{
+protected:
+    void SetUp() override
+    {
+        fontfixtures::writeFonts(m_dir.path());
+        g_resources.init("html_tests");
+        ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
+        ASSERT_TRUE(g_fonts.importFont("/fixed"));
+        g_fonts.setDefaultWidgetFont(g_fonts.getFont("fixed"));
+    }
+    void TearDown() override
+    {
+        HtmlLayoutTest::TearDown();
+        g_fonts.clearFonts();
+        g_textures.clearCache();
+        g_resources.terminate();
+    }
+
+    TempDir m_dir{"kvn-htmltext"};
+};
+
+TEST_F(HtmlTextLayoutTest, TextTakesItsOwnWidthInAFitContentParentElseTheParents)
+{
+    const htmllayouttest::Document fitting =
+        htmllayouttest::build(R"(<div id="p" style="width:fit-content; height:fit-content; padding:1">abcd</div>)");
+    const UIWidgetPtr text = fitting["p"]->getFirstChild();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->getSize(), Size(16, 10));
+    EXPECT_EQ(fitting["p"]->getSize(), Size(18, 12)) << "the box follows its text";
+
+    const htmllayouttest::Document filling = htmllayouttest::build(R"(<div id="p" style="width:100px">abcd</div>)");
+    EXPECT_EQ(filling["p"]->getFirstChild()->getWidth(), 100);
+}
 
 }

@@ -17,6 +17,7 @@
 #include "html/htmlnode.h"
 #include "html/htmlparser.h"
 #include "kzml/kzmlnode.h"
+#include "stdext/string.h"
 #include "ui/uihtmlupdates.h"
 #include "ui/uiwidget.h"
 
@@ -55,6 +56,15 @@ struct Document
 inline void buildChildren(Document& document, const HtmlNodePtr& node, const UIWidgetPtr& parent)
 {
     for (const HtmlNodePtr& child : node->getChildren()) {
+        // A text node with text is a widget that shows it.
+        if (child->getType() == HtmlNodeType::Text && !stdext::trimmed(child->getText()).empty()) {
+            auto text = std::make_shared<UIWidget>();
+            text->setHtmlNode(child);
+            parent->addChild(text);
+            text->setText(stdext::trimmed(child->getText()));
+            document.widgets.push_back(text);
+            continue;
+        }
         if (!child->isElement())
             continue;
         auto widget = std::make_shared<UIWidget>();
