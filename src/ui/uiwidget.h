@@ -220,6 +220,11 @@ public:
     void layoutTextGlyphs();
     // Whitespace runs to one space, trimmed (HTML "white-space").
     void collapseWhiteSpace(bool keepLineBreaks);
+    // A widget built from HTML (uiwidgettexthtml.cpp): its node's
+    // "white-space" on the text and the wrap bits, the text's own size.
+    void applyWhiteSpace();
+    void updateHtmlTextSize();
+    const Size& getHtmlTextSize() const { return m_htmlTextSize; }
     // The text with its text-event tags taken out, the events recorded.
     void parseTextEvents();
     std::string extractTextEvents(const std::string& piece, size_t base);
@@ -237,7 +242,8 @@ public:
     const Size& getTextSize() const { return m_textSize; }
     uint16_t getTextOverflowLength() const { return m_textOverflowLength; }
     const std::string& getTextOverflowCharacter() const { return m_textOverflowCharacter; }
-    const TextWrapOptions& getTextWrapOptions() const { return m_textWrapOptions; }
+    // A text node's widget wraps with its parent's options.
+    const TextWrapOptions& getTextWrapOptions() const;
     TextWrapOptions& textWrapOptions() { return m_textWrapOptions; }
     const TextColors& getTextColors() const { return m_textColors; }
     const TextColors& getDrawTextColors() const { return m_drawTextColors; }
@@ -629,6 +635,10 @@ private:
     void placeAbsolutely(UIWidget& block);
 
     void initText();
+    // The colour runs of the widget colour take the new one (setColor).
+    void recolorTextRuns(const Color& color);
+    // The HTML layout after a text or font change; nothing off HTML.
+    void onHtmlTextChange();
     void clearTextRuns();
     void setTextProp(uint64_t bit, bool on);
     void underlineArea(const Rect& area);
@@ -728,6 +738,7 @@ private:
     std::shared_ptr<BitmapFont> m_font;
     float m_fontScale{1.0f};
     Size m_textSize{-1, -1};
+    Size m_htmlTextSize{-1, -1};
     Rect m_textCachedScreenCoords;
     const void* m_textCachedAtlasRegion{nullptr};
     TextWrapOptions m_textWrapOptions;

@@ -185,6 +185,7 @@ void UIWidget::setColor(const Color& color)
 {
     if (color.rgba() == m_color.rgba())
         return;
+    recolorTextRuns(color);
     m_color = color;
     repaint();
 }

@@ -105,7 +105,12 @@ void UIWidget::setText(const std::string& text, bool noLuaEvent)
     clearTextRuns();
     const std::string oldText = std::move(m_text);
     m_text = std::move(copy);
+    // A widget of a document takes its node's white-space rules, and its
+    // layout runs again; the text is laid out at once all the same.
+    if (getHtmlNode() && !isTextEdit())
+        applyWhiteSpace();
     updateText();
+    onHtmlTextChange();
     if (!noLuaEvent)
         onTextChange(m_text, oldText);
 }
@@ -144,6 +149,21 @@ void UIWidget::setColoredText(const std::string& coloredText, bool noLuaEvent)
     updateText();
     if (!noLuaEvent)
         onTextChange(m_text, oldText);
+}
+
+void UIWidget::recolorTextRuns(const Color& color)
+{
+    if (m_textColors.empty())
+        return;
+    for (TextColors* runs : {&m_textColors, &m_drawTextColors}) {
+        for (auto& [start, runColor] : *runs) {
+            if (runColor == m_textRunBaseColor)
+                runColor = color;
+        }
+    }
+    m_textRunBaseColor = color;
+    m_colorCoordsBuffer.clear();
+    m_textCachedScreenCoords = Rect();
 }
 
 void UIWidget::setTextOnlyUpperCase(bool upperCase)
@@ -211,8 +231,10 @@ void UIWidget::setFont(const std::string& fontName)
     m_ttfFile.clear();
     m_ttfBaseName.clear();
     m_ttfSize = 0;
+    updateHtmlTextSize();
     updateText();
     onFontChange(fontName);
+    onHtmlTextChange();
 }
 
 void UIWidget::setFontScale(float scale)
@@ -235,8 +257,10 @@ void UIWidget::setTTFFont(const std::string& file, int size, int strokeWidth, co
     m_ttfSize = size;
     m_ttfBaseName = TTFLoader::baseName(file);
     m_font = g_fonts.getFont(key);
+    updateHtmlTextSize();
     updateText();
     onFontChange(file);
+    onHtmlTextChange();
 }
 
 void UIWidget::setStroke(int width, const Color& color)

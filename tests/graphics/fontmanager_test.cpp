@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "common/files.h"
 #include "common/logcapture.h"
+#include "events/eventdispatcher.h"
 #include "fonttest.h"
 #include "graphics/fontmanager.h"
 #include "graphics/texture.h"
@@ -115,6 +117,22 @@ TEST_F(TrueTypeTest, ImportsByFileNameWithAndWithoutExtension)
     const BitmapFontPtr outlined = g_fonts.getFont("DejaVuSans_20_s2_ff0000ff");
     EXPECT_EQ(outlined->getGlyphsAdvance()['H'], font->getGlyphsAdvance()['H'] + 2);
     EXPECT_NEAR(outlined->getGlyphsSize()['H'].width(), font->getGlyphsSize()['H'].width() + 4, 1);
+}
+
+// GL belongs to the main thread: a font imported on another thread keeps
+// its texture pending until the main thread's next poll uploads it.
+TEST_F(TrueTypeTest, AFontImportedOffTheMainThreadIsUploadedByTheMainThread)
+{
+    std::string name;
+    std::thread logic([&] { name = g_fonts.importTTF("DejaVuSans", 18); });
+    logic.join();
+    ASSERT_EQ(name, "DejaVuSans_18");
+    const TexturePtr& texture = g_fonts.getFont(name)->getTexture();
+    EXPECT_EQ(texture->getId(), 0u);
+    EXPECT_TRUE(texture->hasImage());
+    g_mainDispatcher.poll();
+    EXPECT_NE(texture->getId(), 0u);
+    EXPECT_FALSE(texture->hasImage());
 }
 
 TEST_F(TrueTypeTest, ALoadWithoutFreeTypeFails)

@@ -93,6 +93,12 @@ TEST_F(TextWidgetTest, ColourGroupsBecomeRunsOfTheText)
         EXPECT_EQ(widget->getTextColors(), c.runs);
     }
 
+    // A new widget colour recolours the runs that had the old one.
+    const auto recoloured = widgetAt(Rect(0, 0, 100, 20));
+    recoloured->setColoredText("a{b, red}c");
+    recoloured->setColor(Color::blue);
+    EXPECT_EQ(recoloured->getTextColors(), (TextColors{{0, Color::blue}, {1, Color::red}, {2, Color::blue}}));
+
     // Wrapping moves the runs behind a break it puts in.
     const auto widget = widgetAt(Rect(0, 0, 16, 40));
     widget->setTextWrap(true);
