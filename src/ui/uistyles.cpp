@@ -36,7 +36,8 @@ bool UIManager::importStyle(const std::string& file, bool checkDeviceStyles)
             if (!tag.empty() && tag[0] != '&' && isDeclarationTag(tag))
                 importStyleFromKZML(node);
         }
-    } catch (const stdext::exception& e) {
+    } catch (const std::exception& e) {
+        // Any failure, also of the stream under the parser.
         g_logger.error("Failed to import UI styles from '{}': {}", path, e.what());
         return false;
     }
