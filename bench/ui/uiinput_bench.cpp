@@ -1,7 +1,9 @@
 // Routing the pointer through a tree of 10,000 widgets (100 rows of 100
 // cells): a move (hover and the move targets) and a click (press and release
 // with their targets, focus and the click), against finding the cell under
-// the same points with a plain walk over the rows.
+// the same points with a plain walk: over the rows that hold the point, and
+// over every widget, as a search must that lets children lie outside their
+// parents.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -59,27 +61,32 @@ namespace
         return event;
     }
 
-    void BM_FindCellUnderPointDirectly(benchmark::State& state)
+    // The topmost cell under each point: tested cell by cell, in every row
+    // or only in the rows that hold the point.
+    void findCellsDirectly(benchmark::State& state, bool onlyRowsUnderThePoint)
     {
         Grid grid;
         int n = 0;
         for (auto _ : state) {
             const Point point = pointAt(++n);
             UIWidgetPtr found;
-            for (auto row = grid.rows.rbegin(); row != grid.rows.rend() && !found; ++row) {
-                if (!(*row)->containsPoint(point))
+            for (auto row = grid.rows.rbegin(); row != grid.rows.rend(); ++row) {
+                if (onlyRowsUnderThePoint && (found || !(*row)->containsPoint(point)))
                     continue;
                 const auto& cells = (*row)->getChildren();
                 for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
-                    if ((*cell)->containsPoint(point)) {
+                    if (!found && (*cell)->isExplicitlyVisible() && (*cell)->containsPoint(point))
                         found = *cell;
-                        break;
-                    }
             }
             benchmark::DoNotOptimize(found);
         }
     }
+
+    void BM_FindCellUnderPointDirectly(benchmark::State& state) { findCellsDirectly(state, true); }
     BENCHMARK(BM_FindCellUnderPointDirectly);
+
+    void BM_TestEveryWidgetDirectly(benchmark::State& state) { findCellsDirectly(state, false); }
+    BENCHMARK(BM_TestEveryWidgetDirectly);
 
     void BM_RouteMouseMove(benchmark::State& state)
     {

@@ -9,7 +9,11 @@
 
 #include "core/global.h"
 #include "core/stats.h"
+#include "core/logger.h"
 #include "events/eventdispatcher.h"
+#include "events/scheduledevent.h"
+#include "lua/luainterface.h"
+#include "modules/modulemanager.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "platform/platformwindow.h"
@@ -60,6 +64,8 @@ void UIManager::terminate()
     m_hoveredText.clear();
     m_hoveredChain.clear();
     m_pressedChain.clear();
+    m_destroyedWidgets.clear();
+    m_destroyCheckEvent = nullptr;
 }
 
 void UIManager::resize(const Size& size)
@@ -70,6 +76,9 @@ void UIManager::resize(const Size& size)
 
 void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
 {
+    const UIWidgetPtr parent = widget->getParent();
+    AutoStat stat(1, "UIManager::onWidgetDestroy",
+                  parent ? widget->getId() + " (" + parent->getId() + ")" : widget->getId());
     if (m_keyboardReceiver == widget)
         m_keyboardReceiver = m_rootWidget;
     if (m_mouseReceiver == widget)
@@ -86,6 +95,33 @@ void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
     if (widget->isOnHtml()) {
         std::erase(m_pressedChain, widget);
         std::erase(m_hoveredChain, widget);
+    }
+    if (g_modules.isAutoReloadEnabled() && m_rootWidget && widget != m_rootWidget)
+        watchDestroyedWidget(widget);
+}
+
+// One garbage collection and one pass for every widget destroyed within a
+// second; the list keeps them alive until the pass.
+void UIManager::watchDestroyedWidget(const UIWidgetPtr& widget)
+{
+    m_destroyedWidgets.push_back(widget);
+    if (m_destroyCheckEvent && !m_destroyCheckEvent->isExecuted())
+        return;
+    m_destroyCheckEvent = g_dispatcher.scheduleEvent([this] {
+        g_lua.collectGarbage();
+        std::deque<UIWidgetPtr> widgets = std::exchange(m_destroyedWidgets, {});
+        g_dispatcher.scheduleEvent([widgets = std::move(widgets)] { checkDestroyedWidgets(widgets); }, 1);
+    }, 1000);
+}
+
+void UIManager::checkDestroyedWidgets(const std::deque<UIWidgetPtr>& widgets)
+{
+    g_lua.collectGarbage();
+    for (const UIWidgetPtr& widget : widgets) {
+        // The list's own reference is not counted.
+        const long holders = widget.use_count() - 1;
+        if (holders > 0)
+            g_logger.warning("widget '{}' destroyed but still have {} reference(s) left", widget->getId(), holders);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "graphics/declarations.h"
 #include "kzml/declarations.h"
@@ -11,6 +12,8 @@
 #include "platform/platform.h"
 #include "stdext/geometry.h"
 #include "ui/declarations.h"
+
+class ScheduledEvent;
 
 // Owner of the widget tree under the root widget "root".
 class UIManager
@@ -93,6 +96,10 @@ private:
     void readTopLevelNodes(const KZMLDocumentPtr& document, const std::function<void(const KZMLNodePtr&)>& onMainWidget);
     KZMLNodePtr loadVariantUI(const std::string& file, const std::string& variant, const char* kind);
     void updateHoveredChain(const Point& point);
+    // While modules reload live: destroyed widgets that something still
+    // holds a second later are reported.
+    void watchDestroyedWidget(const UIWidgetPtr& widget);
+    static void checkDestroyedWidgets(const std::deque<UIWidgetPtr>& widgets);
     void mousePress(const InputEvent& event);
     void mouseRelease(const InputEvent& event);
     void mouseMove(const InputEvent& event);
@@ -107,6 +114,8 @@ private:
     UIWidgetPtr m_draggingWidget;
     UIWidgetPtr m_hoveredWidget;
     UIWidgetPtr m_pressedWidget;
+    std::deque<UIWidgetPtr> m_destroyedWidgets;
+    std::shared_ptr<ScheduledEvent> m_destroyCheckEvent;
     std::deque<UIWidgetPtr> m_hoveredChain;
     std::deque<UIWidgetPtr> m_pressedChain;
     bool m_hoverUpdateScheduled{false};

@@ -178,3 +178,27 @@ test('the grabs and the debug boxes are g_ui switches', function()
     assertTrue(g_ui.isDrawingDebugBoxes())
     g_ui.setDebugBoxesDrawing(false)
 end)
+
+test('while modules reload live, a destroyed widget still held a second later is reported once', function()
+    local held = {}
+    local records = captureLog(function()
+        g_modules.enableAutoReload()
+        local kept = UIWidget.create()
+        kept:setId('kept')
+        g_ui.getRootWidget():addChild(kept)
+        held[1] = kept
+        local dropped = UIWidget.create()
+        dropped:setId('dropped')
+        g_ui.getRootWidget():addChild(dropped)
+        kept:destroy()
+        dropped:destroy()
+        dropped = nil
+        local start = g_clock.realMillis()
+        waitFor(function() return g_clock.realMillis() - start > 1300 end)
+    end)
+    local warnings = {}
+    for _, record in ipairs(records) do
+        if record.text:find('destroyed but still') then warnings[#warnings + 1] = record.text end
+    end
+    assertEq(warnings, { "WARNING: widget 'kept' destroyed but still have 1 reference(s) left" })
+end)
