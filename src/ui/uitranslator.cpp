@@ -1,6 +1,7 @@
 #include "ui/uitranslator.h"
 
-#include <string>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "stdext/string.h"
@@ -16,14 +17,50 @@ namespace
         return fallback;
     }
 
-    std::string lowerWithoutBlanks(std::string_view text)
+    // The normalised copy of a word, kept on the stack: these run at every
+    // state change of a styled widget. Longer than any word of the tables
+    // gives a text no table has.
+    class Normalised
     {
-        std::string key = stdext::tolower(text);
-        stdext::remove_whitespace(key);
-        return key;
-    }
+    public:
+        enum Blanks : uint8_t
+        {
+            KeepBlanks,
+            TrimBlanks,
+            RemoveBlanks,
+        };
 
-    std::string lowerTrimmed(std::string_view text) { return stdext::tolower(std::string_view(stdext::trimmed(text))); }
+        Normalised(std::string_view text, Blanks blanks)
+        {
+            if (blanks == TrimBlanks)
+                text = stdext::trimmed_view(text);
+            for (const char c : text) {
+                if (blanks == RemoveBlanks && stdext::is_space(c))
+                    continue;
+                if (m_size == sizeof(m_text)) {
+                    m_size = 0;
+                    m_tooLong = true;
+                    return;
+                }
+                m_text[m_size++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            }
+        }
+
+        // A text no word equals when the copy did not fit.
+        std::string_view view() const { return m_tooLong ? std::string_view("\n") : std::string_view(m_text, m_size); }
+
+    private:
+        char m_text[24];
+        size_t m_size{0};
+        bool m_tooLong{false};
+    };
+
+    template<typename T, size_t N>
+    T translate(const std::pair<std::string_view, T> (&words)[N], std::string_view text, Normalised::Blanks blanks,
+                T fallback)
+    {
+        return lookUp(words, Normalised(text, blanks).view(), fallback);
+    }
 } // namespace
 
 Fw::AlignmentFlag Fw::translateAlignment(std::string_view text)
@@ -33,7 +70,7 @@ Fw::AlignmentFlag Fw::translateAlignment(std::string_view text)
         {"bottomright", AlignBottomRight}, {"left", AlignLeftCenter}, {"right", AlignRightCenter},
         {"top", AlignTopCenter},     {"bottom", AlignBottomCenter}, {"center", AlignCenter},
     };
-    return lookUp(words, lowerWithoutBlanks(text), AlignNone);
+    return translate(words, text, Normalised::RemoveBlanks, AlignNone);
 }
 
 Fw::AnchorEdge Fw::translateAnchorEdge(std::string_view text)
@@ -42,7 +79,7 @@ Fw::AnchorEdge Fw::translateAnchorEdge(std::string_view text)
         {"top", AnchorTop},   {"bottom", AnchorBottom}, {"left", AnchorLeft}, {"right", AnchorRight},
         {"verticalcenter", AnchorVerticalCenter},       {"horizontalcenter", AnchorHorizontalCenter},
     };
-    return lookUp(words, lowerWithoutBlanks(text), AnchorNone);
+    return translate(words, text, Normalised::RemoveBlanks, AnchorNone);
 }
 
 Fw::AutoFocusPolicy Fw::translateAutoFocusPolicy(std::string_view text)
@@ -51,7 +88,7 @@ Fw::AutoFocusPolicy Fw::translateAutoFocusPolicy(std::string_view text)
         {"first", AutoFocusFirst},
         {"last", AutoFocusLast},
     };
-    return lookUp(words, lowerTrimmed(text), AutoFocusNone);
+    return translate(words, text, Normalised::TrimBlanks, AutoFocusNone);
 }
 
 Fw::AlignmentFlag Fw::translateCssAlignment(std::string_view text)
@@ -74,7 +111,7 @@ Fw::AlignmentFlag Fw::translateCssAlignment(std::string_view text)
         {"center", AlignCenter},
         {"middle", AlignCenter},
     };
-    return lookUp(words, stdext::tolower(text), AlignTopLeft);
+    return translate(words, text, Normalised::KeepBlanks, AlignTopLeft);
 }
 
 Fw::WidgetState Fw::translateState(std::string_view text)
@@ -86,5 +123,5 @@ Fw::WidgetState Fw::translateState(std::string_view text)
         {"last", LastState},         {"alternate", AlternateState}, {"dragging", DraggingState},
         {"hidden", HiddenState},     {"mobile", MobileState},
     };
-    return lookUp(words, lowerTrimmed(text), InvalidState);
+    return translate(words, text, Normalised::TrimBlanks, InvalidState);
 }

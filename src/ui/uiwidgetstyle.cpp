@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <fmt/format.h>
@@ -139,11 +140,18 @@ void UIWidget::updateStyle()
         if (block->tag().empty() || block->tag()[0] != '$')
             continue;
         bool holds = true;
-        for (const std::string& word : stdext::split(std::string_view(block->tag()).substr(1), " ")) {
+        // Every word is tested; runs of blanks make no words.
+        std::string_view words = std::string_view(block->tag()).substr(1);
+        while (!words.empty()) {
+            const size_t end = std::min(words.find(' '), words.size());
+            std::string_view word = words.substr(0, end);
+            words.remove_prefix(std::min(end + 1, words.size()));
             if (word.empty())
                 continue;
             const bool negated = word[0] == '!';
-            const bool has = hasState(Fw::translateState(negated ? std::string_view(word).substr(1) : word));
+            if (negated)
+                word.remove_prefix(1);
+            const bool has = hasState(Fw::translateState(word));
             holds = holds && (has != negated);
         }
         if (holds)
