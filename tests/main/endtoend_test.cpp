@@ -278,7 +278,8 @@ TEST(SampleWorkDirectory, ItsWindowPlaysTheChimeCountsClicksMovesAndClosesTheCli
         const Rect close = placedAt(client.output(), "closeButton");
         ASSERT_TRUE(chime.isValid() && count.isValid() && close.isValid()) << client.output();
 
-        const Point chimeCentre = chime.center();
+        // Beside the label, inside the border.
+        const Point chimeCentre(chime.left() + 6, chime.center().y);
         EXPECT_TRUE(eventually([&] { return near(pixel(window, chimeCentre), ButtonColour); }))
             << "the first frame shows the button: " << pixel(window, chimeCentre);
         xdotool({"mousemove", "--window", window, "--sync", std::to_string(chimeCentre.x), std::to_string(chimeCentre.y)});
