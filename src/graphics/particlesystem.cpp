@@ -1,7 +1,6 @@
 #include "graphics/particlesystem.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/clock.h"
 #include "graphics/drawpoolmanager.h"
@@ -29,7 +28,7 @@ namespace
     }
 }
 
-ParticleSystem::ParticleSystem() : m_lastUpdateTime(g_clock.seconds()) {}
+ParticleSystem::ParticleSystem() : m_lastUpdateMicros(g_clock.micros()) {}
 
 void ParticleSystem::load(const KZMLNodePtr& node)
 {
@@ -55,18 +54,18 @@ void ParticleSystem::load(const KZMLNodePtr& node)
 
 void ParticleSystem::update()
 {
-    const float now = g_clock.seconds();
-    const float elapsed = now - m_lastUpdateTime;
-    if (elapsed < StepSeconds)
+    const int64_t now = g_clock.micros();
+    const int64_t elapsed = now - m_lastUpdateMicros;
+    if (elapsed < StepMicros)
         return;
     if (m_particles.empty() && m_emitters.empty()) {
         m_finished = true;
         return;
     }
-    m_lastUpdateTime = now - std::fmod(elapsed, StepSeconds);
-    const float due = std::floor(elapsed / StepSeconds);
-    const int steps = due < MaxCatchUpSteps ? static_cast<int>(due) : MaxCatchUpSteps;
-    for (int i = 0; i < steps; ++i)
+    // The part of a step left over waits for the next update.
+    m_lastUpdateMicros = now - elapsed % StepMicros;
+    const int64_t steps = std::min<int64_t>(elapsed / StepMicros, MaxCatchUpSteps);
+    for (int64_t i = 0; i < steps; ++i)
         step();
     g_drawPool.repaint(DrawPoolType::FOREGROUND);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@ class ParticleSystem
 {
 public:
     static constexpr float StepSeconds = 0.0166f;
+    static constexpr int64_t StepMicros = 16600;
     // The most steps one update runs: after a stall of the clock the
     // system drops the time beyond them instead of simulating it all in
     // one frame.
@@ -38,7 +40,9 @@ private:
     void step();
 
     bool m_finished{false};
-    float m_lastUpdateTime;
+    // Clock time simulated so far, in whole microseconds: float seconds of
+    // the clock would lose a step's precision after a day and a half.
+    int64_t m_lastUpdateMicros;
     // Finished entries leave in order during the walk of a step.
     std::vector<Particle> m_particles;
     std::vector<ParticleEmitter> m_emitters;

@@ -79,6 +79,20 @@ TEST_F(ParticleSimulationTest, AStalledClockIsCaughtUpForABoundedNumberOfSteps)
     EXPECT_NEAR(first().getElapsedTime(), (2 + ParticleSystem::MaxCatchUpSteps) * Step, 1e-4);
 }
 
+TEST_F(ParticleSimulationTest, AfterDaysOfUptimeEveryFrameStillRunsOneStep)
+{
+    // Two days in, float seconds of the clock would tell time in 16 ms
+    // slices: some 60 Hz frames would run no step, others two.
+    constexpr int64_t TwoDays = 2LL * 24 * 3600 * 1'000'000;
+    g_clock.setMicros(TwoDays);
+    start(description(""));
+    for (int frame = 1; frame <= 60; ++frame) {
+        g_clock.setMicros(TwoDays + frame * 16667);
+        g_particles.poll();
+        ASSERT_NEAR(first().getElapsedTime(), frame * Step, 1e-4) << "frame " << frame;
+    }
+}
+
 TEST_F(ParticleSimulationTest, EmittersBurstOnTheirScheduleAndTheEffectEndsAfterItsLastParticle)
 {
     // One burst in the first step after the delay, one more every second,
