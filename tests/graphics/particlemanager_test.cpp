@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <GL/glew.h>
+
+#include <array>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -253,23 +256,23 @@ TEST_F(ParticleTextureTest, ATypesTextureIsUploadedSmoothWithMipmapsOnTheMainThr
     EXPECT_TRUE(texture->hasMipmaps());
 }
 
-TEST_F(ParticleTextureTest, TexturedParticlesDrawTheirTextureInTheirCompositionMode)
+// One still 8 × 8 particle of the texture at (20, 20), white, in the mode.
+std::string glowDescription(const std::string& texture, const std::string& mode)
 {
-    writeFile(m_dir.path() / "spark.png", pngfixtures::solidPng(4, 255, 255, 0));
-    writeFile(m_dir.path() / "test.kzps", "Particle\n  name: textured\n  texture: spark.png\n"
-                                          "  composition-mode: multiply\n  colors: white\n  size: 8 8\n"
-                                          "  position-radius: 0\n  velocity: 0\n  acceleration: 0\n  duration: -1\n"
-                                          "Effect\n  name: glow\n  System\n    Emitter\n"
-                                          "      particle-type: textured\n      position: 20 20\n      burst-count: 1\n");
-    ASSERT_TRUE(g_particles.importParticle("test"));
-    g_clock.setMicros(1'000'000);
-    const ParticleEffectPtr effect = g_particles.createEffect("glow");
-    g_clock.setMicros(1'020'000);
-    g_particles.poll();
+    return "Particle\n  name: textured\n  texture: " + texture + "\n  composition-mode: " + mode +
+           "\n  colors: white\n  size: 8 8\n  position-radius: 0\n  velocity: 0\n  acceleration: 0\n"
+           "  duration: -1\nEffect\n  name: glow\n  System\n    Emitter\n      particle-type: textured\n"
+           "      position: 20 20\n      burst-count: 1\n";
+}
 
+// A frame of the user-interface pool: a magenta ground, the effect, then a
+// green square at (40, 16); the window's pixel at the point.
+GLTest::Rgba drawnOverMagenta(const ParticleEffectPtr& effect, const Point& point)
+{
     initSmallDrawPools();
     const Size window = g_graphics.getViewportSize();
     g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(window);
+    g_drawPool.get(DrawPoolType::FOREGROUND)->repaint();
     g_drawPool.preDraw(
         DrawPoolType::FOREGROUND,
         [&] {
@@ -279,18 +282,46 @@ TEST_F(ParticleTextureTest, TexturedParticlesDrawTheirTextureInTheirCompositionM
         },
         Rect(0, 0, window.width(), window.height()), Rect(), Color::alpha);
     g_drawPool.draw();
-    const auto at = [&](int x, int y) {
-        Rgba rgba = pixelAt(Point(x, y), window.height());
-        rgba[3] = 255;
-        return rgba;
-    };
+    std::array<uint8_t, 4> bytes{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(point.x, window.height() - 1 - point.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    return {bytes[0], bytes[1], bytes[2], 255};
+}
+
+TEST_F(ParticleTextureTest, TexturedParticlesDrawTheirTextureInTheirCompositionMode)
+{
+    writeFile(m_dir.path() / "spark.png", pngfixtures::solidPng(4, 255, 255, 0));
+    writeFile(m_dir.path() / "test.kzps", glowDescription("spark.png", "multiply"));
+    ASSERT_TRUE(g_particles.importParticle("test"));
+    g_clock.setMicros(1'000'000);
+    const ParticleEffectPtr effect = g_particles.createEffect("glow");
+    g_clock.setMicros(1'020'000);
+    g_particles.poll();
+
     // The yellow texture multiplied with the magenta under it (drawn
     // plainly it would stay yellow): the 8 × 8 square centred on (20, 20).
-    EXPECT_TRUE(rgbaNear(at(16, 16), {255, 0, 0, 255}));
-    EXPECT_TRUE(rgbaNear(at(23, 23), {255, 0, 0, 255}));
-    EXPECT_TRUE(rgbaNear(at(24, 24), {255, 0, 255, 255}));
+    EXPECT_TRUE(rgbaNear(drawnOverMagenta(effect, Point(16, 16)), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(drawnOverMagenta(effect, Point(23, 23)), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(drawnOverMagenta(effect, Point(24, 24)), {255, 0, 255, 255}));
     // The mode was for the particle only.
-    EXPECT_TRUE(rgbaNear(at(44, 20), {0, 255, 0, 255}));
+    EXPECT_TRUE(rgbaNear(drawnOverMagenta(effect, Point(44, 20)), {0, 255, 0, 255}));
+}
+
+TEST_F(ParticleTextureTest, AnAnimatedTextureShowsItsCurrentFrameAndTheParticlesStepsAdvanceIt)
+{
+    // Red, then green, 100 ms each, on the clock the test drives.
+    g_clock.setMicros(1'000'000);
+    writeFile(m_dir.path() / "pulse.png", pngfixtures::solidFramesPng(4, {{255, 0, 0, 100}, {0, 255, 0, 100}}));
+    writeFile(m_dir.path() / "test.kzps", glowDescription("pulse.png", "normal"));
+    ASSERT_TRUE(g_particles.importParticle("test"));
+    ASSERT_NE(g_particles.getParticleType("textured")->getAnimatedTexture(), nullptr);
+    const ParticleEffectPtr effect = g_particles.createEffect("glow");
+    g_clock.setMicros(1'020'000);
+    g_particles.poll();
+    EXPECT_TRUE(rgbaNear(drawnOverMagenta(effect, Point(20, 20)), {255, 0, 0, 255}));
+    g_clock.setMicros(1'140'000);
+    g_particles.poll();
+    EXPECT_TRUE(rgbaNear(drawnOverMagenta(effect, Point(20, 20)), {0, 255, 0, 255}));
 }
 
 } // namespace
