@@ -64,6 +64,9 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     child->setParent(static_self_cast());
     child->m_childIndex = static_cast<int16_t>(m_children.size());
     addToLayout(child);
+    // Boxes of a document that fit their content measure it again.
+    if (isOnHtml() && child->isOnHtml())
+        child->refreshHtmlAutoSize(true);
     child->updateStates();
 
     if (child->hasProp(PropCustomId) && g_lua.isInitialized() && !hasLuaField(child->getId()))
@@ -98,6 +101,9 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     renumberChildren(slot, m_children.size());
     child->setParent(static_self_cast());
     addToLayout(child);
+    // Boxes of a document that fit their content measure it again.
+    if (isOnHtml() && child->isOnHtml())
+        child->refreshHtmlAutoSize(true);
     child->updateStates();
     updateChildrenIndexStates();
     g_ui.updateHoverUnderMouse(child);

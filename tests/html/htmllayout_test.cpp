@@ -236,6 +236,23 @@ TEST_F(HtmlLayoutTest, AbsoluteBoxesSolveTheirSizeAndOffsets)
     }
 }
 
+TEST_F(HtmlLayoutTest, AFitContentBoxFollowsAChildAddedLater)
+{
+    const htmllayouttest::Document document = htmllayouttest::build(
+        R"(<div id="p" style="width:fit-content; height:fit-content"><div style="width:40px; height:10px"></div></div>)");
+    ASSERT_EQ(document["p"]->getSize(), Size(40, 10));
+
+    // Styled before it joins: only joining tells the box.
+    auto child = std::make_shared<UIWidget>();
+    child->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+    child->setDisplay(DisplayType::Block);
+    child->setCssSize(true, SizeUnit::Px, 60);
+    child->setCssSize(false, SizeUnit::Px, 5);
+    document["p"]->addChild(child);
+    htmllayouttest::flush();
+    EXPECT_EQ(document["p"]->getSize(), Size(60, 15));
+}
+
 TEST_F(HtmlLayoutTest, CssWidthRecordsPaddingsAndTheDeclaredText)
 {
     const htmllayouttest::Document document =
