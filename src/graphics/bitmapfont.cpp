@@ -212,7 +212,9 @@ void BitmapFont::forEachVisibleGlyph(std::string_view text, const Size& textBoxS
     for (size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         const Size& size = m_glyphsSize[byte];
-        if (!isPrintable(byte) || size.width() == 0 || size.height() == 0)
+        // Glyphs a font never filled in keep the size (-1, -1): drawn, they
+        // would be flipped quads of garbage; only real images show.
+        if (!isPrintable(byte) || size.width() <= 0 || size.height() <= 0)
             continue;
         const int w = size.width();
         const int h = size.height();

@@ -73,6 +73,23 @@ TEST_F(FontTest, AFontWithoutTextureLaysOutNothing)
     EXPECT_TRUE(font->getDrawTextCoords("abc", Size(0, 10), 5, Rect(0, 0, 50, 50), positions).empty());
 }
 
+// Bytes below "first-glyph" have no image: they take no room and draw nothing.
+TEST_F(FontTest, BytesBelowTheFirstGlyphDrawNothing)
+{
+    writeFile(m_dir.path() / "late.kzfont", "Font\n  name: late\n  texture: cells.png\n  glyph-size: 8 10\n"
+                                            "  height: 10\n  first-glyph: 40\n  fixed-glyph-width: 4\n");
+    ASSERT_TRUE(g_fonts.importFont("/late"));
+    const BitmapFontPtr font = g_fonts.getFont("late");
+    std::vector<Point> positions;
+    Size box;
+    // "!" (33) after an "a" on the second line.
+    font->calculateGlyphsPositions("a\na!", 5, positions, &box);
+    EXPECT_EQ(box, Size(4, 20));
+    const auto glyphs = font->getDrawTextCoords("a\na!", box, 5, Rect(0, 0, 50, 50), positions);
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[1].first, Rect(0, 10, 4, 10));
+}
+
 TEST(TrueTypeNames, NameCarriesSizeAndOutline)
 {
     EXPECT_EQ(TTFLoader::fontName("fonts/arial", 16, 0, Color::black), "arial_16");
