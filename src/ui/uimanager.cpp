@@ -30,6 +30,8 @@ constinit UIManager& g_ui = s_ui.object;
 void UIManager::init()
 {
     m_rootWidget = std::make_shared<UIWidget>();
+    // The search for a positioned ancestor always ends at the root.
+    m_rootWidget->setPositionType(PositionType::Relative);
     m_rootWidget->setId("root");
     m_mouseReceiver = m_rootWidget;
     m_keyboardReceiver = m_rootWidget;
@@ -71,7 +73,7 @@ void UIManager::terminate()
 void UIManager::resize(const Size& size)
 {
     if (m_rootWidget)
-        m_rootWidget->setRect(Rect(0, 0, size.width(), size.height()));
+        m_rootWidget->setRect(Rect(m_rootWidget->getPosition(), size));
 }
 
 void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
