@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "common/logcapture.h"
+#include "common/tempdir.h"
+#include "graphics/fontfixtures.h"
+#include "graphics/fontmanager.h"
+#include "graphics/texturemanager.h"
+#include "resources/resourcemanager.h"
 #include "kzml/kzmldocument.h"
 #include "platform/platformwindow.h"
 #include "ui/uigraph.h"
@@ -201,6 +206,40 @@ TEST_F(UIGraphTest, AHoveredGraphMarksItsValueWithADotInAWhiteFrame)
     m_graph->setShowInfo(false);
     drawFrame();
     EXPECT_FALSE(rgbaNear(pixel(dot.x - 1, dot.y - 1), {255, 255, 255, 255}));
+}
+
+TEST_F(UIGraphTest, TheTitleAndTheTurnedLabelsAreWrittenInTheWidgetsFont)
+{
+    // "fixed" draws '5' and 'M' as solid blocks 4 wide and 10 high.
+    TempDir fonts("kvn-graph-fonts");
+    fontfixtures::writeFonts(fonts.path());
+    g_resources.init("ui_tests");
+    ASSERT_TRUE(g_resources.addSearchPath(fonts.path().string()));
+    ASSERT_TRUE(g_fonts.importFont("/fixed"));
+    m_graph->setFont("fixed");
+    m_graph->setRect(Rect(40, 20, 101, 61));
+    addGraph({5, 5}, Color::red);
+    m_graph->setTitle("MM");
+
+    const Rgba Label{192, 192, 192, 255};
+    // The title at the top centre; each label "5" turned about a pivot 10
+    // pixels left of the rectangle: the average's at half the height.
+    drawFrame();
+    EXPECT_TRUE(rgbaNear(pixel(90, 25), Label));
+    EXPECT_TRUE(rgbaNear(pixel(30, 50), Label));
+    // Turned, the label lies across: 10 wide, 4 high.
+    EXPECT_TRUE(rgbaNear(pixel(26, 50), Label));
+    EXPECT_FALSE(rgbaNear(pixel(30, 46), Label, 40));
+
+    m_graph->setShowLabels(false);
+    m_graph->setTitle("");
+    drawFrame();
+    EXPECT_TRUE(rgbaNear(pixel(90, 25), {0, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(pixel(30, 50), {0, 0, 0, 255}));
+
+    g_fonts.clearFonts();
+    g_textures.clearCache();
+    g_resources.terminate();
 }
 
 TEST_F(UIGraphTest, TheHoverInfoShowsTheValueUnderTheMouseAndKeepsBoxesApart)
