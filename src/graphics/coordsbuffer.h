@@ -22,6 +22,12 @@ public:
     void append(const VertexArray& other) { m_floats.insert(m_floats.end(), other.m_floats.begin(), other.m_floats.end()); }
     // Keeps the capacity.
     void clear() { m_floats.clear(); }
+    // Every coordinate times the factor.
+    void scale(float factor)
+    {
+        for (float& value : m_floats)
+            value *= factor;
+    }
 
     const float* data() const { return m_floats.data(); }
     size_t size() const { return m_floats.size(); }
@@ -51,6 +57,9 @@ public:
     void addRepeatedRects(const Rect& dest, const Rect& src);
     void append(const CoordsBuffer& other);
     void clear();
+    // The positions (not the texture coordinates) times the factor, as a
+    // scaled text is drawn.
+    void scaleVertices(float factor) { m_vertexArray.scale(factor); }
 
     int getVertexCount() const { return m_vertexArray.vertexCount(); }
     int getTextureCoordCount() const { return m_textureCoordArray.vertexCount(); }

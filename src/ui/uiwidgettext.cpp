@@ -370,6 +370,13 @@ void UIWidget::drawText(const Rect& screenRect)
         else
             m_font->fillTextColorCoords(m_colorCoordsBuffer, m_drawText, m_drawTextColors, m_textSize, m_textAlign,
                                         drawRect, m_glyphPositions);
+        // The pool's scale factor only informs; the glyphs themselves are
+        // scaled back onto the screen rectangle at the smaller size.
+        if (scale != 1.0f) {
+            m_textCoordsBuffer->scaleVertices(scale);
+            for (const auto& [color, coords] : m_colorCoordsBuffer)
+                coords->scaleVertices(scale);
+        }
     }
 
     g_drawPool.setScaleFactor(scale);
