@@ -160,44 +160,105 @@ namespace
     };
 }
 
+namespace
+{
+    UIWidgetPtr hookedWidgetOf(UIAnchor& anchor, const UIWidgetPtr& widget, const UIWidgetPtr& ref)
+    {
+        return anchor.getHookedEdge() == Fw::AnchorNone ? nullptr : anchor.getHookedWidget(widget, ref);
+    }
+}
+
+// Where an absolute box of an HTML document hangs the edges whose insets it
+// has: its containing block instead of the parent.
+struct UIAnchorLayout::References
+{
+    bool absolute{false};
+    UIWidgetPtr containingBlock;
+
+    explicit References(const UIWidget& widget) :
+        absolute(widget.isOnHtml() && widget.getPositionType() == PositionType::Absolute),
+        containingBlock(absolute ? widget.getContainingBlock() : nullptr)
+    {
+    }
+
+    // The widget "parent" stands for on that edge.
+    const UIWidgetPtr& of(const UIWidget& widget, Fw::AnchorEdge edge, const UIWidgetPtr& parent) const
+    {
+        return absolute && anchorhtml::usesContainingBlock(widget, edge) ? containingBlock : parent;
+    }
+};
+
 bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group)
 {
     const UIWidgetPtr parent = getParentWidget();
-    if (!parent)
+    if (!parent || group->isPlacing())
         return false;
-    // Whichever widget of a cycle the pass meets again is reported; the one
-    // that hooked it reads its current rectangle.
-    if (group->isPlacing()) {
-        g_logger.traceError("child '{}' of parent widget '{}' is recursively anchored to itself, please fix this",
-                            widget->getId(), parent->getId());
-        return false;
-    }
-    group->setPlacing(true);
 
+    // Depth first, without recursion (a chain of siblings is as deep as it
+    // is long): every hooked sibling is placed before the widget that reads
+    // it. A sibling met again while its own placement waits closes a cycle:
+    // it is reported, and the widget that hooked it reads its current
+    // rectangle.
+    struct Pending
+    {
+        UIWidgetPtr widget;
+        UIAnchorGroupPtr group;
+        References references;
+        size_t nextAnchor{0};
+    };
+    std::vector<Pending> pending;
+    pending.push_back({widget, group, References(*widget)});
+    group->setPlacing(true);
+    bool changed = false;
+    while (!pending.empty()) {
+        Pending& top = pending.back();
+        if (top.nextAnchor < top.group->getAnchors().size()) {
+            UIAnchor& anchor = *top.group->getAnchors()[top.nextAnchor++];
+            // The parent (or a containing block) is never placed here.
+            if (anchor.getHookedWidgetId() == "parent")
+                continue;
+            UIWidgetPtr hooked =
+                hookedWidgetOf(anchor, top.widget, top.references.of(*top.widget, anchor.getAnchoredEdge(), parent));
+            if (!hooked || hooked == parent)
+                continue;
+            UIAnchorGroupPtr hookedGroup = getAnchorGroup(hooked);
+            if (!hookedGroup || hookedGroup->isUpdated())
+                continue;
+            if (hookedGroup->isPlacing()) {
+                g_logger.traceError(
+                    "child '{}' of parent widget '{}' is recursively anchored to itself, please fix this",
+                    hooked->getId(), parent->getId());
+                continue;
+            }
+            hookedGroup->setPlacing(true);
+            // `top` is not used after this: the push may move it.
+            References references(*hooked);
+            pending.push_back({std::move(hooked), std::move(hookedGroup), std::move(references)});
+            continue;
+        }
+        const Pending done = std::move(top);
+        pending.pop_back();
+        const bool placed = placeWidget(done.widget, done.group, done.references, parent);
+        if (done.widget == widget)
+            changed = placed;
+    }
+    return changed;
+}
+
+bool UIAnchorLayout::placeWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group,
+                                 const References& references, const UIWidgetPtr& parent)
+{
     const bool html = widget->isOnHtml();
     const anchorhtml::Line line = html ? anchorhtml::lineOf(*widget, *parent) : anchorhtml::Line{};
-    const bool absolute = html && widget->getPositionType() == PositionType::Absolute;
-    const UIWidgetPtr containingBlock = absolute ? widget->getContainingBlock() : nullptr;
 
     Placement placement{widget->getRect()};
-    // By index: placing a hooked sibling runs code that may change the list.
     for (size_t i = 0; i < group->getAnchors().size(); ++i) {
-        const UIAnchorPtr anchor = group->getAnchors()[i];
-        if (anchor->getHookedEdge() == Fw::AnchorNone)
-            continue;
+        const UIAnchorPtr& anchor = group->getAnchors()[i];
         const Fw::AnchorEdge edge = anchor->getAnchoredEdge();
-        // An absolute box hangs the edges whose insets it has on its
-        // containing block.
-        const UIWidgetPtr ref =
-            absolute && anchorhtml::usesContainingBlock(*widget, edge) ? containingBlock : parent;
-        const UIWidgetPtr hooked = anchor->getHookedWidget(widget, ref);
+        const UIWidgetPtr& ref = references.of(*widget, edge, parent);
+        const UIWidgetPtr hooked = hookedWidgetOf(*anchor, widget, ref);
         if (!hooked)
             continue;
-        // A hooked sibling takes its final place before it is read.
-        if (hooked != parent)
-            if (const UIAnchorGroupPtr hookedGroup = getAnchorGroup(hooked); hookedGroup && !hookedGroup->isUpdated())
-                updateWidget(hooked, hookedGroup);
-
         const int point = anchor->getHookedPoint(hooked, ref);
         const bool hookedIsRef = hooked == ref;
         const bool crossEdge = edge != anchor->getHookedEdge();

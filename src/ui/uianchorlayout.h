@@ -89,9 +89,15 @@ public:
 
 protected:
     bool internalUpdate() override;
-    // Places one widget, first the siblings it hangs on.
+    // Places one widget, first the siblings it hangs on; true when its
+    // rectangle changed.
     virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group);
 
 private:
+    struct References;
+    // One widget by its anchors, reading the rectangles the others have.
+    bool placeWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group, const References& references,
+                     const UIWidgetPtr& parent);
+
     std::unordered_map<UIWidgetPtr, UIAnchorGroupPtr> m_anchorGroups;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <array>
 #include <memory>
 #include <sstream>
@@ -323,6 +325,41 @@ TEST_F(UILayoutTest, AnchorCyclesAreReportedOncePerPassAndEveryWidgetIsPlaced)
     }
     // a is placed after b, whatever the order of the pass.
     EXPECT_EQ(widgets[0]->getX(), widgets[1]->getRect().right());
+}
+
+// A long chain of siblings, each hung below the one before, is placed with
+// the stack of a small thread: the depth of a chain costs no stack.
+TEST_F(UILayoutTest, ALongAnchorChainNeedsNoDeepStack)
+{
+    constexpr int Rows = 4000;
+    const UIWidgetPtr parent = panel(Rect(0, 0, 100, 100));
+    parent->addChild(std::make_shared<UIWidget>());
+    const UILayoutPtr layout = parent->getLayout();
+    layout->disableUpdates();
+    for (int i = 0; i < Rows; ++i) {
+        auto row = i == 0 ? parent->getFirstChild() : std::make_shared<UIWidget>();
+        if (i > 0)
+            parent->addChild(row);
+        row->setRect(Rect(0, 0, 10, 2));
+        row->addAnchor(Fw::AnchorTop, i == 0 ? "parent" : "prev", i == 0 ? Fw::AnchorTop : Fw::AnchorBottom);
+    }
+    layout->enableUpdates();
+
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    auto place = [](void* argument) -> void* {
+        static_cast<UILayout*>(argument)->update();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, place, layout.get()), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+
+    // Each row overlaps the bottom line of the one above it.
+    EXPECT_EQ(parent->getLastChild()->getY(), Rows - 1);
+    EXPECT_EQ(parent->getChildByIndex(Rows / 2)->getY(), Rows / 2 - 1);
 }
 
 TEST_F(UILayoutTest, LayoutAndAnchorKeysFailWithTheirTexts)
