@@ -197,6 +197,40 @@ const LayoutCase SizeCases[] = {
      {{"r1", "100x20"}, {"r2", "100x30"}, {"c", "46x16"}, {"t", "100x50"}}},
 };
 
+// Boxes placed by their anchors in the flow of their parent.
+const LayoutCase FlowCases[] = {
+    {"BlocksStackWithCollapsedMargins",
+     R"(<div id="p" style="width:300px; height:200px"><div id="a" style="height:30px; margin-bottom:20px"></div>
+          <div id="b" style="height:10px; margin-top:10px"></div></div>)",
+     {{"p", "0,0 300x200"}, {"a", "0,0 300x30"}, {"b", "0,50 300x10"}}},
+    {"CentredLineOfInlineBlocks",
+     R"(<div id="p" style="width:100px; height:50px"><div id="a" style="display:inline-block; width:20px; height:10px"></div>
+          <div id="b" style="display:inline-block; width:30px; height:10px"></div></div>)",
+     {{"a", "25,0 20x10"}, {"b", "45,0 30x10"}}},
+    {"BlockBelowTheTallestInline",
+     R"(<div id="p" style="width:100px; height:50px"><div id="a" style="display:inline-block; width:20px; height:10px"></div>
+          <div id="b" style="display:inline-block; width:30px; height:16px"></div><div id="c" style="height:5px"></div></div>)",
+     {{"c", "0,16 100x5"}}},
+    {"LeftFloatsAndAClearedBlock",
+     R"(<div id="p" style="width:200px; height:100px"><div id="a" style="float:left; width:30px; height:10px"></div>
+          <div id="b" style="float:left; width:40px; height:20px"></div><div id="c" style="clear:left; height:5px"></div></div>)",
+     {{"a", "0,0 30x10"}, {"b", "30,0 40x20"}, {"c", "70,20 130x5"}}},
+    {"AbsoluteOnTheRightAndBottomInsets",
+     R"(<div id="p" style="position:relative; width:300px; height:100px">
+          <div id="x" style="position:absolute; right:5px; bottom:5px; width:20px; height:10px"></div></div>)",
+     {{"x", "275,85 20x10"}}},
+    {"AbsoluteBetweenInsets",
+     R"(<div id="p" style="position:relative; width:300px; height:100px">
+          <div id="x" style="position:absolute; left:10px; right:10px; top:5px; height:20px"></div></div>)",
+     {{"x", "10,5 280x20"}}},
+    {"TableRowsStackAndCellsChain",
+     R"(<table style="width:100px"><tr id="r1"><td id="a" style="height:20px"></td><td id="b"></td></tr>
+          <tr id="r2"><td id="c" style="height:30px"></td><td></td></tr></table>)",
+     {{"r1", "0,0 100x20"}, {"r2", "0,20 100x30"}, {"a", "0,0 50x20"}, {"b", "50,0 50x20"}, {"c", "0,20 50x30"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Flow, HtmlLayoutCases, testing::ValuesIn(FlowCases), htmltest::CaseName());
+
 INSTANTIATE_TEST_SUITE_P(Sizes, HtmlLayoutCases, testing::ValuesIn(SizeCases), htmltest::CaseName());
 
 // An absolute box is sized by the box sizing and placed by its anchors;
