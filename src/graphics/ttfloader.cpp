@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <fmt/format.h>
 #include <mutex>
+#include <stdexcept>
 
 #include "core/logger.h"
+#include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"
 #include "resources/resourcemanager.h"
@@ -22,6 +24,14 @@ namespace {
 
 constexpr int FirstCode = 32;
 constexpr int CellsPerRow = 16;
+// The atlas limit while the GL limit is not known yet.
+constexpr int MaxAtlasSide = 16384;
+
+int atlasLimit()
+{
+    const int known = g_graphics.getMaxTextureSize();
+    return known > 0 ? known : MaxAtlasSide;
+}
 
 std::mutex s_libraryMutex;
 FT_Library s_library = nullptr;
@@ -233,7 +243,14 @@ BitmapFontPtr FontRasteriser::make(const std::string& name, int size)
     }
 
     const Size cellSize(maxW + 2, maxH + 2);
-    auto image = std::make_shared<Image>(Size(cellSize.width() * CellsPerRow, cellSize.height() * CellsPerRow));
+    const Size atlasSize(cellSize.width() * CellsPerRow, cellSize.height() * CellsPerRow);
+    // A size from a style or a module must not make an atlas no texture
+    // can hold (gigabytes for a size in the thousands).
+    const int limit = atlasLimit();
+    if (atlasSize.width() > limit || atlasSize.height() > limit)
+        throw std::runtime_error(fmt::format("its glyph atlas of {}x{} exceeds the texture limit of {}",
+                                             atlasSize.width(), atlasSize.height(), limit));
+    auto image = std::make_shared<Image>(atlasSize);
     auto font = std::make_shared<BitmapFont>(name);
     for (int code = FirstCode; code < BitmapFont::GlyphCount; ++code) {
         const GlyphMetrics& glyph = m_glyphs[code];
@@ -381,6 +398,13 @@ BitmapFontPtr TTFLoader::load(const std::string& file, int size, int strokeWidth
                                static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
             g_logger.error("Failed to load TTF font: " + file);
             return nullptr;
+        }
+        // Sixteen rows of glyphs this tall fit no texture: refused before
+        // FreeType renders a single one of them.
+        if (size > atlasLimit() / 8) {
+            FT_Done_Face(face);
+            throw std::runtime_error(
+                fmt::format("its pixel size of {} makes a glyph atlas beyond the texture limit of {}", size, atlasLimit()));
         }
         if (size <= 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) {
             g_logger.error("Failed to set font size: " + file);

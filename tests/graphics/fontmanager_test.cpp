@@ -152,6 +152,17 @@ TEST_F(TrueTypeTest, AFontImportedOffTheMainThreadIsUploadedByTheMainThread)
     EXPECT_FALSE(texture->hasImage());
 }
 
+TEST_F(TrueTypeTest, ASizeWhoseAtlasNoTextureHoldsFails)
+{
+    LogCapture log;
+    EXPECT_EQ(g_fonts.importTTF("DejaVuSans", 100000), "");
+    EXPECT_NE(log.text().find("Exception loading TTF font DejaVuSans: its pixel size of 100000 makes a glyph atlas "
+                              "beyond the texture limit of "),
+              std::string::npos)
+        << log.text();
+    EXPECT_FALSE(g_fonts.fontExists("DejaVuSans_100000"));
+}
+
 TEST_F(TrueTypeTest, ALoadWithoutFreeTypeFails)
 {
     TTFLoader::terminate();
