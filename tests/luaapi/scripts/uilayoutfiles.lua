@@ -1,4 +1,4 @@
--- Layouts declared in kzui text: loadUIFromString builds the panel and its
+-- Layouts declared in kzui files: displayUI builds the panel and its
 -- children, and each child ends up in the rectangle its layout gives.
 
 local function rect(x, y, w, h) return { x = x, y = y, width = w, height = h } end
@@ -154,11 +154,11 @@ UIWidget
 }
 
 test('each kzui panel lays out its children', function()
-    for _, case in ipairs(cases) do
+    for i, case in ipairs(cases) do
         g_ui.clearStyles()
-        local root = UIWidget.create()
-        root:setRect(rect(0, 0, 400, 400))
-        local panel = g_ui.loadUIFromString(case.ui, root)
+        local file = '/layout-case-' .. i
+        assertTrue(g_resources.writeFileContents(file .. '.kzui', case.ui))
+        local panel = g_ui.displayUI(file)
         assertNe(panel, nil, case.name)
         for _ = 1, 3 do pollEvents() end
         for id, expected in pairs(case.expected) do
@@ -166,6 +166,7 @@ test('each kzui panel lays out its children', function()
             assertNe(widget, nil, case.name .. ': ' .. id)
             assertEq(widget:getRect(), expected, case.name .. ': ' .. id)
         end
+        panel:destroy()
     end
 end)
 
