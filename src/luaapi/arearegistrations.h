@@ -56,6 +56,8 @@ void registerUiHtmlLuaApi();
 void registerParticlesLuaApi();
 // The class ParticleEffectType.
 void registerParticleEffectTypeLuaClass();
+// The text editor class UITextEdit (after UIWidget).
+void registerUiTextEditLuaClass();
 // The widget class UIQrCode (after UIWidget).
 void registerUiQrCodeLuaClass();
 // The graph widget class UIGraph (after UIWidget).

@@ -39,6 +39,7 @@ void registerFrameworkLuaApi()
     registerUiLayoutsLuaApi();
     registerUiInputLuaApi();
     registerUiHtmlLuaApi();
+    registerUiTextEditLuaClass();
     registerUiQrCodeLuaClass();
     registerUiParticlesLuaClass();
     registerUiGraphLuaClass();

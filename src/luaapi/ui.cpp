@@ -20,6 +20,7 @@ void luaapi::registerUiLuaApi()
         [](const KZMLNodePtr& node) { return push_luavalue(node); },
         [](const Rect& rect) { return push_luavalue(rect); },
         [](const Point& point) { return push_luavalue(point); },
+        [](const Size& size) { return push_luavalue(size); },
     });
     g_lua.registerClass<UIWidget>();
     g_lua.bindClassFunctions<UIWidget>({

@@ -37,3 +37,8 @@ int push_luavalue(const PointArgument& argument)
 {
     return pushWith(s_pushers.point, argument.point);
 }
+
+int push_luavalue(const SizeArgument& argument)
+{
+    return pushWith(s_pushers.size, argument.size);
+}

@@ -22,14 +22,21 @@ struct PointArgument
     Point point;
 };
 
+struct SizeArgument
+{
+    Size size;
+};
+
 struct UiLuaPushers
 {
     std::function<int(const KZMLNodePtr&)> node;
     std::function<int(const Rect&)> rect;
     std::function<int(const Point&)> point;
+    std::function<int(const Size&)> size;
 };
 
 void setUiLuaPushers(UiLuaPushers pushers);
 int push_luavalue(const StyleNodeArgument& argument);
 int push_luavalue(const RectArgument& argument);
 int push_luavalue(const PointArgument& argument);
+int push_luavalue(const SizeArgument& argument);

@@ -22,5 +22,8 @@ void registerTextStyleKeys(UIStyleKeyRegistry& registry);
 // The CSS box, flex and position keys, "width" and "height" among them
 // (uiwidgetcssstyle.cpp).
 void registerCssStyleKeys(UIStyleKeyRegistry& registry);
+// The text editor's keys: its content, flags, colours, selection and
+// placeholder (uitexteditstyle.cpp).
+void registerTextEditStyleKeys(UIStyleKeyRegistry& registry);
 
 } // namespace uistylekeys

@@ -37,6 +37,7 @@ const UIStyleKeyRegistry& uiStyleKeys()
         uistylekeys::registerInputStyleKeys(keys);
         uistylekeys::registerTextStyleKeys(keys);
         uistylekeys::registerCssStyleKeys(keys);
+        uistylekeys::registerTextEditStyleKeys(keys);
         return keys;
     }();
     return registry;

@@ -18,6 +18,8 @@ enum class UIStyleParser : uint8_t
     Base,
     Image,
     Text,
+    // The text editor's own keys, after the three above (uitexteditstyle.cpp).
+    TextEdit,
 };
 
 // Applies one style key (the child node, tag and value) to the widget;
@@ -55,7 +57,7 @@ public:
     const UIStyleKeys& keys(UIStyleParser parser) const { return m_parsers[static_cast<size_t>(parser)]; }
 
 private:
-    UIStyleKeys m_parsers[3];
+    UIStyleKeys m_parsers[4];
 };
 
 // The registry, filled on first use by every registration function of
