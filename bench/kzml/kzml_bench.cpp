@@ -119,6 +119,32 @@ void BM_ParseKzuiFile(benchmark::State& state)
 }
 BENCHMARK(BM_ParseKzuiFile)->Unit(benchmark::kMicrosecond);
 
+// A parse whose every node is then reached, as a style import does: the
+// parse above leaves most nodes unmade until they are read.
+void BM_ParseAndReadEveryNode(benchmark::State& state)
+{
+    Fixture& fixture = Fixture::get();
+    size_t nodes = 0;
+    std::vector<KZMLNodePtr> pending;
+    for (auto _ : state) {
+        const KZMLDocumentPtr doc = KZMLDocument::parse(fixture.fileName());
+        nodes = 0;
+        pending.assign(1, doc);
+        while (!pending.empty()) {
+            const KZMLNodePtr node = std::move(pending.back());
+            pending.pop_back();
+            benchmark::DoNotOptimize(node->value().size());
+            ++nodes;
+            for (const KZMLNodePtr& child : node->rawChildren())
+                pending.push_back(child);
+        }
+        benchmark::DoNotOptimize(doc.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.size()));
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_ParseAndReadEveryNode)->Unit(benchmark::kMicrosecond);
+
 // The share of the parse above that is tearing the tree down.
 void BM_DropKzuiDocument(benchmark::State& state)
 {

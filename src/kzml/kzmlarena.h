@@ -3,14 +3,16 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-// Room for the nodes of one parse, taken in large chunks. Every node block
-// holds the arena, so it lives until the last node read from that text is
-// gone and is then freed as a whole: a file's nodes cost a handful of
-// allocations instead of one each, and freeing them costs none. The price:
-// a node kept after its document keeps that file's node blocks (not their
-// texts or child lists) allocated. Only the parse allocates, on one thread;
+// Room for the nodes made from the records of one parse, taken in large
+// chunks. The records and every node block hold the arena, so it lives
+// until the last node of that file is gone and is then freed as a whole: a
+// file's nodes cost a handful of allocations instead of one each, and
+// freeing them costs none. The price: a node kept after its document keeps
+// that file's node blocks (not their texts or child lists) allocated. Nodes
+// of one file may be made on several threads, so allocating takes a lock;
 // the holds are atomic, so the last node may go on any thread.
 namespace kzml {
 
@@ -31,6 +33,7 @@ public:
 
     void* allocate(size_t size, size_t alignment)
     {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         size_t at = (m_used + alignment - 1) & ~(alignment - 1);
         if (m_chunks.empty() || at + size > m_chunkSize) {
             // Small files stay small; large ones take few chunks.
@@ -52,6 +55,7 @@ private:
 
     std::atomic<size_t> m_holds{1};
     std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    std::mutex m_mutex;
     size_t m_chunkSize = FirstChunk;
     size_t m_used = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <memory>
+#include <utility>
 
 #include "kzml/kzmlemitter.h"
 #include "kzml/kzmlparser.h"
@@ -17,11 +18,12 @@ KZMLDocumentPtr KZMLDocument::create()
 KZMLDocumentPtr KZMLDocument::parse(const std::string& fileName)
 {
     const std::string path = g_resources.resolvePath(fileName);
-    const std::string contents = g_resources.readFileContents(path);
+    std::string contents = g_resources.readFileContents(path);
     auto doc = std::make_shared<KZMLDocument>();
     doc->setSource(path);
     // An empty file reads as a stream already at its end.
-    KZMLParser(doc, contents, !contents.empty()).parse();
+    const bool readable = !contents.empty();
+    KZMLParser(doc, std::move(contents), readable).parse();
     return doc;
 }
 

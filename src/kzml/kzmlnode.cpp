@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "kzml/kzmlarena.h"
 #include "kzml/kzmlemitter.h"
+#include "kzml/kzmltable.h"
 #include "stdext/string.h"
 
 KZMLNode::~KZMLNode()
@@ -42,13 +44,30 @@ KZMLNodePtr KZMLNode::create(std::string tag, std::string value)
     return node;
 }
 
+size_t KZMLNode::size() const
+{
+    return m_records ? m_records->records[m_record].childCount : m_children.size();
+}
+
+void KZMLNode::clear()
+{
+    m_children.clear();
+    m_records.reset();
+}
+
 bool KZMLNode::hasChildren() const
 {
+    if (m_records) {
+        bool visible = false;
+        m_records->forEachChild(m_record, [&](uint32_t child) { visible |= !m_records->records[child].null; });
+        return visible;
+    }
     return std::any_of(m_children.begin(), m_children.end(), [](const KZMLNodePtr& child) { return !child->isNull(); });
 }
 
 KZMLNodeList KZMLNode::children() const
 {
+    makeChildren();
     KZMLNodeList list;
     list.reserve(m_children.size());
     for (const KZMLNodePtr& child : m_children) {
@@ -60,6 +79,7 @@ KZMLNodeList KZMLNode::children() const
 
 KZMLNodePtr KZMLNode::get(const std::string& childTag) const
 {
+    makeChildren();
     for (const KZMLNodePtr& child : m_children) {
         if (child->m_tag == childTag && !child->isNull())
             return child;
@@ -77,6 +97,7 @@ KZMLNodePtr KZMLNode::at(const std::string& childTag) const
 
 KZMLNodePtr KZMLNode::atIndex(int childIndex) const
 {
+    makeChildren();
     if (childIndex < 0 || static_cast<size_t>(childIndex) >= m_children.size())
         throw KZMLException(self(), fmt::format("child node with index '{}' not found", childIndex));
     return m_children[static_cast<size_t>(childIndex)];
@@ -86,6 +107,7 @@ void KZMLNode::addChild(const KZMLNodePtr& newChild)
 {
     if (!newChild)
         return;
+    makeChildren();
 
     if (newChild->hasTag()) {
         for (size_t i = 0; i < m_children.size(); ++i) {
@@ -117,6 +139,7 @@ void KZMLNode::addChild(const KZMLNodePtr& newChild)
 
 bool KZMLNode::removeChild(const KZMLNodePtr& oldChild)
 {
+    makeChildren();
     const auto it = std::find(m_children.begin(), m_children.end(), oldChild);
     if (it == m_children.end())
         return false;
@@ -126,6 +149,7 @@ bool KZMLNode::removeChild(const KZMLNodePtr& oldChild)
 
 bool KZMLNode::replaceChild(const KZMLNodePtr& oldChild, const KZMLNodePtr& newChild)
 {
+    makeChildren();
     const auto it = std::find(m_children.begin(), m_children.end(), oldChild);
     if (it == m_children.end())
         return false;
@@ -143,7 +167,7 @@ void KZMLNode::writeIn(std::string value)
 void KZMLNode::merge(const KZMLNodePtr& node)
 {
     // A snapshot: the node may be this one.
-    const KZMLNodeList others = node->m_children;
+    const KZMLNodeList others = node->rawChildren();
     for (const KZMLNodePtr& child : others)
         addChild(child->clone());
     m_tag = node->m_tag;
@@ -152,13 +176,17 @@ void KZMLNode::merge(const KZMLNodePtr& node)
 
 void KZMLNode::copy(const KZMLNodePtr& node)
 {
-    const KZMLNodeList others = node->m_children;
     m_tag = node->m_tag;
     m_value = node->m_value;
     m_unique = node->m_unique;
     m_null = node->m_null;
     copySource(*node);
+    // Children not made yet are made again from the same records.
+    if (node->m_records)
+        return shareRecords(*node);
+    const KZMLNodeList others = node->m_children;
     m_children.clear();
+    m_records.reset();
     for (const KZMLNodePtr& child : others)
         addChild(child->clone());
 }
@@ -169,8 +197,57 @@ KZMLNodePtr KZMLNode::clone() const
     node->m_value = m_value;
     node->m_null = m_null;
     node->copySource(*this);
+    if (m_records) {
+        node->shareRecords(*this);
+        return node;
+    }
     for (const KZMLNodePtr& child : m_children)
         node->addChild(child->clone());
+    return node;
+}
+
+void KZMLNode::makeChildrenFromRecords() const
+{
+    const std::shared_ptr<const kzml::NodeTable> records = std::move(m_records);
+    m_records.reset();
+    m_children.reserve(records->records[m_record].childCount);
+    records->forEachChild(m_record, [&](uint32_t child) { m_children.push_back(fromRecord(records, child, *records->arena)); });
+}
+
+void KZMLNode::adoptRecords(std::shared_ptr<const kzml::NodeTable> records, uint32_t record)
+{
+    m_children.clear();
+    m_records.reset();
+    if (records->records[record].childCount > 0) {
+        m_records = std::move(records);
+        m_record = record;
+    }
+}
+
+void KZMLNode::shareRecords(const KZMLNode& other)
+{
+    // The other node may be this one.
+    std::shared_ptr<const kzml::NodeTable> records = other.m_records;
+    const uint32_t record = other.m_record;
+    adoptRecords(std::move(records), record);
+}
+
+KZMLNodePtr KZMLNode::fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record,
+                                  kzml::NodeArena& arena)
+{
+    const kzml::NodeRecord& line = records->records[record];
+    auto node = std::allocate_shared<KZMLNode>(kzml::ArenaAllocator<KZMLNode>(&arena));
+    node->m_tag = line.tag;
+    node->m_value = line.value;
+    node->m_unique = line.unique;
+    node->m_null = line.null;
+    // List items have no source.
+    if (line.line > 0)
+        node->setParsedSource(records->sourceFile, line.line);
+    if (line.childCount > 0) {
+        node->m_records = records;
+        node->m_record = record;
+    }
     return node;
 }
 

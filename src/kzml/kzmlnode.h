@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,10 +10,17 @@
 #include "stdext/cast.h"
 #include "stdext/demangle.h"
 
+namespace kzml {
+struct NodeTable;
+class NodeArena;
+}
+
 // One line of markup and its subtree. Nodes are shared between documents,
 // styles and Lua, so a change is seen by every holder; they have no parent
 // link. A null child ("~") is counted by size() and atIndex() but invisible
-// to every lookup.
+// to every lookup. A parsed node makes its children from the parse's
+// records when they are first reached (read by one thread at a time, like
+// every other field of a tree).
 class KZMLNode : public std::enable_shared_from_this<KZMLNode>
 {
 public:
@@ -52,7 +60,7 @@ public:
     void setUnique(bool unique) { m_unique = unique; }
     void setNull(bool null) { m_null = null; }
 
-    size_t size() const { return m_children.size(); }
+    size_t size() const;
     bool hasChildren() const;
     KZMLNodeList children() const;
     KZMLNodePtr get(const std::string& childTag) const;
@@ -62,7 +70,7 @@ public:
     void addChild(const KZMLNodePtr& newChild);
     bool removeChild(const KZMLNodePtr& oldChild);
     bool replaceChild(const KZMLNodePtr& oldChild, const KZMLNodePtr& newChild);
-    void clear() { m_children.clear(); }
+    void clear();
     void writeIn(std::string value);
 
     void merge(const KZMLNodePtr& node);
@@ -85,14 +93,18 @@ public:
     virtual std::string emit() const;
 
     // All children, null ones included, for the parser and the emitter.
-    const KZMLNodeList& rawChildren() const { return m_children; }
+    const KZMLNodeList& rawChildren() const
+    {
+        makeChildren();
+        return m_children;
+    }
 
 protected:
     // This node as a shared pointer, for naming it in exceptions.
     KZMLNodePtr self() const { return std::const_pointer_cast<KZMLNode>(weak_from_this().lock()); }
 
 private:
-    // The parser appends directly when it knows no sibling shares the tag.
+    // The parser hands the document its records.
     friend class KZMLParser;
 
     [[noreturn]] void throwCastError(const std::string& typeName) const;
@@ -108,7 +120,22 @@ private:
     void composeSource() const;
     void copySource(const KZMLNode& other);
 
-    KZMLNodeList m_children;
+    // Children still in the parse's records become nodes; a no-op after.
+    void makeChildren() const
+    {
+        if (m_records)
+            makeChildrenFromRecords();
+    }
+    void makeChildrenFromRecords() const;
+    // The children are those of `record` in `records` (this node has none yet).
+    void adoptRecords(std::shared_ptr<const kzml::NodeTable> records, uint32_t record);
+    void shareRecords(const KZMLNode& other);
+    static KZMLNodePtr fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record,
+                                  kzml::NodeArena& arena);
+
+    mutable KZMLNodeList m_children;
+    mutable std::shared_ptr<const kzml::NodeTable> m_records;
+    uint32_t m_record = 0;
     std::string m_tag;
     std::string m_value;
     mutable std::string m_source;

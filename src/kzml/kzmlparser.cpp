@@ -9,39 +9,47 @@
 
 #include <fmt/format.h>
 
-#include "kzml/kzmlarena.h"
+#include "kzml/kzmltable.h"
 #include "kzml/kzmldocument.h"
 #include "kzml/kzmltext.h"
 #include "kzml/kzmlvariables.h"
 
-KZMLParser::KZMLParser(const KZMLDocumentPtr& doc, std::istream& in) : m_doc(doc)
+KZMLParser::KZMLParser(const KZMLDocumentPtr& doc, std::istream& in) : m_doc(doc), m_table(std::make_shared<kzml::NodeTable>())
 {
     m_readable = in.good();
-    if (m_readable) {
-        m_ownedText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        m_text = m_ownedText;
-    }
+    if (m_readable)
+        m_table->text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    m_text = m_table->text;
 }
 
-KZMLParser::KZMLParser(const KZMLDocumentPtr& doc, std::string_view text, bool readable)
-    : m_doc(doc), m_text(text), m_readable(readable)
+KZMLParser::KZMLParser(const KZMLDocumentPtr& doc, std::string text, bool readable)
+    : m_doc(doc), m_table(std::make_shared<kzml::NodeTable>()), m_readable(readable)
 {
+    m_table->text = std::move(text);
+    m_text = m_table->text;
 }
+
+KZMLParser::~KZMLParser() = default;
 
 void KZMLParser::parse()
 {
     if (!m_readable)
         fail("cannot read from input stream", -1);
 
+    m_table->sourceFile = std::make_shared<const std::string>(m_doc->source());
+    // Room for one record per 32 bytes of text, about what a file of short
+    // lines needs.
+    m_table->records.reserve(m_text.size() / 32 + 16);
+    const uint32_t root = newRecord();
     m_parents.clear();
-    m_parents.push_back({m_doc, nullptr});
-    m_sourceFile = std::make_shared<const std::string>(m_doc->source());
-    m_arena.reset(new kzml::NodeArena);
+    m_parents.push_back({root, 0, nullptr});
+    m_previousNode = kzml::NodeRecord::None;
     do {
         processLine(readLine());
     } while (!m_atEnd);
 
-    kzml::resolveVariables(m_doc);
+    kzml::resolveVariables(*m_table, m_doc->globals());
+    m_doc->adoptRecords(std::move(m_table), root);
 }
 
 // Like a stream's line read: a read at the very end yields an empty line,
@@ -68,10 +76,13 @@ std::string_view KZMLParser::readLine()
 
 int KZMLParser::lineDepth(std::string_view line, bool multiline)
 {
-    if (kzml::trimmed(line).empty())
+    size_t blanks = 0;
+    while (blanks < line.size() && line[blanks] == ' ')
+        ++blanks;
+    // A blank line (spaces, then other white space or nothing).
+    if (kzml::trimmed(line.substr(blanks)).empty())
         return 0;
 
-    const size_t blanks = std::min(line.find_first_not_of(' '), line.size());
     const int depth = static_cast<int>(std::min<size_t>(blanks / 2, INT_MAX));
     if (!multiline || depth <= m_currentDepth) {
         if (blanks < line.size() && line[blanks] == '\t')
@@ -84,15 +95,29 @@ int KZMLParser::lineDepth(std::string_view line, bool multiline)
 
 void KZMLParser::processLine(std::string_view rawLine)
 {
+    size_t blanks = 0;
+    while (blanks < rawLine.size() && rawLine[blanks] == ' ')
+        ++blanks;
+    const std::string_view line = kzml::trimmed(rawLine.substr(blanks));
+    if (line.empty())
+        return;
     // Indentation is checked first, so a badly indented comment fails too.
-    const int depth = lineDepth(rawLine, false);
-
-    const std::string_view line = kzml::trimmed(rawLine);
-    if (line.empty() || line.starts_with("//") || line.front() == '#')
+    if (rawLine[blanks] == '\t')
+        fail("indentation with tabs are not allowed", m_currentLine);
+    if (blanks % 2 != 0)
+        fail("must indent every 2 spaces", m_currentLine);
+    if (line.starts_with("//") || line.front() == '#')
         return;
 
+    const int depth = static_cast<int>(std::min<size_t>(blanks / 2, INT_MAX));
     if (depth == m_currentDepth + 1) {
-        m_parents.push_back({m_previousNode, nullptr});
+        m_parents.push_back({m_previousNode, 0, nullptr});
+        // A node that took an older sibling's entries has children already.
+        if (m_previousNode != kzml::NodeRecord::None) {
+            m_table->forEachChild(m_previousNode, [&](uint32_t child) {
+                m_parents.back().tagBits |= tagBit(record(child).tag);
+            });
+        }
     } else if (depth < m_currentDepth) {
         m_parents.resize(m_parents.size() - static_cast<size_t>(m_currentDepth - depth));
     } else if (depth > m_currentDepth + 1) {
@@ -113,18 +138,17 @@ bool isUrl(std::string_view line)
 
 void KZMLParser::buildNode(std::string_view line)
 {
+    // The line comes trimmed of white space at both ends.
     const int nodeLine = m_currentLine;
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-        line.remove_suffix(1);
-
-    const bool urlTag = isUrl(line) && line.ends_with(':');
+    const bool url = isUrl(line);
+    const bool urlTag = url && line.ends_with(':');
     size_t separator = std::string_view::npos;
     std::string_view tag;
     std::string_view value;
     if (urlTag) {
         tag = line.substr(0, line.size() - 1);
     } else {
-        if (isUrl(line)) {
+        if (url) {
             // The colon of the scheme is no separator.
             const size_t from = line.find("://") + 3;
             separator = line.find(": ", from);
@@ -146,87 +170,201 @@ void KZMLParser::buildNode(std::string_view line)
     tag = kzml::trimmed(tag);
     value = kzml::trimmed(value);
 
-    KZMLNodePtr node = newNode();
-    node->m_tag = tag;
-    node->m_unique = urlTag || separator != std::string_view::npos;
-    node->setParsedSource(m_sourceFile, nodeLine);
+    const uint32_t node = newRecord();
+    record(node).tag = tag;
+    record(node).unique = urlTag || separator != std::string_view::npos;
+    record(node).line = nodeLine;
     if (value == "|" || value == "|-" || value == "|+")
-        fillValue(node, readMultilineValue(value));
+        fillValue(node, m_table->keep(readMultilineValue(value)));
     else
-        fillValue(node, std::string(value));
+        fillValue(node, value);
 
-    if (!m_parents.back().node)
+    if (m_parents.back().record == kzml::NodeRecord::None)
         fail(fmt::format("orphaned node detected (indentation error?): '{}'", tag), m_currentLine);
+    if (tag.starts_with('&'))
+        markParentsForVariables();
     addToCurrentParent(node);
-    m_previousNode = std::move(node);
+    m_previousNode = node;
 }
 
-void KZMLParser::ReleaseArena::operator()(kzml::NodeArena* arena) const
+uint32_t KZMLParser::newRecord()
 {
-    arena->release();
+    m_table->records.emplace_back();
+    return static_cast<uint32_t>(m_table->records.size() - 1);
 }
 
-KZMLNodePtr KZMLParser::newNode()
+kzml::NodeRecord& KZMLParser::record(uint32_t index)
 {
-    return std::allocate_shared<KZMLNode>(kzml::ArenaAllocator<KZMLNode>(m_arena.get()));
+    return m_table->records[index];
 }
 
-void KZMLParser::addToCurrentParent(const KZMLNodePtr& node)
+void KZMLParser::markParentsForVariables()
+{
+    // The node being built joins the current parent: that one and the
+    // chain above it are visited. (An orphan fails right after this.)
+    for (auto it = m_parents.rbegin(); it != m_parents.rend() && it->record != kzml::NodeRecord::None; ++it) {
+        kzml::NodeRecord& parent = record(it->record);
+        if (parent.holdsVariables)
+            break;
+        parent.holdsVariables = true;
+    }
+}
+
+uint64_t KZMLParser::tagBit(std::string_view tag)
+{
+    if (tag.empty())
+        return 0;
+    const auto first = static_cast<unsigned char>(tag.front());
+    const auto last = static_cast<unsigned char>(tag.back());
+    return uint64_t{1} << ((tag.size() * 7 + first + last * 3) & 63);
+}
+
+void KZMLParser::addToCurrentParent(uint32_t node)
 {
     constexpr size_t IndexFrom = 16;
     Parent& parent = m_parents.back();
-    // Most blocks hold a few lines: room for them at once saves the first
-    // two regrowths of every child list.
-    constexpr size_t FirstChildren = 4;
-    if (parent.node->m_children.capacity() == 0)
-        parent.node->m_children.reserve(FirstChildren);
+    const kzml::NodeRecord& added = record(node);
     if (!parent.tags) {
-        if (parent.node->size() < IndexFrom) {
-            parent.node->addChild(node);
+        if (record(parent.record).childCount < IndexFrom) {
+            // No sibling can share a tag whose bit is clear.
+            const uint64_t bit = tagBit(added.tag);
+            if (parent.tagBits & bit)
+                addChild(parent.record, node);
+            else
+                append(parent.record, node);
+            parent.tagBits |= bit;
             return;
         }
         parent.tags = std::make_unique<absl::flat_hash_map<std::string_view, bool>>();
-        for (const KZMLNodePtr& child : parent.node->m_children) {
-            if (child->hasTag())
-                (*parent.tags)[child->tag()] |= child->isUnique();
-        }
+        m_table->forEachChild(parent.record, [&](uint32_t child) {
+            const kzml::NodeRecord& sibling = record(child);
+            if (!sibling.tag.empty())
+                (*parent.tags)[sibling.tag] |= sibling.unique;
+        });
     }
 
-    if (node->hasTag()) {
-        const auto it = parent.tags->find(node->tag());
-        if (it != parent.tags->end() && (it->second || node->isUnique())) {
+    if (!added.tag.empty()) {
+        const auto it = parent.tags->find(added.tag);
+        if (it != parent.tags->end() && (it->second || added.unique)) {
             // The full rule; afterwards this node is the only one of its tag.
             parent.tags->erase(it);
-            parent.node->addChild(node);
-            parent.tags->emplace(node->tag(), true);
+            addChild(parent.record, node);
+            parent.tags->emplace(record(node).tag, true);
             return;
         }
         if (it == parent.tags->end())
-            parent.tags->emplace(node->tag(), node->isUnique());
+            parent.tags->emplace(added.tag, added.unique);
     }
-    parent.node->m_children.push_back(node);
+    append(parent.record, node);
 }
 
-void KZMLParser::fillValue(const KZMLNodePtr& node, std::string value)
+void KZMLParser::append(uint32_t parent, uint32_t child)
+{
+    kzml::NodeRecord& into = record(parent);
+    if (into.lastChild == kzml::NodeRecord::None)
+        into.firstChild = child;
+    else
+        record(into.lastChild).nextSibling = child;
+    into.lastChild = child;
+    ++into.childCount;
+}
+
+bool KZMLParser::hasVisibleChild(uint32_t node) const
+{
+    for (uint32_t child = m_table->records[node].firstChild; child != kzml::NodeRecord::None;
+         child = m_table->records[child].nextSibling) {
+        if (!m_table->records[child].null)
+            return true;
+    }
+    return false;
+}
+
+void KZMLParser::addChild(uint32_t parent, uint32_t child)
+{
+    using kzml::NodeRecord;
+    NodeRecord& added = record(child);
+    if (added.tag.empty())
+        return append(parent, child);
+
+    uint32_t previous = NodeRecord::None;
+    for (uint32_t at = record(parent).firstChild; at != NodeRecord::None; previous = at, at = record(at).nextSibling) {
+        NodeRecord& old = record(at);
+        if (!(old.unique || added.unique) || old.tag != added.tag)
+            continue;
+
+        added.unique = true;
+        // Both carry a block (a list, as the new one has no lines yet): the
+        // new one takes the old one's entries, then its own, and the old
+        // one's value and flags, as KZMLNode::addChild's merge does.
+        if (hasVisibleChild(at) && hasVisibleChild(child)) {
+            record(old.lastChild).nextSibling = added.firstChild;
+            added.firstChild = old.firstChild;
+            added.childCount += old.childCount;
+            added.value = old.value;
+            added.reference = old.reference;
+            added.unique = old.unique;
+            added.null = old.null;
+            added.holdsVariables |= old.holdsVariables;
+        }
+        // In the old one's place.
+        NodeRecord& into = record(parent);
+        added.nextSibling = old.nextSibling;
+        if (previous == NodeRecord::None)
+            into.firstChild = child;
+        else
+            record(previous).nextSibling = child;
+        if (into.lastChild == at)
+            into.lastChild = child;
+
+        // Every other sibling of the tag goes.
+        into.childCount = 0;
+        uint32_t kept = NodeRecord::None;
+        for (uint32_t next = into.firstChild; next != NodeRecord::None; next = record(next).nextSibling) {
+            if (next != child && record(next).tag == added.tag)
+                continue;
+            if (kept == NodeRecord::None)
+                into.firstChild = next;
+            else
+                record(kept).nextSibling = next;
+            kept = next;
+            ++into.childCount;
+        }
+        record(kept).nextSibling = NodeRecord::None;
+        into.lastChild = kept;
+        return;
+    }
+    append(parent, child);
+}
+
+void KZMLParser::fillValue(uint32_t node, std::string_view value)
 {
     if (value == "~") {
-        node->setNull(true);
+        record(node).null = true;
     } else if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
-        const std::string_view items = std::string_view(value).substr(1, value.size() - 2);
+        const std::string_view items = value.substr(1, value.size() - 2);
         size_t start = 0;
         while (start <= items.size()) {
             size_t end = items.find(',', start);
             if (end == std::string_view::npos)
                 end = items.size();
             if (end > start) {
-                KZMLNodePtr item = newNode();
-                item->m_value = kzml::trimmed(items.substr(start, end - start));
-                node->addChild(item);
+                const uint32_t item = newRecord();
+                record(item).value = kzml::trimmed(items.substr(start, end - start));
+                if (record(item).value.starts_with('$')) {
+                    record(item).reference = true;
+                    record(node).holdsVariables = true;
+                    markParentsForVariables();
+                }
+                append(node, item);
             }
             start = end + 1;
         }
     } else {
-        node->setValue(std::move(value));
+        record(node).value = value;
+        if (kzml::trimmed(value).starts_with('$')) {
+            record(node).reference = true;
+            markParentsForVariables();
+        }
     }
 }
 

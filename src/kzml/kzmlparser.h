@@ -11,18 +11,21 @@
 #include "kzml/declarations.h"
 
 namespace kzml {
-class NodeArena;
+struct NodeTable;
+struct NodeRecord;
 }
 
-// Reads markup text into a document, then resolves its variables. One
-// parser serves one parse. The whole input is taken up front, so a
-// multi-line value can look ahead and step back without seeking.
+// Reads markup text into the record table of a document, then resolves its
+// variables; the document makes its nodes from the table when they are
+// first reached. One parser serves one parse. The whole input is taken up
+// front, so a multi-line value can look ahead and step back without seeking.
 class KZMLParser
 {
 public:
     KZMLParser(const KZMLDocumentPtr& doc, std::istream& in);
     // `readable` false stands for a stream that is already at its end.
-    KZMLParser(const KZMLDocumentPtr& doc, std::string_view text, bool readable = true);
+    KZMLParser(const KZMLDocumentPtr& doc, std::string text, bool readable = true);
+    ~KZMLParser();
 
     void parse();
 
@@ -32,10 +35,19 @@ private:
     void processLine(std::string_view line);
     void buildNode(std::string_view line);
     std::string readMultilineValue(std::string_view marker);
-    void fillValue(const KZMLNodePtr& node, std::string value);
-    // A node whose memory comes from this parse's arena.
-    KZMLNodePtr newNode();
-    void addToCurrentParent(const KZMLNodePtr& node);
+    void fillValue(uint32_t node, std::string_view value);
+    uint32_t newRecord();
+    kzml::NodeRecord& record(uint32_t index);
+    void addToCurrentParent(uint32_t node);
+    // One of 64 bits for a tag: a parent keeps those of its children's tags.
+    static uint64_t tagBit(std::string_view tag);
+    // The sibling rule of KZMLNode::addChild on records: a unique tag
+    // replaces the first sibling of its tag in place and drops the others.
+    void addChild(uint32_t parent, uint32_t child);
+    void append(uint32_t parent, uint32_t child);
+    bool hasVisibleChild(uint32_t node) const;
+    // The variable pass visits the current parent and its ancestors.
+    void markParentsForVariables();
     [[noreturn]] void fail(const std::string& error, int line);
 
     int m_currentDepth = 0;
@@ -46,23 +58,18 @@ private:
     // otherwise walk all children for every line.
     struct Parent
     {
-        KZMLNodePtr node;
+        uint32_t record;
+        uint64_t tagBits = 0;
         std::unique_ptr<absl::flat_hash_map<std::string_view, bool>> tags;
     };
-    // The chain from the document down to the node receiving lines at the
+    // The chain from the document down to the record receiving lines at the
     // current depth: back() is the current parent.
     std::vector<Parent> m_parents;
-    KZMLNodePtr m_previousNode;
+    uint32_t m_previousNode;
 
-    std::string m_ownedText;
+    std::shared_ptr<kzml::NodeTable> m_table;
     std::string_view m_text;
     size_t m_position = 0;
     bool m_atEnd = false;
     bool m_readable = true;
-    std::shared_ptr<const std::string> m_sourceFile;
-    struct ReleaseArena
-    {
-        void operator()(kzml::NodeArena* arena) const;
-    };
-    std::unique_ptr<kzml::NodeArena, ReleaseArena> m_arena;
 };

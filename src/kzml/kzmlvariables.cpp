@@ -9,7 +9,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "core/logger.h"
-#include "kzml/kzmldocument.h"
+#include "kzml/kzmltable.h"
 #include "kzml/kzmltext.h"
 
 namespace kzml {
@@ -91,16 +91,17 @@ Resolution resolve(std::string_view text, const Scope* scope)
     }
 }
 
-// The tree is held by the document throughout, so plain pointers do.
 struct Pending
 {
-    const KZMLNode* node;
+    uint32_t record;
     const Scope* received;
 };
 
-// The node's own definitions, in order; returns the scope its children see.
-// Scopes live in `scopes` until the whole document is resolved.
-const Scope* defineVariables(const KZMLNode& node, const Scope* received, KZMLDocument::Globals* globals,
+using Globals = std::unordered_map<std::string, std::string>;
+
+// The record's own definitions, in order; returns the scope its children
+// see. Scopes live in `scopes` until the whole table is resolved.
+const Scope* defineVariables(NodeTable& table, uint32_t node, const Scope* received, Globals* globals,
                              std::deque<Scope>& scopes)
 {
     Scope* own = nullptr;
@@ -110,22 +111,23 @@ const Scope* defineVariables(const KZMLNode& node, const Scope* received, KZMLDo
         own->variables[name] = std::string(text);
     };
 
-    for (const KZMLNodePtr& child : node.rawChildren()) {
-        if (child->isNull() || !child->tag().starts_with('&'))
-            continue;
-        const std::string name(trimmed(std::string_view(child->tag()).substr(1)));
+    table.forEachChild(node, [&](uint32_t index) {
+        NodeRecord& child = table.records[index];
+        if (child.null || !child.tag.starts_with('&'))
+            return;
+        const std::string name(trimmed(child.tag.substr(1)));
         if (name.empty()) {
-            g_logger.error("Malformed KZML variable: {}", child->tag());
-            child->setUnique(true);
-            continue;
+            g_logger.error("Malformed KZML variable: {}", child.tag);
+            child.unique = true;
+            return;
         }
 
-        std::string text(cleaned(child->value()));
+        std::string text(cleaned(child.value));
         const Resolution reference = resolve(text, own ? own : received);
-        child->setUnique(true);
+        child.unique = true;
         if (reference.isReference && !reference.resolved) {
             store(name, text);
-            continue;
+            return;
         }
         if (reference.resolved)
             text = reference.value;
@@ -136,36 +138,42 @@ const Scope* defineVariables(const KZMLNode& node, const Scope* received, KZMLDo
                 g_logger.warning("Overriding global KZML variable: {}", name);
             (*globals)[name] = text;
         }
-    }
+    });
     return own ? own : received;
 }
 
 } // namespace
 
-void resolveVariables(const KZMLDocumentPtr& doc)
+void resolveVariables(NodeTable& table, Globals& globals)
 {
     // Depth first, in document order, without recursion: the tree may be deep.
     std::deque<Scope> scopes;
-    std::vector<Pending> pending{{doc.get(), nullptr}};
+    std::vector<Pending> pending{{NodeTable::Root, nullptr}};
+    std::vector<uint32_t> visited;
     while (!pending.empty()) {
         const Pending current = pending.back();
         pending.pop_back();
 
-        KZMLDocument::Globals* globals = current.node == doc.get() ? &doc->globals() : nullptr;
-        const Scope* scope = defineVariables(*current.node, current.received, globals, scopes);
+        const Scope* scope = defineVariables(table, current.record, current.received,
+                                             current.record == NodeTable::Root ? &globals : nullptr, scopes);
 
-        const KZMLNodeList& children = current.node->rawChildren();
-        for (const KZMLNodePtr& child : children) {
-            if (child->isNull() || child->tag().starts_with('&'))
-                continue;
-            const Resolution reference = resolve(child->value(), scope);
-            if (reference.resolved)
-                child->setValue(std::string(cleaned(reference.value)));
-        }
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if (!(*it)->isNull())
-                pending.push_back({it->get(), scope});
-        }
+        visited.clear();
+        table.forEachChild(current.record, [&](uint32_t index) {
+            NodeRecord& child = table.records[index];
+            if (child.null)
+                return;
+            if (child.holdsVariables)
+                visited.push_back(index);
+            if (!child.reference || child.tag.starts_with('&'))
+                return;
+            const Resolution reference = resolve(child.value, scope);
+            if (reference.resolved) {
+                child.value = table.keep(std::string(cleaned(reference.value)));
+                child.reference = false;
+            }
+        });
+        for (auto it = visited.rbegin(); it != visited.rend(); ++it)
+            pending.push_back({*it, scope});
     }
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 
-#include "kzml/declarations.h"
+#include <string>
+#include <unordered_map>
 
 namespace kzml {
 
-// Defines the "&name" variables of every node for its subtree and replaces
-// "$name" references; the document's own definitions also become its
-// globals. Problems are logged, never thrown.
-void resolveVariables(const KZMLDocumentPtr& doc);
+struct NodeTable;
+
+// Defines the "&name" variables of every record for its subtree and
+// replaces "$name" references; the root's own definitions also become the
+// document's globals. Visits only the records the parser marked. Problems
+// are logged, never thrown.
+void resolveVariables(NodeTable& table, std::unordered_map<std::string, std::string>& globals);
 
 } // namespace kzml

@@ -191,6 +191,29 @@ TEST(KZMLParserTest, SiblingsOfOneTag)
     EXPECT_EQ(describe(parseText("-\n  x: 1\n-\n  x: 2\n")), "= {x=1!} | = {x=2!}");
     // A repeated block is merged into the first one, at its place.
     EXPECT_EQ(describe(parseText("s: [a]\n  k: 1\nt\ns: [b]\n")), "s=! {=a | k=1! | =b} | t=");
+    // Lines under the merged block follow the rule among the entries it took.
+    EXPECT_EQ(describe(parseText("s: [a]\n  k: 1\nt\ns: [b]\n  k: 2\n")), "s=! {=a | k=2! | =b} | t=");
+}
+
+TEST(KZMLParserTest, ParsedNodesKeepTheirIdentityAndCopiesAreTheirOwn)
+{
+    const KZMLDocumentPtr doc = parseText("a\n  b: 1\n  c\n    d: 2\n");
+    // Copies taken before anything below them was read.
+    const KZMLNodePtr clone = doc->at("a")->clone();
+    const KZMLNodePtr copy = KZMLNode::create();
+    copy->copy(doc->at("a"));
+
+    EXPECT_EQ(doc->at("a"), doc->at("a"));
+    EXPECT_EQ(doc->at("a")->at("c")->at("d"), doc->at("a")->at("c")->at("d"));
+    doc->at("a")->at("c")->at("d")->setValue("changed");
+    EXPECT_EQ(doc->at("a")->at("c")->valueAt<std::string>("d"), "changed");
+
+    clone->at("b")->setValue("clone");
+    copy->at("c")->addChild(KZMLNode::create("e", "3"));
+    EXPECT_EQ(describe(doc), "a= {b=1! | c= {d=changed!}}");
+    EXPECT_EQ(describe(clone), "b=clone! | c= {d=2!}");
+    EXPECT_EQ(describe(copy), "b=1! | c= {d=2! | e=3!}");
+    EXPECT_EQ(clone->at("c")->at("d")->source(), "/test.kzml:4");
 }
 
 TEST(KZMLParserTest, ManySiblingsFollowTheSameRules)

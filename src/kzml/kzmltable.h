@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a parse read: one flat record per line (and per list item), with
+// tags and values as views into the parsed text. Nodes are made from their
+// records only when a caller first reaches them, a level at a time; until
+// then a parsed file costs a few large blocks instead of a node, a count and
+// texts for every line. Never changed once the parse is done, so any number
+// of nodes (clones among them) may make their children from one record.
+namespace kzml {
+
+struct NodeRecord
+{
+    static constexpr uint32_t None = UINT32_MAX;
+
+    std::string_view tag;
+    std::string_view value;
+    uint32_t firstChild = None;
+    uint32_t lastChild = None;
+    uint32_t nextSibling = None;
+    // Null children included, as KZMLNode::size() counts them.
+    uint32_t childCount = 0;
+    // 0 for a list item, which has no source.
+    int32_t line = 0;
+    bool unique = false;
+    bool null = false;
+    // The value is a "$name" reference (until it is resolved).
+    bool reference = false;
+    // A child defines a variable or holds a reference, here or deeper: the
+    // variable pass visits this record.
+    bool holdsVariables = false;
+};
+
+class NodeArena;
+
+struct NodeTable
+{
+    NodeTable();
+    ~NodeTable();
+    NodeTable(const NodeTable&) = delete;
+    NodeTable& operator=(const NodeTable&) = delete;
+
+    // The record of the document itself.
+    static constexpr uint32_t Root = 0;
+
+    std::string text;
+    // Texts that are not a part of `text` (multi-line values, resolved
+    // references); a deque keeps the views into them valid.
+    std::deque<std::string> ownTexts;
+    std::vector<NodeRecord> records;
+    std::shared_ptr<const std::string> sourceFile;
+    // Where the nodes made from these records live (one hold of it).
+    NodeArena* arena;
+
+    std::string_view keep(std::string value) { return ownTexts.emplace_back(std::move(value)); }
+
+    template<typename Visit>
+    void forEachChild(uint32_t parent, Visit&& visit) const
+    {
+        for (uint32_t child = records[parent].firstChild; child != NodeRecord::None; child = records[child].nextSibling)
+            visit(child);
+    }
+};
+
+using NodeTablePtr = std::shared_ptr<const NodeTable>;
+
+} // namespace kzml
