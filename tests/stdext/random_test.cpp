@@ -53,14 +53,23 @@ TEST(Random, NormalRandomPeaksInTheMiddle)
 {
     EXPECT_EQ(stdext::normalRandom(0, 0), 0);
     std::array<int, 11> counts{};
-    for (int i = 0; i < 20000; ++i) {
+    long sum = 0;
+    constexpr int Draws = 20000;
+    for (int i = 0; i < Draws; ++i) {
         const int v = stdext::normalRandom(10, 0);
         ASSERT_GE(v, 0);
         ASSERT_LE(v, 10);
         ++counts[v];
+        sum += v;
     }
+    // The three middle values lie within a few percent of each other, so which
+    // of them comes out on top is chance; the peak itself is not.
     const auto most = std::max_element(counts.begin(), counts.end()) - counts.begin();
-    EXPECT_EQ(most, 5);
+    EXPECT_GE(most, 4);
+    EXPECT_LE(most, 6);
+    EXPECT_GT(counts[5], 2 * counts[1]);
+    EXPECT_GT(counts[5], 2 * counts[9]);
+    EXPECT_NEAR(static_cast<double>(sum) / Draws, 5.0, 0.1);
 }
 
 TEST(Random, Chance)
