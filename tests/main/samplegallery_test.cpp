@@ -228,7 +228,9 @@ TEST(SampleGallery, ShowsItsFramedImagesInTheWindowAndItsScreenshotsAnimatesTheS
     writeFile(work / "gallery_shots/gallery_shots.kzmod",
               "Module\n  name: gallery_shots\n  autoload: true\n  autoload-priority: 9000\n"
               "  scripts: [gallery_shots]\n");
-    writeFile(work / "gallery_shots/gallery_shots.lua", "local function shoot()\n"
+    // A global: the dispatcher holds Lua callbacks weakly, and a local the
+    // chunk no longer reaches would be collected between two shots.
+    writeFile(work / "gallery_shots/gallery_shots.lua", "function shoot()\n"
                                                         "  g_app.doScreenshot('/gallery.png')\n"
                                                         "  g_dispatcher.scheduleEvent(shoot, 500)\n"
                                                         "end\n"
