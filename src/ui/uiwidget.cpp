@@ -84,6 +84,14 @@ bool UIWidget::setState(Fw::WidgetState state, bool on)
     return true;
 }
 
+bool UIWidget::chainHolds(bool (UIWidget::*flag)() const) const
+{
+    for (const UIWidget* widget = this; widget; widget = widget->m_parent.lock().get())
+        if (!(widget->*flag)())
+            return false;
+    return true;
+}
+
 void UIWidget::updateState(Fw::WidgetState state, bool value)
 {
     if (isDestroyed())
@@ -110,13 +118,15 @@ void UIWidget::updateState(Fw::WidgetState state, bool value)
         case Fw::FocusState:
             newValue = parent && parent->getFocusedChild().get() == this;
             break;
+        // From the flags up the chain, not the parent's bit: the children
+        // recompute before their parent stores its own.
         case Fw::DisabledState:
             ancestral = true;
-            newValue = !isExplicitlyEnabled() || (parent && !parent->isEnabled());
+            newValue = !chainHolds(&UIWidget::isExplicitlyEnabled);
             break;
         case Fw::HiddenState:
             ancestral = true;
-            newValue = !isExplicitlyVisible() || (parent && !parent->isVisible());
+            newValue = !chainHolds(&UIWidget::isExplicitlyVisible);
             break;
         case Fw::FirstState:
             newValue = parent && m_childIndex == 1;

@@ -374,7 +374,20 @@ public:
     void ungrabKeyboard();
     void show() { setVisible(true); }
     void hide() { setVisible(false); }
-    bool isHovered() const { return hasState(Fw::HoverState); }
+    void showChildren() { setChildrenVisible(true); }
+    void hideChildren() { setChildrenVisible(false); }
+    void enable() { setEnabled(true); }
+    void disable() { setEnabled(false); }
+    void setDisabled(bool disabled) { setEnabled(!disabled); }
+    bool isDisabled() const { return hasState(Fw::DisabledState); }
+    bool isHidden() const { return hasState(Fw::HiddenState); }
+    // The child that has the id of the UI manager's hovered widget.
+    UIWidgetPtr getHoveredChild() const;
+    bool isChildHovered() const { return getHoveredChild() != nullptr; }
+    bool isHovered(bool includeChildren = false) const
+    {
+        return hasState(Fw::HoverState) || (includeChildren && isChildHovered());
+    }
     bool isPressed() const { return hasState(Fw::PressedState); }
     bool isDragging() const { return hasState(Fw::DraggingState); }
     void setAutoRepeatDelay(int delay) { m_autoRepeatDelay = static_cast<uint16_t>(delay); }
@@ -702,6 +715,9 @@ private:
     template<typename... Args>
     bool dispatchKey(bool (UIWidget::*walk)(Args...), bool (UIWidget::*handler)(Args...), Args... args);
     bool ownKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepeatTicks);
+    void setChildrenVisible(bool visible);
+    // Whether the flag holds for this widget and every ancestor.
+    bool chainHolds(bool (UIWidget::*flag)() const) const;
     Timer m_clickTimer;
     Point m_lastClickPosition;
     uint16_t m_autoRepeatDelay{500};

@@ -104,6 +104,20 @@ void UIWidget::recursiveFocus(Fw::FocusReason reason)
     parent->recursiveFocus(reason);
 }
 
+// By id, as the id map finds it: a child that merely shares the hovered
+// widget's id counts too.
+UIWidgetPtr UIWidget::getHoveredChild() const
+{
+    const UIWidgetPtr& hovered = g_ui.getHoveredWidget();
+    return hovered ? getChildById(hovered->getId()) : nullptr;
+}
+
+void UIWidget::setChildrenVisible(bool visible)
+{
+    for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end()))
+        child->setVisible(visible);
+}
+
 void UIWidget::grabMouse()
 {
     if (!isDestroyed())

@@ -240,6 +240,10 @@ TEST_F(UIInputTest, HoverFollowsThePointerToTheTopmostEnabledWidget)
     EXPECT_TRUE(top->isHovered());
     EXPECT_FALSE(bottom->isHovered());
     EXPECT_EQ(g_ui.getHoveredWidget(), top);
+    EXPECT_EQ(root()->getHoveredChild(), top);
+    EXPECT_TRUE(root()->isHovered(true));
+    EXPECT_FALSE(root()->isHovered());
+    EXPECT_FALSE(top->isChildHovered());
 
     // Hiding the widget under the pointer hands the hover down next turn.
     top->hide();

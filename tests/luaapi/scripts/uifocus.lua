@@ -44,3 +44,36 @@ test('a disabled parent still moves the focus among its enabled children', funct
     parent:focusNextChild(KEYBOARD, false)
     assertEq(parent:getFocusedChild(), children.a)
 end)
+
+test('children shown and hidden together, a parent hidden or disabled with its descendants', function()
+    local parent, children = family()
+    parent:hideChildren()
+    for _, id in ipairs({ 'a', 'b', 'c', 'd', 'e' }) do assertTrue(children[id]:isHidden(), id) end
+    parent:showChildren()
+    for _, id in ipairs({ 'a', 'b', 'c', 'd', 'e' }) do assertFalse(children[id]:isHidden(), id) end
+
+    -- A parent's flags reach every descendant, the descendants told first.
+    local grandchild = UIWidget.create()
+    children.a:addChild(grandchild)
+    local told = {}
+    for _, widget in ipairs({ parent, children.a, grandchild }) do
+        widget.onVisibilityChange = function(self, visible) told[#told + 1] = self end
+    end
+    parent:hide()
+    assertTrue(grandchild:isHidden())
+    assertEq(told, { grandchild, children.a, parent })
+    parent:show()
+    assertFalse(grandchild:isHidden())
+    parent:disable()
+    assertTrue(children.a:isDisabled())
+    assertTrue(grandchild:isDisabled())
+    parent:setDisabled(false)
+    assertFalse(children.a:isDisabled())
+    children.a:setDisabled(true)
+    assertFalse(children.a:isExplicitlyEnabled())
+    children.a:enable()
+    assertTrue(children.a:isEnabled())
+    -- Without a hovered widget no child is hovered.
+    assertNil(parent:getHoveredChild())
+    assertFalse(parent:isHovered(true))
+end)
