@@ -44,6 +44,15 @@ test('a layout without a parent widget takes its settings and places nothing', f
     layout:update()
     assertFalse(layout:isUpdating())
 
+    -- setParent(nil) lets a layout go: it places nothing from then on.
+    local parent, children = panel({ 10 })
+    local owned = UIVerticalLayout.create(parent)
+    owned:setParent(nil)
+    assertNil(owned:getParentWidget())
+    children[1]:setRect(rect(5, 5, 10, 10))
+    owned:update()
+    assertEq(children[1]:getRect(), rect(5, 5, 10, 10))
+
     local grid = UIGridLayout.create(nil)
     grid:setCellSize({ width = 20, height = 10 })
     grid:setCellSpacing(300)
