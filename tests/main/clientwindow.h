@@ -20,6 +20,15 @@ inline bool near(const Rgb& a, const Rgb& b, int tolerance)
     return true;
 }
 
+// How many pixels of an area are within the tolerance of the colour.
+inline size_t countNear(const std::vector<Rgb>& pixels, const Rgb& colour, int tolerance = 12)
+{
+    size_t n = 0;
+    for (const Rgb& pixel : pixels)
+        n += near(pixel, colour, tolerance) ? 1 : 0;
+    return n;
+}
+
 // The client's window (the only one on the test's own server) and its pixels.
 class ClientWindow
 {

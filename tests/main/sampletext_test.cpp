@@ -22,15 +22,6 @@ const Rgb Outline{0x20, 0x50, 0xc0};
 const Rgb NoteColour{0xe0, 0xe0, 0xe0};
 const Rgb RunColour{0xff, 0xd0, 0x40};
 
-// How many pixels of the area are within the tolerance of the colour.
-size_t countNear(const std::vector<Rgb>& pixels, const Rgb& colour, int tolerance = 12)
-{
-    size_t n = 0;
-    for (const Rgb& pixel : pixels)
-        n += near(pixel, colour, tolerance) ? 1 : 0;
-    return n;
-}
-
 TEST(SampleText, ShowsAnOutlinedTitleAndAWrappedNoteInColour)
 {
     if (!usePrivateDisplay())

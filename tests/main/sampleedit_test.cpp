@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "clientprocess.h"
+#include "common/privatedisplay.h"
+#include "common/tempdir.h"
+#include "common/waitfor.h"
+#include "platform/childprocess.h"
+#include "clientwindow.h"
+
+// The sample work directory's text fields as a user meets them
+// (data/sample_edit places them): a click into the name field, typing and
+// Enter, which the module logs; the typed glyphs show in the field.
+
+namespace {
+
+const Rgb FieldBackground{0x10, 0x16, 0x1f};
+const Rgb GlyphColour{0xf0, 0xf0, 0xf0};
+
+// Runs xdotool with the arguments; its first output line.
+std::string xdotool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "xdotool");
+    const ChildResult result = runChild(args);
+    EXPECT_EQ(result.exitCode, 0) << args[1];
+    return result.output.substr(0, result.output.find('\n'));
+}
+
+TEST(SampleEdit, TypingIntoTheNameFieldShowsTheTextAndEnterLogsIt)
+{
+    if (!usePrivateDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempDir dir("korvalin-edit");
+    const auto work = dir.path() / "data";
+    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
+    ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
+    ASSERT_TRUE(client.waitForOutput("edit: a name field and a notes area\n")) << client.output();
+    ClientWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
+    const std::string id = xdotool({"search", "--sync", "--onlyvisible", "--name", "^korvalin"});
+    ASSERT_FALSE(id.empty());
+
+    // The field (450, 300, 130, 22) shows its background and no text yet
+    // in the glyph colour (the placeholder is grey).
+    ASSERT_TRUE(waitFor([&] { return near(window.pixel(500, 302), FieldBackground, 3); })) << client.output();
+    EXPECT_EQ(countNear(window.pixels(454, 303, 100, 16), GlyphColour), 0u);
+
+    xdotool({"mousemove", "--window", id, "--sync", "470", "311", "click", "1"});
+    xdotool({"type", "--window", id, "--delay", "40", "Ada Vale"});
+    xdotool({"key", "--window", id, "Return"});
+    ASSERT_TRUE(client.waitForOutput("name field: Ada Vale\n")) << client.output();
+    EXPECT_TRUE(waitFor([&] { return countNear(window.pixels(454, 303, 100, 16), GlyphColour) > 20; }))
+        << "the typed glyphs show";
+
+    client.signal(SIGTERM);
+    ASSERT_EQ(client.wait(), 0) << client.output();
+    EXPECT_EQ(client.output().find("ERROR"), std::string::npos) << client.output();
+}
+
+} // namespace
