@@ -108,6 +108,8 @@ const EditCase EditCases[] = {
      pressing(Fw::KeyBackspace, Fw::KeyboardCtrlModifier), "ab ", 3, 0, 0},
     {"CtrlBackspaceAtTheStartTakesTheFirstByte", "hello", false, cursorAt(0),
      pressing(Fw::KeyBackspace, Fw::KeyboardCtrlModifier), "ello", 0, 0, 0},
+    {"CtrlBackspaceWithASelectionTakesOnlyTheSelection", "hello world", false, selecting(0, 6),
+     pressing(Fw::KeyBackspace, Fw::KeyboardCtrlModifier), "world", 0, 0, 0},
     {"BackspaceTakesTheByteBeforeTheCursor", "hello", false, cursorAt(2), pressing(Fw::KeyBackspace), "hllo", 1, 0, 0},
     {"DeleteTakesTheByteAfterTheCursor", "hello", false, cursorAt(2), pressing(Fw::KeyDelete), "helo", 2, 0, 0},
     {"DeleteAtTheEndTakesTheLastByte", "hello", false, cursorAt(5), pressing(Fw::KeyDelete), "hell", 4, 0, 0},
@@ -196,6 +198,50 @@ TEST_F(TextEditTest, KeysWhoseConditionsFailAreLeftToTheParent)
     EXPECT_FALSE(edit->onKeyText("x"));
     EXPECT_FALSE(edit->onKeyPress(Fw::KeyBackspace, Fw::KeyboardNoModifier, 0));
     EXPECT_EQ(edit->getText(), "hello");
+}
+
+TEST_F(TextEditTest, TabMovesTheFocusOnAndPutsTheCursorAtTheEndOfTheNextField)
+{
+    auto parent = std::make_shared<UIWidget>();
+    parent->setRect(Rect(0, 0, 200, 100));
+    const auto first = editor("first");
+    const auto second = editor("second");
+    parent->addChild(first);
+    parent->addChild(second);
+    first->focus();
+    first->setSelection(0, 2);
+    second->setCursorPos(0);
+
+    EXPECT_TRUE(first->onKeyPress(Fw::KeyTab, Fw::KeyboardNoModifier, 0));
+    EXPECT_TRUE(second->isFocused());
+    EXPECT_EQ(second->getCursorPos(), 6) << "a keyboard focus puts the cursor at the end";
+    EXPECT_FALSE(first->hasSelection());
+
+    second->selectAll();
+    EXPECT_TRUE(second->onKeyPress(Fw::KeyTab, Fw::KeyboardShiftModifier, 0));
+    EXPECT_TRUE(first->isFocused());
+    EXPECT_FALSE(second->hasSelection()) << "losing the focus clears the selection";
+}
+
+TEST_F(TextEditTest, AWrappedTextKeepsItsBytesAndTheColumnAcrossLines)
+{
+    // Wrapped at 20 pixels into "aaaa ", "bb " and "bbbbb": the breaks are
+    // the display's only, the text keeps its bytes.
+    const auto edit = editor("aaaa bb bbbbb", true);
+    edit->setTextWrap(true);
+    edit->setRect(Rect(0, 0, 20, 100));
+    edit->updateText();
+    EXPECT_EQ(edit->getText(), "aaaa bb bbbbb");
+    ASSERT_EQ(edit->getDisplayedText(), "aaaa \nbb \nbbbbb");
+    // Before the last "a" (x 12), down to the short line: before its last
+    // glyph, the space; down again: the remembered column.
+    edit->setCursorPos(3);
+    edit->moveCursorVertically(false);
+    EXPECT_EQ(edit->getCursorPos(), 7);
+    edit->moveCursorVertically(false);
+    EXPECT_EQ(edit->getCursorPos(), 11);
+    // Right of a wrapped line's glyphs: its last text position before the break.
+    EXPECT_EQ(edit->getTextPos(Point(19, 5)), 4);
 }
 
 TEST_F(TextEditTest, CutGivesTheSelectionAndLeavesTheRest)

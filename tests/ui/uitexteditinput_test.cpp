@@ -150,6 +150,17 @@ TEST_F(TextEditInputTest, ADragSelectsFromThePressToThePointer)
     send({"mouseup", "1"});
     EXPECT_EQ(m_edit->getSelection(), "bcde");
     EXPECT_EQ(m_edit->getCursorPos(), 5);
+
+    // A click on "g" empties the selection; Shift+click on "c", later than
+    // a double click, selects back to where the cursor was.
+    moveTo(Point(30 + 25, 35));
+    send({"click", "1"});
+    EXPECT_FALSE(m_edit->hasSelection());
+    EXPECT_EQ(m_edit->getCursorPos(), 6);
+    moveTo(Point(30 + 9, 35));
+    send({"sleep", "0.6", "keydown", "shift", "click", "1", "keyup", "shift"});
+    EXPECT_EQ(m_edit->getSelection(), "cdef");
+    EXPECT_EQ(m_edit->getCursorPos(), 2);
 }
 
 } // namespace
