@@ -129,6 +129,9 @@ void UIManager::checkDestroyedWidgets(const std::deque<UIWidgetPtr>& widgets)
 
 void UIManager::inputEvent(const InputEvent& event)
 {
+    // Events still queued when the tree is gone have no one to reach.
+    if (!m_rootWidget)
+        return;
     switch (event.type) {
         case Fw::KeyTextInputEvent:
             m_keyboardReceiver->dispatchKeyText(event.keyText);

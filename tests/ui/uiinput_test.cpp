@@ -349,6 +349,16 @@ TEST_F(UIInputTest, AWidgetDestroyedWhilePressedOrDraggedHearsNoClickAndLetsGo)
                                    "item drag-move", "item drag-leave none"));
 }
 
+TEST_F(UIInputTest, EventsLeftOverAfterTheTreeIsGoneAreIgnored)
+{
+    g_ui.terminate();
+    for (Fw::InputEventType type : {Fw::KeyTextInputEvent, Fw::KeyDownInputEvent, Fw::KeyPressInputEvent,
+                                    Fw::KeyUpInputEvent, Fw::MousePressInputEvent, Fw::MouseReleaseInputEvent,
+                                    Fw::MouseMoveInputEvent, Fw::MouseWheelInputEvent})
+        sendMouseEvent(type, Point(5, 5));
+    g_ui.init();
+}
+
 TEST_F(UIInputTest, TheWheelTurnsWhatIsUnderThePointerEvenWhileAnotherWidgetHoldsTheMouse)
 {
     auto list = add(root(), "list", Rect(20, 20, 100, 100));
