@@ -1,5 +1,3 @@
-#include <stdexcept>
-
 #include "core/logger.h"
 #include "events/eventdispatcher.h"
 #include "lua/luacalls.h"
