@@ -37,6 +37,28 @@ UIWidget
         },
     },
     {
+        name = 'a fitting box inside a fitting box grows its parent in turn',
+        ui = [[
+Box < UIWidget
+  layout: verticalBox
+    spacing: 2
+    fit-children: true
+Row < UIWidget
+  height: 10
+Box
+  id: panel
+  size: 100 500
+  Row
+    id: top
+  Box
+    id: inner
+    Row
+    Row
+    Row
+]],
+        expected = { top = rect(0, 0, 100, 10), inner = rect(0, 12, 100, 34), panel = rect(0, 0, 100, 46) },
+    },
+    {
         name = 'align-bottom stacks upwards from one pixel inside the bottom',
         ui = [[
 UIWidget
