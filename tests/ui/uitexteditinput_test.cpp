@@ -10,10 +10,13 @@
 #include "common/tempdir.h"
 #include "graphics/fontfixtures.h"
 #include "graphics/fontmanager.h"
+#include "graphics/pngfixtures.h"
 #include "graphics/texturemanager.h"
+#include "graphics/windowcursor.h"
 #include "platform/childprocess.h"
 #include "platform/windowfixture.h"
 #include "resources/resourcemanager.h"
+#include "ui/mouse.h"
 #include "ui/clipboardowner.h"
 #include "ui/uimanager.h"
 #include "ui/uitextedit.h"
@@ -161,6 +164,32 @@ TEST_F(TextEditInputTest, ADragSelectsFromThePressToThePointer)
     send({"sleep", "0.6", "keydown", "shift", "click", "1", "keyup", "shift"});
     EXPECT_EQ(m_edit->getSelection(), "cdef");
     EXPECT_EQ(m_edit->getCursorPos(), 2);
+}
+
+TEST_F(TextEditInputTest, HoverShowsTheTextCursorAndLeavingTakesOffOnlyThat)
+{
+    installWindowCursorLoader();
+    writeFile(m_dir.path() / "hand.png", pngfixtures::solidPng(2, 200, 0, 0));
+    g_mouse.addCursor("hand", "/hand", Point(0, 0));
+
+    // No "text" cursor: hovering the field leaves another widget's hand alone.
+    ASSERT_TRUE(g_mouse.pushCursor("hand"));
+    m_edit->onHoverChange(true);
+    m_edit->onHoverChange(false);
+    EXPECT_TRUE(g_mouse.isCursorChanged()) << "the hand stays";
+    g_mouse.popCursor("hand");
+
+    writeFile(m_dir.path() / "text.png", pngfixtures::solidPng(2, 0, 200, 0));
+    g_mouse.addCursor("text", "/text", Point(0, 0));
+    m_edit->onHoverChange(true);
+    EXPECT_TRUE(g_mouse.isCursorChanged());
+    m_edit->onHoverChange(false);
+    EXPECT_FALSE(g_mouse.isCursorChanged());
+
+    m_edit->setChangeCursorImage(false);
+    m_edit->onHoverChange(true);
+    EXPECT_FALSE(g_mouse.isCursorChanged());
+    g_mouse.terminate();
 }
 
 } // namespace
