@@ -40,9 +40,11 @@ public:
     bool onKeyDown(Fw::Key key, int) override { return note("down " + std::to_string(key)); }
     bool onKeyPress(Fw::Key key, int, int) override { return note("press " + std::to_string(key)); }
     bool onKeyUp(Fw::Key key, int) override { return note("up " + std::to_string(key)); }
+    // The base detects double clicks; one it consumes is no press.
     bool onMousePress(const Point& point, Fw::MouseButton button) override
     {
-        UIWidget::onMousePress(point, button);
+        if (UIWidget::onMousePress(point, button))
+            return true;
         return note("mouse-press " + std::to_string(button));
     }
     bool onMouseRelease(const Point&, Fw::MouseButton button) override
@@ -270,6 +272,17 @@ TEST_F(UIInputTest, TwoQuickPressesAreADoubleClickAndAThirdStartsANewPair)
     send({"click", "--repeat", "2", "--delay", "40", "3"});
     EXPECT_THAT(m_log, ElementsAre("button mouse-press 2", "button mouse-release 2", "button mouse-press 2",
                                    "button mouse-release 2"));
+
+    // A double click that is taken consumes its press and keeps the pair
+    // going: the third press is a double click again.
+    button->destroy();
+    auto taker = add(root(), "taker", Rect(20, 20, 100, 40), {"double-click"});
+    pumpUntil([] { return true; });
+    m_log.clear();
+    send({"click", "--repeat", "3", "--delay", "40", "1"});
+    EXPECT_THAT(m_log, ElementsAre("taker mouse-press 1", "taker mouse-release 1", "taker click",
+                                   "taker double-click", "taker mouse-release 1", "taker click",
+                                   "taker double-click", "taker mouse-release 1", "taker click"));
 }
 
 TEST_F(UIInputTest, ADragStartsFourPixelsFromThePressAndADropEndsItWithoutAClick)
