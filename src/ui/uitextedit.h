@@ -168,6 +168,9 @@ private:
     // The boxes of the lines from the glyph records' screen rectangles.
     std::vector<LineBox> screenLineBoxes(const std::vector<Line>& lines, bool forHitTest) const;
     int textPosOfDisplayed(int displayed) const;
+    // Where a displayed byte's glyph stands on screen, unclipped (scrolled
+    // out of the area too); invalid past the laid-out text.
+    Rect glyphScreenBox(int displayed) const;
     // The last text position whose displayed position does not pass `displayedEnd`.
     int lastTextPosBefore(int displayedEnd) const;
     // Input helpers.

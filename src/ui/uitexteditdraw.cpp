@@ -96,10 +96,7 @@ void UITextEdit::rebuildSelectionCache(int start, int end, int count)
     const Point* offsets = font->getGlyphsOffset();
     const std::string& shown = m_displayedText;
     const int placed = static_cast<int>(m_editGlyphPositions.size());
-    const auto leftOf = [&](int p) {
-        const auto byte = static_cast<unsigned char>(shown[static_cast<size_t>(p)]);
-        return m_drawArea.left() - m_textVirtualOffset.x + m_editGlyphPositions[static_cast<size_t>(p)].x + offsets[byte].x;
-    };
+    const auto leftOf = [this](int p) { return glyphScreenBox(p).left(); };
     for (int p = start; p < end; ++p) {
         const auto& record = m_glyphRecords[static_cast<size_t>(p)];
         if (record.first.isValid())

@@ -346,27 +346,41 @@ void UITextEdit::moveCursorHorizontally(bool right)
     update(true, false);
 }
 
+Rect UITextEdit::glyphScreenBox(int displayed) const
+{
+    const BitmapFontPtr& font = getBitmapFont();
+    if (!font || displayed < 0 || displayed >= static_cast<int>(m_displayedText.size()) ||
+        displayed >= static_cast<int>(m_editGlyphPositions.size()))
+        return {};
+    const auto byte = static_cast<unsigned char>(m_displayedText[static_cast<size_t>(displayed)]);
+    const Point& at = m_editGlyphPositions[static_cast<size_t>(displayed)];
+    const Size& size = font->getGlyphsSize()[byte];
+    return Rect(m_drawArea.left() - m_textVirtualOffset.x + at.x + font->getGlyphsOffset()[byte].x,
+                m_drawArea.top() - m_textVirtualOffset.y + at.y + font->getGlyphsOffset()[byte].y, size.width(),
+                size.height());
+}
+
 void UITextEdit::moveCursorVertically(bool up)
 {
+    // Glyphs are measured where they stand, also when scrolled out of the
+    // area: a move into a line out of view keeps its column.
+    const auto box = [this](int displayed) {
+        const bool glyph = displayed >= 0 && displayed < static_cast<int>(m_displayedText.size()) &&
+                           static_cast<unsigned char>(m_displayedText[static_cast<size_t>(displayed)]) > 31;
+        return glyph ? glyphScreenBox(displayed) : Rect();
+    };
     const int displayed = displayedCursorPos();
-    const int count = static_cast<int>(std::min(m_displayedText.size(), m_glyphRecords.size()));
     if (m_preferredCursorX == -1) {
-        if (displayed < count && m_glyphRecords[static_cast<size_t>(displayed)].first.isValid())
-            m_preferredCursorX = m_glyphRecords[static_cast<size_t>(displayed)].first.left();
-        else if (displayed > 0 && displayed - 1 < count && m_glyphRecords[static_cast<size_t>(displayed - 1)].first.isValid())
-            m_preferredCursorX = m_glyphRecords[static_cast<size_t>(displayed - 1)].first.right();
+        if (const Rect at = box(displayed); at.isValid())
+            m_preferredCursorX = at.left();
+        else if (const Rect before = box(displayed - 1); before.isValid())
+            m_preferredCursorX = before.right();
         else
             m_preferredCursorX = getX() + getPaddingLeft();
     }
 
     const std::vector<Line> lines = splitLines();
-    int current = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].start <= displayed && displayed <= lines[i].end) {
-            current = static_cast<int>(i);
-            break;
-        }
-    }
+    const int current = std::max(0, lineOf(lines, displayed));
     const int target = up ? current - 1 : current + 1;
     if (target < 0) {
         setCursorPos(0, true, true);
@@ -377,26 +391,28 @@ void UITextEdit::moveCursorVertically(bool up)
         return;
     }
 
+    // The gaps of the target line: its left edge, then each glyph's right.
     const Line& line = lines[static_cast<size_t>(target)];
-    const LineBox box = screenLineBoxes({line}, false).front();
-    std::vector<int> gaps{box.left};
-    for (int p = line.start; p < std::min(line.end, count); ++p)
-        if (const Rect& screen = m_glyphRecords[static_cast<size_t>(p)].first; screen.isValid())
-            gaps.push_back(screen.right());
+    std::vector<int> gaps{m_drawArea.left()};
+    for (int p = line.start; p < line.end; ++p) {
+        if (const Rect glyph = box(p); glyph.isValid()) {
+            if (gaps.size() == 1)
+                gaps[0] = glyph.left();
+            gaps.push_back(glyph.right());
+        }
+    }
     const int gapCount = static_cast<int>(gaps.size());
     int k = 0;
     if (m_preferredCursorX >= gaps.back()) {
         k = std::max(gapCount - 2, 0);
     } else {
-        int best = 0;
         for (int g = 0; g < gapCount; ++g) {
             if (std::abs(gaps[static_cast<size_t>(g)] - m_preferredCursorX) <
-                std::abs(gaps[static_cast<size_t>(best)] - m_preferredCursorX))
-                best = g;
+                std::abs(gaps[static_cast<size_t>(k)] - m_preferredCursorX))
+                k = g;
             if (gaps[static_cast<size_t>(g)] > m_preferredCursorX)
                 break;
         }
-        k = best;
     }
     const int displayedTarget = std::min(line.start + k, static_cast<int>(m_displayedText.size()));
     setCursorPos(std::min(textPosOfDisplayed(displayedTarget), static_cast<int>(getText().size())), true, true);

@@ -307,6 +307,30 @@ TEST_F(TextEditTest, TypingPastTheRightEdgeScrollsAndTellsTheArea)
     EXPECT_EQ(edit->areas, "0 40;");
 }
 
+TEST_F(TextEditTest, AMultiLineTextScrollsToTheCursorLineAndBack)
+{
+    // One line shows at a time; lines stand 10 pixels apart.
+    const auto edit = editor("", true);
+    edit->setRect(Rect(0, 0, 40, 10));
+    edit->appendText("ab\ncd\nef");
+    EXPECT_EQ(edit->getTextVirtualOffset(), Point(0, 20));
+    EXPECT_EQ(edit->getGlyphRecords()[6].first, Rect(0, 0, 4, 10)) << "the last line on top";
+    EXPECT_FALSE(edit->getGlyphRecords()[0].first.isValid()) << "the first line scrolled away";
+    // Up twice from the end through lines out of view keeps the column:
+    // before each line's last glyph.
+    press(*edit, Fw::KeyUp);
+    EXPECT_EQ(edit->getCursorPos(), 4);
+    press(*edit, Fw::KeyUp);
+    EXPECT_EQ(edit->getCursorPos(), 1);
+    EXPECT_EQ(edit->getTextVirtualOffset(), Point(0, 0));
+    EXPECT_TRUE(edit->isCursorInView());
+    // Without auto-scroll the view stays and the cursor leaves it.
+    edit->setAutoScroll(false);
+    press(*edit, Fw::KeyDown);
+    EXPECT_EQ(edit->getTextVirtualOffset(), Point(0, 0));
+    EXPECT_FALSE(edit->isCursorInView());
+}
+
 TEST_F(TextEditTest, StyleKeysSetTheEditor)
 {
     const auto edit = std::make_shared<UITextEdit>();
