@@ -10,6 +10,7 @@
 #include "events/eventdispatcher.h"
 #include "lua/luacalls.h"
 #include "lua/luainterface.h"
+#include "platform/platform.h"
 #include "ui/uimanager.h"
 
 namespace
@@ -149,8 +150,11 @@ void UIWidget::updateState(Fw::WidgetState state, bool value)
         case Fw::DraggingState:
             newValue = g_ui.getDraggingWidget().get() == this;
             break;
+        case Fw::MobileState:
+            newValue = g_platform.getDevice().type == Platform::Mobile;
+            break;
         default:
-            // The device follows the application; checked and on have no rule.
+            // Checked and on have no rule.
             return;
     }
 
