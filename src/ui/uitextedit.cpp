@@ -15,6 +15,8 @@ UITextEdit::UITextEdit()
     m_placeholderFont = g_fonts.getDefaultFont();
     setTextAlign(Fw::AlignTopLeft);
     setFontScale(1.0f);
+    // The position maps exist before any text does.
+    rebuildDisplayedText();
     blinkCursor();
 }
 

@@ -207,6 +207,6 @@ private:
     Color m_placeholderColor{160, 160, 160, 255};
     int m_placeholderAlign{Fw::AlignLeftCenter};
     std::shared_ptr<BitmapFont> m_placeholderFont;
-    const void* m_cachedAtlasRegion{nullptr};
+    const AtlasRegion* m_cachedAtlasRegion{nullptr};
     bool m_pushedTextCursor{false};
 };

@@ -37,7 +37,7 @@ void UITextEdit::drawSelf(DrawPoolType drawPane)
         return;
     const bool selectionStale = hasEditProp(PropSelectionStale);
     setEditProp(PropSelectionStale, false);
-    if (const void* region = font->getAtlasRegion(); region != m_cachedAtlasRegion) {
+    if (const AtlasRegion* region = font->getAtlasRegion(); region != m_cachedAtlasRegion) {
         m_cachedAtlasRegion = region;
         update(false, true);
     }

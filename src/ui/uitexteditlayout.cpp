@@ -4,7 +4,6 @@
 
 #include "core/clock.h"
 #include "graphics/bitmapfont.h"
-#include "graphics/textureatlas.h"
 #include "ui/uitextedit.h"
 
 namespace {
@@ -205,7 +204,6 @@ void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
     // The glyphs on screen, clipped to the padding area.
     const Rect* textureRects = font->getGlyphsTextureCoords();
     const Point* glyphOffsets = font->getGlyphsOffset();
-    const AtlasRegion* region = font->getAtlasRegion();
     for (int p = 0; p < shownLength; ++p) {
         auto& record = m_glyphRecords[static_cast<size_t>(p)];
         record = {Rect(), Rect()};
@@ -240,8 +238,8 @@ void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
             texture.setRight(texture.right() - (screen.right() - padding.right()));
             screen.setRight(padding.right());
         }
-        if (region)
-            texture.translate(region->x, region->y);
+        // In the font texture's own coordinates: the pool moves a textured
+        // rectangle to where the texture sits in its atlas.
         record = {screen, texture};
     }
 

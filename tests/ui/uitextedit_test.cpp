@@ -242,6 +242,11 @@ TEST_F(TextEditTest, AWrappedTextKeepsItsBytesAndTheColumnAcrossLines)
     EXPECT_EQ(edit->getCursorPos(), 11);
     // Right of a wrapped line's glyphs: its last text position before the break.
     EXPECT_EQ(edit->getTextPos(Point(19, 5)), 4);
+
+    // wrapText makes the breaks the text's own.
+    edit->wrapText();
+    EXPECT_EQ(edit->getText(), "aaaa \nbb \nbbbbb");
+    EXPECT_EQ(edit->getDisplayedText(), edit->getText());
 }
 
 TEST_F(TextEditTest, CutGivesTheSelectionAndLeavesTheRest)

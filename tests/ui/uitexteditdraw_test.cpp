@@ -3,10 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "common/files.h"
 #include "common/tempdir.h"
 #include "core/clock.h"
 #include "graphics/fontfixtures.h"
 #include "graphics/fontmanager.h"
+#include "graphics/pngfixtures.h"
+#include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "resources/resourcemanager.h"
 #include "ui/uidrawtest.h"
@@ -103,6 +106,30 @@ TEST_F(TextEditDrawTest, GlyphsTakeTheWidgetColourAndTheCursorBlinksOnItsPeriod)
     m_edit->appendText("a");
     frameAt(1000);
     expectNear(pixel(21, 15), Red, "after the second a");
+}
+
+TEST_F(TextEditDrawTest, TextTypedBetweenFramesDrawsFromTheFontsPlaceInTheAtlas)
+{
+    // Another texture takes the atlas's first place; the first replay
+    // puts the font's texture beside it, at (16, 16).
+    writeFile(m_dir.path() / "square.png", pngfixtures::solidPng(16, 0, 0, 255));
+    const auto image = addWidget<UIWidget>();
+    image->setRect(Rect(200, 10, 16, 16));
+    image->setImageSource("/square.png");
+    frameAt(0);
+    frameAt(0);
+    m_edit->setText("ab");
+    frameAt(0);
+    frameAt(0);
+    ASSERT_NE(m_edit->getBitmapFont()->getTexture()->getAtlasRegion(1), nullptr);
+    // Changed outside a frame, and drawn from the atlas once, not moved twice.
+    m_edit->setText("ca");
+    frameAt(0);
+    // "c" fills its 4 columns, "a" its first 2.
+    expectNear(pixel(10, 15), Red, "c");
+    expectNear(pixel(13, 15), Red, "c's last column");
+    expectNear(pixel(15, 15), Red, "a");
+    expectNear(pixel(16, 15), Blue, "beside a");
 }
 
 TEST_F(TextEditDrawTest, TheSelectionDrawsOnItsBackgroundEvenWithoutTheWidgetColour)
