@@ -1,5 +1,6 @@
 #include "html/htmllayoutaccess.h"
 
+#include "html/htmldocumentaccess.h"
 #include "html/htmlnode.h"
 #include "ui/uihtmlnodeaccess.h"
 
@@ -31,4 +32,5 @@ namespace
 void installHtmlLayoutAccess()
 {
     installHtmlNodeAccess(&s_nodeAccess);
+    installHtmlDocuments();
 }

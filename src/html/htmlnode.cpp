@@ -214,6 +214,15 @@ bool HtmlNode::hasAttr(std::string_view name) const
     return findAttr(name) != m_attributes.end();
 }
 
+bool HtmlNode::removeAttr(std::string_view name)
+{
+    const auto found = findAttr(name);
+    if (found == m_attributes.end())
+        return false;
+    m_attributes.erase(found);
+    return true;
+}
+
 void HtmlNode::setAttr(std::string_view name, std::string value)
 {
     m_attributes[stdext::tolower(name)] = std::move(value);

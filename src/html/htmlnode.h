@@ -114,6 +114,8 @@ public:
     const std::string& getAttr(std::string_view name) const;
     bool hasAttr(std::string_view name) const;
     void setAttr(std::string_view name, std::string value);
+    // Whether an attribute of that (lowered) name was there to remove.
+    bool removeAttr(std::string_view name);
 
     // Lookups through the indexes of the tree's top node.
     HtmlNodePtr getElementById(const std::string& id);

@@ -52,6 +52,8 @@ void registerUiLayoutsLuaApi();
 void registerUiInputLuaApi();
 // UIWidget's CSS box rows: display, placement, html id, margins.
 void registerUiHtmlLuaApi();
+// g_html and the widget rows that add HTML fragments and query documents.
+void registerHtmlDocumentsLuaApi();
 // g_particles: particle descriptions and their effect types.
 void registerParticlesLuaApi();
 // The class ParticleEffectType.

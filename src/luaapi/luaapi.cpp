@@ -40,6 +40,7 @@ void registerFrameworkLuaApi()
     registerUiInputLuaApi();
     registerUiHtmlLuaApi();
     registerUiTextEditLuaClass();
+    registerHtmlDocumentsLuaApi();
     registerUiQrCodeLuaClass();
     registerUiParticlesLuaClass();
     registerUiGraphLuaClass();

@@ -183,7 +183,7 @@ UIWidgetPtr UIManager::createWidgetFromKZML(const KZMLNodePtr& widgetNode, const
         throw stdext::exception("unable to create widget of type '{}'", className);
 
     if (parent)
-        parent->addChild(widget);
+        parent->addCreatedChild(widget);
     widget->callLuaField("onCreate");
     widget->setStyleFromNode(styleNode);
 
