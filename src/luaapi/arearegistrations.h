@@ -54,6 +54,8 @@ void registerUiInputLuaApi();
 void registerUiHtmlLuaApi();
 // g_html and the widget rows that add HTML fragments and query documents.
 void registerHtmlDocumentsLuaApi();
+// UIWidget's small accessors, edge offsets and HTML condition.
+void registerUiWidgetAccessorsLuaApi();
 // g_particles: particle descriptions and their effect types.
 void registerParticlesLuaApi();
 // The class ParticleEffectType.

@@ -41,6 +41,7 @@ void registerFrameworkLuaApi()
     registerUiHtmlLuaApi();
     registerUiTextEditLuaClass();
     registerHtmlDocumentsLuaApi();
+    registerUiWidgetAccessorsLuaApi();
     registerUiQrCodeLuaClass();
     registerUiParticlesLuaClass();
     registerUiGraphLuaClass();

@@ -89,6 +89,8 @@ public:
     UIWidgetPtr recursiveGetChildByState(int state, bool wantsPhantom) const;
     UIWidgetList recursiveGetChildren() const;
     UIWidgetList recursiveGetChildrenByPos(const Point& point) const;
+    // As recursiveGetChildrenByPos, testing the margin rectangles.
+    UIWidgetList recursiveGetChildrenByMarginPos(const Point& point) const;
     UIWidgetList recursiveGetChildrenByState(int state) const;
 
     // Styles (uiwidgetstyle.cpp). A style's "$state" blocks apply while
@@ -486,6 +488,12 @@ public:
     // Places a newly created child at the pending insert position (from 1;
     // 0 is the end), or at the end without one, and clears the position.
     void addCreatedChild(const UIWidgetPtr& child);
+    // With a false condition the widget takes display none, keeping the
+    // display it had; a true one gives that display back.
+    void setConditionIf(bool condition);
+    bool isEffectivelyVisible() const { return isVisible() || m_display != DisplayType::None; }
+    // An edge offset ("top", "right", "bottom", "left") in pixels.
+    void setEdgeOffset(std::string_view edge, int pixels);
 
     void setCssSize(bool isWidth, SizeUnit unit, int number);
     void applyCssSize(bool isWidth, std::string_view text);
@@ -644,6 +652,7 @@ protected:
     void parseTextStyle(const KZMLNodePtr& styleNode);
 
     void internalDestroy();
+    UIWidgetList collectChildrenByPos(const Point& point, bool margins) const;
 
     // Generated images (the QR-code widget): a texture made rather than
     // loaded becomes the image, with no source; null clears the image.
@@ -801,6 +810,7 @@ private:
     uint32_t m_htmlDocumentId{0};
     // Where the next created child goes, from 1; -1 at the end.
     int32_t m_insertIndex{-1};
+    DisplayType m_savedDisplay{DisplayType::Inline};
     CssSize m_cssWidth;
     CssSize m_cssHeight;
     CssSize m_cssLineHeight;

@@ -1,6 +1,7 @@
 // Fragments of HTML added under a widget of a document, and queries of the
 // widget's node.
 
+#include "ui/uiconstants.h"
 #include "ui/uihtmldocumentaccess.h"
 #include "ui/uiwidget.h"
 
@@ -58,4 +59,21 @@ void UIWidget::addCreatedChild(const UIWidgetPtr& child)
         insertChild(index, child);
     else
         addChild(child);
+}
+
+void UIWidget::setConditionIf(bool condition)
+{
+    if (condition && m_display != DisplayType::None)
+        return;
+    if (!condition)
+        m_savedDisplay = m_display;
+    setDisplay(condition ? m_savedDisplay : DisplayType::None);
+}
+
+void UIWidget::setEdgeOffset(std::string_view edge, int pixels)
+{
+    setInset(edge, std::to_string(pixels) + "px");
+    scheduleHtmlUpdate(PendingHtmlLayout);
+    scheduleHtmlUpdate(PendingHtmlPlacement);
+    updateLayout();
 }

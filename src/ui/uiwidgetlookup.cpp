@@ -160,6 +160,16 @@ UIWidgetList UIWidget::recursiveGetChildren() const
 
 UIWidgetList UIWidget::recursiveGetChildrenByPos(const Point& point) const
 {
+    return collectChildrenByPos(point, false);
+}
+
+UIWidgetList UIWidget::recursiveGetChildrenByMarginPos(const Point& point) const
+{
+    return collectChildrenByPos(point, true);
+}
+
+UIWidgetList UIWidget::collectChildrenByPos(const Point& point, bool margins) const
+{
     UIWidgetList widgets;
     if (isClipping() && !getPaddingRect().contains(point))
         return widgets;
@@ -167,9 +177,9 @@ UIWidgetList UIWidget::recursiveGetChildrenByPos(const Point& point) const
         const UIWidgetPtr& child = *it;
         if (!child->isExplicitlyVisible())
             continue;
-        UIWidgetList below = child->recursiveGetChildrenByPos(point);
+        UIWidgetList below = child->collectChildrenByPos(point, margins);
         widgets.insert(widgets.end(), below.begin(), below.end());
-        if (child->getRect().contains(point))
+        if ((margins ? child->getMarginRect() : child->getRect()).contains(point))
             widgets.push_back(child);
     }
     return widgets;

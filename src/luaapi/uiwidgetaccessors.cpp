@@ -1,0 +1,82 @@
+// UIWidget's Lua rows that exist only to be bound: small accessors of the
+// widget's state, and the HTML condition and edge offsets.
+
+#include "luaapi/arearegistrations.h"
+
+#include "lua/luabinder.h"
+#include "luaapi/luageometrycasts.h"
+#include "ui/uiwidget.h"
+
+namespace
+{
+    template<Fw::WidgetState State>
+    bool hasWidgetState(const UIWidgetPtr& widget)
+    {
+        return widget->hasState(State);
+    }
+
+    template<const char* Edge>
+    void setEdge(const UIWidgetPtr& widget, int pixels)
+    {
+        widget->setEdgeOffset(Edge, pixels);
+    }
+
+    constexpr char Top[] = "top";
+    constexpr char Right[] = "right";
+    constexpr char Bottom[] = "bottom";
+    constexpr char Left[] = "left";
+}
+
+void luaapi::registerUiWidgetAccessorsLuaApi()
+{
+    g_lua.bindClassFunctions<UIWidget>({
+        {"setWidgetId", &UIWidget::setId},
+        {"setDisabled", &UIWidget::setDisabled},
+        {"disable", &UIWidget::disable},
+        {"enable", &UIWidget::enable},
+        {"hideChildren", &UIWidget::hideChildren},
+        {"showChildren", &UIWidget::showChildren},
+        {"getHoveredChild", &UIWidget::getHoveredChild},
+        {"isChildHovered", &UIWidget::isChildHovered},
+        {"recursiveGetChildrenByMarginPos", &UIWidget::recursiveGetChildrenByMarginPos},
+        {"hasChildren", [](const UIWidgetPtr& w) { return w->getChildCount() > 0; }},
+        {"getReverseChildren", [](const UIWidgetPtr& w) {
+             const auto& children = w->getChildren();
+             return UIWidgetList(children.rbegin(), children.rend());
+         }},
+        {"setWidth", &UIWidget::setWidth},
+        {"setHeight", &UIWidget::setHeight},
+        {"getCenter", [](const UIWidgetPtr& w) {
+             const Rect& rect = w->getRect();
+             return Point((rect.left() + rect.right()) / 2, (rect.top() + rect.bottom()) / 2);
+         }},
+        {"getMinSize", [](const UIWidgetPtr& w) { return Size(w->getMinWidth(), w->getMinHeight()); }},
+        {"getMaxSize", [](const UIWidgetPtr& w) { return Size(w->getMaxWidth(), w->getMaxHeight()); }},
+        {"isDisabled", &hasWidgetState<Fw::DisabledState>},
+        {"isFirst", &hasWidgetState<Fw::FirstState>},
+        {"isMiddle", &hasWidgetState<Fw::MiddleState>},
+        {"isLast", &hasWidgetState<Fw::LastState>},
+        {"isAlternate", &hasWidgetState<Fw::AlternateState>},
+        {"isHidden", &hasWidgetState<Fw::HiddenState>},
+        {"setPadding", [](const UIWidgetPtr& w, int padding) {
+             w->setPaddingTop(padding);
+             w->setPaddingRight(padding);
+             w->setPaddingBottom(padding);
+             w->setPaddingLeft(padding);
+         }},
+        {"setPaddingHorizontal", [](const UIWidgetPtr& w, int padding) {
+             w->setPaddingRight(padding);
+             w->setPaddingLeft(padding);
+         }},
+        {"setPaddingVertical", [](const UIWidgetPtr& w, int padding) {
+             w->setPaddingTop(padding);
+             w->setPaddingBottom(padding);
+         }},
+        {"setTop", &setEdge<Top>},
+        {"setRight", &setEdge<Right>},
+        {"setBottom", &setEdge<Bottom>},
+        {"setLeft", &setEdge<Left>},
+        {"setConditionIf", &UIWidget::setConditionIf},
+        {"isEffectivelyVisible", &UIWidget::isEffectivelyVisible},
+    });
+}
