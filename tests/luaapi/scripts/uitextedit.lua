@@ -79,3 +79,28 @@ test('the flag setters set only their flags', function()
     edit:setMaxLength(8)
     assertEq(edit:getMaxLength(), 8)
 end)
+
+test('onTextAreaUpdate hands Lua the scroll offset, the visible size and the whole size', function()
+    -- A font whose texture is missing: no glyph has a width, lines are 10 high.
+    assertTrue(g_resources.writeFileContents('/lines.kzfont', 'Font\n  name: lines\n  texture: gone.png\n' ..
+                                             '  glyph-size: 8 10\n  height: 10\n'))
+    local ok
+    captureLog(function() ok = g_fonts.importFont('/lines') end)
+    assertTrue(ok)
+    local edit = UITextEdit.create()
+    edit:setFont('lines')
+    edit:setMultiline(true)
+    edit:setRect({ x = 0, y = 0, width = 40, height = 10 })
+    local seen = {}
+    edit.onTextAreaUpdate = function(self, offset, size, total)
+        table.insert(seen, { offset = offset, size = size, total = total })
+    end
+    edit:appendText('a\nb\nc')
+    -- One line shows; the third one's top stands at 20.
+    local last = seen[#seen]
+    assertEq(last.offset, { x = 0, y = 20 })
+    assertEq(last.size, { width = 40, height = 10 })
+    assertEq(last.total, { width = 40, height = 30 })
+    assertEq(edit:getTextVirtualOffset(), { x = 0, y = 20 })
+    assertEq(edit:getTextTotalSize(), { width = 40, height = 30 })
+end)
