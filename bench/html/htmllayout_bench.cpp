@@ -1,7 +1,8 @@
 // One flex layout of 1,000 wrapping items and one table pass over 100 rows
 // of 10 cells, each against setting the rectangles they produce directly.
 // The container alternates between two widths, so every pass changes every
-// item.
+// item. And 12 inline flex boxes inside each other around one item, laid
+// out from the top, against 12 boxes side by side in one flex row.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -181,8 +182,64 @@ namespace
                 widget->setRect(target[i++]);
         });
     }
+
+    // Boxes that follow their content, `nested` inside each other or side
+    // by side in one row box, around items of 10 by 10.
+    struct FlexBoxes
+    {
+        UIWidgetPtr body = std::make_shared<UIWidget>();
+        UIWidgetPtr top;
+        std::vector<UIWidgetPtr> items;
+
+        FlexBoxes(int count, bool nested)
+        {
+            setUpOnce();
+            body->setRect(Rect(0, 0, 1000, 1000));
+            top = makeHtmlWidget(body.get(), DisplayType::InlineFlex);
+            UIWidgetPtr parent = top;
+            for (int i = 0; i < count; ++i) {
+                const UIWidgetPtr box = makeHtmlWidget(parent.get(), DisplayType::InlineFlex);
+                box->setCssSize(true, SizeUnit::Auto, 0);
+                box->setCssSize(false, SizeUnit::Auto, 0);
+                const UIWidgetPtr item = makeHtmlWidget(box.get(), DisplayType::Block);
+                item->setCssSize(true, SizeUnit::Px, 10);
+                item->setCssSize(false, SizeUnit::Px, 10);
+                items.push_back(item);
+                if (nested)
+                    parent = box;
+            }
+            g_dispatcher.poll();
+        }
+
+        // The items alternate between two widths.
+        void flip(int pass)
+        {
+            for (const UIWidgetPtr& item : items)
+                item->setMinWidth(pass % 2 ? 12 : 10);
+        }
+    };
+
+    void BM_FlexBoxes12Nested(benchmark::State& state)
+    {
+        FlexBoxes boxes(12, true);
+        run(state, 12, [&](int pass) {
+            boxes.flip(pass);
+            boxes.top->layoutFlex();
+        });
+    }
+
+    void BM_FlexBoxes12SideBySide(benchmark::State& state)
+    {
+        FlexBoxes boxes(12, false);
+        run(state, 12, [&](int pass) {
+            boxes.flip(pass);
+            boxes.top->layoutFlex();
+        });
+    }
 }
 
+BENCHMARK(BM_FlexBoxes12Nested);
+BENCHMARK(BM_FlexBoxes12SideBySide);
 BENCHMARK(BM_FlexLayout1000Items);
 BENCHMARK(BM_FlexRectanglesSetDirectly);
 BENCHMARK(BM_TableLayout100x10);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "core/logger.h"
 #include "ui/uihtmlbox.h"
@@ -175,6 +176,58 @@ double UIWidget::getAvailableInlineSize(double& cache) const
     return result;
 }
 
+uint64_t UIWidget::flexInputSignature() const
+{
+    uint64_t hash = 1469598103934665603ULL;
+    const auto mix = [&hash](int64_t value) {
+        hash ^= static_cast<uint64_t>(value);
+        hash *= 1099511628211ULL;
+    };
+    const auto mixSize = [&mix](const CssSize& size) {
+        mix(static_cast<int>(size.unit));
+        mix(size.value);
+        mix(size.computed);
+        mix(size.dirty);
+    };
+    const auto mixBox = [&](const UIWidget& w) {
+        mix(w.m_rect.left());
+        mix(w.m_rect.top());
+        mix(w.m_rect.width());
+        mix(w.m_rect.height());
+        mixSize(w.m_cssWidth);
+        mixSize(w.m_cssHeight);
+        for (const int value : {w.m_paddingTop, w.m_paddingRight, w.m_paddingBottom, w.m_paddingLeft, w.m_marginTop,
+                                w.m_marginRight, w.m_marginBottom, w.m_marginLeft, w.m_minSize.width(),
+                                w.m_minSize.height(), w.m_maxSize.width(), w.m_maxSize.height(),
+                                w.getBorderTopWidth(), w.getBorderRightWidth(), w.getBorderBottomWidth(),
+                                w.getBorderLeftWidth()})
+            mix(value);
+        for (const bool flag : {w.m_marginTopAuto, w.m_marginRightAuto, w.m_marginBottomAuto, w.m_marginLeftAuto})
+            mix(flag);
+        for (const int value : {static_cast<int>(w.m_display), static_cast<int>(w.m_position),
+                                static_cast<int>(w.m_flexDirection), static_cast<int>(w.m_flexWrap),
+                                static_cast<int>(w.m_justifyContent), static_cast<int>(w.m_alignItems),
+                                static_cast<int>(w.m_alignContent), static_cast<int>(w.m_alignSelf),
+                                static_cast<int>(w.m_flexBasis.unit), w.m_rowGap, w.m_columnGap, w.m_order})
+            mix(value);
+        for (const float value : {w.m_flexGrow, w.m_flexShrink, w.m_flexBasis.value})
+            mix(static_cast<int64_t>(std::llround(value * 1024.0)));
+    };
+    mix(htmlLayoutGeneration());
+    mixBox(*this);
+    double cache = -1;
+    mix(static_cast<int64_t>(getAvailableInlineSize(cache)));
+    if (const UIWidgetPtr parent = getParent()) {
+        mix(static_cast<int>(parent->m_display));
+        mix(static_cast<int>(parent->m_flexDirection));
+    }
+    for (const UIWidgetPtr& child : m_children) {
+        mix(reinterpret_cast<intptr_t>(child.get()));
+        mixBox(*child);
+    }
+    return hash;
+}
+
 void UIWidget::layoutFlex()
 {
     if (m_inFlexLayout)
@@ -182,6 +235,15 @@ void UIWidget::layoutFlex()
     if (flexDepth() >= MaxFlexDepth) {
         g_logger.warning("layoutFlex: maximum nesting depth ({}) exceeded, skipping layout", MaxFlexDepth);
         return;
+    }
+    // Inside another flex layout, a container whose inputs are those one of
+    // its last layouts left gives the same result again: the repeated
+    // layouts of nested containers would otherwise multiply with every level.
+    if (flexDepth() > 0) {
+        const uint64_t signature = flexInputSignature();
+        for (const uint64_t known : m_flexSignatures)
+            if (known == signature)
+                return;
     }
     m_inFlexLayout = true;
     ++flexDepth();
@@ -194,6 +256,15 @@ void UIWidget::layoutFlex()
             flushDescendantInvalidation();
             widget.m_inFlexLayout = false;
             --flexDepth();
+            // Only a flex item is laid out again by its parent; a few: with
+            // its sizes as they are, measured as fit-content and fixed to
+            // its final rectangle.
+            const UIWidgetPtr parent = widget.getParent();
+            if (!parent || !parent->isFlexContainer())
+                return;
+            auto& known = widget.m_flexSignatures;
+            std::rotate(std::rbegin(known), std::rbegin(known) + 1, std::rend(known));
+            known[0] = widget.flexInputSignature();
         }
     } exit{*this};
 

@@ -673,6 +673,8 @@ private:
     void settleMeasuredSize(bool isWidth, SizeUnit unit, int extent);
     void containerChanged();
     void itemChanged();
+    // What a flex layout of this container reads, hashed.
+    uint64_t flexInputSignature() const;
     // Sizes an absolute box and solves its offsets in the containing block.
     void placeAbsolutely(UIWidget& block);
 
@@ -844,4 +846,6 @@ private:
     bool m_marginLeftAuto{false};
     bool m_htmlLayoutEnabled{true};
     bool m_inFlexLayout{false};
+    // The inputs the last flex layouts left, newest first; 0 is none.
+    uint64_t m_flexSignatures[4]{};
 };
