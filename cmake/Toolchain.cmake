@@ -26,4 +26,12 @@ if(KVN_SANITIZE)
 endif()
 if(KVN_WERROR)
     list(APPEND KVN_WARNINGS -Werror)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        # At -O3 g++ 12 follows std::string and std::vector copies inlined into
+        # our code down paths it cannot rule out and reports bounds beyond any
+        # object; they stay warnings so a Release build still completes.
+        foreach(kind stringop-overflow array-bounds restrict)
+            list(APPEND KVN_WARNINGS $<$<CONFIG:Release>:-Wno-error=${kind}>)
+        endforeach()
+    endif()
 endif()
