@@ -244,6 +244,7 @@ test('fragments join the document where they are put and inherit from their pare
 
         local second = panel:insert(2, '<p id="second"></p>')
         assertEq(panel:getChildIndex(second), 2)
+        assertEq(panel:querySelector('p:nth-child(2)'), second)
         assertEq(panel:querySelectorAll('p')[1]:getId(), 'first')
         local front = panel:prepend('<p id="front"></p><p id="front2"></p>')
         assertEq(front:getId(), 'front2')
