@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "events/eventdispatcher.h"
+#include "ui/uihtmlbox.h"
 #include "ui/uihtmlnodeaccess.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
@@ -101,11 +102,18 @@ void UIWidget::refreshHtmlAutoSize(bool siblings)
         return;
     UIWidgetPtr fitWidth;
     UIWidgetPtr fitHeight;
+    // Every box on the way that fits its content measures it again, not
+    // only the highest: a nested one would keep its old size and hold the
+    // content to it.
     for (UIWidgetPtr ancestor = parent; ancestor && ancestor->isOnHtml(); ancestor = ancestor->getParent()) {
-        if (ancestor->m_cssWidth.unit == SizeUnit::FitContent)
+        if (ancestor->m_cssWidth.unit == SizeUnit::FitContent) {
+            htmlbox::markDirty(ancestor->m_cssWidth);
             fitWidth = ancestor;
-        if (ancestor->m_cssHeight.unit == SizeUnit::FitContent)
+        }
+        if (ancestor->m_cssHeight.unit == SizeUnit::FitContent) {
+            htmlbox::markDirty(ancestor->m_cssHeight);
             fitHeight = ancestor;
+        }
     }
     if (fitWidth)
         fitWidth->setCssSize(true, SizeUnit::FitContent, fitWidth->m_cssWidth.value);

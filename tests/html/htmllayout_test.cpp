@@ -287,6 +287,25 @@ TEST_F(HtmlLayoutTest, AFitContentBoxFollowsAChildAddedLater)
     EXPECT_EQ(document["p"]->getSize(), Size(60, 15));
 }
 
+TEST_F(HtmlLayoutTest, NestedFlexBoxesFollowAnItemThatGrows)
+{
+    const htmllayouttest::Document document = htmllayouttest::build(
+        R"(<div id="a" style="display:inline-flex; width:fit-content">
+             <div id="b" style="display:inline-flex; width:fit-content; padding:0 1 0 1">
+             <div id="c" style="display:inline-flex; width:fit-content"><div id="x" style="width:10px; height:10px"></div>
+             </div></div></div>)");
+    const auto widths = [&] {
+        return fmt::format("{} {} {}", document["a"]->getWidth(), document["b"]->getWidth(), document["c"]->getWidth());
+    };
+    ASSERT_EQ(widths(), "12 12 10");
+    for (const char* width : {"30px", "20px"}) {
+        document["x"]->applyCssSize(true, width);
+        htmllayouttest::flush();
+        const int item = std::stoi(width);
+        EXPECT_EQ(widths(), fmt::format("{} {} {}", item + 2, item + 2, item)) << width;
+    }
+}
+
 TEST_F(HtmlLayoutTest, CssWidthRecordsPaddingsAndTheDeclaredText)
 {
     const htmllayouttest::Document document =
