@@ -88,9 +88,11 @@ end)
 test('scheduled events with equal due times keep their order', function()
     local order = {}
     local events = {}
+    -- Held here: a callback nothing holds may be collected before the poll.
+    local callbacks = {}
     for i = 1, 5 do
-        local function callback() order[#order + 1] = i end
-        events[i] = g_dispatcher.scheduleEventEx('luaapiOrdered', callback, 0)
+        callbacks[i] = function() order[#order + 1] = i end
+        events[i] = g_dispatcher.scheduleEventEx('luaapiOrdered', callbacks[i], 0)
     end
     pollEvents()
     assertEq(order, { 1, 2, 3, 4, 5 })
