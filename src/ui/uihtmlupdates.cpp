@@ -137,6 +137,13 @@ void UIWidget::assignHtmlId()
     // The document's own element of that id is another one: a duplicate
     // keeps the unique html id.
     const UIWidgetPtr parent = getParent();
+    // So does a sibling of that id, as another document's element under
+    // the same parent: the flow anchors siblings by id, and two of one id
+    // would anchor a box to itself.
+    if (const UIWidgetPtr sibling = parent ? parent->getChildById(id) : nullptr; sibling && sibling.get() != this) {
+        setId(m_htmlId);
+        return;
+    }
     if (parent && parent->m_htmlNode) {
         const HtmlNode* owner = access.getElementById(*parent->m_htmlNode, id);
         if (owner && owner != m_htmlNode.get()) {
