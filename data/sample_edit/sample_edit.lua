@@ -1,5 +1,6 @@
--- A name field and a notes area. Enter in the name field logs the name;
--- the notes area takes line breaks and wraps its text.
+-- A name field, a password field and a notes area. Enter in the name field
+-- logs the name; the password shows as stars, is never logged and never
+-- copied; the notes area takes line breaks and wraps its text.
 
 local window
 
@@ -15,7 +16,7 @@ function init()
     g_logger.info("name field: " .. self:getText())
     return true
   end
-  g_logger.info("edit: a name field and a notes area")
+  g_logger.info("edit: a name field, a password field and a notes area")
 end
 
 function terminate()

@@ -13,7 +13,8 @@
 
 // The sample work directory's text fields as a user meets them
 // (data/sample_edit places them): a click into the name field, typing and
-// Enter, which the module logs; the typed glyphs show in the field.
+// Enter, which the module logs; the typed glyphs show in the field; a
+// password shows as stars and reaches no log.
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string xdotool(std::vector<std::string> args)
     return result.output.substr(0, result.output.find('\n'));
 }
 
-TEST(SampleEdit, TypingIntoTheNameFieldShowsTheTextAndEnterLogsIt)
+TEST(SampleEdit, TypedTextShowsEnterLogsTheNameAndAPasswordShowsOnlyStars)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
@@ -37,7 +38,7 @@ TEST(SampleEdit, TypingIntoTheNameFieldShowsTheTextAndEnterLogsIt)
     const auto work = dir.path() / "data";
     std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
     ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
-    ASSERT_TRUE(client.waitForOutput("edit: a name field and a notes area\n")) << client.output();
+    ASSERT_TRUE(client.waitForOutput("edit: a name field, a password field and a notes area\n")) << client.output();
     ClientWindow window;
     ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
     const std::string id = xdotool({"search", "--sync", "--onlyvisible", "--name", "^korvalin"});
@@ -55,9 +56,17 @@ TEST(SampleEdit, TypingIntoTheNameFieldShowsTheTextAndEnterLogsIt)
     EXPECT_TRUE(waitFor([&] { return countNear(window.pixels(454, 303, 100, 16), GlyphColour) > 20; }))
         << "the typed glyphs show";
 
+    // The password field (450, 328, 130, 22) shows stars and tells nobody.
+    xdotool({"mousemove", "--window", id, "--sync", "470", "339", "click", "1"});
+    xdotool({"type", "--window", id, "--delay", "40", "hunter2"});
+    EXPECT_TRUE(waitFor([&] { return countNear(window.pixels(454, 331, 100, 16), GlyphColour) > 10; }))
+        << "the stars show";
+    xdotool({"key", "--window", id, "Return"});
+
     client.signal(SIGTERM);
     ASSERT_EQ(client.wait(), 0) << client.output();
     EXPECT_EQ(client.output().find("ERROR"), std::string::npos) << client.output();
+    EXPECT_EQ(client.output().find("hunter2"), std::string::npos) << client.output();
 }
 
 } // namespace
