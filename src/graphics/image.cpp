@@ -135,7 +135,7 @@ void Image::savePNG(const std::string& fileName)
     // Saved whole or not at all; the reason is logged by the save.
     const std::string bytes = std::move(png).str();
     if (!g_resources.writeFileContents(fileName, bytes.data(), bytes.size(), false))
-        throw stdext::exception(fmt::format("failed to save file '{}'", fileName));
+        throw stdext::exception(fmt::format("failed to open file '{}' for write", fileName));
 }
 
 bool Image::nextMipmap()

@@ -189,7 +189,7 @@ TEST_F(ImageFilesTest, SavingAndLoadingReportWhatFails)
         Image(image).savePNG("/nowhere.png");
         ADD_FAILURE() << "saved without a write directory";
     } catch (const stdext::exception& e) {
-        EXPECT_THAT(e.what(), ::testing::HasSubstr("'/nowhere.png'"));
+        EXPECT_STREQ(e.what(), "failed to open file '/nowhere.png' for write");
     }
     ASSERT_TRUE(g_resources.setWriteDir(m_dir.path().string()));
     EXPECT_THROW(Image(Size(1, 1), 3).savePNG("/rgb.png"), stdext::exception);
