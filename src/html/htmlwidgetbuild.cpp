@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/logger.h"
 #include "graphics/alignment.h"
 #include "html/cssinline.h"
 #include "html/htmlmanager.h"
@@ -119,6 +120,9 @@ HtmlManager::WidgetPtr HtmlManager::buildWidget(const NodePtr& node, const Widge
     widget->setHtmlNode(node);
     widget->setHtmlDocumentId(id);
     widget->assignHtmlId();
+    if (const std::string& wanted = node->getAttr("id"); !wanted.empty() && widget->getId() != wanted)
+        g_logger.warning("[{}] Duplicate id '{}' detected. Widget id reassigned to '{}'.", moduleName, wanted,
+                         widget->getHtmlId());
     // A destroyed widget takes its node out of the tree, which also ends
     // the pair's hold on each other.
     widget->addOnDestroyCallback("htmlNode", [weakNode = std::weak_ptr<HtmlNode>(node)] {

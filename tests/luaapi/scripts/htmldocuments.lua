@@ -225,9 +225,17 @@ end)
 test('a second copy of a page under the same parent takes html ids and stands below the first', function()
     local parent = newParent()
     local first = load(parent)
-    local second = load(parent)
+    local second
+    local warnings = {}
+    for _, record in ipairs(captureLog(function() second = load(parent) end)) do
+        if record.text:find('Duplicate id', 1, true) then warnings[#warnings + 1] = record.text end
+    end
     local top = parent:getChildren()
     assertEq(#top, 4)
+    assertEq(warnings, {
+        "WARNING: [docs] Duplicate id 'panel' detected. Widget id reassigned to '" .. top[3]:getHtmlId() .. "'.",
+        "WARNING: [docs] Duplicate id 'main' detected. Widget id reassigned to '" .. top[4]:getHtmlId() .. "'.",
+    })
     assertEq({ top[1]:getId(), top[2]:getId() }, { 'panel', 'main' })
     assertTrue(top[3]:getId():find('^html_') ~= nil)
     assertTrue(top[4]:getId():find('^html_') ~= nil)
