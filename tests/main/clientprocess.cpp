@@ -44,21 +44,15 @@ std::string sanitizerRuntime() { return loadedLibrary("libasan.so"); }
 
 namespace {
 
-// Sanitizer builds: the client draws with Mesa's interpreting software
-// driver, as the compiling one registers its code under the unwinder's lock
-// and the slow unwinder then waits on it from malloc; and the driver is
-// preloaded (behind the sanitizer runtime, which must come first), so it
-// stays loaded until the leak check and its own leaks are recognised by name.
+// Sanitizer builds: the GL driver is preloaded (behind the sanitizer
+// runtime, which must come first), so it stays loaded until the leak check
+// and its own leaks are recognised by name.
 void addSanitizedDriverEnvironment(std::vector<std::string>& env,
                                    const std::map<std::string, std::string>& overrides)
 {
     const std::string runtime = sanitizerRuntime();
     if (runtime.empty())
         return;
-    if (!overrides.contains("GALLIUM_DRIVER")) {
-        std::erase_if(env, [](const std::string& e) { return e.rfind("GALLIUM_DRIVER=", 0) == 0; });
-        env.push_back("GALLIUM_DRIVER=softpipe");
-    }
     const std::filesystem::path driver = softwareDriverBeside(runtime);
     if (overrides.contains("LD_PRELOAD") || driver.empty())
         return;
@@ -81,10 +75,6 @@ std::vector<std::string> makeEnvironment(const std::map<std::string, std::string
         std::string value = options && *options ? std::string(options) + ":" : std::string();
         std::erase_if(env, [](const std::string& e) { return e.rfind("LSAN_OPTIONS=", 0) == 0; });
         env.push_back("LSAN_OPTIONS=" + value + "suppressions=" KVN_LSAN_SUPPRESSIONS);
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        value = asan && *asan ? std::string(asan) + ":" : std::string();
-        std::erase_if(env, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
-        env.push_back("ASAN_OPTIONS=" + value + "fast_unwind_on_malloc=0");
         addSanitizedDriverEnvironment(env, overrides);
     }
     for (const auto& [name, value] : overrides) {

@@ -1,30 +1,23 @@
-// Sanitizer builds of this executable: the suppressions of tests/lsan.supp for
-// the in-process runs too. The driver's frames are only found with the slow
-// unwinder, since the driver is unloaded before the leak check.
+// Sanitizer builds of this executable: the GL driver's suppressions of
+// tests/lsan.supp for the in-process runs too.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libGLX_mesa.so\nleak:swrast_dri.so\n";
-}
-
-extern "C" const char* __asan_default_options()
-{
-    return "fast_unwind_on_malloc=0";
+    return "leak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM-15.so\n";
 }
 
 #include "clientprocess.h"
-
-#include <cstdlib>
 
 #include <dlfcn.h>
 
 namespace {
 
-// The in-process windows draw with Mesa's interpreting software driver, as
-// the compiling one registers its code under the unwinder's lock, where the
-// slow unwinder above then waits from malloc. The driver stays loaded to the
-// leak check, so its own leaks keep the name the suppressions match.
-const bool InterpretingDriver = [] {
-    setenv("GALLIUM_DRIVER", "softpipe", 0);
+// The software driver stays loaded to the leak check, so its own leaks keep
+// the name the suppressions match. Allocation stacks come from the fast
+// unwinder (never ASAN_OPTIONS=fast_unwind_on_malloc=0): the slow one runs
+// the system unwinder inside malloc, and the unwinder itself allocates under
+// its lock the first time it searches code that LuaJIT or the driver
+// compiled and registered, so the process deadlocks in its own malloc.
+const bool DriverHeldLoaded = [] {
     const std::string runtime = sanitizerRuntime();
     if (!runtime.empty()) {
         if (const auto driver = softwareDriverBeside(runtime); !driver.empty())
