@@ -60,7 +60,9 @@ HtmlManager::WidgetPtr HtmlManager::processDocument(HtmlDocument& document, cons
     const NodePtr& workingRoot = fragmentMode ? document.fragment : document.root;
     const int32_t insertIndex = parent->getInsertIndex();
 
-    for (const NodePtr& node : workingRoot->getChildren()) {
+    // Copies: the Lua hooks that building calls may change the tree.
+    const HtmlNode::NodeList topLevel = workingRoot->getChildren();
+    for (const NodePtr& node : topLevel) {
         const std::string& tag = node->getTag();
         if (!node->isElement())
             continue;
@@ -73,7 +75,6 @@ HtmlManager::WidgetPtr HtmlManager::processDocument(HtmlDocument& document, cons
             scriptText = node->getText();
             scriptHtml = node->outerHTML();
         } else if (tag == "html") {
-            // A copy: building may link nodes into other trees.
             const HtmlNode::NodeList children = node->getChildren();
             for (const NodePtr& child : children) {
                 if (fragmentMode)
