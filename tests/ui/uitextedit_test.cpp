@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -357,6 +358,61 @@ TEST_F(TextEditTest, StyleKeysSetTheEditor)
     EXPECT_EQ(edit->getSelectionColor(), Color(255, 0, 0));
     EXPECT_EQ(edit->getPlaceholder(), "Name");
     EXPECT_EQ(edit->getPlaceholderAlign(), Fw::AlignRightCenter);
+}
+
+TEST_F(TextEditTest, AnySequenceOfEditsKeepsTheCursorAndSelectionInTheText)
+{
+    // Seeded, so a failure repeats: keys, typing, pastes, clicks, selections
+    // and the display's flags in any order, on a wrapped multi-line text.
+    std::mt19937 random(24);
+    const auto edit = editor("", true);
+    edit->setRect(Rect(0, 0, 30, 25));
+    edit->setTextWrap(true);
+    const Fw::Key keys[] = {Fw::KeyBackspace, Fw::KeyDelete, Fw::KeyEnter, Fw::KeyHome, Fw::KeyEnd, Fw::KeyUp,
+                            Fw::KeyDown, Fw::KeyLeft, Fw::KeyRight, Fw::KeyA, Fw::KeyX, Fw::KeyTab};
+    const int modifiers[] = {Fw::KeyboardNoModifier, Fw::KeyboardCtrlModifier, Fw::KeyboardShiftModifier};
+    const std::string pastes[] = {"ab cd", "\t", "x\ny\r", "\xc3\xa4\xc3\xb6", "  ", "-", "longword"};
+    for (int step = 0; step < 3000; ++step) {
+        const int length = static_cast<int>(edit->getText().size());
+        switch (random() % 8) {
+        case 0:
+        case 1:
+            edit->onKeyPress(keys[random() % std::size(keys)], modifiers[random() % std::size(modifiers)], 0);
+            break;
+        case 2:
+            edit->onKeyText(std::string(1, static_cast<char>('a' + random() % 3)));
+            break;
+        case 3:
+            edit->paste(pastes[random() % std::size(pastes)]);
+            break;
+        case 4:
+            edit->onMousePress(Point(static_cast<int>(random() % 40) - 5, static_cast<int>(random() % 40) - 5),
+                               Fw::MouseLeftButton);
+            break;
+        case 5:
+            edit->onDoubleClick(Point(static_cast<int>(random() % 40), static_cast<int>(random() % 30)));
+            break;
+        case 6:
+            edit->setSelection(static_cast<int>(random() % (length + 3)) - 1, static_cast<int>(random() % (length + 3)) - 1);
+            break;
+        default:
+            if (random() % 4 == 0)
+                edit->setTextHidden(!edit->isTextHidden());
+            else
+                edit->setTextVirtualOffset(Point(static_cast<int>(random() % 20), static_cast<int>(random() % 20)));
+            break;
+        }
+        const int now = static_cast<int>(edit->getText().size());
+        ASSERT_GE(edit->getCursorPos(), 0) << "step " << step;
+        ASSERT_LE(edit->getCursorPos(), now) << "step " << step;
+        ASSERT_LE(0, edit->getSelectionStart()) << "step " << step;
+        ASSERT_LE(edit->getSelectionStart(), edit->getSelectionEnd()) << "step " << step;
+        ASSERT_LE(edit->getSelectionEnd(), now) << "step " << step;
+        ASSERT_LE(edit->displayedCursorPos(), static_cast<int>(edit->getDisplayedText().size())) << "step " << step;
+        // Long texts start again, so the wrapping keeps being exercised.
+        if (now > 60)
+            edit->setText("");
+    }
 }
 
 } // namespace
