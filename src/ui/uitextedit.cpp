@@ -12,6 +12,7 @@
 
 UITextEdit::UITextEdit()
 {
+    setInitialFont(g_fonts.getDefaultFont());
     m_placeholderFont = g_fonts.getDefaultFont();
     setTextAlign(Fw::AlignTopLeft);
     setFontScale(1.0f);

@@ -650,6 +650,9 @@ protected:
     void parseBaseStyle(const KZMLNodePtr& styleNode);
     void parseImageStyle(const KZMLNodePtr& styleNode);
     void parseTextStyle(const KZMLNodePtr& styleNode);
+    // A subclass that starts with another font than the widget default
+    // (text editors start with the default font); no event, no layout.
+    void setInitialFont(std::shared_ptr<BitmapFont> font) { m_font = std::move(font); }
 
     void internalDestroy();
     UIWidgetList collectChildrenByPos(const Point& point, bool margins) const;

@@ -41,6 +41,8 @@ protected:
     static std::shared_ptr<UITextEdit> editor(const std::string& text, bool multiline = false)
     {
         auto edit = std::make_shared<UITextEdit>();
+        // Editors start with the default font; these cases measure "fixed".
+        edit->setFont("fixed");
         edit->setRect(Rect(0, 0, 200, 100));
         edit->setMultiline(multiline);
         edit->setText(text);
@@ -295,6 +297,7 @@ TEST_F(TextEditTest, APointFindsTheTextPositionUnderIt)
 TEST_F(TextEditTest, TypingPastTheRightEdgeScrollsAndTellsTheArea)
 {
     const auto edit = std::make_shared<AreaEdit>();
+    edit->setFont("fixed");
     edit->setRect(Rect(0, 0, 40, 10));
     edit->appendText("0123456789");
     // Forty pixels of text end at x 40, one past the area.

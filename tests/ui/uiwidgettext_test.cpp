@@ -6,6 +6,7 @@
 #include "graphics/bitmapfont.h"
 #include "graphics/coordsbuffer.h"
 #include "ui/textwidgettest.h"
+#include "ui/uitextedit.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ TEST_F(TextWidgetTest, WidgetsStartWithTheWidgetDefaultFont)
     EXPECT_EQ(widget->getFont(), "fixed");
     EXPECT_EQ(widget->getTextAlign(), Fw::AlignCenter);
     EXPECT_EQ(widget->getTextOverflowCharacter(), "...");
+    // Text editors start with the default font instead.
+    EXPECT_EQ(std::make_shared<UITextEdit>()->getFont(), "cells");
 }
 
 TEST_F(TextWidgetTest, SetTextRaisesTheChangeOnceAndUpperCasesWhenAsked)
