@@ -111,7 +111,9 @@ test('refused tree operations log and change nothing', function()
         parent:addChild(nil)
         parent:addChild(c[1])
         parent:insertChild(1, c[2])
+        parent:insertChild(1, nil)
         parent:removeChild(stranger)
+        parent:focusChild(stranger, 0)
         parent:raiseChild(stranger)
         parent:lockChild(stranger)
         parent:moveChildToIndex(c[1], 4)
@@ -123,6 +125,7 @@ test('refused tree operations log and change nothing', function()
         'attempt to add a null child into a UIWidget', 'attempt to add a child again into a UIWidget',
         'attempt to insert a child again into a UIWidget', 'attempt to remove an unknown child from a UIWidget',
         'cannot find child', 'moving c1 to index 4 on ' .. parent:getId(),
+        'attempt to insert a null child into a UIWidget', 'attempt to focus an unknown child in a UIWidget',
     }) do
         local found = false
         for _, text in ipairs(logs) do found = found or text:find(expected, 1, true) ~= nil end
@@ -134,6 +137,8 @@ test('refused tree operations log and change nothing', function()
     end
     assertEq(invalid, 3, 'each list that is not a permutation is refused')
     assertEq(ids(parent:getChildren()), { 'c1', 'c2', 'c3' })
+    assertNil(parent:getFocusedChild())
+    assertFalse(stranger:isFocused())
     assertIndices(parent)
 
     parent:reorderChildren({ c[3], c[1], c[2] })
