@@ -190,6 +190,13 @@ test('lookups by id climb to siblings of ancestors but not into their other chil
     assertEq(ids(root:recursiveGetChildren()), { 'inner', 'c1', 'cousin', 'c2' })
     assertNil(root:getChildByIndex(0))
     assertEq(root:getChildByIndex(-1), c[2])
+    assertEq(root:getChildIndex(nil), -1)
+    assertEq(inner:getChildIndex(nil), 1)
+
+    -- Two children under one id: the later one is found.
+    local again = named('c1', root)
+    assertEq(root:getChildById('c1'), again)
+    assertEq(root:getChildById('c2'), c[2])
 end)
 
 test('position lookups take the topmost child and respect clipping', function()
