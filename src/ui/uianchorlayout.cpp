@@ -257,7 +257,9 @@ bool UIAnchorLayout::placeWidget(const UIWidgetPtr& widget, const UIAnchorGroupP
         const Fw::AnchorEdge edge = anchor->getAnchoredEdge();
         const UIWidgetPtr& ref = references.of(*widget, edge, parent);
         const UIWidgetPtr hooked = hookedWidgetOf(*anchor, widget, ref);
-        if (!hooked)
+        // A widget hooked to itself (reported while placing) would move on
+        // every pass and never settle.
+        if (!hooked || hooked == widget)
             continue;
         const int point = anchor->getHookedPoint(hooked, ref);
         const bool hookedIsRef = hooked == ref;

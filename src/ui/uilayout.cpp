@@ -22,16 +22,27 @@ void UILayout::update()
     internalUpdate();
     parent->onLayoutUpdate();
     m_updating = false;
+    if (!m_updateScheduled)
+        m_chainedUpdates = 0;
 }
 
 void UILayout::updateLater()
 {
     if (isUpdateDisabled() || m_updateScheduled || !getParentWidget())
         return;
-    g_dispatcher.deferEvent([self = selfLayout()] {
+    // Deferred events posted by deferred events run in the same poll: past
+    // this many placements in a row the next one waits for the next poll.
+    constexpr uint16_t MaxChainedUpdates = 64;
+    if (m_updating && m_chainedUpdates < MaxChainedUpdates)
+        ++m_chainedUpdates;
+    auto run = [self = selfLayout()] {
         self->m_updateScheduled = false;
         self->update();
-    });
+    };
+    if (m_chainedUpdates < MaxChainedUpdates)
+        g_dispatcher.deferEvent(std::move(run));
+    else
+        g_dispatcher.addEvent(std::move(run));
     m_updateScheduled = true;
 }
 

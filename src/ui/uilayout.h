@@ -8,8 +8,10 @@
 #include "ui/declarations.h"
 
 // The base of every layout: places the children of one widget when asked.
-// An update asked for during a placement runs once on the next dispatcher
-// turn instead, so placements never nest. The link to the widget is weak:
+// An update asked for during a placement runs once afterwards, in the same
+// poll's deferred round, so placements never nest; a placement that keeps
+// asking for itself (anchors that never settle) goes on one poll at a time,
+// so it cannot hold up the logic thread. The link to the widget is weak:
 // a widget owns its layout, never the other way round. Logic thread only.
 class UILayout : public LuaObject
 {
@@ -65,4 +67,6 @@ private:
     uint8_t m_updateDisabled{0};
     bool m_updating{false};
     bool m_updateScheduled{false};
+    // Updates asked for by this layout's own placement, one after another.
+    uint16_t m_chainedUpdates{0};
 };

@@ -327,6 +327,38 @@ TEST_F(UILayoutTest, AnchorCyclesAreReportedOncePerPassAndEveryWidgetIsPlaced)
     EXPECT_EQ(widgets[0]->getX(), widgets[1]->getRect().right());
 }
 
+// Two siblings of one id (a page shown twice under one parent) hang on
+// themselves, and a pair hung on each other's far edges moves on every pass:
+// the poll still returns, other events still run, and the first twin, whose
+// top hangs on a top of its own place, stays where it is.
+TEST_F(UILayoutTest, AnchorsThatNeverSettleLeaveThePollToOtherEvents)
+{
+    const UIWidgetPtr parent = panel(Rect(0, 0, 100, 100));
+    std::vector<UIWidgetPtr> widgets;
+    for (const char* id : {"twin", "twin", "p", "q"}) {
+        auto widget = std::make_shared<UIWidget>();
+        widget->setId(id);
+        widget->setRect(Rect(10, 10, 10, 10));
+        parent->addChild(widget);
+        widgets.push_back(widget);
+    }
+    LogCapture log;
+    widgets[0]->addAnchor(Fw::AnchorTop, "twin", Fw::AnchorTop);
+    widgets[1]->addAnchor(Fw::AnchorLeft, "twin", Fw::AnchorRight);
+    widgets[2]->addAnchor(Fw::AnchorLeft, "q", Fw::AnchorRight);
+    widgets[3]->addAnchor(Fw::AnchorLeft, "p", Fw::AnchorRight);
+
+    bool otherEventRan = false;
+    g_dispatcher.addEvent([&] { otherEventRan = true; });
+    g_dispatcher.poll();
+    g_dispatcher.poll();
+    EXPECT_TRUE(otherEventRan);
+    EXPECT_GT(log.count("is recursively anchored to itself, please fix this"), 0u);
+    EXPECT_EQ(widgets[0]->getRect(), Rect(10, 10, 10, 10));
+    for (const UIWidgetPtr& widget : widgets)
+        parent->removeChild(widget);
+}
+
 // A long chain of siblings, each hung below the one before, is placed with
 // the stack of a small thread: the depth of a chain costs no stack.
 TEST_F(UILayoutTest, ALongAnchorChainNeedsNoDeepStack)
