@@ -36,6 +36,19 @@ void UIWidget::askParent(void (UIWidget::*operation)(const UIWidgetPtr&))
         (parent.get()->*operation)(static_self_cast());
 }
 
+namespace {
+
+// Whether `widget` is `candidate` or lies below it: a tree that took such a
+// candidate as the widget's child would hold a cycle.
+bool isWidgetOrAncestor(const UIWidget* widget, const UIWidget* candidate)
+{
+    for (UIWidgetPtr above = widget->getParent(); widget != candidate && above; above = above->getParent())
+        widget = above.get();
+    return widget == candidate;
+}
+
+}
+
 void UIWidget::addToLayout(const UIWidgetPtr& child)
 {
     if (!m_layout)
@@ -51,6 +64,10 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     }
     if (child->isDestroyed()) {
         g_logger.traceWarning("attempt to add a destroyed child into a UIWidget");
+        return;
+    }
+    if (isWidgetOrAncestor(this, child.get())) {
+        g_logger.traceWarning("attempt to add a widget into itself or its own descendant");
         return;
     }
     if (hasChild(child)) {
@@ -87,6 +104,10 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     }
     if (hasChild(child)) {
         g_logger.traceWarning("attempt to insert a child again into a UIWidget");
+        return;
+    }
+    if (isWidgetOrAncestor(this, child.get())) {
+        g_logger.traceWarning("attempt to insert a widget into itself or its own descendant");
         return;
     }
 
@@ -291,6 +312,10 @@ void UIWidget::setParent(const UIWidgetPtr& parent)
     const UIWidgetPtr oldParent = getParent();
     if (oldParent == parent)
         return;
+    if (parent && isWidgetOrAncestor(parent.get(), this)) {
+        g_logger.traceWarning("attempt to set a widget's own descendant as its parent");
+        return;
+    }
     const UIWidgetPtr self = static_self_cast();
     if (oldParent && oldParent->hasChild(self))
         oldParent->removeChild(self);

@@ -263,6 +263,31 @@ test('destroy runs children first, leaves the parent and warns on a second call'
     assertEq(parent:getChildCount(), 1)
 end)
 
+test('a widget never becomes its own child or a child of its descendants', function()
+    local top = named('top')
+    local parent, c = tree(2)
+    top:addChild(parent)
+    local grandchild = named('g', c[1])
+    for _, case in ipairs({
+        { 'adds itself', function() parent:addChild(parent) end, 'attempt to add a widget into itself or its own descendant' },
+        { 'adds its ancestor', function() grandchild:addChild(top) end, 'attempt to add a widget into itself or its own descendant' },
+        { 'inserts its parent', function() c[1]:insertChild(1, parent) end, 'attempt to insert a widget into itself or its own descendant' },
+        { 'takes itself as parent', function() parent:setParent(parent) end, 'attempt to set a widget\'s own descendant as its parent' },
+        { 'takes a grandchild as parent', function() parent:setParent(grandchild) end, 'attempt to set a widget\'s own descendant as its parent' },
+    }) do
+        local name, operation, message = case[1], case[2], case[3]
+        local logs = logTexts(captureLog(operation))
+        assertEq(#logs, 1, name)
+        assertContains(logs[1], message)
+        assertEq(parent:getParent(), top, name)
+        assertEq(ids(top:getChildren()), { parent:getId() }, name)
+        assertEq(ids(parent:getChildren()), { 'c1', 'c2' }, name)
+        assertEq(ids(c[1]:getChildren()), { 'g' }, name)
+        assertEq(grandchild:getChildCount(), 0, name)
+        assertIndices(parent)
+    end
+end)
+
 test('handlers that destroy themselves, a sibling or the parent leave a sound tree', function()
     local root, c = tree(3)
     -- Focus handler destroying its own widget and a sibling.
