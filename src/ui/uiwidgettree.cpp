@@ -47,6 +47,16 @@ bool isWidgetOrAncestor(const UIWidget* widget, const UIWidget* candidate)
     return widget == candidate;
 }
 
+// A child's former parent lets it go before it joins `parent`. The handlers
+// that runs (focus and enable changes) may change `parent`'s list or place the
+// child themselves: false when it must no longer join.
+bool letFormerParentGo(const UIWidget& parent, const UIWidgetPtr& child)
+{
+    if (const UIWidgetPtr former = child->getParent(); former && former.get() != &parent)
+        former->removeChild(child);
+    return !child->isDestroyed() && !parent.isDestroyed() && !parent.hasChild(child);
+}
+
 }
 
 void UIWidget::addToLayout(const UIWidgetPtr& child)
@@ -75,6 +85,8 @@ void UIWidget::addChild(const UIWidgetPtr& child)
         return;
     }
 
+    if (!letFormerParentGo(*this, child))
+        return;
     const UIWidgetPtr previousLast = getLastChild();
     m_children.push_back(child);
     m_childrenById[child->getId()] = child;
@@ -111,11 +123,11 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
         return;
     }
 
+    // The slot counts in this list as it is once the former parent has let go.
+    if (!letFormerParentGo(*this, child))
+        return;
     const int count = getChildCount();
     const int slot = std::clamp(index > 0 ? index - 1 : count + index, 0, count);
-    // A former parent lets go first, so the slot counts in this list only.
-    if (const UIWidgetPtr oldParent = child->getParent(); oldParent && oldParent.get() != this)
-        oldParent->removeChild(child);
 
     m_children.insert(m_children.begin() + slot, child);
     m_childrenById[child->getId()] = child;
@@ -130,10 +142,12 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     g_ui.updateHoverUnderMouse(child);
 }
 
-void UIWidget::removeChild(const UIWidgetPtr& child)
+void UIWidget::removeChild(const UIWidgetPtr& leaving)
 {
-    const auto it = child ? std::find(m_children.begin(), m_children.end(), child) : m_children.end();
-    if (it == m_children.end()) {
+    // A copy: the argument may be the list's own element, which the erase
+    // below destroys.
+    const UIWidgetPtr child = leaving;
+    if (!child || std::find(m_children.begin(), m_children.end(), child) == m_children.end()) {
         g_logger.traceError("attempt to remove an unknown child from a UIWidget");
         return;
     }
@@ -144,18 +158,21 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     if (isChildLocked(child))
         unlockChild(child);
 
-    const size_t position = static_cast<size_t>(it - m_children.begin());
-    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(position));
-    m_childrenById.erase(child->getId());
-    renumberChildren(position, m_children.size());
-    child->m_childIndex = -1;
-    child->setParent(nullptr);
-    if (m_layout)
-        m_layout->removeWidget(child);
+    // The handlers above may have changed the list, or taken the child out.
+    if (const auto it = std::find(m_children.begin(), m_children.end(), child); it != m_children.end()) {
+        const size_t position = static_cast<size_t>(it - m_children.begin());
+        m_children.erase(it);
+        m_childrenById.erase(child->getId());
+        renumberChildren(position, m_children.size());
+        child->m_childIndex = -1;
+        child->setParent(nullptr);
+        if (m_layout)
+            m_layout->removeWidget(child);
 
-    clearParentLuaField(child);
-    child->updateStates();
-    updateChildrenIndexStates();
+        clearParentLuaField(child);
+        child->updateStates();
+        updateChildrenIndexStates();
+    }
 
     if (wasFocused && m_autoFocusPolicy != Fw::AutoFocusNone && !m_focusedChild)
         focusPreviousChild(Fw::ActiveFocusReason, true);

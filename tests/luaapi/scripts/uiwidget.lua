@@ -310,6 +310,80 @@ test('handlers that destroy themselves, a sibling or the parent leave a sound tr
     pollEvents()
 end)
 
+test('handlers run while a child leaves may change the list it leaves', function()
+    local FOCUS_LOST = 'onFocusChange'
+    for _, case in ipairs({
+        -- The focused last child loses its focus as it goes; its handler
+        -- destroys the siblings before it.
+        { 'siblings destroyed', 3, FOCUS_LOST, function(c, other) c[1]:destroy() c[2]:destroy() end, {}, {} },
+        -- The handler takes the leaving child itself elsewhere.
+        { 'child moved away', 1, FOCUS_LOST, function(c, other) other:addChild(c[1]) end, { 'c2', 'c3' }, { 'c1' } },
+        -- The locked child is unlocked as it goes: a sibling enabled again
+        -- destroys the last one.
+        { 'sibling destroyed on unlock', 2, 'onEnabled', function(c, other) c[3]:destroy() end, { 'c1' }, {} },
+    }) do
+        local name, leaving, field, handler, remaining, moved = unpack(case)
+        local parent, c = tree(3)
+        local other = named('other')
+        local widget = c[leaving]
+        if field == FOCUS_LOST then
+            widget:setFocusable(true)
+            widget:focus()
+            widget.onFocusChange = function(self, focused) if not focused then handler(c, other) end end
+        else
+            widget:lock()
+            local fired = false
+            c[1].onEnabled = function() if not fired then fired = true handler(c, other) end end
+        end
+        parent:removeChild(widget)
+        assertEq(ids(parent:getChildren()), remaining, name)
+        assertIndices(parent)
+        assertEq(ids(other:getChildren()), moved, name)
+        assertIndices(other)
+        assertEq(widget:getParent(), #moved > 0 and other or nil, name)
+    end
+
+    -- A child inserted from another parent, whose focus handler empties the
+    -- new parent while it leaves the old one, lands in the list that is left.
+    local parent, c = tree(3)
+    local old = named('old')
+    local moving = named('moving', old)
+    moving:setFocusable(true)
+    moving:focus()
+    moving.onFocusChange = function(self, focused) if not focused then parent:destroyChildren() end end
+    parent:insertChild(4, moving)
+    assertEq(ids(parent:getChildren()), { 'moving' })
+    assertIndices(parent)
+    assertEq(old:getChildCount(), 0)
+
+    -- A child whose focus handler destroys it as it leaves its old parent
+    -- joins no one.
+    local doomed = named('doomed', old)
+    doomed:setFocusable(true)
+    doomed:focus()
+    doomed.onFocusChange = function(self, focused) if not focused then self:destroy() end end
+    parent:addChild(doomed)
+    assertEq(ids(parent:getChildren()), { 'moving' })
+    assertNil(doomed:getParent())
+end)
+
+test('removeChildren lets go of children that only their parent holds', function()
+    local parent = UIWidget.create()
+    local destroyed = 0
+    ;(function()
+        for _ = 1, 3 do
+            local child = UIWidget.create()
+            child.onDestroy = function() destroyed = destroyed + 1 end
+            parent:addChild(child)
+        end
+    end)()
+    collectgarbage()
+    collectgarbage()
+    parent:removeChildren()
+    assertEq(parent:getChildCount(), 0)
+    assertEq(destroyed, 0)
+end)
+
 test('a style from a table reaches the widget and its onStyleApply field', function()
     local widget = UIWidget.create()
     local seen
