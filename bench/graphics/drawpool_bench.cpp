@@ -47,17 +47,6 @@ namespace {
 constexpr int RecordedRects = 100000;
 constexpr int ReplayedRects = 10000;
 
-bool openPools()
-{
-    static const bool open = [] {
-        if (!openBenchWindow())
-            return false;
-        g_drawPool.init(32);
-        return true;
-    }();
-    return open;
-}
-
 TexturePtr texture(uint8_t shade, bool atlas)
 {
     auto texture = std::make_shared<Texture>(
@@ -75,7 +64,7 @@ Rect placeOf(int i)
 
 void BM_RecordTexturedRects(benchmark::State& state)
 {
-    if (!openPools()) {
+    if (!openBenchDrawPools()) {
         state.SkipWithError("no X display");
         return;
     }
@@ -120,7 +109,7 @@ enum class Replay { Grouped, InOrder, Atlas };
 
 void replayFrames(benchmark::State& state, Replay replay)
 {
-    if (!openPools()) {
+    if (!openBenchDrawPools()) {
         state.SkipWithError("no X display");
         return;
     }

@@ -24,17 +24,6 @@ namespace
     const Color Face{32, 32, 32, 255};
     const Color Edge{200, 200, 200, 255};
 
-    bool openPools()
-    {
-        static const bool open = [] {
-            if (!openBenchWindow())
-                return false;
-            g_drawPool.init(32);
-            return true;
-        }();
-        return open;
-    }
-
     // A 12 × 12 PNG as Base64 text.
     std::string framePng()
     {
@@ -74,7 +63,7 @@ namespace
 
     void BM_DrawWidgetTree(benchmark::State& state)
     {
-        if (!openPools()) {
+        if (!openBenchDrawPools()) {
             state.SkipWithError("no X display");
             return;
         }
@@ -90,7 +79,7 @@ namespace
     // Reference: the same layers recorded without widgets.
     void BM_DrawSameLayersDirectly(benchmark::State& state)
     {
-        if (!openPools()) {
+        if (!openBenchDrawPools()) {
             state.SkipWithError("no X display");
             return;
         }

@@ -19,6 +19,7 @@
 #include "stdext/base64.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
+#include "uidrawtest.h"
 
 namespace {
 
@@ -74,49 +75,26 @@ UIWidgetPtr widget(const UIWidgetPtr& parent, const Rect& rect, const Color& bac
 }
 
 // Widgets drawn by g_ui into the user interface pool, composed on the
-// window and read back.
-class UIWidgetDrawTest : public GLTest
+// window and read back; the pictures come from a folder of the test's own.
+class UIWidgetDrawTest : public UIDrawTest
 {
 protected:
     void SetUp() override
     {
-        GLTest::SetUp();
-        initSmallDrawPools();
+        UIDrawTest::SetUp();
+        if (IsSkipped())
+            return;
         g_resources.init("ui_tests");
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
         writeFile(m_dir.path() / "ninepatch.png", ninePatchPng());
         writeFile(m_dir.path() / "icon.png", pngfixtures::solidPng(6, 255, 255, 0));
-        m_window = g_graphics.getViewportSize();
-        g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(m_window);
-        g_ui.init();
-        g_ui.resize(m_window);
-        root()->setRect(Rect(0, 0, m_window.width(), m_window.height()));
     }
     void TearDown() override
     {
         g_ui.setDebugBoxesDrawing(false);
-        g_ui.terminate();
-        g_dispatcher.poll();
+        UIDrawTest::TearDown();
         g_textures.clearCache();
         g_resources.terminate();
-    }
-
-    static UIWidgetPtr root() { return g_ui.getRootWidget(); }
-
-    // Runs the posted work (icons, shaders), records and shows one frame.
-    void drawFrame()
-    {
-        g_dispatcher.poll();
-        root()->repaint();
-        g_ui.render(DrawPoolType::FOREGROUND);
-        g_drawPool.draw();
-    }
-
-    Rgba at(int x, int y) const
-    {
-        Rgba rgba = pixelAt(Point(x, y), m_window.height());
-        rgba[3] = 255;
-        return rgba;
     }
 
     struct Expected
@@ -127,11 +105,10 @@ protected:
     void expectPixels(const std::vector<Expected>& expected, int tolerance = 3) const
     {
         for (const Expected& e : expected)
-            EXPECT_TRUE(rgbaNear(at(e.x, e.y), e.rgba, tolerance)) << "at " << e.x << ", " << e.y;
+            EXPECT_TRUE(rgbaNear(pixel(e.x, e.y), e.rgba, tolerance)) << "at " << e.x << ", " << e.y;
     }
 
     TempDir m_dir;
-    Size m_window;
 };
 
 TEST_F(UIWidgetDrawTest, BackgroundsAndBordersCoverTheirRectangles)
@@ -342,11 +319,11 @@ TEST_F(UIWidgetDrawTest, TheSmallestOpacityOnThePathHolds)
     widget(root(), Rect(100, 140, 20, 20), Color::white)->setOpacity(0.0f);
     drawFrame();
 
-    const Rgba nested = at(20, 150);
-    EXPECT_TRUE(rgbaNear(nested, at(50, 150)));
-    EXPECT_GT(at(80, 150)[0], nested[0] + 20);
+    const Rgba nested = pixel(20, 150);
+    EXPECT_TRUE(rgbaNear(nested, pixel(50, 150)));
+    EXPECT_GT(pixel(80, 150)[0], nested[0] + 20);
     EXPECT_GT(nested[0], 20);
-    EXPECT_TRUE(rgbaNear(at(110, 150), Black));
+    EXPECT_TRUE(rgbaNear(pixel(110, 150), Black));
 }
 
 TEST_F(UIWidgetDrawTest, ARotatedWidgetTurnsAboutItsCentreAndItsSiblingsDoNot)
