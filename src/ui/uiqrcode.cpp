@@ -16,18 +16,8 @@ void UIQrCode::setCode(const std::string& code, int border)
         return;
     }
     m_code = code;
-    const auto texture = std::make_shared<Texture>(image, false, false);
-    setImageTexture(texture);
-
-    const Rect& rect = getRect();
-    if (rect.isValid() && !isImageAutoResize())
-        return;
-    Size size = getSize();
-    if (size.width() <= 0 || isImageAutoResize())
-        size.setWidth(texture->getWidth());
-    if (size.height() <= 0 || isImageAutoResize())
-        size.setHeight(texture->getHeight());
-    setRect(Rect(rect.topLeft(), size));
+    setImageTexture(std::make_shared<Texture>(image, false, false));
+    fitToImage();
 }
 
 void UIQrCode::setCodeBorder(int border)

@@ -660,6 +660,9 @@ protected:
     // Generated images (the QR-code widget): a texture made rather than
     // loaded becomes the image, with no source; null clears the image.
     void setImageTexture(const TexturePtr& texture);
+    // Takes the image's size where the widget has none, or always with
+    // image-auto-resize.
+    void fitToImage();
 
     // The widget's layers, each on the widget's rectangle (uiwidgetdraw.cpp).
     void drawBackground(const Rect& screenCoords);

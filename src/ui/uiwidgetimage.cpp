@@ -151,7 +151,12 @@ void UIWidget::setImageSource(const std::string& source, bool base64)
         }
     }
 
-    if (m_rect.isValid() && !isImageAutoResize())
+    fitToImage();
+}
+
+void UIWidget::fitToImage()
+{
+    if (!m_imageTexture || (m_rect.isValid() && !isImageAutoResize()))
         return;
     Size size = getSize();
     if (size.width() <= 0 || isImageAutoResize())
