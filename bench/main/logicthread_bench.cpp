@@ -17,6 +17,7 @@
 #include "app/graphicalapplicationcontext.h"
 #include "core/clock.h"
 #include "events/eventdispatcher.h"
+#include "luaapi/luaapi.h"
 #include "platform/platformwindow.h"
 #include "resources/resourcemanager.h"
 
@@ -31,8 +32,14 @@ bool startApplication()
         return false;
     setenv("ALSOFT_DRIVERS", "null", 1);
     setenv("CI", "1", 1);
+    // Software GL rasterises on worker threads of its own, which a GPU does
+    // not have: keep its rasterising on the drawing thread so that the cores
+    // counted are the client's own.
+    setenv("LP_NUM_THREADS", "0", 1);
     static std::vector<std::string> args{"/proc/self/exe"};
     g_resources.init(args.front().c_str());
+    // The widget root is pushed to Lua at start-up: its classes must be bound.
+    g_app.setLuaApiRegistration(registerFrameworkLuaApi);
     g_app.init(args, new GraphicalApplicationContext(32, nullptr));
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <random>
 #include <string>
@@ -94,24 +95,52 @@ void BM_CachedFileStreamU8(benchmark::State& state) { readCachedValues<uint8_t, 
 void BM_CachedFileStreamU16(benchmark::State& state) { readCachedValues<uint16_t, &FileStream::getU16>(state); }
 void BM_CachedFileStreamU32(benchmark::State& state) { readCachedValues<uint32_t, &FileStream::getU32>(state); }
 
-// Bulk reads of 4 KiB blocks of u16 values, as an image or map loader does.
-void BM_CachedFileStreamU16Bulk(benchmark::State& state)
+// Bulk reads of 4 KiB blocks, as an image or map loader does: the sum of
+// one value a block keeps the reads alive.
+template<typename T, void (FileStream::*GetMany)(T*, uint32_t)>
+uint64_t sumBlocks(FileStream& stream)
+{
+    T block[4096 / sizeof(T)];
+    constexpr size_t count = std::size(block);
+    uint64_t sum = 0;
+    for (size_t i = 0; i < FileSize / sizeof(block); ++i) {
+        (stream.*GetMany)(block, static_cast<uint32_t>(count));
+        sum += block[i % count];
+    }
+    return sum;
+}
+
+template<typename T, void (FileStream::*GetMany)(T*, uint32_t)>
+void readBlocks(benchmark::State& state)
+{
+    benchFile();
+    for (auto _ : state) {
+        FileStreamPtr stream = g_resources.openFile("/asset.bin");
+        stream->cache();
+        benchmark::DoNotOptimize(sumBlocks<T, GetMany>(*stream));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
+}
+
+template<typename T, void (FileStream::*GetMany)(T*, uint32_t)>
+void readCachedBlocks(benchmark::State& state)
 {
     benchFile();
     FileStreamPtr stream = g_resources.openFile("/asset.bin");
     stream->cache();
-    std::vector<uint16_t> block(2048);
     for (auto _ : state) {
         stream->seek(0);
-        uint64_t sum = 0;
-        for (size_t i = 0; i < FileSize / (block.size() * 2); ++i) {
-            stream->getU16s(block.data(), static_cast<uint32_t>(block.size()));
-            sum += block[i % block.size()];
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(sumBlocks<T, GetMany>(*stream));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
 }
+
+void BM_FileStreamU8Bulk(benchmark::State& state) { readBlocks<uint8_t, &FileStream::getU8s>(state); }
+void BM_FileStreamU16Bulk(benchmark::State& state) { readBlocks<uint16_t, &FileStream::getU16s>(state); }
+void BM_FileStreamU32Bulk(benchmark::State& state) { readBlocks<uint32_t, &FileStream::getU32s>(state); }
+void BM_CachedFileStreamU8Bulk(benchmark::State& state) { readCachedBlocks<uint8_t, &FileStream::getU8s>(state); }
+void BM_CachedFileStreamU16Bulk(benchmark::State& state) { readCachedBlocks<uint16_t, &FileStream::getU16s>(state); }
+void BM_CachedFileStreamU32Bulk(benchmark::State& state) { readCachedBlocks<uint32_t, &FileStream::getU32s>(state); }
 
 void BM_FileStreamCacheOnly(benchmark::State& state)
 {
@@ -144,6 +173,11 @@ BENCHMARK(BM_FileStreamU32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CachedFileStreamU8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CachedFileStreamU16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CachedFileStreamU32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStreamU8Bulk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStreamU16Bulk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStreamU32Bulk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedFileStreamU8Bulk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CachedFileStreamU16Bulk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedFileStreamU32Bulk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileStreamCacheOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
