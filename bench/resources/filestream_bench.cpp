@@ -62,38 +62,40 @@ uint64_t sumValues(FileStream& stream)
     return sum;
 }
 
-template<typename T, T (FileStream::*Get)()>
-void readValues(benchmark::State& state)
+// Open included: each round opens and caches the file, then sums it.
+template<uint64_t (*Sum)(FileStream&)>
+void readOpened(benchmark::State& state)
 {
     benchFile();
     for (auto _ : state) {
         FileStreamPtr stream = g_resources.openFile("/asset.bin");
         stream->cache();
-        benchmark::DoNotOptimize(sumValues<T, Get>(*stream));
+        benchmark::DoNotOptimize(Sum(*stream));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
 }
 
-void BM_FileStreamU8(benchmark::State& state) { readValues<uint8_t, &FileStream::getU8>(state); }
-void BM_FileStreamU16(benchmark::State& state) { readValues<uint16_t, &FileStream::getU16>(state); }
-void BM_FileStreamU32(benchmark::State& state) { readValues<uint32_t, &FileStream::getU32>(state); }
-
-template<typename T, T (FileStream::*Get)()>
-void readCachedValues(benchmark::State& state)
+// The reads of a stream cached once.
+template<uint64_t (*Sum)(FileStream&)>
+void readCached(benchmark::State& state)
 {
     benchFile();
     FileStreamPtr stream = g_resources.openFile("/asset.bin");
     stream->cache();
     for (auto _ : state) {
         stream->seek(0);
-        benchmark::DoNotOptimize(sumValues<T, Get>(*stream));
+        benchmark::DoNotOptimize(Sum(*stream));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
 }
 
-void BM_CachedFileStreamU8(benchmark::State& state) { readCachedValues<uint8_t, &FileStream::getU8>(state); }
-void BM_CachedFileStreamU16(benchmark::State& state) { readCachedValues<uint16_t, &FileStream::getU16>(state); }
-void BM_CachedFileStreamU32(benchmark::State& state) { readCachedValues<uint32_t, &FileStream::getU32>(state); }
+void BM_FileStreamU8(benchmark::State& state) { readOpened<sumValues<uint8_t, &FileStream::getU8>>(state); }
+void BM_FileStreamU16(benchmark::State& state) { readOpened<sumValues<uint16_t, &FileStream::getU16>>(state); }
+void BM_FileStreamU32(benchmark::State& state) { readOpened<sumValues<uint32_t, &FileStream::getU32>>(state); }
+
+void BM_CachedFileStreamU8(benchmark::State& state) { readCached<sumValues<uint8_t, &FileStream::getU8>>(state); }
+void BM_CachedFileStreamU16(benchmark::State& state) { readCached<sumValues<uint16_t, &FileStream::getU16>>(state); }
+void BM_CachedFileStreamU32(benchmark::State& state) { readCached<sumValues<uint32_t, &FileStream::getU32>>(state); }
 
 // Bulk reads of 4 KiB blocks, as an image or map loader does: the sum of
 // one value a block keeps the reads alive.
@@ -110,37 +112,12 @@ uint64_t sumBlocks(FileStream& stream)
     return sum;
 }
 
-template<typename T, void (FileStream::*GetMany)(T*, uint32_t)>
-void readBlocks(benchmark::State& state)
-{
-    benchFile();
-    for (auto _ : state) {
-        FileStreamPtr stream = g_resources.openFile("/asset.bin");
-        stream->cache();
-        benchmark::DoNotOptimize(sumBlocks<T, GetMany>(*stream));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
-}
-
-template<typename T, void (FileStream::*GetMany)(T*, uint32_t)>
-void readCachedBlocks(benchmark::State& state)
-{
-    benchFile();
-    FileStreamPtr stream = g_resources.openFile("/asset.bin");
-    stream->cache();
-    for (auto _ : state) {
-        stream->seek(0);
-        benchmark::DoNotOptimize(sumBlocks<T, GetMany>(*stream));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize));
-}
-
-void BM_FileStreamU8Bulk(benchmark::State& state) { readBlocks<uint8_t, &FileStream::getU8s>(state); }
-void BM_FileStreamU16Bulk(benchmark::State& state) { readBlocks<uint16_t, &FileStream::getU16s>(state); }
-void BM_FileStreamU32Bulk(benchmark::State& state) { readBlocks<uint32_t, &FileStream::getU32s>(state); }
-void BM_CachedFileStreamU8Bulk(benchmark::State& state) { readCachedBlocks<uint8_t, &FileStream::getU8s>(state); }
-void BM_CachedFileStreamU16Bulk(benchmark::State& state) { readCachedBlocks<uint16_t, &FileStream::getU16s>(state); }
-void BM_CachedFileStreamU32Bulk(benchmark::State& state) { readCachedBlocks<uint32_t, &FileStream::getU32s>(state); }
+void BM_FileStreamU8Bulk(benchmark::State& state) { readOpened<sumBlocks<uint8_t, &FileStream::getU8s>>(state); }
+void BM_FileStreamU16Bulk(benchmark::State& state) { readOpened<sumBlocks<uint16_t, &FileStream::getU16s>>(state); }
+void BM_FileStreamU32Bulk(benchmark::State& state) { readOpened<sumBlocks<uint32_t, &FileStream::getU32s>>(state); }
+void BM_CachedFileStreamU8Bulk(benchmark::State& state) { readCached<sumBlocks<uint8_t, &FileStream::getU8s>>(state); }
+void BM_CachedFileStreamU16Bulk(benchmark::State& state) { readCached<sumBlocks<uint16_t, &FileStream::getU16s>>(state); }
+void BM_CachedFileStreamU32Bulk(benchmark::State& state) { readCached<sumBlocks<uint32_t, &FileStream::getU32s>>(state); }
 
 void BM_FileStreamCacheOnly(benchmark::State& state)
 {
