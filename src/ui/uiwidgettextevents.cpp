@@ -5,6 +5,7 @@
 
 #include "graphics/bitmapfont.h"
 #include "graphics/coordsbuffer.h"
+#include "ui/uitexteventtags.h"
 #include "ui/uiwidget.h"
 
 // Text events: "[text-event]...[/text-event]" regions of a widget's text.
@@ -14,9 +15,8 @@
 
 namespace {
 
-constexpr std::string_view OpenTag = "[text-event]";
-constexpr std::string_view CloseTag = "[/text-event]";
-constexpr char FlagByte = '\x01';
+constexpr std::string_view OpenTag = TextEventOpenTag;
+constexpr std::string_view CloseTag = TextEventCloseTag;
 
 // The shortest region between an opening and a closing tag that holds no
 // line break, leftmost first: what "\[text-event\](.*?)\[/text-event\]"
@@ -62,7 +62,7 @@ private:
 // A region's text without its flag byte; whether it had one.
 bool stripFlag(std::string_view& text)
 {
-    if (text.empty() || text.front() != FlagByte)
+    if (text.empty() || text.front() != TextEventFlag)
         return false;
     text.remove_prefix(1);
     return true;
@@ -97,25 +97,6 @@ std::vector<size_t> mapTextPosToWrapped(std::string_view text, std::string_view 
     return map;
 }
 
-// Takes out each opening tag from `at` on with the first closing tag after
-// it, searching again from the region's text.
-std::string removeTagPairs(std::string text, size_t at)
-{
-    for (;;) {
-        const size_t open = text.find(OpenTag, at);
-        if (open == std::string::npos)
-            break;
-        const size_t close = text.find(CloseTag, open + OpenTag.size());
-        if (close == std::string::npos)
-            break;
-        std::string_view inner = std::string_view(text).substr(open + OpenTag.size(), close - open - OpenTag.size());
-        stripFlag(inner);
-        text.replace(open, close + CloseTag.size() - open, std::string(inner));
-        at = open;
-    }
-    return text;
-}
-
 } // namespace
 
 std::string UIWidget::extractTextEvents(const std::string& piece, size_t base)
@@ -142,32 +123,7 @@ std::string UIWidget::extractTextEvents(const std::string& piece, size_t base)
     m_textEvents.reserve(m_textEvents.size() + found.size());
     m_textEvents.insert(m_textEvents.end(), found.begin(), found.end());
 
-    // Every opening tag with a closing one after it goes, line breaks or
-    // not, and the search goes on from the region's text. A region without
-    // "[" cannot begin a tag, so the search goes on after it in the piece;
-    // the rare one with "[" is searched again where it now stands.
-    std::string result;
-    result.reserve(piece.size());
-    size_t at = 0;
-    for (;;) {
-        const size_t open = piece.find(OpenTag, at);
-        const size_t close = open == std::string::npos ? open : piece.find(CloseTag, open + OpenTag.size());
-        if (close == std::string::npos)
-            break;
-        std::string_view text = std::string_view(piece).substr(open + OpenTag.size(), close - open - OpenTag.size());
-        stripFlag(text);
-        result.append(piece, at, open - at);
-        at = close + CloseTag.size();
-        if (text.find('[') != std::string_view::npos) {
-            const size_t resume = result.size();
-            result += text;
-            result.append(piece, at);
-            return removeTagPairs(std::move(result), resume);
-        }
-        result += text;
-    }
-    result.append(piece, at);
-    return result;
+    return removeTextEventTags(piece);
 }
 
 void UIWidget::parseTextEvents()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The tags that mark a text event in coloured text, and the byte that may
+// open an event's text to ask for it drawn without an underline.
+constexpr std::string_view TextEventOpenTag = "[text-event]";
+constexpr std::string_view TextEventCloseTag = "[/text-event]";
+constexpr char TextEventFlag = '\x01';
+
+// The text drawn for a piece of coloured text: each opening tag, from the
+// left, goes with the first closing tag after it and the flag at the start
+// of the text between them, and the search goes on at that text (so tags
+// nested in it, or formed where the removal joins it to what follows, go
+// too). An opening tag without a closing one after it stays, as does all
+// after it.
+std::string removeTextEventTags(std::string_view text);
