@@ -1,58 +1,142 @@
 #include "ui/uitexteventtags.h"
 
+#include <algorithm>
+
+// One pass from the left. Removing a pair joins the region's text to what
+// follows the closing tag; that text is searched again, so it is kept apart
+// ("pending") while the rest of the piece is read where it stands. Every
+// byte of the piece is copied into the pending text at most once and
+// passed once, and each removal looks again only at the few bytes around
+// the join, so the removal is linear in the piece.
+
 namespace {
 
-// Takes out each opening tag from `at` on with the first closing tag after
-// it, searching again from the region's text.
-std::string removeTagPairs(std::string text, size_t at)
+class TagRemoval
 {
-    for (;;) {
-        const size_t open = text.find(TextEventOpenTag, at);
-        if (open == std::string::npos)
-            break;
-        const size_t close = text.find(TextEventCloseTag, open + TextEventOpenTag.size());
-        if (close == std::string::npos)
-            break;
-        std::string_view inner = std::string_view(text).substr(open + TextEventOpenTag.size(),
-                                                               close - open - TextEventOpenTag.size());
-        if (!inner.empty() && inner.front() == TextEventFlag)
-            inner.remove_prefix(1);
-        text.replace(open, close + TextEventCloseTag.size() - open, std::string(inner));
-        at = open;
+public:
+    explicit TagRemoval(std::string_view piece) : m_piece(piece) { m_result.reserve(piece.size()); }
+
+    std::string run()
+    {
+        for (;;) {
+            const size_t open = find(TextEventOpenTag, 0);
+            if (open == std::string_view::npos)
+                break;
+            take(open, true);
+            take(TextEventOpenTag.size(), false);
+            // The region's text before the last removal's join holds no
+            // closing tag (it came before the first one), so the search
+            // starts where a tag across the join could.
+            const size_t pending = pendingSize();
+            const size_t close = find(TextEventCloseTag, pending - std::min(pending, TextEventCloseTag.size() - 1));
+            if (close == std::string_view::npos) {
+                m_result += TextEventOpenTag;
+                break;
+            }
+            joinRegion(close);
+        }
+        take(pendingSize() + m_piece.size() - m_rest, true);
+        return std::move(m_result);
     }
-    return text;
-}
+
+private:
+    // The text still to search is the pending text from m_from on, then
+    // the piece from m_rest on; positions below count from its start.
+    size_t pendingSize() const { return m_pending.size() - m_from; }
+
+    char at(size_t pos) const
+    {
+        const size_t pending = pendingSize();
+        return pos < pending ? m_pending[m_from + pos] : m_piece[m_rest + pos - pending];
+    }
+
+    bool tagAt(size_t pos, std::string_view tag) const
+    {
+        if (pos + tag.size() > pendingSize() + m_piece.size() - m_rest)
+            return false;
+        for (size_t i = 0; i < tag.size(); ++i) {
+            if (at(pos + i) != tag[i])
+                return false;
+        }
+        return true;
+    }
+
+    // The first tag at or after `from`: within the pending text, across its
+    // end, then in the piece.
+    size_t find(std::string_view tag, size_t from) const
+    {
+        const size_t pending = pendingSize();
+        if (from < pending) {
+            const size_t inside = std::string_view(m_pending).substr(m_from).find(tag, from);
+            if (inside != std::string_view::npos)
+                return inside;
+        }
+        for (size_t pos = std::max(from, pending - std::min(pending, tag.size() - 1)); pos < pending; ++pos) {
+            if (m_pending[m_from + pos] == tag.front() && tagAt(pos, tag))
+                return pos;
+        }
+        const size_t inPiece = m_piece.find(tag, m_rest + std::max(from, pending) - pending);
+        return inPiece == std::string_view::npos ? std::string_view::npos : inPiece - m_rest + pending;
+    }
+
+    // The first `count` bytes of the text still to search, to the result
+    // or dropped.
+    void take(size_t count, bool keep)
+    {
+        const size_t fromPending = std::min(count, pendingSize());
+        if (fromPending > 0) {
+            if (keep)
+                m_result.append(m_pending.data() + m_from, fromPending);
+            m_from += fromPending;
+            if (m_from == m_pending.size()) {
+                m_pending.clear();
+                m_from = 0;
+            }
+        }
+        const size_t fromPiece = count - fromPending;
+        if (keep)
+            m_result.append(m_piece.data() + m_rest, fromPiece);
+        m_rest += fromPiece;
+    }
+
+    // The text up to the closing tag at `close` without its flag becomes
+    // the pending text, the tag goes, and the piece goes on after it.
+    void joinRegion(size_t close)
+    {
+        const size_t pending = pendingSize();
+        if (pending == 0 && m_piece.substr(m_rest, close).find('[') == std::string_view::npos) {
+            // Text without "[" begins no tag, neither in itself nor across
+            // the join: it is drawn as it stands (most regions).
+            std::string_view text = m_piece.substr(m_rest, close);
+            if (!text.empty() && text.front() == TextEventFlag)
+                text.remove_prefix(1);
+            m_result += text;
+            m_rest += close + TextEventCloseTag.size();
+            return;
+        }
+        if (close < pending) {
+            m_pending.resize(m_from + close);
+            m_rest += TextEventCloseTag.size() - (pending - close);
+        } else {
+            m_pending.append(m_piece, m_rest, close - pending);
+            m_rest += close - pending + TextEventCloseTag.size();
+        }
+        if (m_from < m_pending.size() && m_pending[m_from] == TextEventFlag)
+            ++m_from;
+    }
+
+    std::string_view m_piece;
+    size_t m_rest{0};
+    std::string m_pending;
+    size_t m_from{0};
+    std::string m_result;
+};
 
 } // namespace
 
 std::string removeTextEventTags(std::string_view piece)
 {
-    if (piece.size() < TextEventOpenTag.size() || piece.find(TextEventOpenTag) == std::string::npos)
+    if (piece.size() < TextEventOpenTag.size() || piece.find(TextEventOpenTag) == std::string_view::npos)
         return std::string(piece);
-    // A region without "[" cannot begin a tag, so the search goes on after
-    // it in the piece; the rare one with "[" is searched again where it now
-    // stands.
-    std::string result;
-    result.reserve(piece.size());
-    size_t at = 0;
-    for (;;) {
-        const size_t open = piece.find(TextEventOpenTag, at);
-        const size_t close = open == std::string::npos ? open : piece.find(TextEventCloseTag, open + TextEventOpenTag.size());
-        if (close == std::string::npos)
-            break;
-        std::string_view text = piece.substr(open + TextEventOpenTag.size(), close - open - TextEventOpenTag.size());
-        if (!text.empty() && text.front() == TextEventFlag)
-            text.remove_prefix(1);
-        result.append(piece, at, open - at);
-        at = close + TextEventCloseTag.size();
-        if (text.find('[') != std::string_view::npos) {
-            const size_t resume = result.size();
-            result += text;
-            result.append(piece, at);
-            return removeTagPairs(std::move(result), resume);
-        }
-        result += text;
-    }
-    result.append(piece, at);
-    return result;
+    return TagRemoval(piece).run();
 }
