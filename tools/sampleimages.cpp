@@ -1,7 +1,9 @@
-// Writes the sample gallery's pictures into a folder: the nine-patch frame,
-// the icon, the animated spinner and the mouse cursor, all drawn here from
-// plain colours and encoded with the client's own PNG writer.
-//   kvn-sample-images <folder>
+// Writes the sample modules' pictures into the sample work directory, all
+// drawn here from plain colours and encoded with the client's own PNG
+// writer: the gallery's nine-patch frame, icon, animated spinner and mouse
+// cursor (sample_gallery/), the layouts' window icon and the picture its
+// shader draws (sample_layouts/).
+//   kvn-sample-images <work directory>
 
 #include <cstdint>
 #include <cstdlib>
@@ -95,6 +97,7 @@ namespace
 
     void save(const std::filesystem::path& file, const std::string& bytes)
     {
+        std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << bytes;
         if (!out.flush())
@@ -111,17 +114,13 @@ namespace
     constexpr Rgba SpinnerFrames[] = {{220, 40, 40, 255}, {40, 200, 60, 255}, {50, 90, 230, 255}, {240, 210, 30, 255}};
     constexpr Rgba CursorInk{20, 20, 20, 255};
     constexpr Rgba CursorFill{250, 250, 250, 255};
-}
+    constexpr Rgba WindowIconQuarters[] = {
+        {220, 60, 60, 255}, {60, 180, 90, 255}, {60, 110, 220, 255}, {240, 200, 50, 255}};
+    constexpr Rgba ShadedLeft{40, 80, 200, 255};
+    constexpr Rgba ShadedRight{240, 200, 40, 255};
 
-int main(int argc, char** argv)
-{
-    if (argc != 2) {
-        std::cerr << "usage: kvn-sample-images <folder>\n";
-        return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    try {
-        std::filesystem::create_directories(folder);
+    void writeGallery(const std::filesystem::path& folder)
+    {
         // 24 × 24 with borders of 8: corners, edges and centre in three blues.
         save(folder / "frame.png", encode(24, 24, [](int x, int y) {
                  const bool edgeX = x < 8 || x >= 16;
@@ -143,6 +142,31 @@ int main(int argc, char** argv)
                      return Clear;
                  return x == 0 || x == y || y == 11 ? CursorInk : CursorFill;
              }));
+    }
+
+    void writeLayouts(const std::filesystem::path& folder)
+    {
+        // 32 × 32: four 14 × 14 squares, a clear pixel around each, like a
+        // small grid.
+        save(folder / "icon.png", encode(32, 32, [](int x, int y) {
+                 const bool inside = x % 16 >= 1 && x % 16 <= 14 && y % 16 >= 1 && y % 16 <= 14;
+                 return inside ? WindowIconQuarters[(x >= 16 ? 1 : 0) + (y >= 16 ? 2 : 0)] : Clear;
+             }));
+        // 32 × 16, its halves in two colours that the shader inverts.
+        save(folder / "picture.png", encode(32, 16, [](int x, int) { return x < 16 ? ShadedLeft : ShadedRight; }));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: kvn-sample-images <work directory>\n";
+        return 2;
+    }
+    const std::filesystem::path work = argv[1];
+    try {
+        writeGallery(work / "sample_gallery");
+        writeLayouts(work / "sample_layouts");
     } catch (const std::exception& e) {
         std::cerr << "kvn-sample-images: " << e.what() << "\n";
         return 1;

@@ -16,31 +16,18 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "common/windowproperty.h"
+
 namespace {
 
 // The window's _NET_WM_ICON: width, height, then one ARGB value a pixel.
 std::vector<unsigned long> iconProperty()
 {
     Display* display = XOpenDisplay(nullptr);
-    std::vector<unsigned long> values;
     if (!display)
-        return values;
-    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
+        return {};
     const auto window = static_cast<X11Window&>(g_window).getNativeWindow();
-    if (XGetWindowProperty(display, window, icon, 0, 1 << 16, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        // Xlib hands 32-bit items over as longs, sign-extended.
-        const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            values.push_back(longs[i] & 0xFFFFFFFFul);
-        XFree(data);
-    }
+    std::vector<unsigned long> values = cardinalProperty(display, window, "_NET_WM_ICON");
     XCloseDisplay(display);
     return values;
 }
