@@ -18,28 +18,62 @@ public:
 
     std::string run()
     {
-        for (;;) {
-            const size_t open = find(TextEventOpenTag, 0);
-            if (open == std::string_view::npos)
-                break;
-            take(open, true);
-            take(TextEventOpenTag.size(), false);
-            // The region's text before the last removal's join holds no
-            // closing tag (it came before the first one), so the search
-            // starts where a tag across the join could.
-            const size_t pending = pendingSize();
-            const size_t close = find(TextEventCloseTag, pending - std::min(pending, TextEventCloseTag.size() - 1));
-            if (close == std::string_view::npos) {
-                m_result += TextEventOpenTag;
-                break;
-            }
-            joinRegion(close);
+        while (pendingSize() == 0 ? removeFromPiece() : removeFromPending()) {
         }
         take(pendingSize() + m_piece.size() - m_rest, true);
         return std::move(m_result);
     }
 
 private:
+    // While nothing waits, pairs are found in the piece itself and their
+    // text goes straight to the result, until one holds "[" (and may begin
+    // a tag) and waits. False when no pair is left.
+    bool removeFromPiece()
+    {
+        for (size_t rest = m_rest;;) {
+            const size_t open = m_piece.find(TextEventOpenTag, rest);
+            const size_t inner = open + TextEventOpenTag.size();
+            const size_t close = open == std::string_view::npos ? open : m_piece.find(TextEventCloseTag, inner);
+            if (close == std::string_view::npos) {
+                m_rest = rest;
+                return false;
+            }
+            m_result.append(m_piece.data() + rest, open - rest);
+            std::string_view text = m_piece.substr(inner, close - inner);
+            if (text.find('[') != std::string_view::npos) {
+                m_rest = inner;
+                joinRegion(close - inner);
+                return true;
+            }
+            if (!text.empty() && text.front() == TextEventFlag)
+                text.remove_prefix(1);
+            m_result += text;
+            rest = close + TextEventCloseTag.size();
+        }
+    }
+
+    // One pair from the left of the pending text on; false when none is
+    // left.
+    bool removeFromPending()
+    {
+        const size_t open = find(TextEventOpenTag, 0);
+        if (open == std::string_view::npos)
+            return false;
+        take(open, true);
+        take(TextEventOpenTag.size(), false);
+        // The region's text before the last removal's join holds no closing
+        // tag (it came before the first one), so the search starts where a
+        // tag across the join could.
+        const size_t pending = pendingSize();
+        const size_t close = find(TextEventCloseTag, pending - std::min(pending, TextEventCloseTag.size() - 1));
+        if (close == std::string_view::npos) {
+            m_result += TextEventOpenTag;
+            return false;
+        }
+        joinRegion(close);
+        return true;
+    }
+
     // The text still to search is the pending text from m_from on, then
     // the piece from m_rest on; positions below count from its start.
     size_t pendingSize() const { return m_pending.size() - m_from; }
@@ -99,21 +133,11 @@ private:
         m_rest += fromPiece;
     }
 
-    // The text up to the closing tag at `close` without its flag becomes
+    // The text up to the closing tag at `close`, without its flag, becomes
     // the pending text, the tag goes, and the piece goes on after it.
     void joinRegion(size_t close)
     {
         const size_t pending = pendingSize();
-        if (pending == 0 && m_piece.substr(m_rest, close).find('[') == std::string_view::npos) {
-            // Text without "[" begins no tag, neither in itself nor across
-            // the join: it is drawn as it stands (most regions).
-            std::string_view text = m_piece.substr(m_rest, close);
-            if (!text.empty() && text.front() == TextEventFlag)
-                text.remove_prefix(1);
-            m_result += text;
-            m_rest += close + TextEventCloseTag.size();
-            return;
-        }
         if (close < pending) {
             m_pending.resize(m_from + close);
             m_rest += TextEventCloseTag.size() - (pending - close);
