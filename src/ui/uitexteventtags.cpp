@@ -45,8 +45,7 @@ private:
                 joinRegion(close - inner);
                 return true;
             }
-            if (!text.empty() && text.front() == TextEventFlag)
-                text.remove_prefix(1);
+            stripTextEventFlag(text);
             m_result += text;
             rest = close + TextEventCloseTag.size();
         }

@@ -9,6 +9,15 @@ constexpr std::string_view TextEventOpenTag = "[text-event]";
 constexpr std::string_view TextEventCloseTag = "[/text-event]";
 constexpr char TextEventFlag = '\x01';
 
+// An event's text without its flag; whether it had one.
+inline bool stripTextEventFlag(std::string_view& text)
+{
+    if (text.empty() || text.front() != TextEventFlag)
+        return false;
+    text.remove_prefix(1);
+    return true;
+}
+
 // The text drawn for a piece of coloured text: each opening tag, from the
 // left, goes with the first closing tag after it and the flag at the start
 // of the text between them, and the search goes on at that text (so tags

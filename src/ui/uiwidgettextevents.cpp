@@ -59,15 +59,6 @@ private:
     size_t m_lineBreak{0};
 };
 
-// A region's text without its flag byte; whether it had one.
-bool stripFlag(std::string_view& text)
-{
-    if (text.empty() || text.front() != TextEventFlag)
-        return false;
-    text.remove_prefix(1);
-    return true;
-}
-
 size_t countTags(std::string_view text)
 {
     size_t bytes = 0;
@@ -114,7 +105,7 @@ std::string UIWidget::extractTextEvents(const std::string& piece, size_t base)
         const std::string_view gap = std::string_view(piece).substr(from, match.begin - from);
         produced += gap.size() - countTags(gap);
         std::string_view text = match.text;
-        const bool flagged = stripFlag(text);
+        const bool flagged = stripTextEventFlag(text);
         const auto start = static_cast<int64_t>(base + produced);
         found.push_back({std::string(text), start, start + static_cast<int64_t>(text.size()), flagged});
         produced += text.size();
@@ -137,7 +128,7 @@ void UIWidget::parseTextEvents()
     while (scanner.next(from, match)) {
         m_text.append(source, from, match.begin - from);
         std::string_view text = match.text;
-        const bool flagged = stripFlag(text);
+        const bool flagged = stripTextEventFlag(text);
         const auto start = static_cast<int64_t>(m_text.size());
         m_textEvents.push_back({std::string(text), start, start + static_cast<int64_t>(text.size()), flagged});
         m_text += text;
