@@ -226,8 +226,10 @@ TEST_F(SampleLayouts, KeysReachTheFocusedSwatchAndAGrabHoldsThemWhileAnotherWidg
     EXPECT_TRUE(shows(borderX, borderY, Blue)) << "unfocused: " << describe(m_window->pixel(borderX, borderY));
     key("1");
 
-    // "g" grabs the keyboard: keys reach the swatch while the field has the focus.
-    click(400, 20);
+    // A click on a grid cell gives the strip the focus back, and with it the
+    // swatch, the only widget of the strip that takes it. "g" grabs the
+    // keyboard: keys reach the swatch while the field has the focus.
+    click(48, 12);
     key("g");
     EXPECT_TRUE(m_client->waitForOutput("key swatch: the keyboard is grabbed\n"));
     EXPECT_TRUE(near(m_window->pixel(fillX, fillY), Blue, 4)) << describe(m_window->pixel(fillX, fillY));
