@@ -680,3 +680,18 @@ void UIWidget::layoutFlex()
         if (child && child->m_position == PositionType::Absolute)
             child->updateHtmlLayout();
 }
+
+void UIWidget::moveFlexItems(const Point& offset)
+{
+    if (!isFlexContainer() || m_inFlexLayout || offset == Point(0, 0))
+        return;
+    // Absolute children hang on the container's anchors; a moved item
+    // takes its own anchored children, and a nested container its items.
+    for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end())) {
+        if (!child->isOnHtml() || child->m_position == PositionType::Absolute || child->m_display == DisplayType::None)
+            continue;
+        Rect rect = child->getRect();
+        rect.translate(offset.x, offset.y);
+        child->setRect(rect);
+    }
+}

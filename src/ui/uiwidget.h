@@ -513,7 +513,7 @@ public:
 
     void setDisplay(DisplayType display);
     DisplayType getDisplay() const { return m_display; }
-    void setPositionType(PositionType position) { m_position = position; }
+    void setPositionType(PositionType position);
     PositionType getPositionType() const { return m_position; }
     void setFloat(FloatType value);
     FloatType getFloat() const { return m_float; }
@@ -574,6 +574,9 @@ public:
     UIWidgetPtr getContainingBlock() const;
     double getAvailableInlineSize(double& cache) const;
     void layoutFlex();
+    // Its layout places a flex container's items, no anchors: a container
+    // moved as a whole takes them along.
+    void moveFlexItems(const Point& offset);
     void invalidateDescendantSizes();
     void layoutTable();
     void distributeTableColumns();

@@ -131,6 +131,17 @@ void UIWidget::setDisplay(DisplayType display)
     scheduleHtmlUpdate(PendingHtmlPlacement);
 }
 
+void UIWidget::setPositionType(PositionType position)
+{
+    if (position == m_position)
+        return;
+    m_position = position;
+    // Its own layout solves an absolute box's offsets, and nothing else
+    // asks for that layout when both its sizes are fixed.
+    if (position == PositionType::Absolute)
+        scheduleHtmlUpdate(PendingHtmlLayout);
+}
+
 void UIWidget::setFloat(FloatType value)
 {
     m_float = value;

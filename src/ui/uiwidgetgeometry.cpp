@@ -27,6 +27,8 @@ bool UIWidget::setRect(const Rect& rect)
 
     const Rect oldRect = m_rect;
     m_rect = constrained;
+    if (isOnHtml() && oldRect.size() == constrained.size())
+        moveFlexItems(constrained.topLeft() - oldRect.topLeft());
     updateLayout();
 
     // One notification per turn, from the first old rectangle to the last.

@@ -139,6 +139,11 @@ const LayoutCase FlexCases[] = {
             <div id="a" style="width:30px"></div></div>
           <div id="b" style="width:50px"></div></div>)",
      {{"n", "0,0 150x40"}, {"a", "120,0 30x40"}, {"b", "150,0 50x40"}}},
+    // Placed by the flow after its first layout: the items move with it.
+    {"ContainerBelowABlockTakesItsItems",
+     R"(<div style="height:30px"></div><div id="c" style="display:flex; width:100px; height:10px">
+          <div id="a" style="width:20px; margin-left:5"></div><div id="b" style="flex-grow:1"></div></div>)",
+     {{"c", "0,30 100x10"}, {"a", "5,30 20x10"}, {"b", "25,30 75x10"}}},
 };
 
 class HtmlLayoutCases : public HtmlLayoutTest, public testing::WithParamInterface<LayoutCase>
@@ -268,6 +273,26 @@ TEST_F(HtmlLayoutTest, AbsoluteBoxesSolveTheirSizeAndOffsets)
             htmllayouttest::layOut(document);
         }
     }
+}
+
+// Styled in one go, as a sheet's rule styles it, an absolute box of fixed
+// sizes asks for its own layout: nothing else solves its offsets.
+TEST_F(HtmlLayoutTest, AnAbsoluteBoxOfFixedSizesTakesItsOffsets)
+{
+    const htmllayouttest::Document document = htmllayouttest::build(
+        R"(<div style="height:20px"></div><div id="p" style="position:relative; width:100px; height:50px"></div>)");
+    auto box = std::make_shared<UIWidget>();
+    box->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
+    document["p"]->addChild(box);
+    const KZMLNodePtr style = KZMLNode::create("div");
+    for (const auto& [key, value] : {std::pair{"display", "block"}, {"height", "10px"}, {"left", "30px"},
+                                     {"position", "absolute"}, {"top", "12px"}, {"width", "20px"}})
+        style->addChild(KZMLNode::create(key, value));
+    box->applyStyle(style);
+    // What the document does for each widget it builds.
+    box->scheduleHtmlUpdate(PendingHtmlPlacement);
+    htmllayouttest::flush();
+    EXPECT_EQ(describe(box->getRect()), "30,32 20x10");
 }
 
 TEST_F(HtmlLayoutTest, AFitContentBoxFollowsAChildAddedLater)
