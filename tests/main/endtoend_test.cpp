@@ -23,6 +23,7 @@
 #include "platform/childprocess.h"
 #include "stdext/geometry.h"
 #include "stdext/string.h"
+#include "xdotool.h"
 
 // The client as a user runs it: work directories of modules, settings that
 // outlive a run, and the bundled sample work directory.
@@ -195,15 +196,6 @@ Rect placedAt(const std::string& output, const std::string& id)
         std::sscanf(output.c_str() + at + id.size(), " at %d %d %d %d", &x, &y, &width, &height) != 4)
         return Rect();
     return Rect(x, y, width, height);
-}
-
-std::string xdotool(const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const ChildResult result = runChild(argv);
-    EXPECT_EQ(result.exitCode, 0) << args.front();
-    return result.output.substr(0, result.output.find('\n'));
 }
 
 struct Rgb

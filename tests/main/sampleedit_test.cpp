@@ -8,7 +8,7 @@
 #include "common/privatedisplay.h"
 #include "common/tempdir.h"
 #include "common/waitfor.h"
-#include "platform/childprocess.h"
+#include "xdotool.h"
 #include "clientwindow.h"
 
 // The sample work directory's text fields as a user meets them
@@ -20,15 +20,6 @@ namespace {
 
 const Rgb FieldBackground{0x10, 0x16, 0x1f};
 const Rgb GlyphColour{0xf0, 0xf0, 0xf0};
-
-// Runs xdotool with the arguments; its first output line.
-std::string xdotool(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "xdotool");
-    const ChildResult result = runChild(args);
-    EXPECT_EQ(result.exitCode, 0) << args[1];
-    return result.output.substr(0, result.output.find('\n'));
-}
 
 TEST(SampleEdit, TypedTextShowsEnterLogsTheNameAndAPasswordShowsOnlyStars)
 {

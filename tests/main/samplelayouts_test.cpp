@@ -11,7 +11,7 @@
 #include "common/privatedisplay.h"
 #include "common/tempdir.h"
 #include "common/waitfor.h"
-#include "platform/childprocess.h"
+#include "xdotool.h"
 #include "clientwindow.h"
 #include "common/windowproperty.h"
 
@@ -113,14 +113,6 @@ std::string misses(ClientWindow& window, const std::vector<Probe>& probes)
                     describe(seen) + " is not " + describe(probe.expected) + "\n";
     }
     return text;
-}
-
-std::string xdotool(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "xdotool");
-    const ChildResult result = runChild(args);
-    EXPECT_EQ(result.exitCode, 0) << args[1];
-    return result.output.substr(0, result.output.find('\n'));
 }
 
 class SampleLayouts : public ::testing::Test
