@@ -1,6 +1,8 @@
--- A card described in HTML and CSS: g_html builds it from the documents of
+-- A page described in HTML and CSS: g_html builds it from the documents of
 -- /modules/sample_page (where it reads a module's pages) into a holder
--- beside the text sample; the last swatch is a fragment the module appends.
+-- beside the text sample. A card shows a title and swatches, the last one
+-- a fragment the module appends; a panel under it shows a flex row, a
+-- small table and a box placed by its offsets.
 
 local FONT = "/sample_text/DejaVuSans.ttf"
 
@@ -16,15 +18,19 @@ function init()
   end
   holder = UIWidget.create()
   g_ui.getRootWidget():addChild(holder)
-  holder:setRect({ x = 345, y = 286, width = 100, height = 54 })
+  -- The page reaches down between the sample window and the edit fields;
+  -- the holder itself takes no pointer from the window it spans.
+  holder:setRect({ x = 345, y = 286, width = 105, height = 194 })
+  holder:setPhantom(true)
   documentId = g_html.load("sample_page", "page.html", holder)
-  local card = g_html.getRootWidget(documentId)
+  -- The document's root widget is its last top-level element, the panel.
+  local card = documentId ~= 0 and holder:getFirstChild()
   local swatches = card and card:querySelector(".swatches")
   if not swatches or not swatches:append('<div class="swatch blue"></div>') then
-    g_logger.error("page: the card was not built")
+    g_logger.error("page: the page was not built")
     return
   end
-  g_logger.info("page: a card of HTML with a title and three swatches")
+  g_logger.info("page: a panel of flex, table and absolute boxes and a card of HTML with a title and three swatches")
 end
 
 function terminate()

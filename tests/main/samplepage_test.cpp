@@ -9,10 +9,11 @@
 #include "common/tempdir.h"
 #include "common/waitfor.h"
 
-// The sample work directory's HTML page as the real client shows it: the
-// card of data/modules/sample_page/page.html, styled by its linked sheet,
-// in its holder at (345, 286, 100, 54), with the blue swatch a fragment the
-// module appends.
+// The sample work directory's HTML page as the real client shows it, from
+// data/modules/sample_page/page.html and its linked sheet, in its holder at
+// (345, 286): the card of a title and three swatches, the blue one a
+// fragment the module appends, and under the card's right end a panel whose
+// boxes the flex, table and absolute layouts place.
 
 namespace {
 
@@ -21,8 +22,68 @@ const Rgb Title{0xf0, 0xf0, 0xf0};
 const Rgb Red{0xe0, 0x40, 0x40};
 const Rgb Green{0x40, 0xc0, 0x60};
 const Rgb Blue{0x40, 0x70, 0xe0};
+const Rgb Orange{0xe0, 0x90, 0x30};
+const Rgb Yellow{0xe0, 0xd0, 0x40};
+const Rgb Violet{0xa0, 0x60, 0xe0};
+const Rgb Teal{0x30, 0xa0, 0xa0};
+const Rgb Sand{0xc0, 0xa0, 0x70};
+const Rgb Pink{0xe0, 0x60, 0xa0};
+const Rgb Dot{0xf0, 0xf0, 0xf0};
 
-TEST(SamplePage, ShowsTheCardOfItsHtmlPageWithTitleAndSwatches)
+struct Box
+{
+    const char* name;
+    int x, y, width, height;
+    Rgb colour;
+    // Pixels of its inside that a box it holds covers.
+    int covered = 0;
+};
+
+// The panel's boxes, worked out from the rules of page.css. The panel
+// follows the card (345, 286, 100 x 54) in the flow, 47 to the right and 4
+// down: (392, 344), 56 x 72.
+const Box PanelBoxes[] = {
+    // The row at (396, 348), 48 x 12: 10 + 3 + grow + 3 + 10, the items
+    // centred across it.
+    {"orange item", 396, 348, 10, 12, Orange},
+    {"growing item", 409, 351, 22, 6, Yellow},
+    {"violet item", 434, 348, 10, 12, Violet},
+    // The table at (396, 364), 48 wide: a fixed first column of 12, the
+    // other two share 36; rows of 8.
+    {"cell 1,1", 396, 364, 12, 8, Teal},
+    {"cell 1,2", 408, 364, 18, 8, Sand},
+    {"cell 1,3", 426, 364, 18, 8, Teal},
+    {"cell 2,1", 396, 372, 12, 8, Sand},
+    {"cell 2,2", 408, 372, 18, 8, Teal},
+    {"cell 2,3", 426, 372, 18, 8, Sand},
+    // The badge 4, 40 into the panel; its dot 30, 9 into the badge.
+    {"badge", 396, 384, 48, 28, Pink, 10 * 10},
+    {"dot", 426, 393, 10, 10, Dot},
+};
+
+// Solid but for its outermost pixels (and for what it holds), and the
+// second pixel outside the middle of each edge another colour: an edge 2
+// pixels off fails.
+void expectBox(ClientWindow& window, const Box& box)
+{
+    const int insideWidth = box.width - 2;
+    const int insideHeight = box.height - 2;
+    EXPECT_EQ(countNear(window.pixels(box.x + 1, box.y + 1, insideWidth, insideHeight), box.colour),
+              static_cast<size_t>(insideWidth * insideHeight - box.covered))
+        << box.name;
+    const int middleX = box.x + box.width / 2;
+    const int middleY = box.y + box.height / 2;
+    struct Probe
+    {
+        const char* edge;
+        int x, y;
+    };
+    for (const Probe& probe : {Probe{"left", box.x - 2, middleY}, Probe{"right", box.x + box.width + 1, middleY},
+                               Probe{"top", middleX, box.y - 2}, Probe{"bottom", middleX, box.y + box.height + 1}})
+        EXPECT_FALSE(near(window.pixel(probe.x, probe.y), box.colour, 12)) << box.name << " past its " << probe.edge;
+}
+
+TEST(SamplePage, ShowsItsCardAndPanelAsTheSheetLaysThemOut)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
@@ -30,7 +91,8 @@ TEST(SamplePage, ShowsTheCardOfItsHtmlPageWithTitleAndSwatches)
     const auto work = dir.path() / "data";
     std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
     ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
-    ASSERT_TRUE(client.waitForOutput("page: a card of HTML with a title and three swatches\n")) << client.output();
+    ASSERT_TRUE(client.waitForOutput(
+        "page: a panel of flex, table and absolute boxes and a card of HTML with a title and three swatches\n")) << client.output();
     ClientWindow window;
     ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
 
@@ -51,6 +113,17 @@ TEST(SamplePage, ShowsTheCardOfItsHtmlPageWithTitleAndSwatches)
     // The title's light glyphs in the row above, none below the swatches.
     EXPECT_GT(countNear(window.pixels(351, 290, 90, 18), Title, 40), 30u);
     EXPECT_EQ(countNear(window.pixels(345, 334, 100, 6), Title, 40), 0u);
+
+    for (const Box& box : PanelBoxes)
+        expectBox(window, box);
+    // The panel's own colour along its edges, and the window's between it
+    // and the sample window and the edit fields.
+    EXPECT_EQ(countNear(window.pixels(393, 345, 3, 70), Card, 4), 210u);
+    EXPECT_EQ(countNear(window.pixels(445, 345, 3, 70), Card, 4), 210u);
+    EXPECT_EQ(countNear(window.pixels(393, 413, 54, 3), Card, 4), 162u);
+    EXPECT_EQ(countNear(window.pixels(390, 344, 2, 72), Card, 4), 0u);
+    EXPECT_EQ(countNear(window.pixels(448, 344, 2, 72), Card, 4), 0u);
+    EXPECT_EQ(countNear(window.pixels(392, 341, 56, 3), Card, 4), 0u);
 
     client.signal(SIGTERM);
     ASSERT_EQ(client.wait(), 0) << client.output();
