@@ -4,18 +4,53 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <vector>
 
-// Room for the nodes made from the records of one parse, taken in large
-// chunks. The records and every node block hold the arena, so it lives
-// until the last node of that file is gone and is then freed as a whole: a
-// file's nodes cost a handful of allocations instead of one each, and
-// freeing them costs none. The price: a node kept after its document keeps
-// that file's node blocks (not their texts or child lists) allocated. Nodes
-// of one file may be made on several threads, so allocating takes a lock;
-// the holds are atomic, so the last node may go on any thread.
 namespace kzml {
 
+// Room taken in chunks (kzmlchunks.h) that grow from small to large and are
+// given back all at once: many small blocks for the price of a few. Not
+// thread-safe.
+class ChunkChain
+{
+public:
+    ChunkChain() = default;
+    ChunkChain(const ChunkChain&) = delete;
+    ChunkChain& operator=(const ChunkChain&) = delete;
+    ~ChunkChain();
+
+    void* allocate(size_t size, size_t alignment)
+    {
+        size_t at = (m_used + alignment - 1) & ~(alignment - 1);
+        if (!m_last || at + size > m_last->size) {
+            addChunk(size);
+            at = m_used;
+        }
+        m_used = at + size;
+        return reinterpret_cast<std::byte*>(m_last) + at;
+    }
+
+private:
+    // At the start of every chunk; the rest of it holds the blocks.
+    struct alignas(std::max_align_t) Chunk
+    {
+        Chunk* previous;
+        size_t size;
+    };
+
+    void addChunk(size_t size);
+
+    Chunk* m_last = nullptr;
+    size_t m_used = 0;
+};
+
+// Room for the nodes made from the records of one parse. The records and
+// every node block hold the arena, so it lives until the last node of that
+// file is gone and is then freed as a whole: a file's nodes cost a handful
+// of allocations instead of one each, and freeing them costs none. The
+// price: a node kept after its document keeps that file's node blocks (not
+// their texts or child lists) allocated. Nodes of one file may be made on
+// several threads, so allocating takes a lock; the holds are atomic, so the
+// last node may go on any thread.
 class NodeArena
 {
 public:
@@ -34,30 +69,15 @@ public:
     void* allocate(size_t size, size_t alignment)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        size_t at = (m_used + alignment - 1) & ~(alignment - 1);
-        if (m_chunks.empty() || at + size > m_chunkSize) {
-            // Small files stay small; large ones take few chunks.
-            if (!m_chunks.empty() && m_chunkSize < MaxChunk)
-                m_chunkSize *= 2;
-            if (m_chunkSize < size)
-                m_chunkSize = size;
-            // Aligned for any fundamental type, as every new is.
-            m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(m_chunkSize));
-            at = 0;
-        }
-        m_used = at + size;
-        return m_chunks.back().get() + at;
+        return m_chunks.allocate(size, alignment);
     }
 
 private:
-    static constexpr size_t FirstChunk = 4096;
-    static constexpr size_t MaxChunk = 256 * 1024;
+    ~NodeArena() = default;
 
     std::atomic<size_t> m_holds{1};
-    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
     std::mutex m_mutex;
-    size_t m_chunkSize = FirstChunk;
-    size_t m_used = 0;
+    ChunkChain m_chunks;
 };
 
 // For std::allocate_shared: the node and its count come from the arena and

@@ -37,9 +37,9 @@ void KZMLParser::parse()
         fail("cannot read from input stream", -1);
 
     m_table->sourceFile = std::make_shared<const std::string>(m_doc->source());
-    // Room for one record per 32 bytes of text, about what a file of short
-    // lines needs.
-    m_table->records.reserve(m_text.size() / 32 + 16);
+    // Room for one record per 16 bytes of text, more than a file of short
+    // lines needs: growing would copy every record.
+    m_table->records.reserve(m_text.size() / 16 + 16);
     const uint32_t root = newRecord();
     m_parents.clear();
     m_parents.push_back({root, 0, nullptr});
@@ -95,18 +95,26 @@ int KZMLParser::lineDepth(std::string_view line, bool multiline)
 
 void KZMLParser::processLine(std::string_view rawLine)
 {
-    size_t blanks = 0;
-    while (blanks < rawLine.size() && rawLine[blanks] == ' ')
-        ++blanks;
-    const std::string_view line = kzml::trimmed(rawLine.substr(blanks));
-    if (line.empty())
+    const char* const lineStart = rawLine.data();
+    const char* start = lineStart;
+    const char* end = lineStart + rawLine.size();
+    while (start != end && *start == ' ')
+        ++start;
+    while (end != start && stdext::is_space(end[-1]))
+        --end;
+    // A blank line (spaces, then other white space or nothing).
+    if (start == end)
         return;
     // Indentation is checked first, so a badly indented comment fails too.
-    if (rawLine[blanks] == '\t')
+    const size_t blanks = static_cast<size_t>(start - lineStart);
+    if (*start == '\t')
         fail("indentation with tabs are not allowed", m_currentLine);
     if (blanks % 2 != 0)
         fail("must indent every 2 spaces", m_currentLine);
-    if (line.starts_with("//") || line.front() == '#')
+    // The line ends with other than white space, so this stops before it.
+    while (stdext::is_space(*start))
+        ++start;
+    if (*start == '#' || (*start == '/' && end - start > 1 && start[1] == '/'))
         return;
 
     const int depth = static_cast<int>(std::min<size_t>(blanks / 2, INT_MAX));
@@ -124,64 +132,78 @@ void KZMLParser::processLine(std::string_view rawLine)
         fail("invalid indentation depth, are you indenting correctly?", m_currentLine);
     }
     m_currentDepth = depth;
-    buildNode(line);
+    buildNode({start, static_cast<size_t>(end - start)});
 }
 
 namespace {
 
 bool isUrl(std::string_view line)
 {
-    return line.starts_with("http://") || line.starts_with("https://");
+    return line.front() == 'h' && (line.starts_with("http://") || line.starts_with("https://"));
+}
+
+bool isMultilineMarker(std::string_view value)
+{
+    return !value.empty() && value.front() == '|' &&
+           (value.size() == 1 || (value.size() == 2 && (value[1] == '-' || value[1] == '+')));
 }
 
 } // namespace
 
 void KZMLParser::buildNode(std::string_view line)
 {
-    // The line comes trimmed of white space at both ends.
+    // The line comes trimmed of white space at both ends, and not empty.
     const int nodeLine = m_currentLine;
-    const bool url = isUrl(line);
-    const bool urlTag = url && line.ends_with(':');
-    size_t separator = std::string_view::npos;
-    std::string_view tag;
+    kzml::NodeRecord added;
     std::string_view value;
-    if (urlTag) {
-        tag = line.substr(0, line.size() - 1);
-    } else {
-        if (url) {
-            // The colon of the scheme is no separator.
-            const size_t from = line.find("://") + 3;
-            separator = line.find(": ", from);
-            if (separator == std::string_view::npos)
-                separator = line.find(":\t", from);
-        } else {
-            separator = line.find(':');
-        }
-
-        if (!line.empty() && line.front() == '-') {
+    bool separated = false;
+    if (!isUrl(line)) {
+        const auto* colon = static_cast<const char*>(std::memchr(line.data(), ':', line.size()));
+        separated = colon != nullptr;
+        if (line.front() == '-') {
             value = line.substr(1);
-        } else if (separator == std::string_view::npos) {
-            tag = line;
+        } else if (!colon) {
+            added.tag = line;
         } else {
-            tag = line.substr(0, separator);
+            const size_t separator = static_cast<size_t>(colon - line.data());
+            added.tag = kzml::trimmed(line.substr(0, separator));
+            value = line.substr(separator + 1);
+        }
+    } else if (line.back() == ':') {
+        added.tag = kzml::trimmed(line.substr(0, line.size() - 1));
+        separated = true;
+    } else {
+        // The colon of the scheme is no separator.
+        const size_t from = line.find("://") + 3;
+        size_t separator = line.find(": ", from);
+        if (separator == std::string_view::npos)
+            separator = line.find(":\t", from);
+        separated = separator != std::string_view::npos;
+        if (line.front() == '-') {
+            value = line.substr(1);
+        } else if (!separated) {
+            added.tag = line;
+        } else {
+            added.tag = kzml::trimmed(line.substr(0, separator));
             value = line.substr(separator + 1);
         }
     }
-    tag = kzml::trimmed(tag);
     value = kzml::trimmed(value);
+    added.unique = separated;
+    added.line = nodeLine;
 
-    const uint32_t node = newRecord();
-    record(node).tag = tag;
-    record(node).unique = urlTag || separator != std::string_view::npos;
-    record(node).line = nodeLine;
-    if (value == "|" || value == "|-" || value == "|+")
-        fillValue(node, m_table->keep(readMultilineValue(value)));
-    else
+    const uint32_t node = static_cast<uint32_t>(m_table->records.size());
+    m_table->records.push_back(added);
+    if (isMultilineMarker(value)) {
+        readMultilineValue(value);
+        fillValue(node, m_table->keep(m_multiline));
+    } else {
         fillValue(node, value);
+    }
 
     if (m_parents.back().record == kzml::NodeRecord::None)
-        fail(fmt::format("orphaned node detected (indentation error?): '{}'", tag), m_currentLine);
-    if (tag.starts_with('&'))
+        fail(fmt::format("orphaned node detected (indentation error?): '{}'", added.tag), m_currentLine);
+    if (added.tag.starts_with('&'))
         markParentsForVariables();
     addToCurrentParent(node);
     m_previousNode = node;
@@ -368,9 +390,10 @@ void KZMLParser::fillValue(uint32_t node, std::string_view value)
     }
 }
 
-std::string KZMLParser::readMultilineValue(std::string_view marker)
+void KZMLParser::readMultilineValue(std::string_view marker)
 {
-    std::string text;
+    std::string& text = m_multiline;
+    text.clear();
     while (!m_atEnd) {
         const size_t lineStart = m_position;
         const std::string_view line = readLine();
@@ -396,7 +419,6 @@ std::string KZMLParser::readMultilineValue(std::string_view marker)
         if (marker == "|")
             text += '\n';
     }
-    return text;
 }
 
 void KZMLParser::fail(const std::string& error, int line)

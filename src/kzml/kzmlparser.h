@@ -34,7 +34,8 @@ private:
     int lineDepth(std::string_view line, bool multiline);
     void processLine(std::string_view line);
     void buildNode(std::string_view line);
-    std::string readMultilineValue(std::string_view marker);
+    // Into m_multiline.
+    void readMultilineValue(std::string_view marker);
     void fillValue(uint32_t node, std::string_view value);
     uint32_t newRecord();
     kzml::NodeRecord& record(uint32_t index);
@@ -72,4 +73,6 @@ private:
     size_t m_position = 0;
     bool m_atEnd = false;
     bool m_readable = true;
+    // The text of the multi-line value being read; its room is reused.
+    std::string m_multiline;
 };

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "kzml/kzmlarena.h"
 
 // What a parse read: one flat record per line (and per list item), with
 // tags and values as views into the parsed text. Nodes are made from their
@@ -37,8 +39,6 @@ struct NodeRecord
     bool holdsVariables = false;
 };
 
-class NodeArena;
-
 struct NodeTable
 {
     NodeTable();
@@ -50,15 +50,22 @@ struct NodeTable
     static constexpr uint32_t Root = 0;
 
     std::string text;
-    // Texts that are not a part of `text` (multi-line values, resolved
-    // references); a deque keeps the views into them valid.
-    std::deque<std::string> ownTexts;
+    // Texts that are not a part of `text` (multi-line values); they never
+    // move, so views into them stay valid.
+    ChunkChain ownTexts;
     std::vector<NodeRecord> records;
     std::shared_ptr<const std::string> sourceFile;
     // Where the nodes made from these records live (one hold of it).
     NodeArena* arena;
 
-    std::string_view keep(std::string value) { return ownTexts.emplace_back(std::move(value)); }
+    std::string_view keep(std::string_view value)
+    {
+        if (value.empty())
+            return {};
+        auto* copy = static_cast<char*>(ownTexts.allocate(value.size(), 1));
+        std::memcpy(copy, value.data(), value.size());
+        return {copy, value.size()};
+    }
 
     template<typename Visit>
     void forEachChild(uint32_t parent, Visit&& visit) const

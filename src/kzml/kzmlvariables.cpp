@@ -16,19 +16,25 @@ namespace kzml {
 
 namespace {
 
+// This Abseil build has its own string view type, which it hashes fast.
+absl::string_view key(std::string_view text)
+{
+    return {text.data(), text.size()};
+}
+
 // A node's variables over the ones it received; lookups fall through to
-// the enclosing scopes, which is the same as copying them in.
+// the enclosing scopes, which is the same as copying them in. Names and
+// values are views into the table's texts, which outlive the pass.
 struct Scope
 {
-    absl::flat_hash_map<std::string, std::string> variables;
+    absl::flat_hash_map<absl::string_view, std::string_view> variables;
     const Scope* enclosing = nullptr;
 };
 
-const std::string* lookup(const Scope* scope, std::string_view name)
+const std::string_view* lookup(const Scope* scope, std::string_view name)
 {
     for (; scope; scope = scope->enclosing) {
-        // This Abseil build has its own string view type.
-        const auto it = scope->variables.find(absl::string_view(name.data(), name.size()));
+        const auto it = scope->variables.find(key(name));
         if (it != scope->variables.end())
             return &it->second;
     }
@@ -55,7 +61,7 @@ struct Resolution
 {
     bool isReference = false;
     bool resolved = false;
-    std::string value;
+    std::string_view value;
 };
 
 Resolution resolve(std::string_view text, const Scope* scope)
@@ -75,7 +81,7 @@ Resolution resolve(std::string_view text, const Scope* scope)
             g_logger.error("Circular KZML variable reference: {}", name);
             return result;
         }
-        const std::string* stored = lookup(scope, name);
+        const std::string_view* stored = lookup(scope, name);
         if (!stored) {
             g_logger.error("Undefined KZML variable: {}", name);
             return result;
@@ -105,24 +111,24 @@ const Scope* defineVariables(NodeTable& table, uint32_t node, const Scope* recei
                              std::deque<Scope>& scopes)
 {
     Scope* own = nullptr;
-    const auto store = [&](const std::string& name, std::string_view text) {
+    const auto store = [&](std::string_view name, std::string_view text) {
         if (!own)
             own = &scopes.emplace_back(Scope{{}, received});
-        own->variables[name] = std::string(text);
+        own->variables[key(name)] = text;
     };
 
     table.forEachChild(node, [&](uint32_t index) {
         NodeRecord& child = table.records[index];
         if (child.null || !child.tag.starts_with('&'))
             return;
-        const std::string name(trimmed(child.tag.substr(1)));
+        const std::string_view name = trimmed(child.tag.substr(1));
         if (name.empty()) {
             g_logger.error("Malformed KZML variable: {}", child.tag);
             child.unique = true;
             return;
         }
 
-        std::string text(cleaned(child.value));
+        std::string_view text = cleaned(child.value);
         const Resolution reference = resolve(text, own ? own : received);
         child.unique = true;
         if (reference.isReference && !reference.resolved) {
@@ -134,9 +140,10 @@ const Scope* defineVariables(NodeTable& table, uint32_t node, const Scope* recei
         store(name, text);
 
         if (globals) {
-            if (globals->contains(name))
+            auto [global, added] = globals->try_emplace(std::string(name));
+            if (!added)
                 g_logger.warning("Overriding global KZML variable: {}", name);
-            (*globals)[name] = text;
+            global->second = text;
         }
     });
     return own ? own : received;
@@ -168,7 +175,7 @@ void resolveVariables(NodeTable& table, Globals& globals)
                 return;
             const Resolution reference = resolve(child.value, scope);
             if (reference.resolved) {
-                child.value = table.keep(std::string(cleaned(reference.value)));
+                child.value = cleaned(reference.value);
                 child.reference = false;
             }
         });
