@@ -9,6 +9,7 @@ local ICON = "/sample_layouts/icon.png"
 local SHADER = "layouts_invert"
 local SHADER_FILE = "invert"
 
+-- The key codes that onKeyDown receives.
 local KEY_ESCAPE = 1
 local KEY_1 = 49
 local KEY_2 = 50
