@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "clientprocess.h"
@@ -114,6 +115,10 @@ TEST(SamplePage, ShowsItsCardAndPanelAsTheSheetLaysThemOut)
     EXPECT_GT(countNear(window.pixels(351, 290, 90, 18), Title, 40), 30u);
     EXPECT_EQ(countNear(window.pixels(345, 334, 100, 6), Title, 40), 0u);
 
+    // The dot, the panel's deepest box, says the panel is drawn.
+    const Box& dot = PanelBoxes[std::size(PanelBoxes) - 1];
+    EXPECT_TRUE(waitFor([&] { return near(window.pixel(dot.x + dot.width / 2, dot.y + dot.height / 2), Dot, 12); }))
+        << client.output();
     for (const Box& box : PanelBoxes)
         expectBox(window, box);
     // The panel's own colour along its edges, and the window's between it
