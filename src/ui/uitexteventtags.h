@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,4 +26,8 @@ inline bool stripTextEventFlag(std::string_view& text)
 // nested in it, or formed where the removal joins it to what follows, go
 // too). An opening tag without a closing one after it stays, as does all
 // after it.
-std::string removeTextEventTags(std::string_view text);
+// Each of `positions` (byte positions of the text, ascending) becomes the
+// position in the result of the first byte kept from there on, so the
+// bytes kept of a region of the text lie in the result between the
+// region's two positions.
+std::string removeTextEventTags(std::string_view text, std::span<size_t> positions = {});

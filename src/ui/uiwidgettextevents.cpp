@@ -59,16 +59,6 @@ private:
     size_t m_lineBreak{0};
 };
 
-size_t countTags(std::string_view text)
-{
-    size_t bytes = 0;
-    for (const std::string_view tag : {OpenTag, CloseTag}) {
-        for (size_t at = text.find(tag); at != std::string_view::npos; at = text.find(tag, at + tag.size()))
-            bytes += tag.size();
-    }
-    return bytes;
-}
-
 // For each byte position of the text its position in the wrapped text,
 // which holds the text's bytes in order with line breaks and hyphens put
 // in and optional breaks left out; one more entry for the end.
@@ -95,26 +85,34 @@ std::string UIWidget::extractTextEvents(const std::string& piece, size_t base)
     if (piece.size() < OpenTag.size() || piece.find(OpenTag) == std::string::npos)
         return piece;
 
-    std::vector<TextEvent> found;
-    found.reserve(5);
+    // The removal tells where the begin and end of each event's text land,
+    // so an event covers what is drawn of its text even where the removal
+    // takes out more than the event's own tags and flag.
+    std::vector<size_t> bounds;
+    std::vector<bool> flags;
+    bounds.reserve(10);
+    flags.reserve(5);
     TextEventScanner scanner(piece);
     TextEventScanner::Match match{};
     size_t from = 0;
-    size_t produced = 0;
     while (scanner.next(from, match)) {
-        const std::string_view gap = std::string_view(piece).substr(from, match.begin - from);
-        produced += gap.size() - countTags(gap);
         std::string_view text = match.text;
-        const bool flagged = stripTextEventFlag(text);
-        const auto start = static_cast<int64_t>(base + produced);
-        found.push_back({std::string(text), start, start + static_cast<int64_t>(text.size()), flagged});
-        produced += text.size();
+        flags.push_back(stripTextEventFlag(text));
+        const auto begin = static_cast<size_t>(text.data() - piece.data());
+        bounds.push_back(begin);
+        bounds.push_back(begin + text.size());
         from = match.end;
     }
-    m_textEvents.reserve(m_textEvents.size() + found.size());
-    m_textEvents.insert(m_textEvents.end(), found.begin(), found.end());
+    std::string drawn = removeTextEventTags(piece, bounds);
 
-    return removeTextEventTags(piece);
+    m_textEvents.reserve(m_textEvents.size() + flags.size());
+    for (size_t i = 0; i < flags.size(); ++i) {
+        const size_t start = bounds[2 * i];
+        const size_t end = bounds[2 * i + 1];
+        m_textEvents.push_back({drawn.substr(start, end - start), static_cast<int64_t>(base + start),
+                                static_cast<int64_t>(base + end), flags[i]});
+    }
+    return drawn;
 }
 
 void UIWidget::parseTextEvents()

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "ui/texteventlines.h"
 #include "ui/uitexteventtags.h"
 
 namespace {
 
-constexpr std::string_view Open = "[text-event]";
-constexpr std::string_view Close = "[/text-event]";
+using texteventlines::Close;
+using texteventlines::Open;
+using texteventlines::randomText;
+using texteventlines::shown;
 
 // The tag removal as it first stood, rewriting the rest of the text for
 // each pair after a region holding "[": slow on long lines, but plainly
@@ -59,37 +64,6 @@ std::string referenceRemoval(const std::string& piece)
     }
     result.append(piece, at);
     return result;
-}
-
-// The text with its control bytes shown, for failure messages.
-std::string shown(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '\x01')
-            out += "\\x01";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
-}
-
-// Texts of pieces that make whole tags and halves of tags likely, so that
-// removals nest, join halves into tags and leave tags unpaired.
-std::string randomText(std::mt19937& random, size_t maxPieces)
-{
-    static const std::string_view Pieces[] = {
-        "[text-event]", "[/text-event]", "[text-event]", "[/text-event]", "[text-", "event]", "[/text-", "[/",
-        "[", "]", "/", "text-event", "\x01", "\x01", "a", "b", "\n", "-", "t", "[t",
-    };
-    std::uniform_int_distribution<size_t> pieceCount(0, maxPieces);
-    std::uniform_int_distribution<size_t> pick(0, std::size(Pieces) - 1);
-    std::string text;
-    for (size_t n = pieceCount(random); n > 0; --n)
-        text += Pieces[pick(random)];
-    return text;
 }
 
 TEST(TextEventTags, PairsGoFromTheLeftAndTheSearchGoesOnInTheirText)
@@ -160,6 +134,36 @@ TEST(TextEventTags, LongCraftedLinesMatchTheReference)
         EXPECT_EQ(removeTextEventTags(text), expected);
     }
     EXPECT_EQ(removeTextEventTags(deep), "middle") << "the flag goes with the innermost region only";
+}
+
+// Every position of a line lands where the plain removal puts the first
+// byte it keeps from there on.
+TEST(TextEventTags, PositionsLandBeforeTheFirstByteKeptFromThem)
+{
+    const auto expectPlaces = [](const std::string& line) {
+        const texteventlines::TrackedText kept = texteventlines::trackedRemoval(line);
+        std::vector<size_t> positions(line.size() + 1);
+        std::iota(positions.begin(), positions.end(), size_t{0});
+        const std::string drawn = removeTextEventTags(line, positions);
+        ASSERT_EQ(drawn, kept.text) << "text: " << shown(line);
+        for (size_t at = 0; at <= line.size(); ++at)
+            ASSERT_EQ(positions[at], kept.place(at)) << "position " << at << " of " << shown(line);
+    };
+    std::mt19937 random(20261228);
+    for (const auto& [count, maxPieces] : {std::pair<int, size_t>{30000, 24}, {500, 400}}) {
+        for (int i = 0; i < count && !HasFatalFailure(); ++i)
+            expectPlaces(randomText(random, maxPieces));
+    }
+    const std::string o(Open);
+    const std::string c(Close);
+    std::string deep;
+    std::string joinedHalves;
+    for (int i = 0; i < 300; ++i) {
+        deep = o + deep + c;
+        joinedHalves += o + "x[text-" + c + "event]" + "y[/text-" + c + "event]";
+    }
+    expectPlaces(deep.insert(deep.size() / 2, "\x01middle"));
+    expectPlaces(joinedHalves);
 }
 
 } // namespace

@@ -128,6 +128,10 @@ TEST_F(TextWidgetTest, TextEventTagsAreTakenOutAndRecorded)
         {"a line break is no event but loses its tags", "[text-event]a\nb[/text-event] [text-event]c[/text-event]",
          "a\nb c", {{"c", 14, 15, false}}},
         {"an unclosed tag stays", "x [text-event]y", "x [text-event]y", {}},
+        {"a flag goes from a region that is no event",
+         "[text-event]" + flag + "a\nb[/text-event] [text-event]c[/text-event]", "a\nb c", {{"c", 14, 15, false}}},
+        {"an event keeps what is drawn of its text",
+         "[text-event]a[text-event]b[/text-event]c[/text-event]", "abc", {{"ab", 10, 12, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
