@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/uitextevent.h"
 #include "ui/uitexteventtags.h"
 
 // Lines of text-event tags for the removal and extraction tests: random
@@ -104,3 +106,10 @@ inline TrackedText trackedRemoval(std::string_view line)
 }
 
 } // namespace texteventlines
+
+// Events in failure messages: text, range and flag.
+inline void PrintTo(const TextEvent& event, std::ostream* out)
+{
+    *out << '{' << texteventlines::shown(event.text) << ' ' << event.start << '-' << event.end
+         << (event.flagged ? " flagged}" : "}");
+}

@@ -178,6 +178,26 @@ TEST_F(TextEventPositionsTest, CraftedLinesCoverTheDrawnText)
         expectEventsCoverTheirText(line);
 }
 
+// The clickable area of an event after a region that lost its flag lies
+// on the event's glyph: "ab" in red, then "a", a break and "b c" (the
+// fixed font's glyphs are 4 wide, its space 2, its lines 10 high).
+TEST_F(TextEventPositionsTest, ColouredTextClicksOnTheDrawnEvent)
+{
+    const auto widget = widgetAt(Rect(0, 0, 100, 40));
+    widget->setTextAlign(Fw::AlignTopLeft);
+    widget->setEventListener(Fw::EventTextClick);
+    widget->setColoredText("{ab, red}" + std::string(Open) + "\x01" "a\nb" + std::string(Close) + " " + std::string(Open) +
+                           "c" + std::string(Close));
+    widget->layoutTextGlyphs();
+    ASSERT_EQ(widget->getDrawText(), "aba\nb c");
+    EXPECT_EQ(widget->getTextEvents(), (std::vector<TextEvent>{{"c", 6, 7, false}}));
+    const auto& areas = widget->getTextEventAreas();
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].first, Rect(6, 10, 4, 10));
+    EXPECT_EQ(widget->getTextByPos(Point(8, 15)), "c");
+    EXPECT_EQ(widget->getTextByPos(Point(2, 15)), "");
+}
+
 TEST_F(TextEventPositionsTest, RandomLinesCoverTheDrawnTextAndKeepTheCountedPositions)
 {
     std::mt19937 random(20261229);
