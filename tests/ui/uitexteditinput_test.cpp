@@ -154,10 +154,11 @@ TEST_F(TextEditInputTest, ADragSelectsFromThePressToThePointer)
     EXPECT_EQ(m_edit->getSelection(), "bcde");
     EXPECT_EQ(m_edit->getCursorPos(), 5);
 
-    // A click on "g" empties the selection; Shift+click on "c", later than
-    // a double click, selects back to where the cursor was.
+    // A click on "g", later than a double click after the drag's press,
+    // empties the selection; Shift+click on "c", as late, selects back to
+    // where the cursor was.
     moveTo(Point(30 + 25, 35));
-    send({"click", "1"});
+    send({"sleep", "0.6", "click", "1"});
     EXPECT_FALSE(m_edit->hasSelection());
     EXPECT_EQ(m_edit->getCursorPos(), 6);
     moveTo(Point(30 + 9, 35));
