@@ -9,8 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "kzml/kzmltable.h"
 #include "kzml/kzmldocument.h"
+#include "kzml/kzmlscan.h"
+#include "kzml/kzmltable.h"
 #include "kzml/kzmltext.h"
 #include "kzml/kzmlvariables.h"
 
@@ -44,8 +45,24 @@ void KZMLParser::parse()
     m_parents.clear();
     m_parents.push_back({root, 0, nullptr});
     m_previousNode = kzml::NodeRecord::None;
+    // readLine()'s steps, with the line's colon found on the way; a read at
+    // the very end gives an empty line, which adds nothing.
+    const char* const textEnd = m_text.data() + m_text.size();
     do {
-        processLine(readLine());
+        ++m_currentLine;
+        if (m_position >= m_text.size()) {
+            m_atEnd = true;
+            break;
+        }
+        const char* const lineStart = m_text.data() + m_position;
+        const kzml::LineScan scan = kzml::scanLine(lineStart, textEnd);
+        if (scan.end == textEnd) {
+            m_position = m_text.size();
+            m_atEnd = true;
+        } else {
+            m_position = static_cast<size_t>(scan.end + 1 - m_text.data());
+        }
+        processLine({lineStart, static_cast<size_t>(scan.end - lineStart)}, scan.colon);
     } while (!m_atEnd);
 
     kzml::resolveVariables(*m_table, m_doc->globals());
@@ -93,13 +110,11 @@ int KZMLParser::lineDepth(std::string_view line, bool multiline)
     return depth;
 }
 
-void KZMLParser::processLine(std::string_view rawLine)
+void KZMLParser::processLine(std::string_view rawLine, const char* colon)
 {
     const char* const lineStart = rawLine.data();
-    const char* start = lineStart;
+    const char* start = kzml::skipBlanks(lineStart, lineStart + rawLine.size());
     const char* end = lineStart + rawLine.size();
-    while (start != end && *start == ' ')
-        ++start;
     while (end != start && stdext::is_space(end[-1]))
         --end;
     // A blank line (spaces, then other white space or nothing).
@@ -132,7 +147,7 @@ void KZMLParser::processLine(std::string_view rawLine)
         fail("invalid indentation depth, are you indenting correctly?", m_currentLine);
     }
     m_currentDepth = depth;
-    buildNode({start, static_cast<size_t>(end - start)});
+    buildNode({start, static_cast<size_t>(end - start)}, colon);
 }
 
 namespace {
@@ -150,15 +165,15 @@ bool isMultilineMarker(std::string_view value)
 
 } // namespace
 
-void KZMLParser::buildNode(std::string_view line)
+void KZMLParser::buildNode(std::string_view line, const char* colon)
 {
-    // The line comes trimmed of white space at both ends, and not empty.
+    // The line comes trimmed of white space at both ends, and not empty;
+    // white space holds no colon, so the line's first one is this one.
     const int nodeLine = m_currentLine;
     kzml::NodeRecord added;
     std::string_view value;
     bool separated = false;
     if (!isUrl(line)) {
-        const auto* colon = static_cast<const char*>(std::memchr(line.data(), ':', line.size()));
         separated = colon != nullptr;
         if (line.front() == '-') {
             value = line.substr(1);
@@ -191,20 +206,23 @@ void KZMLParser::buildNode(std::string_view line)
     value = kzml::trimmed(value);
     added.unique = separated;
     added.line = nodeLine;
+    if (isMultilineMarker(value)) {
+        readMultilineValue(value);
+        value = m_table->keep(m_multiline);
+    }
+    const bool list = setValue(added, value);
 
     const uint32_t node = static_cast<uint32_t>(m_table->records.size());
     m_table->records.push_back(added);
-    if (isMultilineMarker(value)) {
-        readMultilineValue(value);
-        fillValue(node, m_table->keep(m_multiline));
-    } else {
-        fillValue(node, value);
-    }
+    if (list)
+        addListItems(node, value.substr(1, value.size() - 2));
 
     if (m_parents.back().record == kzml::NodeRecord::None)
         fail(fmt::format("orphaned node detected (indentation error?): '{}'", added.tag), m_currentLine);
-    if (added.tag.starts_with('&'))
+    if (added.tag.starts_with('&')) {
         markParentsForVariables();
+        record(m_parents.back().record).definesVariables = true;
+    }
     addToCurrentParent(node);
     m_previousNode = node;
 }
@@ -232,6 +250,11 @@ void KZMLParser::markParentsForVariables()
     }
 }
 
+absl::string_view KZMLParser::tagKey(std::string_view tag)
+{
+    return {tag.data(), tag.size()};
+}
+
 uint64_t KZMLParser::tagBit(std::string_view tag)
 {
     if (tag.empty())
@@ -257,25 +280,26 @@ void KZMLParser::addToCurrentParent(uint32_t node)
             parent.tagBits |= bit;
             return;
         }
-        parent.tags = std::make_unique<absl::flat_hash_map<std::string_view, bool>>();
+        parent.tags = std::make_unique<TagIndex>();
         m_table->forEachChild(parent.record, [&](uint32_t child) {
             const kzml::NodeRecord& sibling = record(child);
             if (!sibling.tag.empty())
-                (*parent.tags)[sibling.tag] |= sibling.unique;
+                (*parent.tags)[tagKey(sibling.tag)] |= sibling.unique;
         });
     }
 
     if (!added.tag.empty()) {
-        const auto it = parent.tags->find(added.tag);
+        const absl::string_view key = tagKey(added.tag);
+        const auto it = parent.tags->find(key);
         if (it != parent.tags->end() && (it->second || added.unique)) {
             // The full rule; afterwards this node is the only one of its tag.
             parent.tags->erase(it);
             addChild(parent.record, node);
-            parent.tags->emplace(record(node).tag, true);
+            parent.tags->emplace(key, true);
             return;
         }
         if (it == parent.tags->end())
-            parent.tags->emplace(added.tag, added.unique);
+            parent.tags->emplace(key, added.unique);
     }
     append(parent.record, node);
 }
@@ -327,6 +351,7 @@ void KZMLParser::addChild(uint32_t parent, uint32_t child)
             added.unique = old.unique;
             added.null = old.null;
             added.holdsVariables |= old.holdsVariables;
+            added.definesVariables |= old.definesVariables;
         }
         // In the old one's place.
         NodeRecord& into = record(parent);
@@ -358,35 +383,40 @@ void KZMLParser::addChild(uint32_t parent, uint32_t child)
     append(parent, child);
 }
 
-void KZMLParser::fillValue(uint32_t node, std::string_view value)
+bool KZMLParser::setValue(kzml::NodeRecord& node, std::string_view value)
 {
-    if (value == "~") {
-        record(node).null = true;
-    } else if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
-        const std::string_view items = value.substr(1, value.size() - 2);
-        size_t start = 0;
-        while (start <= items.size()) {
-            size_t end = items.find(',', start);
-            if (end == std::string_view::npos)
-                end = items.size();
-            if (end > start) {
-                const uint32_t item = newRecord();
-                record(item).value = kzml::trimmed(items.substr(start, end - start));
-                if (record(item).value.starts_with('$')) {
-                    record(item).reference = true;
-                    record(node).holdsVariables = true;
-                    markParentsForVariables();
-                }
-                append(node, item);
+    if (value.size() == 1 && value.front() == '~') {
+        node.null = true;
+        return false;
+    }
+    if (value.size() >= 2 && value.front() == '[' && value.back() == ']')
+        return true;
+    node.value = value;
+    if (kzml::trimmed(value).starts_with('$')) {
+        node.reference = true;
+        markParentsForVariables();
+    }
+    return false;
+}
+
+void KZMLParser::addListItems(uint32_t node, std::string_view items)
+{
+    size_t start = 0;
+    while (start <= items.size()) {
+        size_t end = items.find(',', start);
+        if (end == std::string_view::npos)
+            end = items.size();
+        if (end > start) {
+            const uint32_t item = newRecord();
+            record(item).value = kzml::trimmed(items.substr(start, end - start));
+            if (record(item).value.starts_with('$')) {
+                record(item).reference = true;
+                record(node).holdsVariables = true;
+                markParentsForVariables();
             }
-            start = end + 1;
+            append(node, item);
         }
-    } else {
-        record(node).value = value;
-        if (kzml::trimmed(value).starts_with('$')) {
-            record(node).reference = true;
-            markParentsForVariables();
-        }
+        start = end + 1;
     }
 }
 

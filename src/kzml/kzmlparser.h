@@ -32,14 +32,22 @@ public:
 private:
     std::string_view readLine();
     int lineDepth(std::string_view line, bool multiline);
-    void processLine(std::string_view line);
-    void buildNode(std::string_view line);
+    // `colon` is the line's first colon, or null.
+    void processLine(std::string_view line, const char* colon);
+    void buildNode(std::string_view line, const char* colon);
     // Into m_multiline.
     void readMultilineValue(std::string_view marker);
-    void fillValue(uint32_t node, std::string_view value);
+    // Sets the value and its flags of a record not yet stored, or answers
+    // that it is a list ("[a, b]"), whose items addListItems() stores.
+    bool setValue(kzml::NodeRecord& node, std::string_view value);
+    void addListItems(uint32_t node, std::string_view items);
     uint32_t newRecord();
     kzml::NodeRecord& record(uint32_t index);
     void addToCurrentParent(uint32_t node);
+    // Whether a sibling of the tag is unique. This Abseil build has a string
+    // view type of its own, which it hashes fast.
+    using TagIndex = absl::flat_hash_map<absl::string_view, bool>;
+    static absl::string_view tagKey(std::string_view tag);
     // One of 64 bits for a tag: a parent keeps those of its children's tags.
     static uint64_t tagBit(std::string_view tag);
     // The sibling rule of KZMLNode::addChild on records: a unique tag
@@ -61,7 +69,7 @@ private:
     {
         uint32_t record;
         uint64_t tagBits = 0;
-        std::unique_ptr<absl::flat_hash_map<std::string_view, bool>> tags;
+        std::unique_ptr<TagIndex> tags;
     };
     // The chain from the document down to the record receiving lines at the
     // current depth: back() is the current parent.

@@ -37,6 +37,8 @@ struct NodeRecord
     // A child defines a variable or holds a reference, here or deeper: the
     // variable pass visits this record.
     bool holdsVariables = false;
+    // A child's tag names a variable ("&name"): the pass reads definitions.
+    bool definesVariables = false;
 };
 
 struct NodeTable

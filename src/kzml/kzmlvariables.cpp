@@ -77,7 +77,7 @@ Resolution resolve(std::string_view text, const Scope* scope)
     // nothing, for the usual reference that resolves in one step.
     absl::flat_hash_set<std::string_view> following;
     while (true) {
-        if (following.contains(name)) {
+        if (!following.empty() && following.contains(name)) {
             g_logger.error("Circular KZML variable reference: {}", name);
             return result;
         }
@@ -161,8 +161,10 @@ void resolveVariables(NodeTable& table, Globals& globals)
         const Pending current = pending.back();
         pending.pop_back();
 
-        const Scope* scope = defineVariables(table, current.record, current.received,
-                                             current.record == NodeTable::Root ? &globals : nullptr, scopes);
+        const Scope* scope = current.received;
+        if (table.records[current.record].definesVariables)
+            scope = defineVariables(table, current.record, current.received,
+                                    current.record == NodeTable::Root ? &globals : nullptr, scopes);
 
         visited.clear();
         table.forEachChild(current.record, [&](uint32_t index) {

@@ -184,6 +184,30 @@ TEST(KZMLParserTest, LineForms)
         EXPECT_EQ(describe(parseText(std::string(c.line) + "\n")), c.tree) << c.line;
 }
 
+TEST(KZMLParserTest, LinesOfEveryLengthSplitAtTheirOwnFirstColon)
+{
+    // Lines are read in blocks of bytes: a colon may sit in any block, or
+    // after the line's end in the same block, and the last line may end
+    // the text without a line feed.
+    for (size_t length = 1; length <= 40; ++length) {
+        const std::string tag(length, 't');
+        const std::string plain(length, 'p');
+        const std::string text = plain + "\n" + tag + ": a:b\n" + plain + "\n" + tag + "x:" + plain;
+        EXPECT_EQ(describe(parseText(text)), fmt::format("{0}= | {1}=a:b! | {0}= | {1}x={0}!", plain, tag))
+            << "length " << length;
+    }
+    // Indentation of any width, beyond the blocks it is read in.
+    std::string deep;
+    for (int depth = 0; depth < 12; ++depth)
+        deep += std::string(static_cast<size_t>(depth) * 2, ' ') + fmt::format("n{}\n", depth);
+    deep += "          x: 1\n";
+    KZMLNodePtr node = parseText(deep);
+    for (int depth = 0; depth < 12; ++depth) {
+        node = node->at(fmt::format("n{}", depth));
+        EXPECT_EQ(node->size(), depth == 4 ? 2u : depth == 11 ? 0u : 1u) << "depth " << depth;
+    }
+}
+
 TEST(KZMLParserTest, SiblingsOfOneTag)
 {
     EXPECT_EQ(describe(parseText("a: 1\nb: 0\na: 2\n")), "a=2! | b=0!");
