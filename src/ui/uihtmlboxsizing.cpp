@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "ui/uihtmlbox.h"
 #include "ui/uihtmlnodeaccess.h"
@@ -35,6 +36,24 @@ bool htmlbox::hasText(const UIWidget& widget)
 Size htmlbox::textSize(const UIWidget& widget)
 {
     return widget.getTextSize();
+}
+
+bool htmlbox::inheritsText(const UIWidget& widget)
+{
+    const HtmlNodeAccess& access = htmlNodeAccess();
+    const auto& node = widget.getHtmlNode();
+    return node && (access.isTextNode(*node) || access.getStyle(*node, "inherit-text") == "true");
+}
+
+bool htmlbox::sizedByContainer(const UIWidget& widget)
+{
+    const SizeUnit width = widget.getCssWidth().unit;
+    return width == SizeUnit::Auto || width == SizeUnit::Percent || widget.getCssHeight().unit == SizeUnit::Percent;
+}
+
+bool htmlbox::placedByContainer(const UIWidget& widget)
+{
+    return widget.getPositionType() == PositionType::Absolute || inheritsText(widget);
 }
 
 namespace
@@ -210,10 +229,16 @@ bool UIWidget::applyContainingSize(int availableWidth, int availableHeight)
 
     const int innerWidth = std::max(0, getWidth() - m_paddingLeft - m_paddingRight);
     const int innerHeight = std::max(0, getHeight() - m_paddingTop - m_paddingBottom);
-    for (const UIWidgetPtr& child : m_children)
-        if (child->m_cssWidth.unit == SizeUnit::Auto || child->m_cssWidth.unit == SizeUnit::Percent ||
-            child->m_cssHeight.unit == SizeUnit::Percent)
-            child->applyContainingSize(innerWidth, innerHeight);
+    for (const UIWidgetPtr& child : m_children) {
+        if (htmlbox::sizedByContainer(*child)) {
+            // The cascade stops at a flex container, and nothing else runs
+            // the layout that places its items in the new width.
+            if (child->applyContainingSize(innerWidth, innerHeight) && child->isFlexContainer())
+                child->scheduleHtmlUpdate(PendingHtmlLayout);
+        } else if (htmlbox::placedByContainer(*child)) {
+            child->scheduleHtmlUpdate(PendingHtmlLayout);
+        }
+    }
     return true;
 }
 
@@ -222,11 +247,10 @@ void UIWidget::updateHtmlLayout()
     const UIWidgetPtr parent = getParent();
     if (!m_htmlLayoutEnabled || !parent)
         return;
-    const HtmlNodeAccess& access = htmlNodeAccess();
 
     // A text node, or an element that shows its node's text, takes its
     // parent's width (or its own text's, in a fit-content parent).
-    if (m_htmlNode && (access.isTextNode(*m_htmlNode) || access.getStyle(*m_htmlNode, "inherit-text") == "true")) {
+    if (htmlbox::inheritsText(*this)) {
         setProp(PropTextVerticalAutoResize, true);
         const bool fit = parent->m_cssWidth.unit == SizeUnit::FitContent;
         setProp(PropTextHorizontalAutoResize, fit);
@@ -474,6 +498,9 @@ void UIWidget::placeAbsolutely(UIWidget& block)
             return getHeight();
         });
     // The offsets of the insets given; the CSS margins stay as they are,
-    // so a second pass solves the same box.
-    m_htmlOffsets = {y.start, x.end, y.end, x.start};
+    // so a second pass solves the same box. The anchors read them: new
+    // ones (percentages of a resized block) move the box.
+    const HtmlOffsets offsets{y.start, x.end, y.end, x.start};
+    if (std::exchange(m_htmlOffsets, offsets) != offsets)
+        updateParentLayout();
 }

@@ -125,6 +125,31 @@ void UIWidget::refreshHtmlAutoSize(bool siblings)
             child->scheduleHtmlUpdate(PendingHtmlPlacement);
 }
 
+void UIWidget::scheduleContainedLayout()
+{
+    if (!isOnHtml())
+        return;
+    // Flex and table layouts size and place their items and cells.
+    if (isFlexContainer() || m_display == DisplayType::Table) {
+        scheduleHtmlUpdate(PendingHtmlLayout);
+        return;
+    }
+    for (const UIWidgetPtr& child : m_children) {
+        if (child->isDestroyed())
+            continue;
+        if (htmlbox::sizedByContainer(*child)) {
+            // Sizes recorded in this pass are computed again.
+            if (child->m_cssWidth.unit == SizeUnit::Auto || child->m_cssWidth.unit == SizeUnit::Percent)
+                htmlbox::markDirty(child->m_cssWidth);
+            if (child->m_cssHeight.unit == SizeUnit::Percent)
+                htmlbox::markDirty(child->m_cssHeight);
+        } else if (!htmlbox::placedByContainer(*child)) {
+            continue;
+        }
+        child->scheduleHtmlUpdate(PendingHtmlLayout);
+    }
+}
+
 void UIWidget::assignHtmlId()
 {
     if (!m_htmlNode)

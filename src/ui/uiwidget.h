@@ -565,6 +565,14 @@ public:
     void scheduleHtmlUpdate(uint64_t bit);
     void scheduleParentFlexLayout();
     void refreshHtmlAutoSize(bool siblings);
+    // The children sized or placed from this box's inside (auto and
+    // percentage sizes, text, absolute boxes) lay out again: its size
+    // changed outside their layout.
+    void scheduleContainedLayout();
+    // A fixed CSS size counts the paddings of its axis: paddings changed
+    // after the size key size the box again, and what its inside sizes
+    // lays out again (`horizontal` and `vertical` are the sums before).
+    void refitCssSizesToPaddings(int horizontal, int vertical);
 
     // Box sizing (uihtmlboxsizing.cpp) and the layouts it runs.
     void updateHtmlLayout();

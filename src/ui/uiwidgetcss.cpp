@@ -56,6 +56,7 @@ void UIWidget::setCssSize(bool isWidth, SizeUnit unit, int number)
         unit = SizeUnit::FitContent;
 
     bool rectSet = false;
+    bool rectChanged = false;
     switch (unit) {
     case SizeUnit::Auto:
         size = {SizeUnit::Auto, number, -1, 0, getParent() != nullptr};
@@ -70,10 +71,7 @@ void UIWidget::setCssSize(bool isWidth, SizeUnit unit, int number)
         int v = number;
         if (isOnHtml())
             v += isWidth ? m_paddingLeft + m_paddingRight : m_paddingTop + m_paddingBottom;
-        if (isWidth)
-            setWidth(v);
-        else
-            setHeight(v);
+        rectChanged = isWidth ? setWidth(v) : setHeight(v);
         size = {unit, v, number, 0, false};
         rectSet = true;
         break;
@@ -84,7 +82,27 @@ void UIWidget::setCssSize(bool isWidth, SizeUnit unit, int number)
         return;
     if (size.dirty || (rectSet && isFlexContainer()))
         scheduleHtmlUpdate(PendingHtmlLayout);
+    if (rectChanged)
+        scheduleContainedLayout();
     refreshHtmlAutoSize(true);
+}
+
+void UIWidget::refitCssSizesToPaddings(int horizontal, int vertical)
+{
+    if (!isOnHtml())
+        return;
+    // The number as written stands in computed; a fixed size applied
+    // again takes the paddings it has now.
+    const auto refit = [this](bool isWidth, int paddings, int previous) {
+        const CssSize& size = isWidth ? m_cssWidth : m_cssHeight;
+        if (paddings != previous && (size.unit == SizeUnit::Px || size.unit == SizeUnit::Em) && size.computed >= 0)
+            setCssSize(isWidth, size.unit, size.computed);
+    };
+    refit(true, m_paddingLeft + m_paddingRight, horizontal);
+    refit(false, m_paddingTop + m_paddingBottom, vertical);
+    // The inside changed even where the box kept its size.
+    if (m_paddingLeft + m_paddingRight != horizontal || m_paddingTop + m_paddingBottom != vertical)
+        scheduleContainedLayout();
 }
 
 void UIWidget::applyCssSize(bool isWidth, std::string_view text)

@@ -122,6 +122,17 @@ namespace
         }
     }
 
+    // Paddings set by a key: a fixed CSS size of the box counts them,
+    // whether its key came before or after.
+    template<typename Set>
+    void applyPaddings(UIWidget& widget, Set set)
+    {
+        const int horizontal = widget.getPaddingLeft() + widget.getPaddingRight();
+        const int vertical = widget.getPaddingTop() + widget.getPaddingBottom();
+        set();
+        widget.refitCssSizesToPaddings(horizontal, vertical);
+    }
+
     // One side's margin setters: the automatic one and the number one.
     struct MarginSide
     {
@@ -238,18 +249,20 @@ void uistylekeys::registerCssStyleKeys(UIStyleKeyRegistry& registry)
         for (const size_t side : {0, 2, 1, 3})
             applyMargin(w, Sides[side], values[side]);
     });
-    add("padding-top", [](UIWidget& w, Node n) { w.setPaddingTop(number(n)); });
-    add("padding-right", [](UIWidget& w, Node n) { w.setPaddingRight(number(n)); });
-    add("padding-bottom", [](UIWidget& w, Node n) { w.setPaddingBottom(number(n)); });
-    add("padding-left", [](UIWidget& w, Node n) { w.setPaddingLeft(number(n)); });
+    add("padding-top", [](UIWidget& w, Node n) { applyPaddings(w, [&] { w.setPaddingTop(number(n)); }); });
+    add("padding-right", [](UIWidget& w, Node n) { applyPaddings(w, [&] { w.setPaddingRight(number(n)); }); });
+    add("padding-bottom", [](UIWidget& w, Node n) { applyPaddings(w, [&] { w.setPaddingBottom(number(n)); }); });
+    add("padding-left", [](UIWidget& w, Node n) { applyPaddings(w, [&] { w.setPaddingLeft(number(n)); }); });
     add("padding", [](UIWidget& w, Node n) {
         const std::vector<std::string> words = blankSeparated(n->value());
         if (words.empty() || words.size() > 4)
             return;
         const std::array<std::string, 4> values = fourSides(words);
-        w.setPaddingTop(static_cast<int>(stdext::to_number(values[0])));
-        w.setPaddingRight(static_cast<int>(stdext::to_number(values[1])));
-        w.setPaddingBottom(static_cast<int>(stdext::to_number(values[2])));
-        w.setPaddingLeft(static_cast<int>(stdext::to_number(values[3])));
+        applyPaddings(w, [&] {
+            w.setPaddingTop(static_cast<int>(stdext::to_number(values[0])));
+            w.setPaddingRight(static_cast<int>(stdext::to_number(values[1])));
+            w.setPaddingBottom(static_cast<int>(stdext::to_number(values[2])));
+            w.setPaddingLeft(static_cast<int>(stdext::to_number(values[3])));
+        });
     });
 }

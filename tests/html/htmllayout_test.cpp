@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -42,12 +43,28 @@ struct Box
     std::string rect;
 };
 
+// Keys a sheet's rule gives one element after the first layout.
+struct Restyle
+{
+    std::string id;
+    std::vector<std::pair<std::string, std::string>> keys;
+};
+
 struct LayoutCase
 {
     std::string name;
     std::string html;
     std::vector<Box> boxes;
+    Restyle restyle{};
 };
+
+void restyle(const UIWidgetPtr& widget, const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    const KZMLNodePtr style = KZMLNode::create("div");
+    for (const auto& [key, value] : keys)
+        style->addChild(KZMLNode::create(key, value));
+    widget->applyStyle(style);
+}
 
 // Flex containers stand at the body's corner; their items get their places
 // from the flex layout.
@@ -150,11 +167,18 @@ class HtmlLayoutCases : public HtmlLayoutTest, public testing::WithParamInterfac
 {};
 
 // An expectation "x,y WxH" is a whole rectangle, "WxH" a size alone (the
-// position of a box outside flex comes from its placement).
+// position of a box outside flex comes from its placement). A restyled
+// element gets its keys after the first layout, and only the updates they
+// schedule run before the first look.
 TEST_P(HtmlLayoutCases, GiveTheirBoxes)
 {
     const LayoutCase& row = GetParam();
     const htmllayouttest::Document document = htmllayouttest::build(row.html);
+    if (!row.restyle.id.empty()) {
+        ASSERT_TRUE(document[row.restyle.id]) << row.restyle.id;
+        restyle(document[row.restyle.id], row.restyle.keys);
+        htmllayouttest::flush();
+    }
     for (int pass = 1; pass <= 2; ++pass) {
         for (const Box& box : row.boxes) {
             const UIWidgetPtr widget = document[box.id];
@@ -176,8 +200,14 @@ INSTANTIATE_TEST_SUITE_P(Flex, HtmlLayoutCases, testing::ValuesIn(FlexCases), ht
 // Box sizes of block, percentage, absolute and table boxes ("WxH").
 const LayoutCase SizeCases[] = {
     {"BlockFillsParentWidth",
-     R"(<div id="p" style="width:300px; height:20px; padding:0 10 0 10"><div id="a" style="padding:0 5 0 5"></div></div>)",
-     {{"a", "280x0"}}},
+     R"(<div id="p" style="width:280px; height:20px; padding:0 10 0 10"><div id="a" style="padding:0 5 0 5"></div></div>)",
+     {{"p", "300x20"}, {"a", "280x0"}}},
+    // Fixed sizes count the paddings of their axis whichever key came last.
+    {"FixedSizesCountPaddingsInAnyKeyOrder",
+     R"(<div id="a" style="height:10px; padding:4; width:20px"></div><div id="b" style="padding:4; height:10px; width:20px"></div>
+          <div id="c" style="width:20px; height:10px; padding-top:4; padding-right:4; padding-bottom:4; padding-left:4"></div>
+          <div id="d" style="width:20px; height:10px; padding:4; padding-left:9; padding-bottom:0"></div>)",
+     {{"a", "28x18"}, {"b", "28x18"}, {"c", "28x18"}, {"d", "33x14"}}},
     {"PixelWidthAddsPaddings", R"(<div id="a" style="padding:0 8 0 8; width:100px; height:2em"></div>)", {{"a", "116x2"}}},
     {"PercentOfInnerSize",
      R"(<div id="p" style="width:400px; height:201px"><div id="a" style="width:50%; height:50%"></div></div>)",
@@ -234,7 +264,37 @@ const LayoutCase FlowCases[] = {
      {{"r1", "0,0 100x20"}, {"r2", "0,20 100x30"}, {"a", "0,0 50x20"}, {"b", "50,0 50x20"}, {"c", "0,20 50x30"}}},
 };
 
+// A box whose CSS size a rule changes after the first layout: what is
+// sized or placed from its inside follows.
+const LayoutCase ResizeCases[] = {
+    {"AutoBlockFollowsAWiderParent",
+     R"(<div id="p" style="width:200px; height:20px; padding:0 5 0 5"><div id="a"></div></div>)",
+     {{"p", "310x20"}, {"a", "300x0"}}, {"p", {{"width", "300px"}}}},
+    {"AutoBlockFollowsNewPaddingsOfAnAutoParent", R"(<div id="p" style="height:20px"><div id="a"></div></div>)",
+     {{"p", "800x20"}, {"a", "780x0"}}, {"p", {{"padding", "0 10 0 10"}}}},
+    {"AutoFlexContainerLaysItsItemsOutAgain",
+     R"(<div id="p" style="width:200px; height:20px">
+          <div id="c" style="display:flex; height:10px"><div id="a" style="width:40px"></div><div id="b" style="flex-grow:1"></div></div></div>)",
+     {{"c", "0,0 300x10"}, {"a", "0,0 40x10"}, {"b", "40,0 260x10"}}, {"p", {{"width", "300px"}}}},
+    {"FlexContainerTwoBlocksDownFollows",
+     R"(<div id="p" style="width:200px; height:20px"><div id="m"><div id="n">
+          <div id="c" style="display:flex; height:10px"><div id="a" style="flex-grow:1"></div></div></div></div></div>)",
+     {{"m", "120x10"}, {"n", "120x10"}, {"c", "0,0 120x10"}, {"a", "0,0 120x10"}}, {"p", {{"width", "120px"}}}},
+    {"PercentagesOfANarrowerAndTallerParent",
+     R"(<div id="p" style="width:200px; height:20px"><div id="a" style="width:50%; height:50%"></div></div>)",
+     {{"a", "60x30"}}, {"p", {{"height", "60px"}, {"width", "120px"}}}},
+    {"TableCellsShareTheNewWidth",
+     R"(<table id="t" style="width:200px"><tr id="r"><td id="a"></td><td id="b" style="height:10px"></td></tr></table>)",
+     {{"r", "0,0 300x10"}, {"a", "0,0 150x10"}, {"b", "150,0 150x10"}}, {"t", {{"width", "300px"}}}},
+    {"AbsoluteBoxAtAPercentageOffset",
+     R"(<div id="p" style="position:relative; width:200px; height:20px">
+          <div id="a" style="position:absolute; left:10%; top:0px; width:5px; height:5px"></div></div>)",
+     {{"a", "40,0 5x5"}}, {"p", {{"width", "400px"}}}},
+};
+
 INSTANTIATE_TEST_SUITE_P(Flow, HtmlLayoutCases, testing::ValuesIn(FlowCases), htmltest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(Resize, HtmlLayoutCases, testing::ValuesIn(ResizeCases), htmltest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HtmlLayoutCases, testing::ValuesIn(SizeCases), htmltest::CaseName());
 
@@ -284,11 +344,8 @@ TEST_F(HtmlLayoutTest, AnAbsoluteBoxOfFixedSizesTakesItsOffsets)
     auto box = std::make_shared<UIWidget>();
     box->setHtmlNode(HtmlNode::create(HtmlNodeType::Element, "div"));
     document["p"]->addChild(box);
-    const KZMLNodePtr style = KZMLNode::create("div");
-    for (const auto& [key, value] : {std::pair{"display", "block"}, {"height", "10px"}, {"left", "30px"},
-                                     {"position", "absolute"}, {"top", "12px"}, {"width", "20px"}})
-        style->addChild(KZMLNode::create(key, value));
-    box->applyStyle(style);
+    restyle(box, {{"display", "block"}, {"height", "10px"}, {"left", "30px"}, {"position", "absolute"}, {"top", "12px"},
+                  {"width", "20px"}});
     // What the document does for each widget it builds.
     box->scheduleHtmlUpdate(PendingHtmlPlacement);
     htmllayouttest::flush();
@@ -565,6 +622,17 @@ TEST_F(HtmlTextLayoutTest, TextTakesItsOwnWidthInAFitContentParentElseTheParents
 
     const htmllayouttest::Document filling = htmllayouttest::build(R"(<div id="p" style="width:100px">abcd</div>)");
     EXPECT_EQ(filling["p"]->getFirstChild()->getWidth(), 100);
+}
+
+TEST_F(HtmlTextLayoutTest, TextWrapsAgainInAParentARuleWidens)
+{
+    const htmllayouttest::Document document = htmllayouttest::build(R"(<div id="p" style="width:20px">abcd efgh</div>)");
+    const UIWidgetPtr text = document["p"]->getFirstChild();
+    ASSERT_TRUE(text);
+    ASSERT_EQ(text->getSize(), Size(20, 20)) << "two lines of four glyphs";
+    restyle(document["p"], {{"width", "100px"}});
+    htmllayouttest::flush();
+    EXPECT_EQ(text->getSize(), Size(100, 10));
 }
 
 }

@@ -203,6 +203,8 @@ TEST_F(UIWidgetCssTest, SizesOutsideDocumentsSetTheRectangleAndRecord)
     EXPECT_EQ(widget->getCssWidth().value, 100);
     EXPECT_EQ(widget->getCssWidth().computed, 100);
     EXPECT_EQ(widget->getCssHeight().unit, SizeUnit::Em);
+    EXPECT_EQ(styled("  width: 100px\n  height: 2em\n  padding: 8\n")->getSize(), Size(100, 2))
+        << "paddings after the sizes leave them too";
 
     const auto inlineWidget = styled("  width: auto\n");
     EXPECT_EQ(inlineWidget->getCssWidth().unit, SizeUnit::FitContent) << "auto on an inline box follows its content";
