@@ -93,9 +93,7 @@ std::string_view KZMLParser::readLine()
 
 int KZMLParser::lineDepth(std::string_view line, bool multiline)
 {
-    size_t blanks = 0;
-    while (blanks < line.size() && line[blanks] == ' ')
-        ++blanks;
+    const size_t blanks = static_cast<size_t>(kzml::skipBlanks(line.data(), line.data() + line.size()) - line.data());
     // A blank line (spaces, then other white space or nothing).
     if (kzml::trimmed(line.substr(blanks)).empty())
         return 0;
@@ -163,68 +161,87 @@ bool isMultilineMarker(std::string_view value)
            (value.size() == 1 || (value.size() == 2 && (value[1] == '-' || value[1] == '+')));
 }
 
+std::string_view trimmedFront(const char* begin, const char* end)
+{
+    while (begin != end && stdext::is_space(*begin))
+        ++begin;
+    return {begin, static_cast<size_t>(end - begin)};
+}
+
+std::string_view trimmedBack(const char* begin, const char* end)
+{
+    while (end != begin && stdext::is_space(end[-1]))
+        --end;
+    return {begin, static_cast<size_t>(end - begin)};
+}
+
 } // namespace
 
 void KZMLParser::buildNode(std::string_view line, const char* colon)
 {
     // The line comes trimmed of white space at both ends, and not empty;
     // white space holds no colon, so the line's first one is this one.
-    const int nodeLine = m_currentLine;
+    const char* const end = line.data() + line.size();
     kzml::NodeRecord added;
+    added.line = m_currentLine;
     std::string_view value;
-    bool separated = false;
-    if (!isUrl(line)) {
-        separated = colon != nullptr;
-        if (line.front() == '-') {
-            value = line.substr(1);
-        } else if (!colon) {
-            added.tag = line;
-        } else {
-            const size_t separator = static_cast<size_t>(colon - line.data());
-            added.tag = kzml::trimmed(line.substr(0, separator));
-            value = line.substr(separator + 1);
-        }
-    } else if (line.back() == ':') {
-        added.tag = kzml::trimmed(line.substr(0, line.size() - 1));
-        separated = true;
+    if (isUrl(line)) [[unlikely]] {
+        value = splitUrlLine(line, added);
     } else {
-        // The colon of the scheme is no separator.
-        const size_t from = line.find("://") + 3;
-        size_t separator = line.find(": ", from);
-        if (separator == std::string_view::npos)
-            separator = line.find(":\t", from);
-        separated = separator != std::string_view::npos;
-        if (line.front() == '-') {
-            value = line.substr(1);
-        } else if (!separated) {
+        added.unique = colon != nullptr;
+        if (line.front() == '-')
+            value = trimmedFront(line.data() + 1, end);
+        else if (!colon)
             added.tag = line;
-        } else {
-            added.tag = kzml::trimmed(line.substr(0, separator));
-            value = line.substr(separator + 1);
+        else {
+            added.tag = trimmedBack(line.data(), colon);
+            value = trimmedFront(colon + 1, end);
         }
     }
-    value = kzml::trimmed(value);
-    added.unique = separated;
-    added.line = nodeLine;
-    if (isMultilineMarker(value)) {
+    if (isMultilineMarker(value)) [[unlikely]] {
         readMultilineValue(value);
         value = m_table->keep(m_multiline);
     }
     const bool list = setValue(added, value);
 
-    const uint32_t node = static_cast<uint32_t>(m_table->records.size());
-    m_table->records.push_back(added);
-    if (list)
+    std::vector<kzml::NodeRecord>& records = m_table->records;
+    const auto node = static_cast<uint32_t>(records.size());
+    records.push_back(added);
+    if (list) [[unlikely]]
         addListItems(node, value.substr(1, value.size() - 2));
 
-    if (m_parents.back().record == kzml::NodeRecord::None)
+    const uint32_t parent = m_parents.back().record;
+    if (parent == kzml::NodeRecord::None)
         fail(fmt::format("orphaned node detected (indentation error?): '{}'", added.tag), m_currentLine);
     if (added.tag.starts_with('&')) {
         markParentsForVariables();
-        record(m_parents.back().record).definesVariables = true;
+        record(parent).definesVariables = true;
     }
     addToCurrentParent(node);
     m_previousNode = node;
+}
+
+std::string_view KZMLParser::splitUrlLine(std::string_view line, kzml::NodeRecord& added)
+{
+    std::string_view value;
+    if (line.back() == ':') {
+        added.tag = kzml::trimmed(line.substr(0, line.size() - 1));
+        added.unique = true;
+        return value;
+    }
+    // The colon of the scheme is no separator.
+    const size_t from = line.find("://") + 3;
+    size_t separator = line.find(": ", from);
+    if (separator == std::string_view::npos)
+        separator = line.find(":\t", from);
+    added.unique = separator != std::string_view::npos;
+    if (!added.unique) {
+        added.tag = line;
+    } else {
+        added.tag = kzml::trimmed(line.substr(0, separator));
+        value = kzml::trimmed(line.substr(separator + 1));
+    }
+    return value;
 }
 
 uint32_t KZMLParser::newRecord()
@@ -266,20 +283,25 @@ uint64_t KZMLParser::tagBit(std::string_view tag)
 
 void KZMLParser::addToCurrentParent(uint32_t node)
 {
+    // The common case inline: few siblings and no shared tag bit.
     constexpr size_t IndexFrom = 16;
     Parent& parent = m_parents.back();
-    const kzml::NodeRecord& added = record(node);
+    if (!parent.tags && record(parent.record).childCount < IndexFrom) {
+        // No sibling can share a tag whose bit is clear.
+        const uint64_t bit = tagBit(record(node).tag);
+        if (parent.tagBits & bit)
+            addChild(parent.record, node);
+        else
+            append(parent.record, node);
+        parent.tagBits |= bit;
+        return;
+    }
+    addToManySiblings(parent, node);
+}
+
+void KZMLParser::addToManySiblings(Parent& parent, uint32_t node)
+{
     if (!parent.tags) {
-        if (record(parent.record).childCount < IndexFrom) {
-            // No sibling can share a tag whose bit is clear.
-            const uint64_t bit = tagBit(added.tag);
-            if (parent.tagBits & bit)
-                addChild(parent.record, node);
-            else
-                append(parent.record, node);
-            parent.tagBits |= bit;
-            return;
-        }
         parent.tags = std::make_unique<TagIndex>();
         m_table->forEachChild(parent.record, [&](uint32_t child) {
             const kzml::NodeRecord& sibling = record(child);
@@ -288,6 +310,7 @@ void KZMLParser::addToCurrentParent(uint32_t node)
         });
     }
 
+    const kzml::NodeRecord& added = record(node);
     if (!added.tag.empty()) {
         const absl::string_view key = tagKey(added.tag);
         const auto it = parent.tags->find(key);
@@ -385,6 +408,8 @@ void KZMLParser::addChild(uint32_t parent, uint32_t child)
 
 bool KZMLParser::setValue(kzml::NodeRecord& node, std::string_view value)
 {
+    if (value.empty())
+        return false;
     if (value.size() == 1 && value.front() == '~') {
         node.null = true;
         return false;
@@ -392,7 +417,8 @@ bool KZMLParser::setValue(kzml::NodeRecord& node, std::string_view value)
     if (value.size() >= 2 && value.front() == '[' && value.back() == ']')
         return true;
     node.value = value;
-    if (kzml::trimmed(value).starts_with('$')) {
+    // A multi-line value may start with white space.
+    if (value.front() == '$' || (stdext::is_space(value.front()) && kzml::trimmed(value).starts_with('$'))) {
         node.reference = true;
         markParentsForVariables();
     }

@@ -35,6 +35,8 @@ private:
     // `colon` is the line's first colon, or null.
     void processLine(std::string_view line, const char* colon);
     void buildNode(std::string_view line, const char* colon);
+    // The tag and flags of a line that starts with a URL into `added`; returns the value.
+    static std::string_view splitUrlLine(std::string_view line, kzml::NodeRecord& added);
     // Into m_multiline.
     void readMultilineValue(std::string_view marker);
     // Sets the value and its flags of a record not yet stored, or answers
@@ -43,7 +45,7 @@ private:
     void addListItems(uint32_t node, std::string_view items);
     uint32_t newRecord();
     kzml::NodeRecord& record(uint32_t index);
-    void addToCurrentParent(uint32_t node);
+
     // Whether a sibling of the tag is unique. This Abseil build has a string
     // view type of its own, which it hashes fast.
     using TagIndex = absl::flat_hash_map<absl::string_view, bool>;
@@ -71,6 +73,9 @@ private:
         uint64_t tagBits = 0;
         std::unique_ptr<TagIndex> tags;
     };
+    void addToCurrentParent(uint32_t node);
+    [[gnu::noinline]] void addToManySiblings(Parent& parent, uint32_t node);
+
     // The chain from the document down to the record receiving lines at the
     // current depth: back() is the current parent.
     std::vector<Parent> m_parents;

@@ -16,27 +16,64 @@ namespace kzml {
 
 namespace {
 
-// This Abseil build has its own string view type, which it hashes fast.
-absl::string_view key(std::string_view text)
-{
-    return {text.data(), text.size()};
-}
-
 // A node's variables over the ones it received; lookups fall through to
 // the enclosing scopes, which is the same as copying them in. Names and
-// values are views into the table's texts, which outlive the pass.
-struct Scope
+// values are views into the table's texts, which outlive the pass. A
+// block defines a few variables: they are compared one by one, and hashed
+// only when there are many.
+class Scope
 {
-    absl::flat_hash_map<absl::string_view, std::string_view> variables;
-    const Scope* enclosing = nullptr;
+public:
+    explicit Scope(const Scope* enclosing) : m_enclosing(enclosing) {}
+
+    const Scope* enclosing() const { return m_enclosing; }
+
+    const std::string_view* find(std::string_view name) const { return search(*this, name); }
+
+    void set(std::string_view name, std::string_view value)
+    {
+        if (std::string_view* stored = search(*this, name)) {
+            *stored = value;
+            return;
+        }
+        m_variables.emplace_back(name, value);
+        if (m_variables.size() > IndexFrom) {
+            for (size_t i = m_index.size(); i < m_variables.size(); ++i)
+                m_index.emplace(key(m_variables[i].first), i);
+        }
+    }
+
+private:
+    static constexpr size_t IndexFrom = 8;
+
+    // This Abseil build has its own string view type, which it hashes fast.
+    static absl::string_view key(std::string_view text) { return {text.data(), text.size()}; }
+
+    // The stored value of `name` in this scope, for find() and set().
+    template<typename Self>
+    static auto search(Self& self, std::string_view name) -> decltype(&self.m_variables.front().second)
+    {
+        if (!self.m_index.empty()) {
+            const auto it = self.m_index.find(key(name));
+            return it == self.m_index.end() ? nullptr : &self.m_variables[it->second].second;
+        }
+        for (auto& [defined, value] : self.m_variables) {
+            if (defined == name)
+                return &value;
+        }
+        return nullptr;
+    }
+
+    std::vector<std::pair<std::string_view, std::string_view>> m_variables;
+    absl::flat_hash_map<absl::string_view, size_t> m_index;
+    const Scope* m_enclosing;
 };
 
 const std::string_view* lookup(const Scope* scope, std::string_view name)
 {
-    for (; scope; scope = scope->enclosing) {
-        const auto it = scope->variables.find(key(name));
-        if (it != scope->variables.end())
-            return &it->second;
+    for (; scope; scope = scope->enclosing()) {
+        if (const std::string_view* value = scope->find(name))
+            return value;
     }
     return nullptr;
 }
@@ -113,8 +150,8 @@ const Scope* defineVariables(NodeTable& table, uint32_t node, const Scope* recei
     Scope* own = nullptr;
     const auto store = [&](std::string_view name, std::string_view text) {
         if (!own)
-            own = &scopes.emplace_back(Scope{{}, received});
-        own->variables[key(name)] = text;
+            own = &scopes.emplace_back(received);
+        own->set(name, text);
     };
 
     table.forEachChild(node, [&](uint32_t index) {
