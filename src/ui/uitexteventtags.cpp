@@ -18,6 +18,9 @@
 
 namespace {
 
+// Placing: whether positions are asked for; without, the removal does no
+// work for them.
+template <bool Placing>
 class TagRemoval
 {
 public:
@@ -157,7 +160,7 @@ private:
     }
 
     // Whether positions still wait for the byte that places them.
-    bool placing() const { return m_placed < m_positions.size(); }
+    bool placing() const { return Placing && m_placed < m_positions.size(); }
 
     // The piece bytes [from, to) are about to follow the result: positions
     // up to the last of them land at the first at or after them.
@@ -219,5 +222,7 @@ std::string removeTextEventTags(std::string_view piece, std::span<size_t> positi
 {
     if (piece.size() < TextEventOpenTag.size() || piece.find(TextEventOpenTag) == std::string_view::npos)
         return std::string(piece);
-    return TagRemoval(piece, positions).run();
+    if (positions.empty())
+        return TagRemoval<false>(piece, positions).run();
+    return TagRemoval<true>(piece, positions).run();
 }
