@@ -138,6 +138,12 @@ void UIWidget::measureHtmlContent(int& width, int& height)
             child->m_cssWidth.unit = SizeUnit::FitContent;
             child->measureHtmlContent(cw, ch);
             child->m_cssWidth = saved;
+            // Its texts took their own widths for the measure: a child that
+            // does not fit its content gives them its width back.
+            if (saved.unit != SizeUnit::FitContent)
+                for (const UIWidgetPtr& text : child->m_children)
+                    if (text->hasProp(PropTextHorizontalAutoResize) && htmlbox::inheritsText(*text))
+                        text->layOutInheritedText(*child);
             if (child->isFlexContainer() && !child->m_inFlexLayout)
                 child->layoutFlex();
             cw = std::max(cw, child->getWidth());
@@ -249,15 +255,12 @@ void UIWidget::updateHtmlLayout()
         return;
 
     // A text node, or an element that shows its node's text, takes its
-    // parent's width (or its own text's, in a fit-content parent).
+    // parent's width (or its own text's, in a fit-content parent). Wrapped
+    // to another height across the parent, the boxes that fit their
+    // content measure it again.
     if (htmlbox::inheritsText(*this)) {
-        setProp(PropTextVerticalAutoResize, true);
-        const bool fit = parent->m_cssWidth.unit == SizeUnit::FitContent;
-        setProp(PropTextHorizontalAutoResize, fit);
-        const int width = fit ? htmlbox::textSize(*this).width() : parent->getWidth();
-        if (width != getWidth())
-            setWidth(width);
-        updateText();
+        if (layOutInheritedText(*parent) && parent->m_cssWidth.unit != SizeUnit::FitContent)
+            refreshHtmlAutoSize(false);
         return;
     }
 
@@ -321,6 +324,19 @@ void UIWidget::updateHtmlLayout()
     }
     m_cssWidth.dirty = false;
     m_cssHeight.dirty = false;
+}
+
+bool UIWidget::layOutInheritedText(const UIWidget& parent)
+{
+    setProp(PropTextVerticalAutoResize, true);
+    const bool fit = parent.m_cssWidth.unit == SizeUnit::FitContent;
+    setProp(PropTextHorizontalAutoResize, fit);
+    const int width = fit ? htmlbox::textSize(*this).width() : parent.getWidth();
+    if (width != getWidth())
+        setWidth(width);
+    const int height = getHeight();
+    updateText();
+    return getHeight() != height;
 }
 
 void UIWidget::sizeFromReference(UIWidget& reference)

@@ -688,6 +688,9 @@ private:
     void sizeFromReference(UIWidget& reference);
     // Applies a measured extent, puts the size's unit back and records it.
     void settleMeasuredSize(bool isWidth, SizeUnit unit, int extent);
+    // A text across its parent's width, or its own in a fit-content
+    // parent; true when it wrapped to another height.
+    bool layOutInheritedText(const UIWidget& parent);
     void containerChanged();
     void itemChanged();
     // What a flex layout of this container reads, hashed.

@@ -624,15 +624,26 @@ TEST_F(HtmlTextLayoutTest, TextTakesItsOwnWidthInAFitContentParentElseTheParents
     EXPECT_EQ(filling["p"]->getFirstChild()->getWidth(), 100);
 }
 
-TEST_F(HtmlTextLayoutTest, TextWrapsAgainInAParentARuleWidens)
+// Blocks of auto height take the height of their text as wrapped in their
+// width, at the first layout and after a rule changes the width.
+TEST_F(HtmlTextLayoutTest, AutoHeightsFollowTheirWrappedText)
 {
-    const htmllayouttest::Document document = htmllayouttest::build(R"(<div id="p" style="width:20px">abcd efgh</div>)");
-    const UIWidgetPtr text = document["p"]->getFirstChild();
+    const htmllayouttest::Document document = htmllayouttest::build(
+        R"(<div id="p" style="width:20px; padding:1"><div id="a" style="padding:1">abcd efgh</div><div id="b">ijkl</div></div>)");
+    const UIWidgetPtr text = document["a"]->getFirstChild();
     ASSERT_TRUE(text);
-    ASSERT_EQ(text->getSize(), Size(20, 20)) << "two lines of four glyphs";
+    const auto heights = [&] {
+        return fmt::format("{} {} {} {}", document["p"]->getHeight(), document["a"]->getHeight(), text->getHeight(),
+                           document["b"]->getHeight());
+    };
+    EXPECT_EQ(heights(), "34 22 20 10") << "two lines of four glyphs in a, one in b";
     restyle(document["p"], {{"width", "100px"}});
     htmllayouttest::flush();
-    EXPECT_EQ(text->getSize(), Size(100, 10));
+    EXPECT_EQ(heights(), "24 12 10 10");
+    EXPECT_EQ(text->getWidth(), 100) << "the text takes its parent's new width";
+    restyle(document["p"], {{"width", "12px"}});
+    htmllayouttest::flush();
+    EXPECT_EQ(heights(), "64 42 40 20") << "four lines of two glyphs in a, two in b";
 }
 
 }
