@@ -64,6 +64,11 @@ void KZMLParser::parse()
         }
         processLine({lineStart, static_cast<size_t>(scan.end - lineStart)}, scan.colon);
     } while (!m_atEnd);
+    // A file of long lines needs far fewer records than room was made for,
+    // and the records live as long as a node not yet made from them.
+    std::vector<kzml::NodeRecord>& records = m_table->records;
+    if (records.capacity() > 2 * records.size() + 64)
+        records.shrink_to_fit();
 
     kzml::resolveVariables(*m_table, m_doc->globals());
     m_doc->adoptRecords(std::move(m_table), root);

@@ -34,14 +34,14 @@ private:
     int lineDepth(std::string_view line, bool multiline);
     // `colon` is the line's first colon, or null.
     void processLine(std::string_view line, const char* colon);
-    void buildNode(std::string_view line, const char* colon);
+    inline void buildNode(std::string_view line, const char* colon);
     // The tag and flags of a line that starts with a URL into `added`; returns the value.
     static std::string_view splitUrlLine(std::string_view line, kzml::NodeRecord& added);
     // Into m_multiline.
     void readMultilineValue(std::string_view marker);
     // Sets the value and its flags of a record not yet stored, or answers
     // that it is a list ("[a, b]"), whose items addListItems() stores.
-    bool setValue(kzml::NodeRecord& node, std::string_view value);
+    inline bool setValue(kzml::NodeRecord& node, std::string_view value);
     void addListItems(uint32_t node, std::string_view items);
     uint32_t newRecord();
     kzml::NodeRecord& record(uint32_t index);
@@ -73,7 +73,8 @@ private:
         uint64_t tagBits = 0;
         std::unique_ptr<TagIndex> tags;
     };
-    void addToCurrentParent(uint32_t node);
+    // Inline: the parse of a line is one stretch of code.
+    inline void addToCurrentParent(uint32_t node);
     [[gnu::noinline]] void addToManySiblings(Parent& parent, uint32_t node);
 
     // The chain from the document down to the record receiving lines at the
