@@ -137,12 +137,12 @@ void KZMLParser::processLine(std::string_view rawLine, const char* colon)
 
     const int depth = static_cast<int>(std::min<size_t>(blanks / 2, INT_MAX));
     if (depth == m_currentDepth + 1) {
-        m_parents.push_back({m_previousNode, 0, nullptr});
+        // Filled in place, like a record (see buildNode).
+        Parent& parent = m_parents.emplace_back();
+        parent.record = m_previousNode;
         // A node that took an older sibling's entries has children already.
         if (m_previousNode != kzml::NodeRecord::None) {
-            m_table->forEachChild(m_previousNode, [&](uint32_t child) {
-                m_parents.back().tagBits |= tagBit(record(child).tag);
-            });
+            m_table->forEachChild(m_previousNode, [&](uint32_t child) { parent.tagBits |= tagBit(record(child).tag); });
         }
     } else if (depth < m_currentDepth) {
         m_parents.resize(m_parents.size() - static_cast<size_t>(m_currentDepth - depth));
@@ -187,19 +187,26 @@ void KZMLParser::buildNode(std::string_view line, const char* colon)
     // The line comes trimmed of white space at both ends, and not empty;
     // white space holds no colon, so the line's first one is this one.
     const char* const end = line.data() + line.size();
-    kzml::NodeRecord added;
-    added.line = m_currentLine;
+    const int nodeLine = m_currentLine;
+    std::string_view tag;
     std::string_view value;
+    bool unique = false;
     if (isUrl(line)) [[unlikely]] {
-        value = splitUrlLine(line, added);
+        // Returned, not written through references: values whose address
+        // is taken live in memory, and the record's copy of them would
+        // wait for their stores.
+        const SplitLine split = splitUrlLine(line);
+        tag = split.tag;
+        value = split.value;
+        unique = split.unique;
     } else {
-        added.unique = colon != nullptr;
+        unique = colon != nullptr;
         if (line.front() == '-')
             value = trimmedFront(line.data() + 1, end);
         else if (!colon)
-            added.tag = line;
+            tag = line;
         else {
-            added.tag = trimmedBack(line.data(), colon);
+            tag = trimmedBack(line.data(), colon);
             value = trimmedFront(colon + 1, end);
         }
     }
@@ -207,46 +214,41 @@ void KZMLParser::buildNode(std::string_view line, const char* colon)
         readMultilineValue(value);
         value = m_table->keep(m_multiline);
     }
-    const bool list = setValue(added, value);
 
+    // Filled where it is stored: a record built aside and copied in is
+    // read back in wider pieces than it was written, which stalls.
     std::vector<kzml::NodeRecord>& records = m_table->records;
     const auto node = static_cast<uint32_t>(records.size());
-    records.push_back(added);
-    if (list) [[unlikely]]
+    kzml::NodeRecord& added = records.emplace_back();
+    added.tag = tag;
+    added.line = nodeLine;
+    added.unique = unique;
+    if (setValue(added, value)) [[unlikely]]
         addListItems(node, value.substr(1, value.size() - 2));
 
     const uint32_t parent = m_parents.back().record;
     if (parent == kzml::NodeRecord::None)
-        fail(fmt::format("orphaned node detected (indentation error?): '{}'", added.tag), m_currentLine);
-    if (added.tag.starts_with('&')) {
+        fail(fmt::format("orphaned node detected (indentation error?): '{}'", tag), m_currentLine);
+    if (tag.starts_with('&')) {
         markParentsForVariables();
         record(parent).definesVariables = true;
     }
-    addToCurrentParent(node);
+    addToCurrentParent(node, tag);
     m_previousNode = node;
 }
 
-std::string_view KZMLParser::splitUrlLine(std::string_view line, kzml::NodeRecord& added)
+KZMLParser::SplitLine KZMLParser::splitUrlLine(std::string_view line)
 {
-    std::string_view value;
-    if (line.back() == ':') {
-        added.tag = kzml::trimmed(line.substr(0, line.size() - 1));
-        added.unique = true;
-        return value;
-    }
+    if (line.back() == ':')
+        return {kzml::trimmed(line.substr(0, line.size() - 1)), {}, true};
     // The colon of the scheme is no separator.
     const size_t from = line.find("://") + 3;
     size_t separator = line.find(": ", from);
     if (separator == std::string_view::npos)
         separator = line.find(":\t", from);
-    added.unique = separator != std::string_view::npos;
-    if (!added.unique) {
-        added.tag = line;
-    } else {
-        added.tag = kzml::trimmed(line.substr(0, separator));
-        value = kzml::trimmed(line.substr(separator + 1));
-    }
-    return value;
+    if (separator == std::string_view::npos)
+        return {line, {}, false};
+    return {kzml::trimmed(line.substr(0, separator)), kzml::trimmed(line.substr(separator + 1)), true};
 }
 
 uint32_t KZMLParser::newRecord()
@@ -286,14 +288,14 @@ uint64_t KZMLParser::tagBit(std::string_view tag)
     return uint64_t{1} << ((tag.size() * 7 + first + last * 3) & 63);
 }
 
-void KZMLParser::addToCurrentParent(uint32_t node)
+void KZMLParser::addToCurrentParent(uint32_t node, std::string_view tag)
 {
     // The common case inline: few siblings and no shared tag bit.
     constexpr size_t IndexFrom = 16;
     Parent& parent = m_parents.back();
     if (!parent.tags && record(parent.record).childCount < IndexFrom) {
         // No sibling can share a tag whose bit is clear.
-        const uint64_t bit = tagBit(record(node).tag);
+        const uint64_t bit = tagBit(tag);
         if (parent.tagBits & bit)
             addChild(parent.record, node);
         else

@@ -35,8 +35,14 @@ private:
     // `colon` is the line's first colon, or null.
     void processLine(std::string_view line, const char* colon);
     inline void buildNode(std::string_view line, const char* colon);
-    // The tag and flags of a line that starts with a URL into `added`; returns the value.
-    static std::string_view splitUrlLine(std::string_view line, kzml::NodeRecord& added);
+    struct SplitLine
+    {
+        std::string_view tag;
+        std::string_view value;
+        bool unique;
+    };
+    // A line that starts with a URL: the scheme's colon is no separator.
+    static SplitLine splitUrlLine(std::string_view line);
     // Into m_multiline.
     void readMultilineValue(std::string_view marker);
     // Sets the value and its flags of a record not yet stored, or answers
@@ -74,7 +80,7 @@ private:
         std::unique_ptr<TagIndex> tags;
     };
     // Inline: the parse of a line is one stretch of code.
-    inline void addToCurrentParent(uint32_t node);
+    inline void addToCurrentParent(uint32_t node, std::string_view tag);
     [[gnu::noinline]] void addToManySiblings(Parent& parent, uint32_t node);
 
     // The chain from the document down to the record receiving lines at the
