@@ -30,16 +30,19 @@ struct NodeRecord
     uint32_t childCount = 0;
     // 0 for a list item, which has no source.
     int32_t line = 0;
-    bool unique = false;
-    bool null = false;
+    // Flags of one bit each keep a record at 56 bytes.
+    bool unique : 1 = false;
+    bool null : 1 = false;
     // The value is a "$name" reference (until it is resolved).
-    bool reference = false;
+    bool reference : 1 = false;
     // A child defines a variable or holds a reference, here or deeper: the
     // variable pass visits this record.
-    bool holdsVariables = false;
+    bool holdsVariables : 1 = false;
     // A child's tag names a variable ("&name"): the pass reads definitions.
-    bool definesVariables = false;
+    bool definesVariables : 1 = false;
 };
+
+static_assert(sizeof(NodeRecord) <= 56);
 
 struct NodeTable
 {
