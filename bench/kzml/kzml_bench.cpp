@@ -156,7 +156,9 @@ void BM_DropKzuiDocument(benchmark::State& state)
         doc.reset();
     }
 }
-BENCHMARK(BM_DropKzuiDocument)->Unit(benchmark::kMicrosecond);
+// A fixed count: the untimed parse of each round takes a hundred times the
+// drop, so rounds chosen to fill the minimum time would run for minutes.
+BENCHMARK(BM_DropKzuiDocument)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 void BM_EmitKzuiDocument(benchmark::State& state)
 {
