@@ -2,7 +2,8 @@
 -- /modules/sample_page (where it reads a module's pages) into a holder
 -- beside the text sample. A card shows a title and swatches, the last one
 -- a fragment the module appends; a panel under it shows a flex row, a
--- small table and a box placed by its offsets.
+-- small table and a box placed by its offsets; a last panel a row that
+-- wraps and a row whose items shrink.
 
 local FONT = "/sample_text/DejaVuSans.ttf"
 
@@ -23,7 +24,7 @@ function init()
   holder:setRect({ x = 345, y = 286, width = 105, height = 194 })
   holder:setPhantom(true)
   documentId = g_html.load("sample_page", "page.html", holder)
-  -- The document's root widget is its last top-level element, the panel.
+  -- The document's root widget is its last top-level element, the last panel.
   local card = documentId ~= 0 and holder:getFirstChild()
   local swatches = card and card:querySelector(".swatches")
   if not swatches or not swatches:append('<div class="swatch blue"></div>') then

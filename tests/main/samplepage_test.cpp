@@ -14,7 +14,8 @@
 // data/modules/sample_page/page.html and its linked sheet, in its holder at
 // (345, 286): the card of a title and three swatches, the blue one a
 // fragment the module appends, and under the card's right end a panel whose
-// boxes the flex, table and absolute layouts place.
+// boxes the flex, table and absolute layouts place, and under that a panel
+// of a row that wraps and a row that shrinks its items.
 
 namespace {
 
@@ -60,6 +61,18 @@ const Box PanelBoxes[] = {
     // The badge 4, 40 into the panel; its dot 30, 9 into the badge.
     {"badge", 396, 384, 48, 28, Pink, 10 * 10},
     {"dot", 426, 393, 10, 10, Dot},
+};
+
+// The last panel follows the first 4 down: (392, 420), 56 x 38.
+const Box LowerBoxes[] = {
+    // Tiles of 20 x 8, 4 apart, at (396, 424) in a row 48 wide: two fit on
+    // a line, the third wraps 2 below it.
+    {"first tile", 396, 424, 20, 8, Orange},
+    {"second tile", 420, 424, 20, 8, Teal},
+    {"wrapped tile", 396, 434, 20, 8, Violet},
+    // Two items of 30 in a row of 48 at (396, 446): each shrinks by 6.
+    {"first shrunk item", 396, 446, 24, 8, Yellow},
+    {"second shrunk item", 420, 446, 24, 8, Sand},
 };
 
 // Solid but for its outermost pixels (and for what it holds), and the
@@ -120,6 +133,8 @@ TEST(SamplePage, ShowsItsCardAndPanelAsTheSheetLaysThemOut)
     EXPECT_TRUE(waitFor([&] { return near(window.pixel(dot.x + dot.width / 2, dot.y + dot.height / 2), Dot, 12); }))
         << client.output();
     for (const Box& box : PanelBoxes)
+        expectBox(window, box);
+    for (const Box& box : LowerBoxes)
         expectBox(window, box);
     // The panel's own colour along its edges, and the window's between it
     // and the sample window and the edit fields.
