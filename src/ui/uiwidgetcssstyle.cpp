@@ -77,16 +77,6 @@ namespace
         return stdext::tolower(stdext::trimmed(node->value()));
     }
 
-    int gapNumber(const std::string& value)
-    {
-        const std::string text = stdext::trimmed(value);
-        if (text.empty() || stdext::tolower(text) == "normal")
-            return 0;
-        if (text.size() > 2 && text.ends_with("px"))
-            return static_cast<int>(stdext::to_number(std::string_view(text).substr(0, text.size() - 2)));
-        return static_cast<int>(stdext::to_number(text));
-    }
-
     float flexFactor(const KZMLNodePtr& node)
     {
         const std::string& text = node->value();
@@ -201,12 +191,13 @@ void uistylekeys::registerCssStyleKeys(UIStyleKeyRegistry& registry)
         w.setAlignContent(lookUp(lowered(n), AlignContentWords, AlignContent::Stretch));
     });
     add("align-self", [](UIWidget& w, Node n) { w.setAlignSelf(lookUp(lowered(n), AlignSelfWords, AlignSelf::Stretch)); });
+    // The lenient number reader reads "normal" as 0 and skips a "px" suffix.
     add("gap", [](UIWidget& w, Node n) {
-        const int gap = gapNumber(n->value());
+        const int gap = number(n);
         w.setGap(gap, gap);
     });
-    add("row-gap", [](UIWidget& w, Node n) { w.setRowGap(gapNumber(n->value())); });
-    add("column-gap", [](UIWidget& w, Node n) { w.setColumnGap(gapNumber(n->value())); });
+    add("row-gap", [](UIWidget& w, Node n) { w.setRowGap(number(n)); });
+    add("column-gap", [](UIWidget& w, Node n) { w.setColumnGap(number(n)); });
     add("flex", [](UIWidget& w, Node n) { w.applyFlexShorthand(n->value()); });
     add("flex-grow", [](UIWidget& w, Node n) { w.setFlexGrow(flexFactor(n)); });
     add("flex-shrink", [](UIWidget& w, Node n) { w.setFlexShrink(flexFactor(n)); });
