@@ -17,6 +17,25 @@ namespace
         return w.getPositionType() == PositionType::Absolute || w.getPositionType() == PositionType::Relative;
     }
 
+    // The CSS inset of an edge; an unset one for the centre lines.
+    const Inset& insetOf(const UIWidget& w, Fw::AnchorEdge edge)
+    {
+        static constexpr Inset Unset{};
+        switch (edge) {
+            case Fw::AnchorTop: return w.getInsetTop();
+            case Fw::AnchorBottom: return w.getInsetBottom();
+            case Fw::AnchorLeft: return w.getInsetLeft();
+            case Fw::AnchorRight: return w.getInsetRight();
+            default: return Unset;
+        }
+    }
+
+    // Adjoining margins of two blocks collapse into the larger.
+    int collapseMargins(int own, int other)
+    {
+        return own > 0 && other > 0 ? std::max(own, other) : own + other;
+    }
+
     // An inset as a number of pixels: an absolute box's offsets were
     // solved by its box sizing, a relative one's are the inset itself.
     int insetNumber(const UIWidget& w, Fw::AnchorEdge edge)
@@ -31,13 +50,7 @@ namespace
                 default: return 0;
             }
         }
-        switch (edge) {
-            case Fw::AnchorTop: return w.getInsetTop().value;
-            case Fw::AnchorBottom: return w.getInsetBottom().value;
-            case Fw::AnchorLeft: return w.getInsetLeft().value;
-            case Fw::AnchorRight: return w.getInsetRight().value;
-            default: return 0;
-        }
+        return insetOf(w, edge).value;
     }
 
     int lineHeight(const UIWidget& w)
@@ -120,10 +133,7 @@ int anchorhtml::topOffset(const UIWidget& widget, const UIWidget& hooked, bool h
         } else if (widget.getFloat() != FloatType::None) {
             offset -= hooked.getMarginTop();
         } else if (hooked.getDisplay() == DisplayType::Block) {
-            // Adjoining margins of two blocks collapse into the larger.
-            const int above = hooked.getMarginBottom();
-            offset = widget.getMarginTop() > 0 && above > 0 ? std::max(widget.getMarginTop(), above)
-                                                            : widget.getMarginTop() + above;
+            offset = collapseMargins(widget.getMarginTop(), hooked.getMarginBottom());
         }
         // A relatively moved sibling is followed as if it had not moved.
         if (hooked.getPositionType() == PositionType::Relative)
@@ -150,8 +160,7 @@ int anchorhtml::bottomOffset(const UIWidget& widget, const UIWidget& hooked, boo
         } else if (widget.getDisplay() == DisplayType::Inline) {
             offset = 0;
         } else if (hooked.getDisplay() == DisplayType::Block) {
-            const int below = hooked.getMarginTop();
-            offset = offset > 0 && below > 0 ? std::max(offset, below) : offset + below;
+            offset = collapseMargins(offset, hooked.getMarginTop());
         }
         if (hooked.getPositionType() == PositionType::Relative)
             offset += insetNumber(hooked, Fw::AnchorBottom);
@@ -168,11 +177,5 @@ int anchorhtml::bottomOffset(const UIWidget& widget, const UIWidget& hooked, boo
 
 bool anchorhtml::usesContainingBlock(const UIWidget& widget, Fw::AnchorEdge edge)
 {
-    switch (edge) {
-        case Fw::AnchorTop: return widget.getInsetTop().isSet();
-        case Fw::AnchorBottom: return widget.getInsetBottom().isSet();
-        case Fw::AnchorLeft: return widget.getInsetLeft().isSet();
-        case Fw::AnchorRight: return widget.getInsetRight().isSet();
-        default: return false;
-    }
+    return insetOf(widget, edge).isSet();
 }
