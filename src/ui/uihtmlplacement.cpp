@@ -43,7 +43,7 @@ namespace
 
     bool isTableFamily(DisplayType display)
     {
-        return display >= DisplayType::Table && display <= DisplayType::TableCaption;
+        return display == DisplayType::Table || cssbox::isTablePart(display);
     }
 
     std::string nodeStyle(const UIWidget& widget, const std::string& property)
@@ -62,15 +62,18 @@ namespace
         return value;
     }
 
-    int getTableTextAlign(const std::string& value)
+    // The cell's edge a "text-align" value hangs the content on.
+    Fw::AnchorEdge tableHorizontalEdge(const std::string& value)
     {
-        return value == "right" ? Fw::AlignRight : value == "center" ? Fw::AlignCenter : Fw::AlignLeft;
+        return value == "right" ? AnchorRight : value == "center" ? AnchorHorizontalCenter : AnchorLeft;
     }
 
-    // 1 middle, 2 bottom, 0 top.
-    int getTableVerticalAlign(const std::string& value)
+    // The cell's edge a "vertical-align" value hangs the content on.
+    Fw::AnchorEdge tableVerticalEdge(const std::string& value)
     {
-        return value == "middle" || value == "center" ? 1 : value == "bottom" ? 2 : 0;
+        if (value == "middle" || value == "center")
+            return AnchorVerticalCenter;
+        return value == "bottom" ? AnchorBottom : AnchorTop;
     }
 
     FlowContext computeFlowContext(const UIWidget& widget, FloatType side)
@@ -321,12 +324,8 @@ void UIWidget::updateHtmlPlacement()
 
     const DisplayType parentDisplay = parent->getDisplay();
     if (parentDisplay == DisplayType::TableCell) {
-        const int horizontal = getTableTextAlign(getTableStyle(*this, "text-align"));
-        const int vertical = getTableVerticalAlign(getTableStyle(*this, "vertical-align"));
-        anchors.toParent(horizontal == Fw::AlignCenter ? AnchorHorizontalCenter
-                         : horizontal == Fw::AlignRight ? AnchorRight
-                                                        : AnchorLeft);
-        anchors.toParent(vertical == 1 ? AnchorVerticalCenter : vertical == 2 ? AnchorBottom : AnchorTop);
+        anchors.toParent(tableHorizontalEdge(getTableStyle(*this, "text-align")));
+        anchors.toParent(tableVerticalEdge(getTableStyle(*this, "vertical-align")));
         return;
     }
 
