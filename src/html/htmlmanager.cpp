@@ -37,7 +37,7 @@ uint32_t HtmlManager::load(const std::string& moduleName, const std::string& fil
 
     const uint32_t id = ++m_lastDocumentId;
     m_documents[id] = document;
-    processDocument(*document, parent, moduleName, id);
+    processDocument(*document, parent, id);
     return id;
 }
 
@@ -47,9 +47,9 @@ HtmlDocument* HtmlManager::getDocument(uint32_t id)
     return it == m_documents.end() ? nullptr : it->second.get();
 }
 
-HtmlManager::WidgetPtr HtmlManager::processDocument(HtmlDocument& document, const WidgetPtr& parent,
-                                                    const std::string& moduleName, uint32_t id)
+HtmlManager::WidgetPtr HtmlManager::processDocument(HtmlDocument& document, const WidgetPtr& parent, uint32_t id)
 {
+    const std::string& moduleName = document.moduleName;
     const std::string base = moduleBase(moduleName);
     std::string scriptText;
     std::string scriptHtml;
@@ -141,14 +141,13 @@ HtmlManager::WidgetPtr HtmlManager::createWidgetFromHTML(const std::string& html
         return nullptr;
     // The stored record stays as it was: this copy's sheets and radio
     // groups serve this fragment only.
-    const std::shared_ptr<HtmlDocument> stored = it->second;
-    HtmlDocument copy = *stored;
+    HtmlDocument copy = *it->second;
 
     std::string text = stdext::trimmed(html);
     if (!text.starts_with("<html>"))
         text = "<html>" + text + "</html>";
     copy.fragment = html::parse(text);
-    return processDocument(copy, parent, stored->moduleName, id);
+    return processDocument(copy, parent, id);
 }
 
 void HtmlManager::destroy(uint32_t id)

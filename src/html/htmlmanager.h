@@ -54,8 +54,7 @@ public:
                                    const std::string& property, const std::string& value);
 
 private:
-    WidgetPtr processDocument(HtmlDocument& document, const WidgetPtr& parent, const std::string& moduleName,
-                              uint32_t id);
+    WidgetPtr processDocument(HtmlDocument& document, const WidgetPtr& parent, uint32_t id);
     WidgetPtr buildWidget(const NodePtr& node, const WidgetPtr& parent, std::vector<WidgetPtr>& created,
                           uint32_t id, const std::string& moduleName);
     bool shouldBuildWidget(const NodePtr& node, const WidgetPtr& parent, const std::string& moduleName);
