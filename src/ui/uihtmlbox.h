@@ -1,6 +1,5 @@
 #pragma once
 
-#include "stdext/geometry.h"
 #include "ui/uicss.h"
 
 class UIWidget;
@@ -26,8 +25,4 @@ namespace htmlbox
 
     int measureContentWidth(UIWidget& widget);
     int measureContentHeight(UIWidget& widget);
-
-    // The widget's text and the size it was laid out to.
-    bool hasText(const UIWidget& widget);
-    Size textSize(const UIWidget& widget);
 }

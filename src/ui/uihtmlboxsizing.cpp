@@ -28,16 +28,6 @@ void htmlbox::markDirty(CssSize& size)
     size.generation = 0;
 }
 
-bool htmlbox::hasText(const UIWidget& widget)
-{
-    return !widget.getText().empty();
-}
-
-Size htmlbox::textSize(const UIWidget& widget)
-{
-    return widget.getTextSize();
-}
-
 bool htmlbox::inheritsText(const UIWidget& widget)
 {
     const HtmlNodeAccess& access = htmlNodeAccess();
@@ -149,7 +139,7 @@ void UIWidget::measureHtmlContent(int& width, int& height)
             cw = std::max(cw, child->getWidth());
             ch = std::max(ch, child->getHeight());
         } else {
-            const Size text = htmlbox::textSize(*child);
+            const Size text = child->getTextSize();
             cw = text.width();
             ch = text.height();
         }
@@ -331,7 +321,7 @@ bool UIWidget::layOutInheritedText(const UIWidget& parent)
     setProp(PropTextVerticalAutoResize, true);
     const bool fit = parent.m_cssWidth.unit == SizeUnit::FitContent;
     setProp(PropTextHorizontalAutoResize, fit);
-    const int width = fit ? htmlbox::textSize(*this).width() : parent.getWidth();
+    const int width = fit ? getTextSize().width() : parent.getWidth();
     if (width != getWidth())
         setWidth(width);
     const int height = getHeight();
@@ -398,8 +388,8 @@ void UIWidget::sizeFromReference(UIWidget& reference)
 void UIWidget::settleMeasuredSize(bool isWidth, SizeUnit unit, int extent)
 {
     const int paddings = isWidth ? m_paddingLeft + m_paddingRight : m_paddingTop + m_paddingBottom;
-    if (extent < 1 && htmlbox::hasText(*this)) {
-        const Size text = htmlbox::textSize(*this);
+    if (extent < 1 && !m_text.empty()) {
+        const Size text = getTextSize();
         extent = std::max(0, (isWidth ? text.width() : text.height()) + paddings);
     }
     // A pixel of difference is left alone: no flicker between neighbours.
