@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/logger.h"
 #include "lua/luacalls.h"
@@ -14,10 +15,21 @@ namespace
 {
     constexpr float FlexEpsilon = 1e-6f;
 
-    // The number of a size text; the lenient reader skips the unit suffix.
-    int sizeNumber(std::string_view text)
+    // A size text trimmed and lower-cased, its unit and its number (the
+    // lenient reader skips the unit suffix).
+    struct SizeText
     {
-        return static_cast<int>(stdext::to_number(text));
+        std::string normalised;
+        SizeUnit unit;
+        int number;
+    };
+
+    SizeText readSize(std::string_view text)
+    {
+        std::string normalised = stdext::tolower(stdext::trimmed(text));
+        const SizeUnit unit = cssbox::parseSizeUnit(normalised);
+        const int number = static_cast<int>(stdext::to_number(normalised));
+        return {std::move(normalised), unit, number};
     }
 
     // Whole text as a float; false when anything is left over.
@@ -107,19 +119,16 @@ void UIWidget::refitCssSizesToPaddings(int horizontal, int vertical)
 
 void UIWidget::applyCssSize(bool isWidth, std::string_view text)
 {
-    const std::string normalised = stdext::tolower(stdext::trimmed(text));
-    const SizeUnit unit = cssbox::parseSizeUnit(normalised);
-    setCssSize(isWidth, unit, sizeNumber(normalised));
+    const SizeText size = readSize(text);
+    setCssSize(isWidth, size.unit, size.number);
     if (m_htmlNode)
-        htmlNodeAccess().setDeclaredStyle(*m_htmlNode, isWidth ? "width" : "height", normalised);
+        htmlNodeAccess().setDeclaredStyle(*m_htmlNode, isWidth ? "width" : "height", size.normalised);
 }
 
 void UIWidget::setLineHeight(std::string_view text)
 {
-    const std::string normalised = stdext::tolower(stdext::trimmed(text));
-    const SizeUnit unit = cssbox::parseSizeUnit(normalised);
-    const int number = sizeNumber(normalised);
-    m_cssLineHeight = {unit, number, number, 0, true};
+    const SizeText size = readSize(text);
+    m_cssLineHeight = {size.unit, size.number, size.number, 0, true};
 }
 
 void UIWidget::setInset(std::string_view name, std::string_view text)
@@ -131,9 +140,8 @@ void UIWidget::setInset(std::string_view name, std::string_view text)
                                       : nullptr;
     if (!inset)
         return;
-    const std::string normalised = stdext::tolower(stdext::trimmed(text));
-    const SizeUnit unit = cssbox::parseSizeUnit(normalised);
-    *inset = {unit, sizeNumber(normalised)};
+    const SizeText size = readSize(text);
+    *inset = {size.unit, size.number};
 }
 
 void UIWidget::setDisplay(DisplayType display)
