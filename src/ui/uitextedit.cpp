@@ -266,11 +266,6 @@ void UITextEdit::rebuildDisplayedText()
     m_displayToText[static_cast<size_t>(shownLength)] = j;
 }
 
-void UITextEdit::onTextChange(const std::string& text, const std::string& oldText)
-{
-    UIWidget::onTextChange(text, oldText);
-}
-
 void UITextEdit::onTextAreaUpdate(const Point& virtualOffset, const Size& virtualSize, const Size& totalSize)
 {
     if (g_lua.isInitialized())

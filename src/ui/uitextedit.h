@@ -142,7 +142,6 @@ protected:
     void onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode) override;
     void onGeometryChange(const Rect& oldRect, const Rect& newRect) override;
     void onFocusChange(bool focused, Fw::FocusReason reason) override;
-    void onTextChange(const std::string& text, const std::string& oldText) override;
     // After each layout that moved the scroll, the area or the total size.
     virtual void onTextAreaUpdate(const Point& virtualOffset, const Size& virtualSize, const Size& totalSize);
 
