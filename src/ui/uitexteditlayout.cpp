@@ -145,10 +145,7 @@ void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
     }
 
     // Where the cursor stands in those coordinates.
-    const int cursorDisplayed = std::min(placed, m_textToDisplay.empty()
-                                                      ? 0
-                                                      : m_textToDisplay[static_cast<size_t>(std::clamp(
-                                                            m_cursorPos, 0, static_cast<int>(m_textToDisplay.size()) - 1))]);
+    const int cursorDisplayed = std::min(placed, displayedCursorPos());
     const int cursorLine = lineOf(lines, cursorDisplayed);
     const LineBox& cursorBox = boxes[static_cast<size_t>(cursorLine)];
     int cursorX = cursorBox.left;
