@@ -164,8 +164,9 @@ private:
     // The displayed text's lines, each ending at a "\n" or the end.
     std::vector<Line> splitLines() const;
     static int lineOf(const std::vector<Line>& lines, int displayed);
-    // The boxes of the lines from the glyph records' screen rectangles.
-    std::vector<LineBox> screenLineBoxes(const std::vector<Line>& lines, bool forHitTest) const;
+    // The boxes of the lines from the glyph records' screen rectangles, for
+    // hit tests: a line without glyphs stands below the one before.
+    std::vector<LineBox> screenLineBoxes(const std::vector<Line>& lines) const;
     int textPosOfDisplayed(int displayed) const;
     // Where a displayed byte's glyph stands on screen, unclipped (scrolled
     // out of the area too); invalid past the laid-out text.

@@ -245,7 +245,7 @@ void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
     repaint();
 }
 
-std::vector<UITextEdit::LineBox> UITextEdit::screenLineBoxes(const std::vector<Line>& lines, bool forHitTest) const
+std::vector<UITextEdit::LineBox> UITextEdit::screenLineBoxes(const std::vector<Line>& lines) const
 {
     const BitmapFontPtr& font = getBitmapFont();
     const int lineHeight = font ? font->getGlyphHeight() : 0;
@@ -267,18 +267,16 @@ std::vector<UITextEdit::LineBox> UITextEdit::screenLineBoxes(const std::vector<L
         }
         if (!box.hasGlyphs) {
             box.left = box.right = m_drawArea.left();
-            if (forHitTest) {
-                if (i == 0) {
-                    box.top = m_drawArea.top() - m_textVirtualOffset.y;
-                } else {
-                    int previousBottom = boxes.back().bottom;
-                    if (previousBottom < 1)
-                        previousBottom = (lineHeight + spacingY) * static_cast<int>(i - 1) + m_drawArea.top() -
-                                         m_textVirtualOffset.y;
-                    box.top = previousBottom + spacingY;
-                }
-                box.bottom = box.top + lineHeight;
+            if (i == 0) {
+                box.top = m_drawArea.top() - m_textVirtualOffset.y;
+            } else {
+                int previousBottom = boxes.back().bottom;
+                if (previousBottom < 1)
+                    previousBottom =
+                        (lineHeight + spacingY) * static_cast<int>(i - 1) + m_drawArea.top() - m_textVirtualOffset.y;
+                box.top = previousBottom + spacingY;
             }
+            box.bottom = box.top + lineHeight;
         }
         boxes.push_back(box);
     }
@@ -291,7 +289,7 @@ int UITextEdit::getTextPos(const Point& point)
     if (m_displayedText.empty())
         return 0;
     const std::vector<Line> lines = splitLines();
-    const std::vector<LineBox> boxes = screenLineBoxes(lines, true);
+    const std::vector<LineBox> boxes = screenLineBoxes(lines);
     if (point.y < boxes.front().top)
         return 0;
     if (point.y > boxes.back().bottom)
