@@ -202,7 +202,6 @@ private:
     std::vector<Rect> m_selectionRects;
     std::string m_displayedText;
     std::vector<Point> m_editGlyphPositions;
-    Size m_editTextSize;
     std::string m_placeholder;
     Color m_placeholderColor{160, 160, 160, 255};
     int m_placeholderAlign{Fw::AlignLeftCenter};

@@ -73,8 +73,8 @@ void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
     const std::string& shown = m_displayedText;
     const int shownLength = static_cast<int>(shown.size());
     const int align = getTextAlign();
-    font->calculateGlyphsPositions(shown, align, m_editGlyphPositions, &m_editTextSize);
-    const Size textSize = m_editTextSize;
+    Size textSize;
+    font->calculateGlyphsPositions(shown, align, m_editGlyphPositions, &textSize);
 
     if (hasProp(PropTextHorizontalAutoResize | PropTextVerticalAutoResize)) {
         const Rect& rect = getRect();
