@@ -146,7 +146,6 @@ void UITextEdit::drawCursor(int count)
             box.top = std::min(box.top, top);
             box.bottom = std::max(box.bottom, top + lineHeight);
             box.left = std::min(box.left, screen.left());
-            box.right = std::max(box.right, screen.right());
             box.hasGlyphs = true;
         }
     }

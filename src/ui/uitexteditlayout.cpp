@@ -122,26 +122,21 @@ void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
             box.top = box.top == INT_MIN ? at.y : std::min(box.top, at.y);
             box.bottom = std::max(box.bottom, at.y + size.height() - 1);
             box.left = std::min(box.left, at.x);
-            box.right = std::max(box.right, at.x + size.width() - 1);
             box.hasGlyphs = true;
         }
     }
     for (size_t i = 0; i < boxes.size(); ++i) {
         LineBox& box = boxes[i];
-        if (box.hasGlyphs) {
-            if (box.bottom == INT_MIN)
-                box.bottom = box.top + lineHeight;
-        } else if (i == 0) {
+        if (box.hasGlyphs)
+            continue;
+        if (i == 0) {
             box.top = 0;
             box.bottom = lineHeight;
         } else {
             box.top = boxes[i - 1].bottom + spacing.height();
             box.bottom = box.top + lineHeight;
         }
-        if (box.left == INT_MAX)
-            box.left = 0;
-        if (box.right == INT_MIN)
-            box.right = box.left;
+        box.left = 0;
     }
 
     // Where the cursor stands in those coordinates.
