@@ -2,7 +2,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/clock.h"
 #include "graphics/bitmapfont.h"
 #include "ui/uitextedit.h"
 

@@ -4,7 +4,6 @@
 #include <random>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "ui/textwidgettest.h"
 #include "ui/uitextedit.h"
