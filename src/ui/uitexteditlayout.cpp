@@ -353,7 +353,7 @@ void UITextEdit::moveCursorVertically(bool up)
     // area: a move into a line out of view keeps its column.
     const auto box = [this](int displayed) {
         const bool glyph = displayed >= 0 && displayed < static_cast<int>(m_displayedText.size()) &&
-                           static_cast<unsigned char>(m_displayedText[static_cast<size_t>(displayed)]) > 31;
+                           isGlyphByte(m_displayedText[static_cast<size_t>(displayed)]);
         return glyph ? glyphScreenBox(displayed) : Rect();
     };
     const int displayed = displayedCursorPos();
