@@ -62,7 +62,7 @@ void UITextEdit::drawSelf(DrawPoolType drawPane)
         }
     }
 
-    if (m_selectionEnd - m_selectionStart > 0) {
+    if (hasSelection()) {
         const int length = static_cast<int>(getText().size());
         const auto displayed = [&](int pos) {
             return std::min(m_textToDisplay[static_cast<size_t>(std::clamp(pos, 0, length))], count);
