@@ -105,7 +105,7 @@ void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
     const Size& spacing = font->getGlyphSpacing();
     const Size* glyphSizes = font->getGlyphsSize();
     const std::vector<Line> lines = splitLines();
-    std::vector<LineBox> boxes(lines.size(), LineBox{INT_MIN, INT_MIN, INT_MAX, INT_MIN, false});
+    std::vector<LineBox> boxes(lines.size(), LineBox{INT_MAX, INT_MIN, INT_MAX, INT_MIN, false});
     const int placed = std::min(shownLength, static_cast<int>(m_editGlyphPositions.size()));
     {
         size_t line = 0;
@@ -118,7 +118,7 @@ void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
             const Point& at = m_editGlyphPositions[static_cast<size_t>(p)];
             const Size& size = glyphSizes[static_cast<unsigned char>(c)];
             LineBox& box = boxes[line];
-            box.top = box.top == INT_MIN ? at.y : std::min(box.top, at.y);
+            box.top = std::min(box.top, at.y);
             box.bottom = std::max(box.bottom, at.y + size.height() - 1);
             box.left = std::min(box.left, at.x);
             box.hasGlyphs = true;
