@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "clientprocess.h"
+#include "samplework.h"
 #include "common/files.h"
 #include "common/privatedisplay.h"
 #include "common/tempdir.h"
@@ -149,14 +150,10 @@ TEST(SampleWorkDirectory, StartsLogsCountsItsRunsAndClosesOnTermination)
     // A copy, so the runs write nothing into the repository; the per-user
     // directory goes to a temporary folder too.
     ASSERT_TRUE(std::filesystem::exists(SampleData / "init.lua")) << SampleData;
-    TempDir dir("korvalin-e2e");
-    const auto work = dir.path() / "data";
-    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
-    auto env = SilentAudio;
-    env.emplace("XDG_DATA_HOME", dir.file("user"));
+    SampleWork sample("korvalin-e2e");
 
     for (int run = 1; run <= 2; ++run) {
-        ClientProcess client(work, {}, env);
+        ClientProcess client(sample.path(), {}, sample.environment());
         ASSERT_TRUE(client.waitForOutput("\nfps: ")) << client.output();
         client.signal(SIGTERM);
         ASSERT_EQ(client.wait(), 0) << client.output();
@@ -167,7 +164,7 @@ TEST(SampleWorkDirectory, StartsLogsCountsItsRunsAndClosesOnTermination)
         EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
     }
 
-    const auto userDir = dir.path() / "user" / "korvalin" / "korvalin";
+    const auto userDir = sample.dir().path() / "user" / "korvalin" / "korvalin";
     EXPECT_EQ(readFile(userDir / "sample_status.kzml"), "runs: 2\n");
     EXPECT_NE(readFile(userDir / "korvalin.log").find("run number 2"), std::string::npos);
 }

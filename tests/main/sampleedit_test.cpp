@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "clientprocess.h"
+#include "samplework.h"
 #include "common/privatedisplay.h"
-#include "common/tempdir.h"
 #include "common/waitfor.h"
 #include "xdotool.h"
 #include "clientwindow.h"
@@ -25,10 +25,8 @@ TEST(SampleEdit, TypedTextShowsEnterLogsTheNameAndAPasswordShowsOnlyStars)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempDir dir("korvalin-edit");
-    const auto work = dir.path() / "data";
-    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
-    ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
+    SampleWork sample("korvalin-edit");
+    ClientProcess client(sample.path(), {}, sample.environment());
     ASSERT_TRUE(client.waitForOutput("edit: a name field, a password field and a notes area\n")) << client.output();
     ClientWindow window;
     ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
@@ -54,9 +52,7 @@ TEST(SampleEdit, TypedTextShowsEnterLogsTheNameAndAPasswordShowsOnlyStars)
         << "the stars show";
     xdotool({"key", "--window", id, "Return"});
 
-    client.signal(SIGTERM);
-    ASSERT_EQ(client.wait(), 0) << client.output();
-    EXPECT_EQ(client.output().find("ERROR"), std::string::npos) << client.output();
+    expectCleanEnd(client);
     EXPECT_EQ(client.output().find("hunter2"), std::string::npos) << client.output();
 }
 

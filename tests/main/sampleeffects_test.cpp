@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "clientprocess.h"
+#include "samplework.h"
 #include "clientwindow.h"
 #include "common/privatedisplay.h"
-#include "common/tempdir.h"
 #include "common/waitfor.h"
 
 // The sample work directory's effects as the real client shows them: the
@@ -27,10 +27,8 @@ TEST(SampleEffects, ShowsSparksTheQrCodeAndTheFrameRateGraph)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempDir dir("korvalin-effects");
-    const auto work = dir.path() / "data";
-    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
-    ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
+    SampleWork sample("korvalin-effects");
+    ClientProcess client(sample.path(), {}, sample.environment());
     ASSERT_TRUE(client.waitForOutput("effects: sparks, a QR code and the frame-rate graph\n")) << client.output();
     ClientWindow window;
     ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "clientprocess.h"
+#include "samplework.h"
 #include "common/files.h"
 #include "common/privatedisplay.h"
-#include "common/tempdir.h"
 #include "common/waitfor.h"
 #include "graphics/image.h"
 
@@ -222,20 +222,18 @@ TEST(SampleGallery, ShowsItsFramedImagesInTheWindowAndItsScreenshotsAnimatesTheS
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempDir dir("korvalin-gallery");
-    const auto work = dir.path() / "data";
-    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
-    writeFile(work / "gallery_shots/gallery_shots.kzmod",
+    SampleWork sample("korvalin-gallery");
+    writeFile(sample.path() / "gallery_shots/gallery_shots.kzmod",
               "Module\n  name: gallery_shots\n  autoload: true\n  autoload-priority: 9000\n"
               "  scripts: [gallery_shots]\n");
     // A global: the dispatcher holds Lua callbacks weakly, and a local the
     // chunk no longer reaches would be collected between two shots.
-    writeFile(work / "gallery_shots/gallery_shots.lua", "function shoot()\n"
-                                                        "  g_app.doScreenshot('/gallery.png')\n"
-                                                        "  g_dispatcher.scheduleEvent(shoot, 500)\n"
-                                                        "end\n"
-                                                        "shoot()\n");
-    ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
+    writeFile(sample.path() / "gallery_shots/gallery_shots.lua", "function shoot()\n"
+                                                                 "  g_app.doScreenshot('/gallery.png')\n"
+                                                                 "  g_dispatcher.scheduleEvent(shoot, 500)\n"
+                                                                 "end\n"
+                                                                 "shoot()\n");
+    ClientProcess client(sample.path(), {}, sample.environment());
     ASSERT_TRUE(client.waitForOutput("gallery: a framed icon, a spinner and the gallery cursor\n")) << client.output();
 
     Screen screen;
@@ -266,7 +264,7 @@ TEST(SampleGallery, ShowsItsFramedImagesInTheWindowAndItsScreenshotsAnimatesTheS
 
     // The client's own screenshots (taken every half second by a module of
     // the test's) hold the same picture.
-    const auto shot = dir.path() / "user/korvalin/korvalin/gallery.png";
+    const auto shot = sample.dir().path() / "user/korvalin/korvalin/gallery.png";
     std::vector<Rgb> inShot;
     EXPECT_TRUE(waitFor([&] { return matchesProbes(inShot = pngPixels(shot)); })) << client.output();
     expectProbes(inShot, "screenshot");
@@ -291,9 +289,7 @@ TEST(SampleGallery, ShowsItsFramedImagesInTheWindowAndItsScreenshotsAnimatesTheS
         EXPECT_EQ(cursor->argb[1 * 12 + 5], 0u) << "clear beside the arrow";
     }
 
-    client.signal(SIGTERM);
-    ASSERT_EQ(client.wait(), 0) << client.output();
-    EXPECT_EQ(client.output().find("ERROR"), std::string::npos) << client.output();
+    expectCleanEnd(client);
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "clientprocess.h"
+#include "samplework.h"
 #include "common/privatedisplay.h"
-#include "common/tempdir.h"
 #include "common/waitfor.h"
 #include "xdotool.h"
 #include "clientwindow.h"
@@ -122,11 +122,9 @@ protected:
     {
         if (!usePrivateDisplay())
             GTEST_SKIP() << "needs an X display";
-        const auto work = m_dir.path() / "data";
-        std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
-        m_client = std::make_unique<ClientProcess>(
-            work, std::vector<std::string>{},
-            std::map<std::string, std::string>{{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", m_dir.file("user")}});
+        m_sample = std::make_unique<SampleWork>("korvalin-layouts");
+        m_client = std::make_unique<ClientProcess>(m_sample->path(), std::vector<std::string>{},
+                                                   m_sample->environment());
         ASSERT_TRUE(m_client->waitForOutput("layouts: a grid, anchored boxes, a key swatch and a shaded picture\n"))
             << m_client->output();
         // Opened on the private display, now set.
@@ -139,9 +137,7 @@ protected:
     {
         if (!m_client)
             return;
-        m_client->signal(SIGTERM);
-        EXPECT_EQ(m_client->wait(), 0) << m_client->output();
-        EXPECT_EQ(m_client->output().find("ERROR"), std::string::npos) << m_client->output();
+        expectCleanEnd(*m_client);
     }
 
     void click(int x, int y)
@@ -154,7 +150,7 @@ protected:
         return waitFor([&] { return near(m_window->pixel(x, y), colour, 4); });
     }
 
-    TempDir m_dir{"korvalin-layouts"};
+    std::unique_ptr<SampleWork> m_sample;
     std::unique_ptr<ClientProcess> m_client;
     std::unique_ptr<ClientWindow> m_window;
     std::string m_id;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "clientprocess.h"
+#include "samplework.h"
 #include "clientwindow.h"
 #include "common/privatedisplay.h"
-#include "common/tempdir.h"
 #include "common/waitfor.h"
 
 // The sample work directory's HTML page as the real client shows it, from
@@ -101,10 +101,8 @@ TEST(SamplePage, ShowsItsCardAndPanelAsTheSheetLaysThemOut)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempDir dir("korvalin-page");
-    const auto work = dir.path() / "data";
-    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
-    ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
+    SampleWork sample("korvalin-page");
+    ClientProcess client(sample.path(), {}, sample.environment());
     ASSERT_TRUE(client.waitForOutput(
         "page: a panel of flex, table and absolute boxes and a card of HTML with a title and three swatches\n")) << client.output();
     ClientWindow window;
@@ -145,9 +143,7 @@ TEST(SamplePage, ShowsItsCardAndPanelAsTheSheetLaysThemOut)
     EXPECT_EQ(countNear(window.pixels(448, 344, 2, 72), Card, 4), 0u);
     EXPECT_EQ(countNear(window.pixels(392, 341, 56, 3), Card, 4), 0u);
 
-    client.signal(SIGTERM);
-    ASSERT_EQ(client.wait(), 0) << client.output();
-    EXPECT_EQ(client.output().find("ERROR"), std::string::npos) << client.output();
+    expectCleanEnd(client);
 }
 
 } // namespace

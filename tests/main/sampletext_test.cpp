@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "clientprocess.h"
+#include "samplework.h"
 #include "clientwindow.h"
 #include "common/privatedisplay.h"
-#include "common/tempdir.h"
 #include "common/waitfor.h"
 
 // The sample work directory's text as the real client shows it
@@ -26,11 +26,9 @@ TEST(SampleText, ShowsAnOutlinedTitleAndAWrappedNoteInColour)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempDir dir("korvalin-text");
-    const auto work = dir.path() / "data";
     ASSERT_TRUE(std::filesystem::exists(SampleData / "sample_text" / "DejaVuSans.ttf")) << "copied when configured";
-    std::filesystem::copy(SampleData, work, std::filesystem::copy_options::recursive);
-    ClientProcess client(work, {}, {{"ALSOFT_DRIVERS", "null"}, {"XDG_DATA_HOME", dir.file("user")}});
+    SampleWork sample("korvalin-text");
+    ClientProcess client(sample.path(), {}, sample.environment());
     ASSERT_TRUE(client.waitForOutput("text: an outlined title and a wrapped note in colour\n")) << client.output();
     ClientWindow window;
     ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
@@ -62,9 +60,7 @@ TEST(SampleText, ShowsAnOutlinedTitleAndAWrappedNoteInColour)
         inkedRows += lineHasInk(y) ? 1 : 0;
     EXPECT_GT(inkedRows, 40) << "several lines of text";
 
-    client.signal(SIGTERM);
-    ASSERT_EQ(client.wait(), 0) << client.output();
-    EXPECT_EQ(client.output().find("ERROR"), std::string::npos) << client.output();
+    expectCleanEnd(client);
 }
 
 } // namespace
