@@ -13,24 +13,18 @@
 #include <vector>
 
 #include "clientprocess.h"
+#include "clientwindow.h"
 #include "samplework.h"
 #include "common/files.h"
 #include "common/privatedisplay.h"
 #include "common/waitfor.h"
 #include "graphics/image.h"
 
-// Last: Xlib defines None and friends as macros.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
-
 // The sample work directory's gallery as the real client shows it: the
 // window's pixels read back from the X server and from the client's own
 // screenshots, and the pointer's cursor through XFixes.
 
 namespace {
-
-using Rgb = std::array<int, 3>;
 
 // The colours of data/sample_gallery's pictures (tools/sampleimages.cpp).
 const Rgb FrameCorner{40, 60, 160};
@@ -41,18 +35,8 @@ const Rgb StripFill{0x30, 0xa0, 0x50};
 const Rgb Cleared{0, 0, 0};
 const std::vector<Rgb> SpinnerFrames{{220, 40, 40}, {40, 200, 60}, {50, 90, 230}, {240, 210, 30}};
 
-bool near(const Rgb& a, const Rgb& b, int tolerance = 3)
-{
-    for (size_t i = 0; i < 3; ++i)
-        if (std::abs(a[i] - b[i]) > tolerance)
-            return false;
-    return true;
-}
-
-std::string describe(const Rgb& c)
-{
-    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
-}
+// Colours are read back within this of what was drawn.
+const int Tolerance = 3;
 
 // UI coordinates are the window's: the frame is 200 × 120 at (40, 40)
 // with borders of 8, the icon 16 × 16 centred in (60, 60, 40, 40), the
@@ -88,7 +72,7 @@ bool matchesProbes(const std::vector<Rgb>& seen)
     if (seen.size() != std::size(Probes) + 1)
         return false;
     for (size_t i = 0; i < std::size(Probes); ++i)
-        if (!near(seen[i], Probes[i].expected))
+        if (!near(seen[i], Probes[i].expected, Tolerance))
             return false;
     return true;
 }
@@ -97,7 +81,7 @@ void expectProbes(const std::vector<Rgb>& seen, const char* source)
 {
     ASSERT_EQ(seen.size(), std::size(Probes) + 1) << source;
     for (size_t i = 0; i < std::size(Probes); ++i)
-        EXPECT_TRUE(near(seen[i], Probes[i].expected)) << source << ", " << Probes[i].what << ": "
+        EXPECT_TRUE(near(seen[i], Probes[i].expected, Tolerance)) << source << ", " << Probes[i].what << ": "
                                                        << describe(seen[i]) << " is not "
                                                        << describe(Probes[i].expected);
 }
@@ -105,7 +89,7 @@ void expectProbes(const std::vector<Rgb>& seen, const char* source)
 int spinnerFrame(const Rgb& seen)
 {
     for (size_t i = 0; i < SpinnerFrames.size(); ++i)
-        if (near(seen, SpinnerFrames[i]))
+        if (near(seen, SpinnerFrames[i], Tolerance))
             return int(i);
     return -1;
 }
@@ -128,96 +112,6 @@ std::vector<Rgb> pngPixels(const std::filesystem::path& file)
     return result;
 }
 
-// One connection to the test's own X server.
-class Screen
-{
-public:
-    Screen() : m_display(XOpenDisplay(nullptr)) {}
-    ~Screen()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    Screen(const Screen&) = delete;
-    Screen& operator=(const Screen&) = delete;
-
-    bool isOpen() const { return m_display != nullptr; }
-
-    // The largest top-level window on show: the client's, on a server of its own.
-    Window clientWindow()
-    {
-        Window rootReturn = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        long largest = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &rootReturn, &parent, &children, &count))
-            return 0;
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
-                continue;
-            const long area = long(attributes.width) * attributes.height;
-            if (area > largest) {
-                largest = area;
-                found = children[i];
-            }
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-    // The window's pixels at the points, read in one image.
-    std::vector<Rgb> pixels(Window window, const std::vector<std::array<int, 2>>& points)
-    {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(m_display, window, &attributes))
-            return {};
-        XImage* image = XGetImage(m_display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-        if (!image)
-            return {};
-        std::vector<Rgb> result;
-        for (const auto& [x, y] : points) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            result.push_back({int((pixel & image->red_mask) >> 16), int((pixel & image->green_mask) >> 8),
-                              int(pixel & image->blue_mask)});
-        }
-        XDestroyImage(image);
-        return result;
-    }
-
-    void movePointer(Window window, int x, int y)
-    {
-        XWarpPointer(m_display, 0, window, 0, 0, 0, 0, x, y);
-        XSync(m_display, False);
-    }
-
-    struct Cursor
-    {
-        int width{0};
-        int height{0};
-        int xhot{0};
-        int yhot{0};
-        std::vector<uint32_t> argb;
-    };
-    std::optional<Cursor> cursor()
-    {
-        XFixesCursorImage* image = XFixesGetCursorImage(m_display);
-        if (!image)
-            return std::nullopt;
-        Cursor shown{image->width, image->height, image->xhot, image->yhot, {}};
-        for (int i = 0; i < image->width * image->height; ++i)
-            shown.argb.push_back(static_cast<uint32_t>(image->pixels[i]));
-        XFree(image);
-        return shown;
-    }
-
-private:
-    Display* m_display;
-};
-
 TEST(SampleGallery, ShowsItsFramedImagesInTheWindowAndItsScreenshotsAnimatesTheSpinnerAndTakesItsCursor)
 {
     if (!usePrivateDisplay())
@@ -236,15 +130,14 @@ TEST(SampleGallery, ShowsItsFramedImagesInTheWindowAndItsScreenshotsAnimatesTheS
     ClientProcess client(sample.path(), {}, sample.environment());
     ASSERT_TRUE(client.waitForOutput("gallery: a framed icon, a spinner and the gallery cursor\n")) << client.output();
 
-    Screen screen;
-    ASSERT_TRUE(screen.isOpen());
-    Window window = 0;
-    ASSERT_TRUE(waitFor([&] { return (window = screen.clientWindow()) != 0; })) << client.output();
+    ClientWindow window;
+    ASSERT_TRUE(window.isOpen());
+    ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
 
     // The probes hold once the first frames are on the window.
     std::vector<Rgb> seen;
     const bool shown = waitFor([&] {
-        seen = screen.pixels(window, probePoints());
+        seen = window.pixelsAt(probePoints());
         return matchesProbes(seen);
     });
     expectProbes(seen, "window");
@@ -252,7 +145,7 @@ TEST(SampleGallery, ShowsItsFramedImagesInTheWindowAndItsScreenshotsAnimatesTheS
 
     // The spinner shows its frames in turn.
     const auto shownFrame = [&] {
-        const std::vector<Rgb> now = screen.pixels(window, {SpinnerPoint});
+        const std::vector<Rgb> now = window.pixelsAt({SpinnerPoint});
         return now.empty() ? -1 : spinnerFrame(now[0]);
     };
     const int first = spinnerFrame(seen.back());
@@ -274,10 +167,10 @@ TEST(SampleGallery, ShowsItsFramedImagesInTheWindowAndItsScreenshotsAnimatesTheS
 
     // Over the window the pointer takes the gallery's 12 × 12 arrow, its
     // hot spot at the tip: ink on the left edge, fill inside.
-    screen.movePointer(window, 150, 100);
-    std::optional<Screen::Cursor> cursor;
+    window.movePointer(150, 100);
+    std::optional<ClientWindow::Cursor> cursor;
     EXPECT_TRUE(waitFor([&] {
-        cursor = screen.cursor();
+        cursor = window.cursor();
         return cursor && cursor->width == 12 && cursor->height == 12;
     }, std::chrono::seconds(10)));
     ASSERT_TRUE(cursor);

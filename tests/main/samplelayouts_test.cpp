@@ -26,11 +26,6 @@ const Rgb Panel{0x20, 0x28, 0x38};
 const Rgb Cleared{0, 0, 0};
 const Rgb FieldFocusBorder{0xa0, 0xc0, 0xf0};
 
-std::string describe(const Rgb& c)
-{
-    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
-}
-
 struct Probe
 {
     int x, y;
