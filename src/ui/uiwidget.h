@@ -667,6 +667,12 @@ protected:
 
     void internalDestroy();
     UIWidgetList collectChildrenByPos(const Point& point, bool margins) const;
+    // Whether drawing and hit tests cut the children to this widget: its
+    // clipping flag, or an HTML box's scroll or clip overflow.
+    bool clipsChildren() const
+    {
+        return isClipping() || (isOnHtml() && (m_overflow == OverflowType::Scroll || m_overflow == OverflowType::Clip));
+    }
 
     // Generated images (the QR-code widget): a texture made rather than
     // loaded becomes the image, with no source; null clears the image.

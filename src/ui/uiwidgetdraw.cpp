@@ -40,8 +40,7 @@ void UIWidget::draw(const Rect& visibleRect, DrawPoolType drawPane)
     if (!pool)
         return;
 
-    const bool clipping = isClipping() || (isOnHtml() && (m_overflow == OverflowType::Scroll ||
-                                                          m_overflow == OverflowType::Clip));
+    const bool clipping = clipsChildren();
     const Rect oldClipRect = pool->getClipRect();
     if (clipping)
         pool->setClipRect(visibleRect);

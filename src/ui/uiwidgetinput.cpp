@@ -60,8 +60,7 @@ bool UIWidget::ownKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepea
 
 bool UIWidget::collectWidgetsUnderPoint(const Point& point, std::deque<UIWidgetPtr>& widgets, bool checkOwnRect)
 {
-    const bool clips = isClipping() || (isOnHtml() && (m_overflow == OverflowType::Scroll || m_overflow == OverflowType::Clip));
-    if (clips && !getPaddingRect().contains(point))
+    if (clipsChildren() && !getPaddingRect().contains(point))
         return false;
 
     bool hit = false;
