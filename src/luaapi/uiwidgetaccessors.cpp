@@ -31,13 +31,6 @@ void luaapi::registerUiWidgetAccessorsLuaApi()
 {
     g_lua.bindClassFunctions<UIWidget>({
         {"setWidgetId", &UIWidget::setId},
-        {"setDisabled", &UIWidget::setDisabled},
-        {"disable", &UIWidget::disable},
-        {"enable", &UIWidget::enable},
-        {"hideChildren", &UIWidget::hideChildren},
-        {"showChildren", &UIWidget::showChildren},
-        {"getHoveredChild", &UIWidget::getHoveredChild},
-        {"isChildHovered", &UIWidget::isChildHovered},
         {"recursiveGetChildrenByMarginPos", &UIWidget::recursiveGetChildrenByMarginPos},
         {"hasChildren", [](const UIWidgetPtr& w) { return w->getChildCount() > 0; }},
         {"getReverseChildren", [](const UIWidgetPtr& w) {
@@ -52,12 +45,10 @@ void luaapi::registerUiWidgetAccessorsLuaApi()
          }},
         {"getMinSize", [](const UIWidgetPtr& w) { return Size(w->getMinWidth(), w->getMinHeight()); }},
         {"getMaxSize", [](const UIWidgetPtr& w) { return Size(w->getMaxWidth(), w->getMaxHeight()); }},
-        {"isDisabled", &hasWidgetState<Fw::DisabledState>},
         {"isFirst", &hasWidgetState<Fw::FirstState>},
         {"isMiddle", &hasWidgetState<Fw::MiddleState>},
         {"isLast", &hasWidgetState<Fw::LastState>},
         {"isAlternate", &hasWidgetState<Fw::AlternateState>},
-        {"isHidden", &hasWidgetState<Fw::HiddenState>},
         {"setPadding", [](const UIWidgetPtr& w, int padding) {
              w->setPaddingTop(padding);
              w->setPaddingRight(padding);
