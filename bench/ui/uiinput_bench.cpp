@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/inputevent.h"
+#include "ui/mouseevents.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 #include "uibenchsetup.h"
@@ -52,15 +52,6 @@ namespace
     // Points spread over the grid, a different one each time.
     Point pointAt(int n) { return Point((n * 37) % (Columns * Cell), (n * 53) % (Rows * Cell)); }
 
-    InputEvent mouseEvent(Fw::InputEventType type, const Point& point)
-    {
-        InputEvent event;
-        event.type = type;
-        event.mouseButton = Fw::MouseLeftButton;
-        event.mousePos = point;
-        return event;
-    }
-
     // The topmost cell under each point: tested cell by cell, in every row
     // or only in the rows that hold the point.
     void findCellsDirectly(benchmark::State& state, bool onlyRowsUnderThePoint)
@@ -93,7 +84,7 @@ namespace
         Grid grid;
         int n = 0;
         for (auto _ : state)
-            g_ui.inputEvent(mouseEvent(Fw::MouseMoveInputEvent, pointAt(++n)));
+            sendMouseEvent(Fw::MouseMoveInputEvent, pointAt(++n));
     }
     BENCHMARK(BM_RouteMouseMove);
 
@@ -103,8 +94,8 @@ namespace
         int n = 0;
         for (auto _ : state) {
             const Point point = pointAt(++n);
-            g_ui.inputEvent(mouseEvent(Fw::MousePressInputEvent, point));
-            g_ui.inputEvent(mouseEvent(Fw::MouseReleaseInputEvent, point));
+            sendMouseEvent(Fw::MousePressInputEvent, point);
+            sendMouseEvent(Fw::MouseReleaseInputEvent, point);
             // The pressed states' style updates, outside the timing.
             state.PauseTiming();
             g_dispatcher.poll();
