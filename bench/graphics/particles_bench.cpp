@@ -72,7 +72,7 @@ public:
     void step()
     {
         ++m_steps;
-        g_clock.setMicros(StartMicros + 8300 + m_steps * 16600);
+        g_clock.setMicros(StartMicros + ParticleSystem::StepMicros / 2 + m_steps * ParticleSystem::StepMicros);
         g_particles.poll();
     }
     size_t count() const { return m_effect ? m_effect->getSystems().at(0)->getParticles().size() : 0; }

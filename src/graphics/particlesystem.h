@@ -14,8 +14,8 @@
 class ParticleSystem
 {
 public:
-    static constexpr float StepSeconds = 0.0166f;
     static constexpr int64_t StepMicros = 16600;
+    static constexpr float StepSeconds = static_cast<float>(StepMicros) / 1'000'000.0f;
     // The most steps one update runs: after a stall of the clock the
     // system drops the time beyond them instead of simulating it all in
     // one frame.
