@@ -138,21 +138,9 @@ void BM_PlainStructsSecond(benchmark::State& state)
 }
 BENCHMARK(BM_PlainStructsSecond)->Unit(benchmark::kMillisecond);
 
-bool openParticlePools()
-{
-    static const bool open = [] {
-        if (!openBenchWindow())
-            return false;
-        if (!g_drawPool.get(DrawPoolType::FOREGROUND))
-            g_drawPool.init(32);
-        return true;
-    }();
-    return open;
-}
-
 void BM_RecordParticles(benchmark::State& state)
 {
-    if (!openParticlePools()) {
+    if (!openBenchDrawPools()) {
         state.SkipWithError("no X display");
         return;
     }
@@ -170,7 +158,7 @@ BENCHMARK(BM_RecordParticles)->Unit(benchmark::kMillisecond);
 // Reference: as many filled rectangles of varying colours, recorded directly.
 void BM_RecordFilledRects(benchmark::State& state)
 {
-    if (!openParticlePools()) {
+    if (!openBenchDrawPools()) {
         state.SkipWithError("no X display");
         return;
     }
