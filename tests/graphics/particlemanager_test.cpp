@@ -1,8 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <GL/glew.h>
-
-#include <array>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -235,6 +232,29 @@ protected:
         g_resources.terminate();
     }
 
+    // A frame of the user-interface pool: a magenta ground, the effect, then a
+    // green square at (40, 16); the window's pixel at the point.
+    static Rgba drawnOverMagenta(const ParticleEffectPtr& effect, const Point& point)
+    {
+        initSmallDrawPools();
+        const Size window = g_graphics.getViewportSize();
+        g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(window);
+        g_drawPool.get(DrawPoolType::FOREGROUND)->repaint();
+        g_drawPool.preDraw(
+            DrawPoolType::FOREGROUND,
+            [&] {
+                g_drawPool.addFilledRect(Rect(0, 0, 64, 64), Color::pink);
+                effect->render();
+                g_drawPool.addFilledRect(Rect(40, 16, 8, 8), Color::green);
+            },
+            Rect(0, 0, window.width(), window.height()), Rect(), Color::alpha);
+        g_drawPool.draw();
+        // The window keeps no alpha of its own.
+        Rgba rgba = pixelAt(point, window.height());
+        rgba[3] = 255;
+        return rgba;
+    }
+
     TempDir m_dir;
 };
 
@@ -263,29 +283,6 @@ std::string glowDescription(const std::string& texture, const std::string& mode)
            "\n  colors: white\n  size: 8 8\n  position-radius: 0\n  velocity: 0\n  acceleration: 0\n"
            "  duration: -1\nEffect\n  name: glow\n  System\n    Emitter\n      particle-type: textured\n"
            "      position: 20 20\n      burst-count: 1\n";
-}
-
-// A frame of the user-interface pool: a magenta ground, the effect, then a
-// green square at (40, 16); the window's pixel at the point.
-GLTest::Rgba drawnOverMagenta(const ParticleEffectPtr& effect, const Point& point)
-{
-    initSmallDrawPools();
-    const Size window = g_graphics.getViewportSize();
-    g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(window);
-    g_drawPool.get(DrawPoolType::FOREGROUND)->repaint();
-    g_drawPool.preDraw(
-        DrawPoolType::FOREGROUND,
-        [&] {
-            g_drawPool.addFilledRect(Rect(0, 0, 64, 64), Color::pink);
-            effect->render();
-            g_drawPool.addFilledRect(Rect(40, 16, 8, 8), Color::green);
-        },
-        Rect(0, 0, window.width(), window.height()), Rect(), Color::alpha);
-    g_drawPool.draw();
-    std::array<uint8_t, 4> bytes{};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(point.x, window.height() - 1 - point.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-    return {bytes[0], bytes[1], bytes[2], 255};
 }
 
 TEST_F(ParticleTextureTest, TexturedParticlesDrawTheirTextureInTheirCompositionMode)
