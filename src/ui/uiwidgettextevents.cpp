@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr std::string_view OpenTag = TextEventOpenTag;
-constexpr std::string_view CloseTag = TextEventCloseTag;
-
 // The shortest region between an opening and a closing tag that holds no
 // line break, leftmost first: what "\[text-event\](.*?)\[/text-event\]"
 // finds.
@@ -35,18 +32,18 @@ public:
 
     bool next(size_t from, Match& match)
     {
-        for (size_t open = m_text.find(OpenTag, from); open != std::string_view::npos;
-             open = m_text.find(OpenTag, open + 1)) {
-            const size_t inner = open + OpenTag.size();
+        for (size_t open = m_text.find(TextEventOpenTag, from); open != std::string_view::npos;
+             open = m_text.find(TextEventOpenTag, open + 1)) {
+            const size_t inner = open + TextEventOpenTag.size();
             if (m_close < inner)
-                m_close = m_text.find(CloseTag, inner);
+                m_close = m_text.find(TextEventCloseTag, inner);
             if (m_close == std::string_view::npos)
                 return false;
             if (m_lineBreak < inner)
                 m_lineBreak = m_text.find_first_of("\r\n", inner);
             if (m_lineBreak < m_close)
                 continue;
-            match = {open, m_close + CloseTag.size(), m_text.substr(inner, m_close - inner)};
+            match = {open, m_close + TextEventCloseTag.size(), m_text.substr(inner, m_close - inner)};
             return true;
         }
         return false;
@@ -82,7 +79,7 @@ std::vector<size_t> mapTextPosToWrapped(std::string_view text, std::string_view 
 
 std::string UIWidget::extractTextEvents(const std::string& piece, size_t base)
 {
-    if (piece.size() < OpenTag.size() || piece.find(OpenTag) == std::string::npos)
+    if (piece.size() < TextEventOpenTag.size() || piece.find(TextEventOpenTag) == std::string::npos)
         return piece;
 
     // The removal tells where the begin and end of each event's text land,
