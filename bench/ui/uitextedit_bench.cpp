@@ -8,10 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "common/tempdir.h"
-#include "graphics/fontfixtures.h"
-#include "graphics/fontmanager.h"
-#include "resources/resourcemanager.h"
+#include "uibenchfonts.h"
 #include "uibenchsetup.h"
 #include "ui/uitextedit.h"
 
@@ -19,19 +16,16 @@ namespace {
 
 constexpr size_t TextBytes = 10 * 1024;
 
-void loadFonts()
+// Widgets as the client has them, the editor's class bound, and the fonts.
+void setUpEditor()
 {
-    static TempDir dir("kvn-text-edit-bench");
-    static const bool loaded = [] {
+    static const bool done = [] {
         setUpWidgetsOnce();
         g_lua.registerClass<UITextEdit, UIWidget>();
-        fontfixtures::writeFonts(dir.path());
-        g_resources.init("ui_bench");
-        g_resources.addSearchPath(dir.path().string());
-        g_fonts.importFont("/cells");
-        return g_fonts.importFont("/fixed");
+        loadBenchFonts();
+        return true;
     }();
-    benchmark::DoNotOptimize(loaded);
+    benchmark::DoNotOptimize(done);
 }
 
 // Lines of prose, 10 KB in all.
@@ -45,7 +39,7 @@ std::string prose()
 
 void BM_TextEditKeystrokeIn10KB(benchmark::State& state)
 {
-    loadFonts();
+    setUpEditor();
     const std::string text = prose();
     auto edit = std::make_shared<UITextEdit>();
     edit->setRect(Rect(0, 0, 400, 300));
@@ -64,7 +58,7 @@ BENCHMARK(BM_TextEditKeystrokeIn10KB)->Unit(benchmark::kMicrosecond);
 // The reference: a plain widget taking the same text, twice.
 void BM_WidgetSetsThe10KBTextTwice(benchmark::State& state)
 {
-    loadFonts();
+    setUpEditor();
     const std::string text = prose();
     auto widget = std::make_shared<UIWidget>();
     widget->setRect(Rect(0, 0, 400, 300));

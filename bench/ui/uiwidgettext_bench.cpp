@@ -8,28 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "common/tempdir.h"
-#include "graphics/fontfixtures.h"
-#include "graphics/fontmanager.h"
-#include "resources/resourcemanager.h"
+#include "uibenchfonts.h"
 #include "ui/uiwidget.h"
 
 namespace {
 
 constexpr size_t TextBytes = 10 * 1024;
-
-void loadFonts()
-{
-    static TempDir dir("kvn-widget-text-bench");
-    static const bool loaded = [] {
-        fontfixtures::writeFonts(dir.path());
-        g_resources.init("ui_bench");
-        g_resources.addSearchPath(dir.path().string());
-        g_fonts.importFont("/cells");
-        return g_fonts.importFont("/fixed");
-    }();
-    benchmark::DoNotOptimize(loaded);
-}
 
 // The markup form and the plain form of the same chat lines.
 std::pair<std::string, std::string> chat()
@@ -47,7 +31,7 @@ std::pair<std::string, std::string> chat()
 
 std::shared_ptr<UIWidget> widget()
 {
-    loadFonts();
+    loadBenchFonts();
     auto widget = std::make_shared<UIWidget>();
     widget->setRect(Rect(0, 0, 400, 10000));
     widget->setTextWrap(true);
