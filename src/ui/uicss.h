@@ -166,6 +166,8 @@ struct CssSize
     bool dirty{false};
 
     bool isAutoLike() const { return unit == SizeUnit::Auto || unit == SizeUnit::FitContent; }
+    // Auto, fit-content or a percentage: the layout finds the size.
+    bool isLayoutSized() const { return isAutoLike() || unit == SizeUnit::Percent; }
 };
 
 // A top, right, bottom or left offset; unit Auto means not set.

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "ui/uiflexlayout.h"
+#include "ui/uihtmlbox.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -192,10 +193,8 @@ void UIWidget::invalidateDescendantSizes()
         if (child->isDestroyed() || child->m_display == DisplayType::None)
             continue;
         for (CssSize* size : {&child->m_cssWidth, &child->m_cssHeight})
-            if (size->unit == SizeUnit::Auto || size->unit == SizeUnit::FitContent || size->unit == SizeUnit::Percent) {
-                size->dirty = true;
-                size->generation = 0;
-            }
+            if (size->isLayoutSized())
+                htmlbox::markDirty(*size);
         child->invalidateDescendantSizes();
     }
 }

@@ -26,11 +26,6 @@ namespace
         int heightNeed;
     };
 
-    bool isResizableWidth(const CssSize& size)
-    {
-        return size.unit == SizeUnit::Auto || size.unit == SizeUnit::FitContent || size.unit == SizeUnit::Percent;
-    }
-
     // Resizes one axis and records the size as computed in this pass.
     void resizeWidth(UIWidget& widget, int width)
     {
@@ -238,7 +233,7 @@ void UIWidget::layoutTable()
     // Row widths, cell widths and row heights.
     std::vector<int> rowHeights(rows.size(), 0);
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (isResizableWidth(rows[r]->m_cssWidth) && total > 0)
+        if (rows[r]->m_cssWidth.isLayoutSized() && total > 0)
             resizeWidth(*rows[r], total);
         for (const TableCell& cell : cellsOfRow[r]) {
             UIWidget& widget = *cell.widget;
@@ -247,7 +242,7 @@ void UIWidget::layoutTable()
                 width += columnWidths[static_cast<size_t>(k)];
             int inner = std::max(0, width - widget.m_marginLeft - widget.m_marginRight);
             inner = std::max(0, inner - widget.m_paddingLeft - widget.m_paddingRight);
-            if (isResizableWidth(widget.m_cssWidth) && width > 0)
+            if (widget.m_cssWidth.isLayoutSized() && width > 0)
                 resizeWidth(widget, inner);
             const int per = cell.rowSpan == 1 ? cell.heightNeed : ceilDiv(cell.heightNeed, cell.rowSpan);
             for (size_t k = r; k < r + static_cast<size_t>(cell.rowSpan) && k < rows.size(); ++k)
@@ -278,14 +273,14 @@ void UIWidget::layoutTable()
 
     for (size_t g = 0; g < groups.size(); ++g) {
         UIWidget& group = *groups[g];
-        if (isResizableWidth(group.m_cssWidth) && total > 0)
+        if (group.m_cssWidth.isLayoutSized() && total > 0)
             resizeWidth(group, total);
         if (group.m_cssHeight.isAutoLike() && groupHeights[g] > 0)
             resizeHeight(group, groupHeights[g]);
     }
     if (total > 0)
         for (UIWidget* caption : captions)
-            if (isResizableWidth(caption->m_cssWidth))
+            if (caption->m_cssWidth.isLayoutSized())
                 resizeWidth(*caption, total);
 
     int tableHeight = 0;
