@@ -66,5 +66,3 @@ int& flexDepth();
 void queueDescendantInvalidation(const UIWidgetPtr& widget);
 void flushDescendantInvalidation();
 size_t queuedDescendantInvalidations();
-// True when `ancestor` is a proper ancestor of `widget`.
-bool isAncestorOf(const UIWidgetPtr& widget, const UIWidgetPtr& ancestor);

@@ -25,6 +25,17 @@ namespace
             return nullptr;
         return &t_queues[static_cast<size_t>(t_flexDepth - 1)];
     }
+
+    // True when `ancestor` is a proper ancestor of `widget`.
+    bool isAncestorOf(const UIWidgetPtr& widget, const UIWidgetPtr& ancestor)
+    {
+        if (!widget || !ancestor || widget == ancestor)
+            return false;
+        for (UIWidgetPtr parent = widget->getParent(); parent; parent = parent->getParent())
+            if (parent == ancestor)
+                return true;
+        return false;
+    }
 }
 
 AlignSelf toAlignSelf(AlignItems alignItems)
@@ -134,16 +145,6 @@ int& flexDepth()
     return t_flexDepth;
 }
 
-bool isAncestorOf(const UIWidgetPtr& widget, const UIWidgetPtr& ancestor)
-{
-    if (!widget || !ancestor || widget == ancestor)
-        return false;
-    for (UIWidgetPtr parent = widget->getParent(); parent; parent = parent->getParent())
-        if (parent == ancestor)
-            return true;
-    return false;
-}
-
 void queueDescendantInvalidation(const UIWidgetPtr& widget)
 {
     InvalidationQueue* queue = currentQueue();
@@ -173,12 +174,13 @@ void flushDescendantInvalidation()
     if (!queue)
         return;
     // Taken first: an invalidation never queues, but a flush stays whole.
+    // The list and the member set always hold the same widgets.
     std::vector<UIWidgetPtr> list;
     list.swap(queue->list);
-    for (const UIWidgetPtr& widget : list)
-        if (queue->members.contains(widget.get()) && !widget->isDestroyed())
-            widget->invalidateDescendantSizes();
     queue->members.clear();
+    for (const UIWidgetPtr& widget : list)
+        if (!widget->isDestroyed())
+            widget->invalidateDescendantSizes();
 }
 
 size_t queuedDescendantInvalidations()
