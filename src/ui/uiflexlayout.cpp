@@ -327,7 +327,6 @@ void UIWidget::layoutFlex()
         const FlexStyle childStyle = child->getFlexStyle();
         FlexItem item;
         item.widget = child.get();
-        item.index = static_cast<uint32_t>(items.size());
         item.order = childStyle.order;
         item.grow = std::max(0.0f, childStyle.flexGrow);
         item.shrink = std::max(0.0f, childStyle.flexShrink);

@@ -12,7 +12,6 @@
 struct FlexItem
 {
     UIWidget* widget{nullptr};
-    uint32_t index{0};
     int32_t order{0};
     float grow{0};
     float shrink{1};
