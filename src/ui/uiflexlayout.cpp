@@ -441,7 +441,6 @@ void UIWidget::layoutFlex()
     }
     for (FlexLine& line : lines)
         computeLineCross(line, items);
-    double totalCross = sumCross(lines, crossGap);
 
     // Container cross.
     const CssSize& ownCrossCss = axes.crossCss(*this);
@@ -452,14 +451,12 @@ void UIWidget::layoutFlex()
     const int ownMinCross = axes.minCross(*this);
     const int ownMaxCross = axes.maxCross(*this);
     if (crossAuto) {
-        innerCross = totalCross;
+        innerCross = sumCross(lines, crossGap);
         if (ownMinCross > 0)
             innerCross = std::max(innerCross, static_cast<double>(std::max(0, ownMinCross - crossPaddings)));
         if (ownMaxCross > 0)
             innerCross = std::min(innerCross, static_cast<double>(std::max(0, ownMaxCross - crossPaddings)));
         innerCross = std::max(0.0, innerCross);
-    } else if (lines.size() == 1) {
-        lines[0].crossSize = std::max(0.0, innerCross);
     }
 
     // Main sizes and positions, line by line.
@@ -547,16 +544,15 @@ void UIWidget::layoutFlex()
         }
         for (FlexLine& line : lines)
             computeLineCross(line, items);
-        totalCross = sumCross(lines, crossGap);
     }
     if (!crossAuto && lines.size() == 1)
         lines[0].crossSize = std::max(0.0, innerCross);
 
-    // Lines along the cross axis.
+    // Lines along the cross axis; the container's automatic cross size
+    // takes their total before stretching.
+    const double totalCross = sumCross(lines, crossGap);
     {
-        const double total = sumCross(lines, crossGap);
-        totalCross = total;
-        const double freeSpace = innerCross - total;
+        const double freeSpace = innerCross - totalCross;
         const double n = static_cast<double>(lines.size());
         if (style.alignContent == AlignContent::Stretch && n > 0 && freeSpace > 0)
             for (FlexLine& line : lines)
