@@ -405,10 +405,14 @@ void UIWidget::layoutFlex()
         items.push_back(item);
     }
 
-    if (items.empty()) {
+    // Absolute children are sized and placed against the finished container.
+    const auto layOutAbsoluteChildren = [this] {
         for (const UIWidgetPtr& child : m_children)
             if (child && child->m_position == PositionType::Absolute)
                 child->updateHtmlLayout();
+    };
+    if (items.empty()) {
+        layOutAbsoluteChildren();
         return;
     }
 
@@ -671,9 +675,7 @@ void UIWidget::layoutFlex()
                 grandChild->updateHtmlLayout();
         }
     }
-    for (const UIWidgetPtr& child : m_children)
-        if (child && child->m_position == PositionType::Absolute)
-            child->updateHtmlLayout();
+    layOutAbsoluteChildren();
 }
 
 void UIWidget::moveFlexItems(const Point& offset)
