@@ -8,12 +8,11 @@
 #include "stdext/string.h"
 #include "ui/uihtmlbox.h"
 #include "ui/uihtmlnodeaccess.h"
-#include "ui/uihtmlupdates.h"
 #include "ui/uiwidget.h"
 
 namespace
 {
-    constexpr unsigned MaxSpan = 1000;
+    constexpr int64_t MaxSpan = 1000;
 
     struct TableCell
     {
@@ -64,25 +63,23 @@ namespace
                         visit(*row);
         }
     }
-}
 
-namespace
-{
-    // A span attribute's number, 1 when absent, not positive or unreadable.
-    unsigned readSpanAttribute(unsigned limit, const HtmlNode* node, std::string_view name, std::string_view secondName)
-{
-    if (!node)
-        return 1;
-    std::string text = htmlNodeAccess().getAttr(*node, name);
-    if (text.empty() && !secondName.empty())
-        text = htmlNodeAccess().getAttr(*node, secondName);
-    if (text.empty())
-        return 1;
-    const int64_t number = stdext::to_number(text);
-    if (number <= 0)
-        return 1;
-    return static_cast<unsigned>(std::min<int64_t>(number, limit));
-}
+    // A span attribute's number, at most MaxSpan; 1 when absent, not
+    // positive or unreadable.
+    int readSpanAttribute(const HtmlNode* node, std::string_view name, std::string_view secondName = {})
+    {
+        if (!node)
+            return 1;
+        std::string text = htmlNodeAccess().getAttr(*node, name);
+        if (text.empty() && !secondName.empty())
+            text = htmlNodeAccess().getAttr(*node, secondName);
+        if (text.empty())
+            return 1;
+        const int64_t number = stdext::to_number(text);
+        if (number <= 0)
+            return 1;
+        return static_cast<int>(std::min<int64_t>(number, MaxSpan));
+    }
 }
 
 int UIWidget::getTableColumnCount() const
@@ -144,8 +141,8 @@ void UIWidget::layoutTable()
             const auto occupied = [&](int column) { return column < static_cast<int>(occupancy.size()) && occupancy[static_cast<size_t>(column)] != 0; };
             while (occupied(c))
                 ++c;
-            const int colSpan = static_cast<int>(readSpanAttribute(MaxSpan, cell.m_htmlNode.get(), "colspan", {}));
-            int rowSpan = static_cast<int>(readSpanAttribute(MaxSpan, cell.m_htmlNode.get(), "rowspan", "colrows"));
+            const int colSpan = readSpanAttribute(cell.m_htmlNode.get(), "colspan");
+            int rowSpan = readSpanAttribute(cell.m_htmlNode.get(), "rowspan", "colrows");
             for (;;) {
                 if (static_cast<int>(occupancy.size()) < c + colSpan)
                     occupancy.resize(static_cast<size_t>(c + colSpan), 0);
