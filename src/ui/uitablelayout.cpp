@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -99,25 +99,24 @@ void UIWidget::layoutTable()
     if (m_display != DisplayType::Table)
         return;
 
-    // Rows, row groups and captions.
+    // Rows, row groups and captions; each row's group by its index.
+    constexpr size_t NoGroup = SIZE_MAX;
     std::vector<UIWidget*> rows;
+    std::vector<size_t> groupOfRow;
     std::vector<UIWidget*> groups;
-    std::unordered_map<UIWidget*, size_t> groupOfRow;
     std::vector<UIWidget*> captions;
-    std::vector<std::pair<UIWidget*, UIWidget*>> stack{{this, nullptr}};
+    std::vector<std::pair<UIWidget*, size_t>> stack{{this, NoGroup}};
     while (!stack.empty()) {
         const auto [widget, group] = stack.back();
         stack.pop_back();
         for (const UIWidgetPtr& child : widget->m_children) {
             const DisplayType display = child->m_display;
             if (cssbox::isRowGroup(display)) {
+                stack.emplace_back(child.get(), groups.size());
                 groups.push_back(child.get());
-                stack.emplace_back(child.get(), child.get());
             } else if (display == DisplayType::TableRow) {
                 rows.push_back(child.get());
-                if (group)
-                    groupOfRow[child.get()] =
-                        static_cast<size_t>(std::find(groups.begin(), groups.end(), group) - groups.begin());
+                groupOfRow.push_back(group);
             } else if (display == DisplayType::TableCaption && widget == this) {
                 captions.push_back(child.get());
             }
@@ -263,8 +262,8 @@ void UIWidget::layoutTable()
             resizeHeight(row, height);
         else if (height < 1)
             height = currentHeight(row);
-        if (const auto found = groupOfRow.find(&row); found != groupOfRow.end())
-            groupHeights[found->second] +=
+        if (groupOfRow[r] != NoGroup)
+            groupHeights[groupOfRow[r]] +=
                 row.m_paddingBottom + row.m_paddingTop + row.m_marginBottom + row.m_marginTop + height;
     }
 
