@@ -189,9 +189,7 @@ TEST_P(HtmlLayoutCases, GiveTheirBoxes)
             EXPECT_EQ(actual, box.rect) << box.id << " on pass " << pass;
         }
         // Laid out again from the top, the boxes stay.
-        for (const UIWidgetPtr& widget : document.widgets)
-            widget->scheduleHtmlUpdate(PendingHtmlLayout);
-        htmllayouttest::flush();
+        htmllayouttest::layOut(document);
     }
 }
 
@@ -402,11 +400,7 @@ TEST_F(HtmlLayoutTest, CssWidthRecordsPaddingsAndTheDeclaredText)
 TEST_F(HtmlLayoutTest, InheritTextShowsTheNodesTextInPlaceOfChildren)
 {
     const HtmlNodePtr root = html::parse("<div>Hello <b>world</b></div>");
-    const auto apply = [](const UIWidgetPtr& widget, const char* value) {
-        const KZMLNodePtr style = KZMLNode::create("div");
-        style->addChild(KZMLNode::create("inherit-text", value));
-        widget->applyStyle(style);
-    };
+    const auto apply = [](const UIWidgetPtr& widget, const char* value) { restyle(widget, {{"inherit-text", value}}); };
     for (const char* value : {"true", "false"}) {
         auto widget = std::make_shared<UIWidget>();
         widget->setHtmlNode(root->getChildren()[0]);
