@@ -10,8 +10,8 @@
 #include <string>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
+#include "common/tempdir.h"
 #include "events/eventdispatcher.h"
 #include "html/htmllayoutaccess.h"
 #include "html/htmlmanager.h"
@@ -50,18 +50,16 @@ namespace
             LuaInterface::setLuaThreadId(thread);
             g_dispatcher.init();
             g_resources.init("html_bench");
-            const auto dir = std::filesystem::temp_directory_path() / fmt::format("kvn-html-bench-{}", ::getpid());
-            std::filesystem::create_directories(dir / "modules" / "bench");
-            std::ofstream(dir / "modules" / "bench" / "page.html") << page();
-            std::ofstream(dir / "modules" / "bench" / "page.css")
+            // Removed at exit.
+            static const TempDir dir("kvn-html-bench");
+            const auto module = dir.path() / "modules" / "bench";
+            std::filesystem::create_directories(module);
+            std::ofstream(module / "page.html") << page();
+            std::ofstream(module / "page.css")
                 << "div, p, span { display: block; width: auto; height: auto; }\n"
                    ".list { color: #e0e0e0; }\n.row { height: 20px; }\n.label { width: 80px; }\n"
                    ".note:hover { color: #ffffff; }\n";
-            g_resources.addSearchPath(dir.string());
-            std::atexit([] {
-                std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                            fmt::format("kvn-html-bench-{}", ::getpid()));
-            });
+            g_resources.addSearchPath(dir.path().string());
             g_lua.init();
             g_lua.registerClass<UIWidget>();
             g_lua.bindClassFunctions<UIWidget>({{"create", [] { return std::make_shared<UIWidget>(); }}});
