@@ -1,5 +1,6 @@
-// One flex layout of 1,000 wrapping items and one table pass over 100 rows
-// of 10 cells, each against setting the rectangles they produce directly.
+// One flex layout of 1,000 wrapping items (bare, or each holding a block
+// whose sizes the layout invalidates) and one table pass over 100 rows of
+// 10 cells, each against setting the rectangles they produce directly.
 // The container alternates between two widths, so every pass changes every
 // item. And 12 inline flex boxes inside each other around one item, laid
 // out from the top, against 12 boxes side by side in one flex row.
@@ -59,7 +60,7 @@ namespace
         UIWidgetPtr container;
         std::vector<UIWidgetPtr> items;
 
-        FlexPanel()
+        explicit FlexPanel(bool withChildren = false)
         {
             setUpOnce();
             body->setRect(Rect(0, 0, 1000, 20000));
@@ -75,6 +76,11 @@ namespace
                 item->setCssSize(false, SizeUnit::Px, 16 + i % 5);
                 item->setFlexGrow(static_cast<float>(i % 3));
                 items.push_back(item);
+                if (withChildren) {
+                    const UIWidgetPtr inner = makeHtmlWidget(item.get(), DisplayType::Block);
+                    inner->setCssSize(true, SizeUnit::Px, 10);
+                    inner->setCssSize(false, SizeUnit::Px, 10);
+                }
             }
             g_dispatcher.poll();
         }
@@ -83,13 +89,24 @@ namespace
         void flip(int pass) { container->applyCssSize(true, pass % 2 ? "700px" : "800px"); }
     };
 
-    void BM_FlexLayout1000Items(benchmark::State& state)
+    void layOutFlipping(benchmark::State& state, FlexPanel& panel)
     {
-        FlexPanel panel;
         run(state, FlexItems, [&](int pass) {
             panel.flip(pass);
             panel.container->layoutFlex();
         });
+    }
+
+    void BM_FlexLayout1000Items(benchmark::State& state)
+    {
+        FlexPanel panel;
+        layOutFlipping(state, panel);
+    }
+
+    void BM_FlexLayout1000ItemsWithChildren(benchmark::State& state)
+    {
+        FlexPanel panel(true);
+        layOutFlipping(state, panel);
     }
 
     // The reference: the rectangles both widths give, set one by one.
@@ -241,6 +258,7 @@ namespace
 BENCHMARK(BM_FlexBoxes12Nested);
 BENCHMARK(BM_FlexBoxes12SideBySide);
 BENCHMARK(BM_FlexLayout1000Items);
+BENCHMARK(BM_FlexLayout1000ItemsWithChildren);
 BENCHMARK(BM_FlexRectanglesSetDirectly);
 BENCHMARK(BM_TableLayout100x10);
 BENCHMARK(BM_TableRectanglesSetDirectly);
