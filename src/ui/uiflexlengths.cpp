@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <unordered_set>
@@ -26,13 +27,11 @@ namespace
         return &t_queues[static_cast<size_t>(t_flexDepth - 1)];
     }
 
-    // True when `ancestor` is a proper ancestor of `widget`.
-    bool isAncestorOf(const UIWidgetPtr& widget, const UIWidgetPtr& ancestor)
+    // An ancestor of `widget` is queued: its invalidation covers `widget`'s.
+    bool hasQueuedAncestor(const InvalidationQueue& queue, const UIWidget& widget)
     {
-        if (!widget || !ancestor || widget == ancestor)
-            return false;
-        for (UIWidgetPtr parent = widget->getParent(); parent; parent = parent->getParent())
-            if (parent == ancestor)
+        for (UIWidgetPtr parent = widget.getParent(); parent; parent = parent->getParent())
+            if (queue.members.contains(parent.get()))
                 return true;
         return false;
     }
@@ -150,20 +149,11 @@ void queueDescendantInvalidation(const UIWidgetPtr& widget)
     InvalidationQueue* queue = currentQueue();
     if (!queue || !widget || widget->isDestroyed())
         return;
-    if (queue->members.contains(widget.get()))
+    if (queue->members.contains(widget.get()) || hasQueuedAncestor(*queue, *widget))
         return;
-    for (UIWidgetPtr parent = widget->getParent(); parent; parent = parent->getParent())
-        if (queue->members.contains(parent.get()))
-            return;
-    // The new entry covers its queued descendants; a widget without
-    // children has none (destroyed entries are passed over by the flush).
-    if (!widget->getChildren().empty())
-        std::erase_if(queue->list, [&](const UIWidgetPtr& entry) {
-            if (!entry->isDestroyed() && !isAncestorOf(entry, widget))
-                return false;
-            queue->members.erase(entry.get());
-            return true;
-        });
+    // Queued descendants stay: the flush passes over those an entry covers,
+    // with one walk up each, where taking them out here would search the
+    // whole list for every widget queued.
     queue->list.push_back(widget);
     queue->members.insert(widget.get());
 }
@@ -174,19 +164,22 @@ void flushDescendantInvalidation()
     if (!queue)
         return;
     // Taken first: an invalidation never queues, but a flush stays whole.
-    // The list and the member set always hold the same widgets.
     std::vector<UIWidgetPtr> list;
     list.swap(queue->list);
-    queue->members.clear();
     for (const UIWidgetPtr& widget : list)
-        if (!widget->isDestroyed())
+        if (!widget->isDestroyed() && !hasQueuedAncestor(*queue, *widget))
             widget->invalidateDescendantSizes();
+    queue->members.clear();
 }
 
 size_t queuedDescendantInvalidations()
 {
     const InvalidationQueue* queue = currentQueue();
-    return queue ? queue->list.size() : 0;
+    if (!queue)
+        return 0;
+    return static_cast<size_t>(std::count_if(queue->list.begin(), queue->list.end(), [&](const UIWidgetPtr& widget) {
+        return !hasQueuedAncestor(*queue, *widget);
+    }));
 }
 
 void UIWidget::invalidateDescendantSizes()
