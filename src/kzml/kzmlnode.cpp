@@ -57,11 +57,8 @@ void KZMLNode::clear()
 
 bool KZMLNode::hasChildren() const
 {
-    if (m_records) {
-        bool visible = false;
-        m_records->forEachChild(m_record, [&](uint32_t child) { visible |= !m_records->records[child].null; });
-        return visible;
-    }
+    if (m_records)
+        return m_records->hasVisibleChild(m_record);
     return std::any_of(m_children.begin(), m_children.end(), [](const KZMLNodePtr& child) { return !child->isNull(); });
 }
 

@@ -345,16 +345,6 @@ void KZMLParser::append(uint32_t parent, uint32_t child)
     ++into.childCount;
 }
 
-bool KZMLParser::hasVisibleChild(uint32_t node) const
-{
-    for (uint32_t child = m_table->records[node].firstChild; child != kzml::NodeRecord::None;
-         child = m_table->records[child].nextSibling) {
-        if (!m_table->records[child].null)
-            return true;
-    }
-    return false;
-}
-
 void KZMLParser::addChild(uint32_t parent, uint32_t child)
 {
     using kzml::NodeRecord;
@@ -372,7 +362,7 @@ void KZMLParser::addChild(uint32_t parent, uint32_t child)
         // Both carry a block (a list, as the new one has no lines yet): the
         // new one takes the old one's entries, then its own, and the old
         // one's value and flags, as KZMLNode::addChild's merge does.
-        if (hasVisibleChild(at) && hasVisibleChild(child)) {
+        if (m_table->hasVisibleChild(at) && m_table->hasVisibleChild(child)) {
             record(old.lastChild).nextSibling = added.firstChild;
             added.firstChild = old.firstChild;
             added.childCount += old.childCount;

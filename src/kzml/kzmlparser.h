@@ -62,7 +62,6 @@ private:
     // replaces the first sibling of its tag in place and drops the others.
     void addChild(uint32_t parent, uint32_t child);
     void append(uint32_t parent, uint32_t child);
-    bool hasVisibleChild(uint32_t node) const;
     // The variable pass visits the current parent and its ancestors.
     void markParentsForVariables();
     [[noreturn]] void fail(const std::string& error, int line);

@@ -78,6 +78,16 @@ struct NodeTable
         for (uint32_t child = records[parent].firstChild; child != NodeRecord::None; child = records[child].nextSibling)
             visit(child);
     }
+
+    // Whether a child of `parent` is not null ("~"), as KZMLNode::hasChildren() asks.
+    bool hasVisibleChild(uint32_t parent) const
+    {
+        for (uint32_t child = records[parent].firstChild; child != NodeRecord::None; child = records[child].nextSibling) {
+            if (!records[child].null)
+                return true;
+        }
+        return false;
+    }
 };
 
 using NodeTablePtr = std::shared_ptr<const NodeTable>;
