@@ -274,11 +274,6 @@ void KZMLParser::markParentsForVariables()
     }
 }
 
-absl::string_view KZMLParser::tagKey(std::string_view tag)
-{
-    return {tag.data(), tag.size()};
-}
-
 uint64_t KZMLParser::tagBit(std::string_view tag)
 {
     if (tag.empty())
@@ -313,13 +308,13 @@ void KZMLParser::addToManySiblings(Parent& parent, uint32_t node)
         m_table->forEachChild(parent.record, [&](uint32_t child) {
             const kzml::NodeRecord& sibling = record(child);
             if (!sibling.tag.empty())
-                (*parent.tags)[tagKey(sibling.tag)] |= sibling.unique;
+                (*parent.tags)[kzml::hashKey(sibling.tag)] |= sibling.unique;
         });
     }
 
     const kzml::NodeRecord& added = record(node);
     if (!added.tag.empty()) {
-        const absl::string_view key = tagKey(added.tag);
+        const absl::string_view key = kzml::hashKey(added.tag);
         const auto it = parent.tags->find(key);
         if (it != parent.tags->end() && (it->second || added.unique)) {
             // The full rule; afterwards this node is the only one of its tag.

@@ -52,10 +52,8 @@ private:
     uint32_t newRecord();
     kzml::NodeRecord& record(uint32_t index);
 
-    // Whether a sibling of the tag is unique. This Abseil build has a string
-    // view type of its own, which it hashes fast.
+    // Whether a sibling of the tag is unique.
     using TagIndex = absl::flat_hash_map<absl::string_view, bool>;
-    static absl::string_view tagKey(std::string_view tag);
     // One of 64 bits for a tag: a parent keeps those of its children's tags.
     static uint64_t tagBit(std::string_view tag);
     // The sibling rule of KZMLNode::addChild on records: a unique tag

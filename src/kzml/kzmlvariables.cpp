@@ -39,22 +39,19 @@ public:
         m_variables.emplace_back(name, value);
         if (m_variables.size() > IndexFrom) {
             for (size_t i = m_index.size(); i < m_variables.size(); ++i)
-                m_index.emplace(key(m_variables[i].first), i);
+                m_index.emplace(hashKey(m_variables[i].first), i);
         }
     }
 
 private:
     static constexpr size_t IndexFrom = 8;
 
-    // This Abseil build has its own string view type, which it hashes fast.
-    static absl::string_view key(std::string_view text) { return {text.data(), text.size()}; }
-
     // The stored value of `name` in this scope, for find() and set().
     template<typename Self>
     static auto search(Self& self, std::string_view name) -> decltype(&self.m_variables.front().second)
     {
         if (!self.m_index.empty()) {
-            const auto it = self.m_index.find(key(name));
+            const auto it = self.m_index.find(hashKey(name));
             return it == self.m_index.end() ? nullptr : &self.m_variables[it->second].second;
         }
         for (auto& [defined, value] : self.m_variables) {
