@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <istream>
 #include <iterator>
 #include <utility>
@@ -32,6 +31,27 @@ KZMLParser::KZMLParser(const KZMLDocumentPtr& doc, std::string text, bool readab
 
 KZMLParser::~KZMLParser() = default;
 
+// Like a stream's line read: a read at the very end yields an empty line,
+// and the last line needs no line feed.
+KZMLParser::Line KZMLParser::readLine()
+{
+    ++m_currentLine;
+    if (m_position >= m_text.size()) {
+        m_atEnd = true;
+        return {};
+    }
+    const char* const textEnd = m_text.data() + m_text.size();
+    const char* const lineStart = m_text.data() + m_position;
+    const kzml::LineScan scan = kzml::scanLine(lineStart, textEnd);
+    if (scan.end == textEnd) {
+        m_position = m_text.size();
+        m_atEnd = true;
+    } else {
+        m_position = static_cast<size_t>(scan.end + 1 - m_text.data());
+    }
+    return {{lineStart, static_cast<size_t>(scan.end - lineStart)}, scan.colon};
+}
+
 void KZMLParser::parse()
 {
     if (!m_readable)
@@ -45,24 +65,10 @@ void KZMLParser::parse()
     m_parents.clear();
     m_parents.push_back({root, 0, nullptr});
     m_previousNode = kzml::NodeRecord::None;
-    // readLine()'s steps, with the line's colon found on the way; a read at
-    // the very end gives an empty line, which adds nothing.
-    const char* const textEnd = m_text.data() + m_text.size();
+    // A read at the very end gives an empty line, which adds nothing.
     do {
-        ++m_currentLine;
-        if (m_position >= m_text.size()) {
-            m_atEnd = true;
-            break;
-        }
-        const char* const lineStart = m_text.data() + m_position;
-        const kzml::LineScan scan = kzml::scanLine(lineStart, textEnd);
-        if (scan.end == textEnd) {
-            m_position = m_text.size();
-            m_atEnd = true;
-        } else {
-            m_position = static_cast<size_t>(scan.end + 1 - m_text.data());
-        }
-        processLine({lineStart, static_cast<size_t>(scan.end - lineStart)}, scan.colon);
+        const Line line = readLine();
+        processLine(line.text, line.colon);
     } while (!m_atEnd);
     // A file of long lines needs far fewer records than room was made for,
     // and the records live as long as a node not yet made from them.
@@ -72,28 +78,6 @@ void KZMLParser::parse()
 
     kzml::resolveVariables(*m_table, m_doc->globals());
     m_doc->adoptRecords(std::move(m_table), root);
-}
-
-// Like a stream's line read: a read at the very end yields an empty line,
-// and the last line needs no line feed.
-std::string_view KZMLParser::readLine()
-{
-    ++m_currentLine;
-    if (m_position >= m_text.size()) {
-        m_atEnd = true;
-        return {};
-    }
-    const char* begin = m_text.data() + m_position;
-    const size_t left = m_text.size() - m_position;
-    const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', left));
-    if (!feed) {
-        m_position = m_text.size();
-        m_atEnd = true;
-        return {begin, left};
-    }
-    const size_t length = static_cast<size_t>(feed - begin);
-    m_position += length + 1;
-    return {begin, length};
 }
 
 int KZMLParser::lineDepth(std::string_view line, bool multiline)
@@ -444,7 +428,7 @@ void KZMLParser::readMultilineValue(std::string_view marker)
     text.clear();
     while (!m_atEnd) {
         const size_t lineStart = m_position;
-        const std::string_view line = readLine();
+        const std::string_view line = readLine().text;
         const int depth = lineDepth(line, true);
         if (depth <= m_currentDepth) {
             // A line at the marker's depth or above ends the block; blank

@@ -30,7 +30,14 @@ public:
     void parse();
 
 private:
-    std::string_view readLine();
+    struct Line
+    {
+        std::string_view text;
+        // The line's first colon, or null.
+        const char* colon = nullptr;
+    };
+    // Inline: the parse of a line is one stretch of code.
+    inline Line readLine();
     int lineDepth(std::string_view line, bool multiline);
     // `colon` is the line's first colon, or null.
     void processLine(std::string_view line, const char* colon);
