@@ -80,21 +80,31 @@ void KZMLParser::parse()
     m_doc->adoptRecords(std::move(m_table), root);
 }
 
-int KZMLParser::lineDepth(std::string_view line, bool multiline)
+int KZMLParser::multilineDepth(std::string_view line)
 {
     const size_t blanks = static_cast<size_t>(kzml::skipBlanks(line.data(), line.data() + line.size()) - line.data());
     // A blank line (spaces, then other white space or nothing).
     if (kzml::trimmed(line.substr(blanks)).empty())
         return 0;
 
-    const int depth = static_cast<int>(std::min<size_t>(blanks / 2, INT_MAX));
-    if (!multiline || depth <= m_currentDepth) {
-        if (blanks < line.size() && line[blanks] == '\t')
-            fail("indentation with tabs are not allowed", m_currentLine);
-        if (blanks % 2 != 0)
-            fail("must indent every 2 spaces", m_currentLine);
-    }
+    const int depth = depthOf(blanks);
+    // Lines inside the block keep any indentation.
+    if (depth <= m_currentDepth)
+        checkIndentation(blanks, line[blanks]);
     return depth;
+}
+
+int KZMLParser::depthOf(size_t blanks)
+{
+    return static_cast<int>(std::min<size_t>(blanks / 2, INT_MAX));
+}
+
+void KZMLParser::checkIndentation(size_t blanks, char next)
+{
+    if (next == '\t')
+        fail("indentation with tabs are not allowed", m_currentLine);
+    if (blanks % 2 != 0)
+        fail("must indent every 2 spaces", m_currentLine);
 }
 
 void KZMLParser::processLine(std::string_view rawLine, const char* colon)
@@ -109,17 +119,14 @@ void KZMLParser::processLine(std::string_view rawLine, const char* colon)
         return;
     // Indentation is checked first, so a badly indented comment fails too.
     const size_t blanks = static_cast<size_t>(start - lineStart);
-    if (*start == '\t')
-        fail("indentation with tabs are not allowed", m_currentLine);
-    if (blanks % 2 != 0)
-        fail("must indent every 2 spaces", m_currentLine);
+    checkIndentation(blanks, *start);
     // The line ends with other than white space, so this stops before it.
     while (stdext::is_space(*start))
         ++start;
     if (*start == '#' || (*start == '/' && end - start > 1 && start[1] == '/'))
         return;
 
-    const int depth = static_cast<int>(std::min<size_t>(blanks / 2, INT_MAX));
+    const int depth = depthOf(blanks);
     if (depth == m_currentDepth + 1) {
         // Filled in place, like a record (see buildNode).
         Parent& parent = m_parents.emplace_back();
@@ -429,7 +436,7 @@ void KZMLParser::readMultilineValue(std::string_view marker)
     while (!m_atEnd) {
         const size_t lineStart = m_position;
         const std::string_view line = readLine().text;
-        const int depth = lineDepth(line, true);
+        const int depth = multilineDepth(line);
         if (depth <= m_currentDepth) {
             // A line at the marker's depth or above ends the block; blank
             // lines of any indentation belong to it.

@@ -38,7 +38,11 @@ private:
     };
     // Inline: the parse of a line is one stretch of code.
     inline Line readLine();
-    int lineDepth(std::string_view line, bool multiline);
+    // The depth of a line of a multi-line value.
+    int multilineDepth(std::string_view line);
+    static int depthOf(size_t blanks);
+    // Indentation is spaces, two a level; `next` is the first other byte.
+    inline void checkIndentation(size_t blanks, char next);
     // `colon` is the line's first colon, or null.
     void processLine(std::string_view line, const char* colon);
     inline void buildNode(std::string_view line, const char* colon);
