@@ -208,7 +208,7 @@ void KZMLNode::makeChildrenFromRecords() const
     const std::shared_ptr<const kzml::NodeTable> records = std::move(m_records);
     m_records.reset();
     m_children.reserve(records->records[m_record].childCount);
-    records->forEachChild(m_record, [&](uint32_t child) { m_children.push_back(fromRecord(records, child, *records->arena)); });
+    records->forEachChild(m_record, [&](uint32_t child) { m_children.push_back(fromRecord(records, child)); });
 }
 
 void KZMLNode::adoptRecords(std::shared_ptr<const kzml::NodeTable> records, uint32_t record)
@@ -229,11 +229,10 @@ void KZMLNode::shareRecords(const KZMLNode& other)
     adoptRecords(std::move(records), record);
 }
 
-KZMLNodePtr KZMLNode::fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record,
-                                  kzml::NodeArena& arena)
+KZMLNodePtr KZMLNode::fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record)
 {
     const kzml::NodeRecord& line = records->records[record];
-    auto node = std::allocate_shared<KZMLNode>(kzml::ArenaAllocator<KZMLNode>(&arena));
+    auto node = std::allocate_shared<KZMLNode>(kzml::ArenaAllocator<KZMLNode>(records->arena));
     node->m_tag = line.tag;
     node->m_value = line.value;
     node->m_unique = line.unique;

@@ -12,7 +12,6 @@
 
 namespace kzml {
 struct NodeTable;
-class NodeArena;
 }
 
 // One line of markup and its subtree. Nodes are shared between documents,
@@ -130,8 +129,8 @@ private:
     // The children are those of `record` in `records` (this node has none yet).
     void adoptRecords(std::shared_ptr<const kzml::NodeTable> records, uint32_t record);
     void shareRecords(const KZMLNode& other);
-    static KZMLNodePtr fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record,
-                                  kzml::NodeArena& arena);
+    // A node of `records`' arena.
+    static KZMLNodePtr fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record);
 
     mutable KZMLNodeList m_children;
     mutable std::shared_ptr<const kzml::NodeTable> m_records;
