@@ -165,15 +165,12 @@ const Scope* defineVariables(NodeTable& table, uint32_t node, const Scope* recei
         std::string_view text = cleaned(child.value);
         const Resolution reference = resolve(text, own ? own : received);
         child.unique = true;
-        if (reference.isReference && !reference.resolved) {
-            store(name, text);
-            return;
-        }
         if (reference.resolved)
             text = reference.value;
         store(name, text);
 
-        if (globals) {
+        // A reference that did not resolve is kept as written, but no global.
+        if (globals && !(reference.isReference && !reference.resolved)) {
             auto [global, added] = globals->try_emplace(std::string(name));
             if (!added)
                 g_logger.warning("Overriding global KZML variable: {}", name);
