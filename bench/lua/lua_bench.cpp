@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "common/pairedrounds.h"
 #include "lua/luabinder.h"
 #include "lua/luacalls.h"
 #include "lua/luaobject.h"
@@ -34,6 +35,9 @@ struct LuaFixture
         g_lua.bindClassMemberFunction<Counter>("getValue", &Counter::getValue);
         g_lua.pushCFunction(&rawGetValue);
         g_lua.setGlobal("rawGetValue");
+        g_lua.getGlobal("Counter_mt");
+        markAsObjectMetatable(g_lua.getLuaState());
+        g_lua.pop();
         object = std::make_shared<Counter>();
         g_lua.pushObject(object);
         g_lua.setGlobal("obj");
@@ -44,13 +48,21 @@ struct LuaFixture
         g_lua.closeLuaState();
     }
 
-    // What the binder does for getValue, written against the raw API: check
-    // that the argument is one of our objects, then call and push.
+    // The metatable on top of the stack gets the mark rawGetValue reads.
+    static void markAsObjectMetatable(lua_State* L)
+    {
+        lua_pushlightuserdata(L, &objectMark);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+
+    // getValue's binding as a hand-written one does it with the raw API: a
+    // mark in the metatable tells one of our objects, then call and push.
     static int rawGetValue(lua_State* L)
     {
         if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1))
             return luaL_error(L, "not an object");
-        lua_pushlightuserdata(L, &luainternal::objectMetatableTag);
+        lua_pushlightuserdata(L, &objectMark);
         lua_rawget(L, -2);
         const bool ours = lua_toboolean(L, -1);
         lua_pop(L, 2);
@@ -62,106 +74,122 @@ struct LuaFixture
         return 1;
     }
 
+    static inline char objectMark = 0;
     std::shared_ptr<Counter> object;
 };
 
 constexpr int CallsPerChunk = 1000;
 
-// Runs a chunk of CallsPerChunk calls once per iteration in the current state.
-void runChunkInState(benchmark::State& state, const char* code)
+// A chunk of CallsPerChunk calls, compiled once and run by operator().
+class Chunk
 {
-    g_lua.loadBuffer(code, "=bench");
-    const int chunk = g_lua.ref();
-    for (auto _ : state) {
-        g_lua.getRef(chunk);
+public:
+    explicit Chunk(const char* code)
+    {
+        g_lua.loadBuffer(code, "=bench");
+        m_ref = g_lua.ref();
+    }
+    void operator()() const
+    {
+        g_lua.getRef(m_ref);
         g_lua.call(0, 0);
     }
-    state.SetItemsProcessed(state.iterations() * CallsPerChunk);
+
+private:
+    int m_ref;
+};
+
+// The raw function as a method of a plain userdata whose metatable's
+// __index is a table holding it: the lookup Lua does with no native code.
+// The userdata holds the fixture's shared pointer, so rawGetValue accepts
+// it; it has no finaliser, so the pointer is released by hand.
+class PlainObject
+{
+public:
+    explicit PlainObject(const LuaObjectPtr& object)
+    {
+        lua_State* L = g_lua.getLuaState();
+        new (lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushcfunction(L, &LuaFixture::rawGetValue);
+        lua_setfield(L, -2, "rawGetValue");
+        lua_setfield(L, -2, "__index");
+        LuaFixture::markAsObjectMetatable(L);
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, "plain");
+    }
+    ~PlainObject()
+    {
+        lua_State* L = g_lua.getLuaState();
+        lua_getglobal(L, "plain");
+        static_cast<LuaObjectPtr*>(lua_touserdata(L, -1))->~LuaObjectPtr();
+        lua_pop(L, 1);
+    }
+};
+
+void reportCalls(benchmark::State& state, int callsPerRound)
+{
+    state.SetItemsProcessed(state.iterations() * callsPerRound);
 }
 
-void runChunk(benchmark::State& state, const char* code)
-{
-    LuaFixture fixture;
-    runChunkInState(state, code);
-}
+// Every benchmark below runs its subject against its reference in the same
+// rounds of one state ("x_raw" and "x_plain" are median ratios).
 
 void BM_BoundMemberCall(benchmark::State& state)
 {
-    runChunk(state, "local f, o = Counter.getValue, obj for i = 1, 1000 do f(o) end");
+    LuaFixture fixture;
+    pairedrounds::run(state, Chunk("local f, o = rawGetValue, obj for i = 1, 1000 do f(o) end"),
+                      Chunk("local f, o = Counter.getValue, obj for i = 1, 1000 do f(o) end"), "x_raw");
+    reportCalls(state, CallsPerChunk);
 }
-BENCHMARK(BM_BoundMemberCall);
+BENCHMARK(BM_BoundMemberCall)->UseManualTime();
 
-void BM_RawMemberCall(benchmark::State& state)
-{
-    runChunk(state, "local f, o = rawGetValue, obj for i = 1, 1000 do f(o) end");
-}
-BENCHMARK(BM_RawMemberCall);
-
-// The same calls written as scripts write them, through the class lookup.
+// The calls written as scripts write them, through the class lookup,
+// against the raw function through a plain metatable.
 void BM_BoundMethodCallSyntax(benchmark::State& state)
 {
-    runChunk(state, "local o = obj for i = 1, 1000 do o:getValue() end");
+    LuaFixture fixture;
+    PlainObject plain(fixture.object);
+    pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:rawGetValue() end"),
+                      Chunk("local o = obj for i = 1, 1000 do o:getValue() end"), "x_plain");
+    reportCalls(state, CallsPerChunk);
 }
-BENCHMARK(BM_BoundMethodCallSyntax);
+BENCHMARK(BM_BoundMethodCallSyntax)->UseManualTime();
 
+// The raw function stored in the class: our class lookup alone.
 void BM_RawMethodCallSyntax(benchmark::State& state)
 {
     LuaFixture fixture;
+    PlainObject plain(fixture.object);
     g_lua.getGlobal("rawGetValue");
     g_lua.getGlobal("Counter");
     g_lua.insert(-2);
     g_lua.setField("rawGetValue");
     g_lua.pop();
-    runChunkInState(state, "local o = obj for i = 1, 1000 do o:rawGetValue() end");
+    pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:rawGetValue() end"),
+                      Chunk("local o = obj for i = 1, 1000 do o:rawGetValue() end"), "x_plain");
+    reportCalls(state, CallsPerChunk);
 }
-BENCHMARK(BM_RawMethodCallSyntax);
+BENCHMARK(BM_RawMethodCallSyntax)->UseManualTime();
 
 // An object that carries a handler of its own: its fields table is read
 // before the class's methods.
 void BM_BoundMethodCallSyntaxWithOwnFields(benchmark::State& state)
 {
-    runChunk(state, "local o = obj o.onBump = function() end for i = 1, 1000 do o:getValue() end");
-}
-BENCHMARK(BM_BoundMethodCallSyntaxWithOwnFields);
-
-// The raw function as a method of a plain userdata whose metatable's
-// __index is a table holding it: the lookup Lua does with no native code.
-void BM_RawMethodThroughPlainMetatable(benchmark::State& state)
-{
     LuaFixture fixture;
-    lua_State* L = g_lua.getLuaState();
-    // The userdata holds the same shared pointer, so rawGetValue accepts it.
-    new (lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(fixture.object);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushcfunction(L, &LuaFixture::rawGetValue);
-    lua_setfield(L, -2, "rawGetValue");
-    lua_setfield(L, -2, "__index");
-    lua_pushlightuserdata(L, &luainternal::objectMetatableTag);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
-    lua_setmetatable(L, -2);
-    lua_setglobal(L, "plain");
-    runChunkInState(state, "local o = plain for i = 1, 1000 do o:rawGetValue() end");
-    // The userdata has no finaliser: its pointer is released by hand.
-    lua_getglobal(L, "plain");
-    static_cast<LuaObjectPtr*>(lua_touserdata(L, -1))->~LuaObjectPtr();
-    lua_pop(L, 1);
+    PlainObject plain(fixture.object);
+    g_lua.runBuffer("obj.onBump = function() end", "=bench");
+    pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:rawGetValue() end"),
+                      Chunk("local o = obj for i = 1, 1000 do o:getValue() end"), "x_plain");
+    reportCalls(state, CallsPerChunk);
 }
-BENCHMARK(BM_RawMethodThroughPlainMetatable);
+BENCHMARK(BM_BoundMethodCallSyntaxWithOwnFields)->UseManualTime();
 
+// An event raised on an object against the same handler called with
+// lua_pcall, the function and the object taken from references as a
+// hand-written raiser would keep them. Rounds of 1,000 raises.
 void BM_CallLuaField(benchmark::State& state)
-{
-    LuaFixture fixture;
-    g_lua.runBuffer("function obj:onBump(by) self.total = (self.total or 0) + by end", "=bench");
-    for (auto _ : state)
-        fixture.object->callLuaField("onBump", 1);
-}
-BENCHMARK(BM_CallLuaField);
-
-// The same handler called with lua_pcall: the function and the object are
-// taken from references, as a hand-written raiser would keep them.
-void BM_RawPcallOfTheSameHandler(benchmark::State& state)
 {
     LuaFixture fixture;
     lua_State* L = g_lua.getLuaState();
@@ -170,47 +198,52 @@ void BM_RawPcallOfTheSameHandler(benchmark::State& state)
     g_lua.call(0, 2);
     const int object = luaL_ref(L, LUA_REGISTRYINDEX);
     const int handler = luaL_ref(L, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, object);
-        lua_pushinteger(L, 1);
-        if (lua_pcall(L, 2, 0, 0) != 0)
-            lua_pop(L, 1);
-    }
+    auto raw = [L, object, handler] {
+        for (int i = 0; i < CallsPerChunk; ++i) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, object);
+            lua_pushinteger(L, 1);
+            if (lua_pcall(L, 2, 0, 0) != 0)
+                lua_pop(L, 1);
+        }
+    };
+    auto raised = [&fixture] {
+        for (int i = 0; i < CallsPerChunk; ++i)
+            fixture.object->callLuaField("onBump", 1);
+    };
+    pairedrounds::run(state, raw, raised, "x_raw");
+    reportCalls(state, CallsPerChunk);
 }
-BENCHMARK(BM_RawPcallOfTheSameHandler);
+BENCHMARK(BM_CallLuaField)->UseManualTime();
 
+// Pushing an object against a userdata made and given the class's
+// metatable by hand. Rounds of 1,000 pushes, the garbage collected in steps.
 void BM_PushObject(benchmark::State& state)
-{
-    LuaFixture fixture;
-    const LuaObjectPtr object = fixture.object;
-    int pushed = 0;
-    for (auto _ : state) {
-        g_lua.pushObject(object);
-        g_lua.pop();
-        if (++pushed % 4096 == 0)
-            lua_gc(g_lua.getLuaState(), LUA_GCSTEP, 0);
-    }
-}
-BENCHMARK(BM_PushObject);
-
-void BM_RawNewUserdataAndSetMetatable(benchmark::State& state)
 {
     LuaFixture fixture;
     lua_State* L = g_lua.getLuaState();
     const LuaObjectPtr object = fixture.object;
     lua_getglobal(L, "Counter_mt");
     const int metatable = luaL_ref(L, LUA_REGISTRYINDEX);
-    int pushed = 0;
-    for (auto _ : state) {
-        new (lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, metatable);
-        lua_setmetatable(L, -2);
-        lua_pop(L, 1);
-        if (++pushed % 4096 == 0)
-            lua_gc(L, LUA_GCSTEP, 0);
-    }
+    auto raw = [L, &object, metatable] {
+        for (int i = 0; i < CallsPerChunk; ++i) {
+            new (lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, metatable);
+            lua_setmetatable(L, -2);
+            lua_pop(L, 1);
+        }
+        lua_gc(L, LUA_GCSTEP, 0);
+    };
+    auto pushed = [L, &object] {
+        for (int i = 0; i < CallsPerChunk; ++i) {
+            g_lua.pushObject(object);
+            g_lua.pop();
+        }
+        lua_gc(L, LUA_GCSTEP, 0);
+    };
+    pairedrounds::run(state, raw, pushed, "x_raw");
+    reportCalls(state, CallsPerChunk);
 }
-BENCHMARK(BM_RawNewUserdataAndSetMetatable);
+BENCHMARK(BM_PushObject)->UseManualTime();
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "core/logger.h"
 #include "lua/luaexception.h"
 
-char luainternal::objectMetatableTag = 0;
 char luainternal::objectFieldsTag = 0;
 char luainternal::releasedFieldsTag = 0;
 

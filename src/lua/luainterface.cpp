@@ -151,6 +151,8 @@ void LuaInterface::createLuaState()
     loadBuffer(IndexHandlerFactory, "=index handler");
     call(0, 1);
     m_indexHandlerFactoryRef = ref();
+    newTable();
+    m_objectMetatablesRef = ref();
     m_accessorNameCount = 0;
     newTable();
     pushCFunction(&LuaInterface::collectCppFunction);
@@ -200,6 +202,8 @@ void LuaInterface::closeLuaState()
     m_accessorNamesRef = -1;
     m_objectFieldsRef = -1;
     m_indexHandlerFactoryRef = -1;
+    m_objectMetatablesRef = -1;
+    m_objectMetatables.clear();
     m_nativeFunctionMetatableRef = -1;
     m_globalEnv = -1;
     m_cppCallbackDepth = 0;

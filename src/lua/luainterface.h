@@ -17,6 +17,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "lua/declarations.h"
 #include "stdext/demangle.h"
@@ -290,6 +291,10 @@ private:
     // The fields table of each object userdata the native index handler saw.
     int m_objectFieldsRef{-1};
     int m_indexHandlerFactoryRef{-1};
+    // Every class metatable, kept alive by a registry table, so that its
+    // address in m_objectMetatables (sorted) names it for the state's life.
+    int m_objectMetatablesRef{-1};
+    std::vector<const void*> m_objectMetatables;
     int m_accessorNameCount{0};
     int m_nativeFunctionMetatableRef{-1};
     int m_cppCallbackDepth{0};

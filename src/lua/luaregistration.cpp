@@ -107,10 +107,14 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     setField("methods");
     pushValue(-2);
     setField("fieldmethods");
-    // Marks the table as a metatable of our objects (see objectSlot).
-    pushLightUserdata(&luainternal::objectMetatableTag);
-    pushBoolean(true);
-    rawSet();
+    // Records the table as a metatable of our objects (see objectSlot): an
+    // address search is cheaper than reading a mark from the table.
+    getRef(m_objectMetatablesRef);
+    pushValue(-2);
+    rawSeti(static_cast<int>(m_objectMetatables.size()) + 1);
+    pop();
+    const void* address = lua_topointer(L, -1);
+    m_objectMetatables.insert(std::lower_bound(m_objectMetatables.begin(), m_objectMetatables.end(), address), address);
 
     if (!className.empty() && className != "LuaObject") {
         newTable();
@@ -284,10 +288,8 @@ LuaObjectPtr* LuaInterface::objectSlot(int index)
 {
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
         return nullptr;
-    lua_pushlightuserdata(L, &luainternal::objectMetatableTag);
-    lua_rawget(L, -2);
-    const bool ours = lua_toboolean(L, -1);
-    lua_pop(L, 2);
+    const bool ours = std::binary_search(m_objectMetatables.begin(), m_objectMetatables.end(), lua_topointer(L, -1));
+    lua_pop(L, 1);
     // The size too: debug.setmetatable can put our metatable on any userdata.
     if (!ours || lua_objlen(L, index) != sizeof(LuaObjectPtr))
         return nullptr;

@@ -29,10 +29,6 @@ namespace luainternal {
 // foreign exceptions, which a catch (...) sees too and must let through.
 bool isLuaError();
 
-// Key of the mark every class metatable of ours carries, so that object
-// userdata are told apart from other userdata.
-extern char objectMetatableTag;
-
 // Key of the mark a class metatable gets once an object of the class has
 // its own fields: its index handler then always takes the native path.
 extern char objectFieldsTag;

@@ -69,7 +69,8 @@ private:
     typedef uint16_t __attribute__((aligned(1))) UnalignedU16;
     typedef uint32_t __attribute__((aligned(1))) UnalignedU32;
 
-    // m_pos <= m_size always holds, so the check cannot overflow. The
+    // m_pos <= m_size always holds, so the next position cannot overflow;
+    // checking it (not the bytes left) costs no subtraction per value. The
     // position is stored before the check, on every path: g++ then keeps it
     // in a register across a caller's loop of reads and stores it once at
     // the loop's end. Stored after the check, it is written back per value.
@@ -78,8 +79,9 @@ private:
     {
         const StoredByte* data = m_data;
         const size_t at = m_pos;
-        m_pos = at + sizeof(T);
-        if (m_size - at < sizeof(T)) [[unlikely]] {
+        const size_t next = at + sizeof(T);
+        m_pos = next;
+        if (next > m_size) [[unlikely]] {
             m_pos = at;
             throwError("read failed");
         }

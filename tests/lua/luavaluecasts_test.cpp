@@ -57,9 +57,11 @@ TEST_F(LuaValueCastTest, ContainersSkipWhatDoesNotConvert)
 
 TEST_F(LuaValueCastTest, OnlyOurObjectUserdataReadAsObjects)
 {
-    // A file handle, a native closure, a foreign userdata and a light userdata.
+    // A file handle, a native closure, foreign userdata under a class
+    // metatable or a copy of one, and a light userdata.
     run("disguised = newproxy(false) debug.setmetatable(disguised, LuaObject_mt)");
-    const char* notObjects[] = {"io.stdout", "newproxy(true)", "print", "{}", "5", "disguised"};
+    run("copied = newproxy(false) local t = {} for k, v in pairs(LuaObject_mt) do t[k] = v end debug.setmetatable(copied, t)");
+    const char* notObjects[] = {"io.stdout", "newproxy(true)", "print", "{}", "5", "disguised", "copied"};
     for (const char* expression : notObjects) {
         g_lua.evaluateExpression(expression);
         EXPECT_EQ(g_lua.toObject(-1), nullptr) << expression;
