@@ -1,20 +1,18 @@
 // Parsing a large UI-style document, against the floor of reading the same
-// file and finding its lines.
+// file and finding its lines in the same rounds.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include "common/files.h"
+#include "common/pairedrounds.h"
 #include "common/tempdir.h"
 #include "kzml/kzml.h"
 #include "resources/resourcemanager.h"
@@ -83,41 +81,44 @@ private:
     size_t m_size = 0;
 };
 
-void BM_ReadFileAndSplitLines(benchmark::State& state)
+// The reference of the parses: read the file and find its lines.
+class ReadAndSplitLines
 {
-    Fixture& fixture = Fixture::get();
-    std::vector<std::string_view> lines;
-    for (auto _ : state) {
-        const std::string contents = g_resources.readFileContents(fixture.fileName());
-        lines.clear();
+public:
+    void operator()()
+    {
+        const std::string contents = g_resources.readFileContents(Fixture::get().fileName());
+        m_lines.clear();
         const char* at = contents.data();
         const char* end = at + contents.size();
         while (at < end) {
             const auto* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
             const char* stop = feed ? feed : end;
-            lines.emplace_back(at, static_cast<size_t>(stop - at));
+            m_lines.emplace_back(at, static_cast<size_t>(stop - at));
             at = stop + 1;
         }
-        benchmark::DoNotOptimize(lines.data());
+        benchmark::DoNotOptimize(m_lines.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.size()));
-    state.counters["lines"] = static_cast<double>(lines.size());
-}
-BENCHMARK(BM_ReadFileAndSplitLines)->Unit(benchmark::kMicrosecond);
 
+private:
+    std::vector<std::string_view> m_lines;
+};
+
+// Parse and drop, paired with the reference in the same rounds
+// ("x_readsplit" is the median ratio).
 void BM_ParseKzuiFile(benchmark::State& state)
 {
     Fixture& fixture = Fixture::get();
     size_t nodes = 0;
-    for (auto _ : state) {
+    pairedrounds::run(state, ReadAndSplitLines(), [&] {
         const KZMLDocumentPtr doc = KZMLDocument::parse(fixture.fileName());
         nodes = doc->at("MainWindow")->size();
         benchmark::DoNotOptimize(doc.get());
-    }
+    }, "x_readsplit");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.size()));
     state.counters["panels"] = static_cast<double>(nodes);
 }
-BENCHMARK(BM_ParseKzuiFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseKzuiFile)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A parse whose every node is then reached, as a style import does: the
 // parse above leaves most nodes unmade until they are read.
@@ -126,7 +127,7 @@ void BM_ParseAndReadEveryNode(benchmark::State& state)
     Fixture& fixture = Fixture::get();
     size_t nodes = 0;
     std::vector<KZMLNodePtr> pending;
-    for (auto _ : state) {
+    pairedrounds::run(state, ReadAndSplitLines(), [&] {
         const KZMLDocumentPtr doc = KZMLDocument::parse(fixture.fileName());
         nodes = 0;
         pending.assign(1, doc);
@@ -139,11 +140,11 @@ void BM_ParseAndReadEveryNode(benchmark::State& state)
                 pending.push_back(child);
         }
         benchmark::DoNotOptimize(doc.get());
-    }
+    }, "x_readsplit");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.size()));
     state.counters["nodes"] = static_cast<double>(nodes);
 }
-BENCHMARK(BM_ParseAndReadEveryNode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseAndReadEveryNode)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The share of the parse above that is tearing the tree down.
 void BM_DropKzuiDocument(benchmark::State& state)
