@@ -72,10 +72,42 @@ struct LoginHttp::Attempt
 void LoginHttp::httpLogin(std::string host, std::string path, uint16_t port, std::string email, std::string password,
                           int requestId, bool httpFallback, std::string token)
 {
-    m_error.clear();
-    Task task{std::move(host), std::move(path), port, std::move(email), std::move(password), requestId, std::move(token), httpFallback};
+    auto task = std::make_shared<const Task>(Task{std::move(host), std::move(path), port, std::move(email), std::move(password),
+                                                  requestId, std::move(token), httpFallback});
+    {
+        const std::lock_guard lock(m_queueMutex);
+        m_queue.push_back(std::move(task));
+        if (m_loginRunning)
+            return;
+        m_loginRunning = true;
+    }
     auto self = std::static_pointer_cast<LoginHttp>(shared_from_this());
-    g_workerPool.detach([self, task = std::move(task)] { self->runLogin(task); });
+    g_workerPool.detach([self] { self->runQueue(); });
+}
+
+void LoginHttp::runQueue()
+{
+    for (;;) {
+        std::shared_ptr<const Task> task;
+        {
+            const std::lock_guard lock(m_queueMutex);
+            if (m_queue.empty()) {
+                m_loginRunning = false;
+                return;
+            }
+            task = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        try {
+            m_error.clear();
+            runLogin(*task);
+        } catch (...) {
+            // The next login starts a runner of its own.
+            const std::lock_guard lock(m_queueMutex);
+            m_loginRunning = false;
+            throw;
+        }
+    }
 }
 
 void LoginHttp::runLogin(const Task& task)
@@ -97,9 +129,9 @@ void LoginHttp::runLogin(const Task& task)
     }
 
     if (last.answered && last.status == 200 && parseJsonResponse(last.body)) {
-        auto self = std::static_pointer_cast<LoginHttp>(shared_from_this());
-        g_dispatcher.addEvent([self, requestId = task.requestId] {
-            g_lua.callGlobalField("EnterGame", "loginSuccess", requestId, self->m_session, self->m_worlds, self->m_characters);
+        // Copies: a login waiting behind this one may replace the texts first.
+        g_dispatcher.addEvent([requestId = task.requestId, session = m_session, worlds = m_worlds, characters = m_characters] {
+            g_lua.callGlobalField("EnterGame", "loginSuccess", requestId, session, worlds, characters);
         });
         return;
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -14,7 +16,8 @@
 class LoginHttp : public LuaObject
 {
 public:
-    // Logic thread. The task holds the object until its result has run.
+    // Logic thread. The task holds the object until its result has run. A
+    // login asked while another of this object runs waits for it to report.
     void httpLogin(std::string host, std::string path, uint16_t port, std::string email, std::string password,
                    int requestId, bool httpFallback, std::string token);
 
@@ -31,6 +34,8 @@ private:
     struct Task;
     struct Attempt;
 
+    // Runs the waiting logins one after another, on one worker thread.
+    void runQueue();
     void runLogin(const Task& task);
     Attempt loginHttpsJson(const Task& task);
     Attempt loginHttpJson(const Task& task);
@@ -43,6 +48,10 @@ private:
     std::string m_worlds;
     std::string m_session;
     std::string m_error;
+
+    std::mutex m_queueMutex;
+    std::deque<std::shared_ptr<const Task>> m_queue;
+    bool m_loginRunning{false};
 };
 
 using LoginHttpPtr = std::shared_ptr<LoginHttp>;

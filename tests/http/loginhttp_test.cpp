@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/files.h"
@@ -155,6 +156,35 @@ TEST_F(WebLogin, ErrorCodeZeroIsASuccess)
     const HttpEvent result = login(server, false);
     EXPECT_EQ(result.name, "loginSuccess");
     EXPECT_EQ(result.args, (std::vector<std::string>{"7", "\"s\"", "[]", "[]"}));
+}
+
+// A second login asked of the same object before the first answered: each
+// result carries its own answer, even when Lua sees both only afterwards.
+TEST_F(WebLogin, TwoLoginsOnOneObjectEachReportTheirOwnAnswer)
+{
+    LoopbackServer server(
+        [](LoopbackConnection& connection) {
+            const bool first = connection.request().find(R"("token":"first")") != std::string::npos;
+            connection.send(answer(200, "OK", first ? R"({"session":"s1","playdata":{"worlds":[1],"characters":[]}})"
+                                                    : R"({"session":"s2","playdata":{"worlds":[2],"characters":[]}})"));
+        },
+        &m_identity);
+    auto object = std::make_shared<LoginHttp>();
+    object->httpLogin("localhost", "/login", server.port(), "a@b.example", "p", 31, false, "first");
+    object->httpLogin("localhost", "/login", server.port(), "a@b.example", "p", 32, false, "second");
+    object.reset();
+    // Both answers are in before any result runs on this thread.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.requests().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const std::vector<HttpEvent> first = waitForFinal("loginSuccess", 31);
+    const std::vector<HttpEvent> second = waitForFinal("loginSuccess", 32);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0].args, (std::vector<std::string>{"31", "\"s1\"", "[1]", "[]"}));
+    EXPECT_EQ(second[0].args, (std::vector<std::string>{"32", "\"s2\"", "[2]", "[]"}));
 }
 
 TEST_F(WebLogin, NoServerGivesTheConnectionMessageOfTheLastAttempt)
