@@ -112,7 +112,9 @@ void BitmapFont::calculateGlyphsWidthsAutomatically(const Image& image, const Si
             bool filled = false;
             for (int y = 0; y < m_glyphHeight && !filled; ++y) {
                 const int py = origin.y + y;
-                if (px < imageWidth && py < imageHeight)
+                // The cell size comes from the description: a cell may lie
+                // partly or wholly outside the image.
+                if (px >= 0 && py >= 0 && px < imageWidth && py < imageHeight)
                     filled = pixels[(static_cast<size_t>(py) * imageWidth + px) * 4 + 3] != 0;
             }
             if (filled) {

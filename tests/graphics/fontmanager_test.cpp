@@ -90,6 +90,20 @@ TEST_F(FontTest, BytesBelowTheFirstGlyphDrawNothing)
     EXPECT_EQ(glyphs[1].first, Rect(0, 10, 4, 10));
 }
 
+// A cell size from a description is outside data: cells above the
+// texture hold no pixels, so their glyphs take the whole cell width.
+TEST_F(FontTest, CellsAboveTheTextureMeasureAsEmpty)
+{
+    writeFile(m_dir.path() / "upward.kzfont",
+              "Font\n  name: upward\n  texture: cells.png\n  glyph-size: 8 -100000\n  height: 10\n");
+    ASSERT_TRUE(g_fonts.importFont("/upward"));
+    const BitmapFontPtr font = g_fonts.getFont("upward");
+    for (const int byte : {int('A'), int('b'), int('~'), 200})
+        EXPECT_EQ(font->getGlyphsAdvance()[byte], 8) << byte;
+    // Glyphs of the first texture row are measured as in any font.
+    EXPECT_EQ(font->getGlyphsAdvance()['!'], fontfixtures::cellsWidth('!'));
+}
+
 TEST(TrueTypeNames, NameCarriesSizeAndOutline)
 {
     EXPECT_EQ(TTFLoader::fontName("fonts/arial", 16, 0, Color::black), "arial_16");
