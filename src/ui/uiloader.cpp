@@ -52,6 +52,25 @@ namespace
         return file.substr(0, file.find('.', slash == std::string::npos ? 0 : slash + 1));
     }
 
+    // A style that declares itself among its children (or two that declare
+    // each other) would nest widgets without end; no real tree comes near.
+    constexpr int MaxWidgetNesting = 256;
+    int s_widgetNesting = 0;
+
+    class NestingLevel
+    {
+    public:
+        explicit NestingLevel(const std::string& tag)
+        {
+            if (s_widgetNesting >= MaxWidgetNesting)
+                throw stdext::exception("widgets nest deeper than {} levels at '{}'", MaxWidgetNesting, tag);
+            ++s_widgetNesting;
+        }
+        ~NestingLevel() { --s_widgetNesting; }
+        NestingLevel(const NestingLevel&) = delete;
+        NestingLevel& operator=(const NestingLevel&) = delete;
+    };
+
 }
 
 void UIManager::readTopLevelNodes(const KZMLDocumentPtr& document,
@@ -170,6 +189,7 @@ UIWidgetPtr UIManager::createWidget(const std::string& styleName, const UIWidget
 
 UIWidgetPtr UIManager::createWidgetFromKZML(const KZMLNodePtr& widgetNode, const UIWidgetPtr& parent)
 {
+    const NestingLevel level(widgetNode->tag());
     const KZMLNodePtr style = getStyle(widgetNode->tag());
     if (!style)
         throw stdext::exception("'{}' is not a defined style", widgetNode->tag());
