@@ -122,8 +122,12 @@ TexturePtr TextureManager::loadTexture(std::string_view data)
         return std::make_shared<Texture>(std::make_shared<Image>(size, 4, std::move(apng.pixels)));
     }
 
-    // Frames the data declares but cut short are left out, with their delays.
-    const size_t count = std::min<size_t>({apng.frameCount, apng.delays.size(), apng.pixels.size() / frameBytes});
+    // Only the frames the data holds: the declared count is outside data,
+    // and a few bytes may declare millions. A picture before any frame
+    // control is the one frame then.
+    const size_t held = std::max<uint32_t>(apng.framesRead, 1);
+    const size_t count =
+        std::min<size_t>({held, apng.frameCount, apng.delays.size(), apng.pixels.size() / frameBytes});
     std::vector<ImagePtr> frames;
     frames.reserve(count);
     for (size_t i = 0; i < count; ++i)

@@ -12,6 +12,7 @@
 #include "common/logcapture.h"
 #include "common/tempdir.h"
 #include "core/clock.h"
+#include "core/timer.h"
 #include "events/eventdispatcher.h"
 #include "gltest.h"
 #include "graphics/animatedtexture.h"
@@ -161,6 +162,40 @@ TEST_F(TextureManagerTest, AnimatedFilesAdvanceThroughPollAndLeaveOnlyWithClearC
     g_textures.clearCache();
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(g_textures.getAnimatedCount(), 0u);
+}
+
+// The frame count of the animation chunk is outside data: a file of a few
+// bytes may declare millions of frames it never holds.
+TEST_F(TextureManagerTest, AnimatedTexturesHoldTheFramesTheFileHasNotThoseItDeclares)
+{
+    using pngfixtures::PngWriter;
+    const auto pixel = [](uint8_t r, uint8_t g, uint8_t b) { return pngfixtures::solid(1, 1, r, g, b, 255); };
+    const std::string twoOfMany = PngWriter(1, 1)
+                                      .animation(1000000, 0)
+                                      .frameControl(1, 1, 0, 0, 1, 1, 0, 0)
+                                      .imageData(1, 1, pixel(255, 0, 0))
+                                      .frameControl(1, 1, 0, 0, 1, 1, 0, 0)
+                                      .frameData(1, 1, pixel(0, 0, 255))
+                                      .end();
+    const TexturePtr texture = g_textures.loadTexture(twoOfMany);
+    ASSERT_TRUE(texture && texture->isAnimatedTexture());
+    auto& animated = static_cast<AnimatedTexture&>(*texture);
+    ASSERT_EQ(animated.getFramesCount(), 2u);
+    animated.create();
+    uint32_t index = 0;
+    Timer expired;
+    expired.restart(1000);
+    EXPECT_EQ(firstPixel(drawAndRead(*animated.get(index, expired), Point(0, 0))), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(firstPixel(drawAndRead(*animated.getCurrentFrame(), Point(0, 0))), (Rgba{255, 0, 0, 255}));
+
+    // Frames declared around a picture without frame chunks: the picture alone.
+    const std::string noFrames = PngWriter(1, 1).animation(50, 0).imageData(1, 1, pixel(0, 255, 0)).end();
+    const TexturePtr still = g_textures.loadTexture(noFrames);
+    ASSERT_TRUE(still && still->isAnimatedTexture());
+    auto& single = static_cast<AnimatedTexture&>(*still);
+    ASSERT_EQ(single.getFramesCount(), 1u);
+    single.create();
+    EXPECT_EQ(firstPixel(drawAndRead(*single.getCurrentFrame(), Point(0, 0))), (Rgba{0, 255, 0, 255}));
 }
 
 TEST_F(TextureManagerTest, CleaningDropsIdleTexturesThatOnlyTheCacheHolds)
