@@ -16,9 +16,18 @@ void ScheduledEvent::execute()
 {
     const bool cyclesLeft = m_maxCycles == 0 || m_cyclesExecuted < m_maxCycles;
     if (!m_canceled && m_callback && cyclesLeft) {
+        // Counted also when the callback throws: the run is used up, so a
+        // one-shot event that failed is not due again at every poll.
+        struct CountRun
+        {
+            ScheduledEvent& event;
+            ~CountRun()
+            {
+                ++event.m_cyclesExecuted;
+                event.m_executed = true;
+            }
+        } countRun{*this};
         runCallback();
-        ++m_cyclesExecuted;
-        m_executed = true;
     } else {
         releaseCallback();
         ++m_cyclesExecuted;

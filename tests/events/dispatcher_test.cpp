@@ -370,11 +370,20 @@ TEST(Dispatcher, ThrowingEventIsLoggedAndThePollGoesOn)
     dispatcher.addEvent([] { throw std::runtime_error("boom"); });
     dispatcher.addEvent([&] { ++runs; });
     dispatcher.cycleEvent([] { throw std::runtime_error("cycle boom"); }, 0);
+    // A throw still uses up the run: a one-shot event is not run again.
+    int oneShotRuns = 0;
+    const ScheduledEventPtr oneShot = dispatcher.scheduleEvent([&] {
+        ++oneShotRuns;
+        throw std::runtime_error("once");
+    }, 0);
     testing::internal::CaptureStdout();
+    dispatcher.poll();
     dispatcher.poll();
     dispatcher.poll();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(oneShotRuns, 1);
+    EXPECT_EQ(oneShot->cyclesExecuted(), 1);
     EXPECT_NE(out.find("ERROR: Event 'Event' failed: boom"), std::string::npos) << out;
     EXPECT_NE(out.find("ERROR: Event 'CycleEvent' failed: cycle boom"), std::string::npos) << out;
 }
