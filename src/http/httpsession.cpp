@@ -258,8 +258,9 @@ private:
         const int64_t now = Clock::realMillis();
         if (now > m_nextTick) {
             m_result->speed = static_cast<int>(m_readSinceTick / (now - m_nextTick + 100));
+            // A body longer than its declared length stays at 100.
             if (m_result->contentLength > 0)
-                m_result->progress = static_cast<int>(static_cast<double>(m_totalRead) / m_result->contentLength * 100.0);
+                m_result->progress = static_cast<int>(std::min(static_cast<double>(m_totalRead) / m_result->contentLength * 100.0, 100.0));
             else
                 m_result->progress = static_cast<int>(std::min<int64_t>(m_totalRead / 1024, 100));
             m_nextTick = now + 100;

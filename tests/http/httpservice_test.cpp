@@ -108,22 +108,61 @@ TEST_F(HttpServiceTest, DownloadsEnterTheCacheUnderThePathWithoutItsSlash)
     g_downloads.clear();
 }
 
-TEST_F(HttpServiceTest, ProgressFollowsTheDeclaredLength)
+struct ProgressCase
 {
-    LoopbackServer server([](LoopbackConnection& connection) {
-        connection.send("HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n");
-        connection.pause(200);
-        connection.send(std::string(250, 'a'));
-        connection.pause(200);
-        connection.send(std::string(750, 'b'));
-    });
+    const char* name;
+    LoopbackServer::Handler handler;
+    std::string firstProgress;
+};
+
+void PrintTo(const ProgressCase& entry, std::ostream* out)
+{
+    *out << entry.name;
+}
+
+class HttpProgress : public HttpServiceTest, public ::testing::WithParamInterface<ProgressCase>
+{};
+
+// Every report lies between 0 and 100, whatever length the server declares.
+TEST_P(HttpProgress, FollowsTheDeclaredLength)
+{
+    LoopbackServer server(GetParam().handler);
     const int id = m_http.download(server.url("/f"), "/f", 5);
     const std::vector<HttpEvent> events = waitForFinal("onDownload", id);
     std::optional<HttpEvent> progress = findEvent(events, "onDownloadProgress");
     ASSERT_NE(progress, std::nullopt);
-    EXPECT_EQ(progress->args[2], "25");
+    EXPECT_EQ(progress->args[2], GetParam().firstProgress);
+    for (const HttpEvent& event : events) {
+        if (event.name == "onDownloadProgress") {
+            const int percent = std::stoi(event.args[2]);
+            EXPECT_TRUE(percent >= 0 && percent <= 100) << percent;
+        }
+    }
     EXPECT_EQ(findEvent(events, "onDownload")->args[2], "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, HttpProgress,
+    ::testing::Values(ProgressCase{"QuarterOfTheLength",
+                                   [](LoopbackConnection& connection) {
+                                       connection.send("HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n");
+                                       connection.pause(200);
+                                       connection.send(std::string(250, 'a'));
+                                       connection.pause(200);
+                                       connection.send(std::string(750, 'b'));
+                                   },
+                                   "25"},
+                      // 22 MB against one declared byte: 2.2 billion per cent before the cap.
+                      ProgressCase{"BodyLongerThanDeclared",
+                                   [](LoopbackConnection& connection) {
+                                       connection.send("HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\n");
+                                       connection.pause(200);
+                                       connection.send(std::string(22'000'000, 'a'));
+                                       connection.pause(200);
+                                       connection.send("b");
+                                   },
+                                   "100"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpServiceTest, CancelEndsARunningRequestWithOneFinalReport)
 {
