@@ -63,7 +63,10 @@ void FileStream::cache()
 {
     if (m_writeable || !m_fileHandle) {
         m_caching = true;
-        useWriteBuffer();
+        // A read stream cached before keeps its bytes: the write buffer is
+        // empty, and the position would lie beyond its end.
+        if (!m_readBuffer)
+            useWriteBuffer();
         return;
     }
 

@@ -156,6 +156,19 @@ TEST_F(FileStreamTest, CacheKeepsTheUncachedPosition)
     EXPECT_EQ(in->getU16(), 0x0504);
 }
 
+TEST_F(FileStreamTest, CachingTwiceKeepsTheCachedBytes)
+{
+    FileStreamPtr in = openWith("twice.bin", "\x01\x02\x03\x04\x05\x06", true);
+    EXPECT_EQ(in->getU16(), 0x0201);
+    in->cache();
+    EXPECT_EQ(in->size(), 6u);
+    EXPECT_EQ(in->tell(), 2u);
+    char rest[4] = {};
+    EXPECT_EQ(in->read(rest, 1, 4), 4u);
+    EXPECT_EQ(std::string(rest, 4), "\x03\x04\x05\x06");
+    EXPECT_TRUE(in->eof());
+}
+
 TEST_F(FileStreamTest, CachedElementReadStopsAtTheLastWholeElement)
 {
     std::string data(12, '\0');
