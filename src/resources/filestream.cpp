@@ -176,7 +176,12 @@ void FileStream::seek(uint32_t pos)
 
 void FileStream::skip(uint32_t count)
 {
-    seek(tell() + count);
+    // Summed wide: a count from a damaged file must not wrap the position
+    // round to an earlier one.
+    const uint64_t target = uint64_t{tell()} + count;
+    if (target > UINT32_MAX)
+        throwError("seek failed");
+    seek(static_cast<uint32_t>(target));
 }
 
 uint32_t FileStream::size()

@@ -141,6 +141,9 @@ TEST_F(FileStreamTest, CachedSeekBounds)
     EXPECT_EQ(in->tell(), 7u);
     EXPECT_FALSE(in->eof());
     EXPECT_THROW(in->skip(4), stdext::exception);
+    // A count that would wrap the position round to the front is past the end too.
+    EXPECT_EQ(thrownMessage([&] { in->skip(UINT32_MAX); }), "in file '/ten.bin': seek failed");
+    EXPECT_EQ(in->tell(), 7u);
 }
 
 TEST_F(FileStreamTest, CacheKeepsTheUncachedPosition)
