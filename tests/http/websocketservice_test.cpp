@@ -128,6 +128,19 @@ TEST_F(HttpServiceTest, WebsocketIdsFollowTheRequestsAndUnknownIdsDoNothing)
     EXPECT_TRUE(eventsAfter(4242, std::chrono::milliseconds(100)).empty());
 }
 
+// The service's first connection, closed before its own task has run.
+TEST_F(HttpServiceTest, WebsocketClosedAtOnceEndsWithOneClose)
+{
+    WebsocketTestServer server([&](WebsocketTestPeer& peer) {
+        peer.acceptUpgrade();
+        peer.waitForEnd();
+    });
+    const int id = m_http.ws(urlOf(server), 10);
+    EXPECT_TRUE(m_http.wsClose(id));
+    waitForFinal("onWsClose", id, std::chrono::seconds(3));
+    EXPECT_EQ(eventsAfter(id, std::chrono::milliseconds(300)), (Events{event("onWsClose", id, "close_code::normal")}));
+}
+
 TEST_F(HttpServiceTest, ShutdownEndsOpenWebsockets)
 {
     std::atomic<bool> left{false};
