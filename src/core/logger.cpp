@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/global.h"
+#include "stdext/string.h"
 #include "stdext/thread.h"
 
 namespace
@@ -188,20 +189,27 @@ void Logger::logFunc(Fw::LogLevel level, std::string_view message, std::string_v
 void Logger::setLogFile(std::string_view file)
 {
     LoggerState& s = state();
-    bool opened;
+    // The system would open the name only up to a NUL byte, another file
+    // than the one asked for (a script's "x.kzml\0.log" would append to x.kzml).
+    const bool holdsNul = file.find('\0') != std::string_view::npos;
+    bool opened = false;
     {
         std::lock_guard lock(s.mutex);
         // A second file replaces the first rather than failing on it.
         if (s.file.is_open())
             s.file.close();
         s.file.clear();
-        s.file.open(std::string(file), std::ios::out | std::ios::app);
+        if (!holdsNul)
+            s.file.open(std::string(file), std::ios::out | std::ios::app);
         opened = s.file.is_open() && s.file.good();
         if (opened)
             s.file.flush();
     }
-    if (!opened)
-        error("Unable to save log to '{}'", file);
+    if (opened)
+        return;
+    std::string shown(file);
+    stdext::replace_all(shown, std::string_view("\0", 1), "\\0");
+    error("Unable to save log to '{}'", shown);
 }
 
 void Logger::setOnLog(OnLogCallback onLog)

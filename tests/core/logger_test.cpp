@@ -135,10 +135,14 @@ TEST_F(LoggerTest, LogFileGetsEveryLineAndASecondFileReplacesTheFirst)
     g_logger.warning("two");
     g_logger.setLogFile((dir.path() / "missing" / "third.log").string());
     g_logger.info("three");
+    // The system would stop reading the name at the NUL and append to "first.log".
+    g_logger.setLogFile(first.string() + std::string("\0.txt", 5));
+    g_logger.info("four");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(readFile(first), "one\n");
     EXPECT_EQ(readFile(second), "WARNING: two\n");
     EXPECT_NE(out.find("ERROR: Unable to save log to '" + (dir.path() / "missing" / "third.log").string() + "'\n"), std::string::npos);
+    EXPECT_NE(out.find("ERROR: Unable to save log to '" + first.string() + "\\0.txt'\n"), std::string::npos) << out;
 }
 
 TEST_F(LoggerTest, LogFileIsAppendedTo)
