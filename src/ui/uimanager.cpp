@@ -330,7 +330,8 @@ void UIManager::updateHoveredWidget(bool now)
     UIWidgetPtr hovered = m_rootWidget->recursiveGetChildByPos(point, false);
     if (hovered && hovered->isOnHtml())
         updateHoveredChain(point);
-    if (hovered && !hovered->isEnabled())
+    // The chain's handlers may have destroyed it.
+    if (hovered && (hovered->isDestroyed() || !hovered->isEnabled()))
         hovered = nullptr;
     if (hovered == m_hoveredWidget)
         return;
@@ -358,18 +359,24 @@ void UIManager::updateHoveredChain(const Point& point)
     const auto holds = [](const std::deque<UIWidgetPtr>& chain, const UIWidgetPtr& widget) {
         return std::find(chain.begin(), chain.end(), widget) != chain.end();
     };
-    for (auto it = m_hoveredChain.rbegin(); it != m_hoveredChain.rend(); ++it) {
-        if (!holds(widgets, *it)) {
-            (*it)->updateState(Fw::HoverState, false);
-            (*it)->onHoverChange(false);
+    // The handlers may destroy widgets of either chain, which takes them out
+    // of the stored one: the walks go over copies, and a widget destroyed on
+    // the way hears nothing more.
+    const std::deque<UIWidgetPtr> left = m_hoveredChain;
+    for (auto it = left.rbegin(); it != left.rend(); ++it) {
+        const UIWidgetPtr& widget = *it;
+        if (!widget->isDestroyed() && !holds(widgets, widget)) {
+            widget->updateState(Fw::HoverState, false);
+            widget->onHoverChange(false);
         }
     }
     for (const UIWidgetPtr& widget : widgets) {
-        if (widget->isEnabled() && !holds(m_hoveredChain, widget)) {
+        if (!widget->isDestroyed() && widget->isEnabled() && !holds(left, widget)) {
             widget->updateState(Fw::HoverState, true);
             widget->onHoverChange(true);
         }
     }
+    std::erase_if(widgets, [](const UIWidgetPtr& widget) { return widget->isDestroyed(); });
     m_hoveredChain = std::move(widgets);
 }
 
