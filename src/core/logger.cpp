@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/global.h"
-#include "stdext/string.h"
+#include "stdext/filename.h"
 #include "stdext/thread.h"
 
 namespace
@@ -207,9 +207,7 @@ void Logger::setLogFile(std::string_view file)
     }
     if (opened)
         return;
-    std::string shown(file);
-    stdext::replace_all(shown, std::string_view("\0", 1), "\\0");
-    error("Unable to save log to '{}'", shown);
+    error("Unable to save log to '{}'", stdext::shown_file_name(file));
 }
 
 void Logger::setOnLog(OnLogCallback onLog)

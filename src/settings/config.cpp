@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "kzml/kzmldocument.h"
 #include "resources/resourcemanager.h"
+#include "stdext/filename.h"
 
 Config::Config() : m_document(KZMLDocument::create())
 {
@@ -50,7 +51,14 @@ bool Config::save()
     // Never replace a file we could not read without keeping it.
     if (m_unreadableFile && !backUpUnreadableFile())
         return false;
-    return m_document->save(m_fileName);
+    // Reported, not thrown: settings are saved at shutdown, where a throw
+    // would end the program before the rest of it.
+    try {
+        return m_document->save(m_fileName);
+    } catch (const std::exception& e) {
+        g_logger.error("Unable to save configuration file '{}': {}", stdext::shown_file_name(m_fileName), e.what());
+        return false;
+    }
 }
 
 bool Config::unload()

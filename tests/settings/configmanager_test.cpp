@@ -6,6 +6,7 @@
 #include "kzml/kzmltesting.h"
 
 #include "settings/configmanager.h"
+#include "stdext/exception.h"
 #include "stdext/geometry.h"
 
 using kzmltest::VirtualFiles;
@@ -130,6 +131,28 @@ TEST(ConfigManagerTest, SettingsSurviveAFailedLoadAndAreSavedAtTermination)
     EXPECT_EQ(files.read("other.kzml"), "x: 1\n");
     EXPECT_EQ(other->getFileName(), "");
     EXPECT_EQ(configs.get("/other.kzml"), nullptr);
+}
+
+TEST(ConfigManagerTest, ASettingsNameTheFilesRefuseFailsItsSavesWithoutThrowing)
+{
+    VirtualFiles files;
+    ConfigManager configs;
+    configs.init();
+    // The refusal reaches the script; the name stays, as for any failed load.
+    const std::string name("/settings.kzml\0.txt", 19);
+    EXPECT_THROW(configs.loadSettings(name), stdext::exception);
+    ASSERT_EQ(configs.getSettings()->getFileName(), name);
+
+    LogCapture log;
+    EXPECT_FALSE(configs.getSettings()->save());
+    // Termination saves the settings: a throw there would end the program
+    // before the later steps of its shutdown.
+    EXPECT_NO_THROW(configs.terminate());
+    EXPECT_EQ(log.lines().size(), 2u) << log.text();
+    EXPECT_NE(log.text().find("ERROR: Unable to save configuration file '/settings.kzml\\0.txt': invalid file name"),
+              std::string::npos)
+        << log.text();
+    EXPECT_FALSE(files.exists("settings.kzml"));
 }
 
 TEST(ConfigManagerTest, GraphicsOptionsFromConfigIni)
