@@ -406,6 +406,14 @@ BitmapFontPtr TTFLoader::load(const std::string& file, int size, int strokeWidth
             throw std::runtime_error(
                 fmt::format("its pixel size of {} makes a glyph atlas beyond the texture limit of {}", size, atlasLimit()));
         }
+        // An outline widens every cell by twice its width, so a wide one
+        // from a style is refused as well: FreeType would stroke and render
+        // glyphs of hundreds of megabytes first, for minutes.
+        if (strokeWidth > atlasLimit() / (2 * CellsPerRow)) {
+            FT_Done_Face(face);
+            throw std::runtime_error(fmt::format("its outline width of {} makes a glyph atlas beyond the texture limit of {}",
+                                                 strokeWidth, atlasLimit()));
+        }
         if (size <= 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) {
             g_logger.error("Failed to set font size: " + file);
             FT_Done_Face(face);

@@ -166,15 +166,29 @@ TEST_F(TrueTypeTest, AFontImportedOffTheMainThreadIsUploadedByTheMainThread)
     EXPECT_FALSE(texture->hasImage());
 }
 
-TEST_F(TrueTypeTest, ASizeWhoseAtlasNoTextureHoldsFails)
+TEST_F(TrueTypeTest, ASizeOrOutlineWhoseAtlasNoTextureHoldsFails)
 {
-    LogCapture log;
-    EXPECT_EQ(g_fonts.importTTF("DejaVuSans", 100000), "");
-    EXPECT_NE(log.text().find("Exception loading TTF font DejaVuSans: its pixel size of 100000 makes a glyph atlas "
-                              "beyond the texture limit of "),
-              std::string::npos)
-        << log.text();
-    EXPECT_FALSE(g_fonts.fontExists("DejaVuSans_100000"));
+    const struct
+    {
+        int size;
+        int stroke;
+        const char* name;
+        const char* logged;
+    } cases[] = {
+        {100000, 0, "DejaVuSans_100000", "its pixel size of 100000 makes a glyph atlas beyond the texture limit of "},
+        // Refused before any glyph is stroked, not after rendering them all.
+        {12, 4000, "DejaVuSans_12_s4000_ff0000ff",
+         "its outline width of 4000 makes a glyph atlas beyond the texture limit of "},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(g_fonts.importTTF("DejaVuSans", c.size, c.stroke, Color::red), "");
+        EXPECT_NE(log.text().find(std::string("Exception loading TTF font DejaVuSans: ") + c.logged), std::string::npos)
+            << log.text();
+        EXPECT_FALSE(g_fonts.fontExists(c.name));
+    }
+    // An outline that fits still loads.
+    EXPECT_EQ(g_fonts.importTTF("DejaVuSans", 12, 8, Color::red), "DejaVuSans_12_s8_ff0000ff");
 }
 
 TEST_F(TrueTypeTest, ALoadWithoutFreeTypeFails)
