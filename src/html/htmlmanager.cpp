@@ -1,6 +1,9 @@
 #include "html/htmlmanager.h"
 
+#include <utility>
+
 #include "core/global.h"
+#include "core/logger.h"
 #include "html/htmldocument.h"
 #include "html/htmlparser.h"
 #include "lua/luacalls.h"
@@ -17,6 +20,14 @@ namespace
     std::string moduleBase(const std::string& moduleName)
     {
         return "/modules/" + moduleName + "/";
+    }
+
+    size_t depthOf(const HtmlManager::WidgetPtr& widget)
+    {
+        size_t depth = 0;
+        for (HtmlManager::WidgetPtr ancestor = widget->getParent(); ancestor; ancestor = ancestor->getParent())
+            ++depth;
+        return depth;
     }
 }
 
@@ -60,6 +71,10 @@ HtmlManager::WidgetPtr HtmlManager::processDocument(HtmlDocument& document, cons
     const NodePtr& workingRoot = fragmentMode ? document.fragment : document.root;
     const int32_t insertIndex = parent->getInsertIndex();
 
+    const size_t childDepth = depthOf(parent) + 1;
+    // A Lua hook may build another document inside this build.
+    const size_t outerTooDeep = std::exchange(m_tooDeepNodes, 0);
+
     // Copies: the Lua hooks that building calls may change the tree.
     const HtmlNode::NodeList topLevel = workingRoot->getChildren();
     for (const NodePtr& node : topLevel) {
@@ -79,10 +94,13 @@ HtmlManager::WidgetPtr HtmlManager::processDocument(HtmlDocument& document, cons
             for (const NodePtr& child : children) {
                 if (fragmentMode)
                     inheritFromParent(child, parent);
-                result = buildWidget(child, parent, created, id, moduleName);
+                result = buildWidget(child, parent, created, id, moduleName, childDepth);
             }
         }
     }
+    if (const size_t tooDeep = std::exchange(m_tooDeepNodes, outerTooDeep))
+        g_logger.warning("[{}] {} nodes nested deeper than {} widgets were left out of the document",
+                         moduleName, tooDeep, MaxWidgetDepth);
     if (!result)
         return nullptr;
 

@@ -41,6 +41,11 @@ public:
     WidgetPtr createWidgetFromHTML(const std::string& html, const WidgetPtr& parent, uint32_t id);
     HtmlDocument* getDocument(uint32_t id);
 
+    // Elements that would stand deeper than this in the widget tree (counted
+    // from the UI root) get no widget: the widget tree's walks recurse once
+    // a level, while a document may nest without limit.
+    static constexpr size_t MaxWidgetDepth = 1024;
+
     // Forgets every document without destroying its widgets (shutdown).
     void destroyAll();
     size_t getDocumentCount() const { return m_documents.size(); }
@@ -55,8 +60,9 @@ public:
 
 private:
     WidgetPtr processDocument(HtmlDocument& document, const WidgetPtr& parent, uint32_t id);
+    // `depth` is the new widget's: the number of its ancestors.
     WidgetPtr buildWidget(const NodePtr& node, const WidgetPtr& parent, std::vector<WidgetPtr>& created,
-                          uint32_t id, const std::string& moduleName);
+                          uint32_t id, const std::string& moduleName, size_t depth);
     bool shouldBuildWidget(const NodePtr& node, const WidgetPtr& parent, const std::string& moduleName);
     void applyNode(const WidgetPtr& widget, const NodePtr& node, RadioGroups& radioGroups,
                    const std::string& moduleName);
@@ -70,6 +76,8 @@ private:
     std::unordered_map<uint32_t, std::shared_ptr<HtmlDocument>> m_documents;
     std::vector<css::StyleSheet> m_globalSheets;
     uint32_t m_lastDocumentId = 0;
+    // Nodes the running build left without a widget for their depth.
+    size_t m_tooDeepNodes = 0;
 };
 
 extern HtmlManager& g_html;

@@ -104,8 +104,15 @@ bool HtmlManager::shouldBuildWidget(const NodePtr& node, const WidgetPtr& parent
 
 HtmlManager::WidgetPtr HtmlManager::buildWidget(const NodePtr& node, const WidgetPtr& parent,
                                                 std::vector<WidgetPtr>& created, uint32_t id,
-                                                const std::string& moduleName)
+                                                const std::string& moduleName, size_t depth)
 {
+    if (depth > MaxWidgetDepth) {
+        // Left out of the document too: every widget's hooks get its node's
+        // markup, which would otherwise hold the whole unbuilt depth.
+        node->remove();
+        ++m_tooDeepNodes;
+        return nullptr;
+    }
     if (!shouldBuildWidget(node, parent, moduleName))
         return nullptr;
     if (node->getType() == HtmlNodeType::Comment || node->getType() == HtmlNodeType::Declaration)
@@ -142,7 +149,7 @@ HtmlManager::WidgetPtr HtmlManager::buildWidget(const NodePtr& node, const Widge
 
     const HtmlNode::NodeList children = node->getChildren();
     for (const NodePtr& child : children)
-        buildWidget(child, widget, created, id, moduleName);
+        buildWidget(child, widget, created, id, moduleName, depth + 1);
     return widget;
 }
 
