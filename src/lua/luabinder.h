@@ -184,6 +184,7 @@ void push_fun_specializer(F function)
     // Mutable: a bound callable may keep state of its own.
     push_invoker([function = std::move(function)](LuaInterface* lua) mutable -> int {
         lua->setStackSize(static_cast<int>(std::tuple_size_v<Tuple>));
+        lua->keepFrameBottom(static_cast<int>(std::tuple_size_v<Tuple>));
         Tuple args;
         pop_arguments<1>(args, lua);
         return call_and_push<R>(function, args);
@@ -234,6 +235,7 @@ void push_mem_fun(F member)
         using Arguments = typename decayed_tuple<Parameters>::type;
         push_invoker([member](LuaInterface* lua) -> int {
             lua->setStackSize(1 + static_cast<int>(std::tuple_size_v<Arguments>));
+            lua->keepFrameBottom(1 + static_cast<int>(std::tuple_size_v<Arguments>));
             Arguments args;
             pop_arguments<2>(args, lua);
             C* const object = borrow_object<C>(lua, 1);

@@ -6,7 +6,7 @@
 
 LuaException::LuaException(std::string_view error, int traceLevel)
 {
-    g_lua.clearStack();
+    g_lua.clearFrameAboveBottom();
     generateLuaErrorMessage(error, traceLevel);
 }
 

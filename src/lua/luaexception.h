@@ -12,7 +12,8 @@
 class LuaException : public stdext::exception
 {
 public:
-    // Empties the current Lua stack frame first, so a catcher finds it clean.
+    // Empties the current Lua stack frame first (down to what a bound call
+    // borrows, see keepFrameBottom), so a catcher finds it clean.
     explicit LuaException(std::string_view error, int traceLevel = -1);
     ~LuaException() noexcept override = default;
 

@@ -205,6 +205,12 @@ public:
 
     void pop(int n = 1);
     void clearStack();
+    // A bound call borrows its arguments (objects, texts) from the bottom
+    // `count` values of its frame; a failed call into Lua (LuaException)
+    // empties the frame down to them, never below. Each native call starts
+    // at 0.
+    void keepFrameBottom(int count) { m_frameBottom = count; }
+    void clearFrameAboveBottom();
     void insert(int index);
     void remove(int index);
     void getField(std::string_view key, int index = -1);
@@ -298,6 +304,7 @@ private:
     int m_accessorNameCount{0};
     int m_nativeFunctionMetatableRef{-1};
     int m_cppCallbackDepth{0};
+    int m_frameBottom{0};
     int m_totalObjRefs{0};
     int m_totalFuncRefs{0};
     int m_globalEnv{-1};

@@ -127,6 +127,12 @@ void LuaInterface::pop(int n)
         lua_pop(L, n);
 }
 
+void LuaInterface::clearFrameAboveBottom()
+{
+    if (L && lua_gettop(L) > m_frameBottom)
+        lua_settop(L, m_frameBottom);
+}
+
 void LuaInterface::clearStack()
 {
     if (L)

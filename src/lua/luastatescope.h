@@ -7,13 +7,23 @@
 
 #include "lua/luainterface.h"
 
-// Makes g_lua work on `state` and puts the previous state back on every way
-// out. A Lua error raised inside unwinds through it like a C++ exception.
+// Makes g_lua work on `state`, in a new frame that keeps nothing from a
+// failed call (see keepFrameBottom), and puts the previous state and frame
+// back on every way out. A Lua error raised inside unwinds through it like
+// a C++ exception.
 class LuaStateScope
 {
 public:
-    explicit LuaStateScope(lua_State* state) : m_previous(g_lua.L) { g_lua.L = state; }
-    ~LuaStateScope() { g_lua.L = m_previous; }
+    explicit LuaStateScope(lua_State* state) : m_previous(g_lua.L), m_previousBottom(g_lua.m_frameBottom)
+    {
+        g_lua.L = state;
+        g_lua.m_frameBottom = 0;
+    }
+    ~LuaStateScope()
+    {
+        g_lua.L = m_previous;
+        g_lua.m_frameBottom = m_previousBottom;
+    }
     LuaStateScope(const LuaStateScope&) = delete;
     LuaStateScope& operator=(const LuaStateScope&) = delete;
 
@@ -21,6 +31,7 @@ public:
 
 private:
     lua_State* m_previous;
+    int m_previousBottom;
 };
 
 namespace luainternal {

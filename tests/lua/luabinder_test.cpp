@@ -324,6 +324,21 @@ TEST_F(LuaBinderTest, ObjectsOutliveACollectionDuringTheirMemberCall)
     EXPECT_EQ(g_lua.getTotalObjRefs(), objects);
 }
 
+// A handler that fails empties the frame of the call it ran in (LuaException):
+// what the member borrowed from that frame must stay.
+TEST_F(LuaBinderTest, ObjectsAndTextsOutliveAFailedHandlerDuringTheirMemberCall)
+{
+    run("function TestBase:onCheck() error('broken') end");
+    std::string label;
+    {
+        LogCapture log;
+        // A text made at run time, so only the argument slot holds it.
+        label = eval<std::string>("TestBase.create():labelAfterFailedHandler(string.rep('ab', 3))");
+        EXPECT_EQ(log.count("ERROR: Lua exception: test:1: broken"), 1u) << log.text();
+    }
+    EXPECT_EQ(label, "ababab");
+}
+
 TEST_F(LuaBinderTest, ClosuresAndObjectsAreCounted)
 {
     const int functions = g_lua.getTotalFuncRefs();

@@ -61,6 +61,15 @@ public:
         g_lua.collectGarbage();
         return m_value;
     }
+    // Calls the failing handler "onCheck", then collects: whether the object
+    // and the text argument are still there.
+    std::string labelAfterFailedHandler(std::string_view label)
+    {
+        const std::weak_ptr<LuaObject> self = weak_from_this();
+        callLuaField("onCheck");
+        g_lua.collectGarbage();
+        return self.expired() ? "destroyed" : std::string(label);
+    }
 
 private:
     int m_value{0};
@@ -150,6 +159,7 @@ inline void registerTestClasses()
     g_lua.bindClassMemberFunction<TestBase>("getSpan", &TestBase::getSpan);
     g_lua.bindClassMemberFunction<TestBase>("getLabelRef", &TestBase::getLabelRef);
     g_lua.bindClassMemberFunction<TestBase>("valueAfterCollect", &TestBase::valueAfterCollect);
+    g_lua.bindClassMemberFunction<TestBase>("labelAfterFailedHandler", &TestBase::labelAfterFailedHandler);
 
     // The derived class and the singleton are bound from tables.
     g_lua.registerClass<TestDerived, TestBase>();
