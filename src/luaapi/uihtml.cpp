@@ -4,6 +4,7 @@
 #include "luaapi/arearegistrations.h"
 
 #include "lua/luabinder.h"
+#include "luaapi/objectmember.h"
 #include "stdext/string.h"
 #include "ui/uiwidget.h"
 
@@ -36,30 +37,30 @@ namespace
 void luaapi::registerUiHtmlLuaApi()
 {
     g_lua.bindClassFunctions<UIWidget>({
-        {"setDisplay", [](const UIWidgetPtr& w, int display) {
+        {"setDisplay", objectMember([](const UIWidgetPtr& w, int display) {
              if (display >= 0 && display <= static_cast<int>(DisplayType::Inherit))
                  w->setDisplay(static_cast<DisplayType>(display));
-         }},
-        {"getDisplay", [](const UIWidgetPtr& w) { return static_cast<int>(w->getDisplay()); }},
-        {"setPlacement", [](const UIWidgetPtr& w, const std::string& text) {
+         })},
+        {"getDisplay", objectMember([](const UIWidgetPtr& w) { return static_cast<int>(w->getDisplay()); })},
+        {"setPlacement", objectMember([](const UIWidgetPtr& w, const std::string& text) {
              w->setPlacement(translatePlacement(stdext::tolower(stdext::trimmed(text))));
-         }},
+         })},
         {"getPlacement", &UIWidget::getPlacement},
         {"getHtmlId", &UIWidget::getHtmlId},
         {"isOnHtml", &UIWidget::isOnHtml},
-        {"setMargin", [](const UIWidgetPtr& w, int margin) {
+        {"setMargin", objectMember([](const UIWidgetPtr& w, int margin) {
              w->setMarginTop(margin);
              w->setMarginRight(margin);
              w->setMarginBottom(margin);
              w->setMarginLeft(margin);
-         }},
-        {"setMarginHorizontal", [](const UIWidgetPtr& w, int margin) {
+         })},
+        {"setMarginHorizontal", objectMember([](const UIWidgetPtr& w, int margin) {
              w->setMarginRight(margin);
              w->setMarginLeft(margin);
-         }},
-        {"setMarginVertical", [](const UIWidgetPtr& w, int margin) {
+         })},
+        {"setMarginVertical", objectMember([](const UIWidgetPtr& w, int margin) {
              w->setMarginTop(margin);
              w->setMarginBottom(margin);
-         }},
+         })},
     });
 }

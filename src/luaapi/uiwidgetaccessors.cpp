@@ -5,6 +5,7 @@
 
 #include "lua/luabinder.h"
 #include "luaapi/luageometrycasts.h"
+#include "luaapi/objectmember.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -32,41 +33,41 @@ void luaapi::registerUiWidgetAccessorsLuaApi()
     g_lua.bindClassFunctions<UIWidget>({
         {"setWidgetId", &UIWidget::setId},
         {"recursiveGetChildrenByMarginPos", &UIWidget::recursiveGetChildrenByMarginPos},
-        {"hasChildren", [](const UIWidgetPtr& w) { return w->getChildCount() > 0; }},
-        {"getReverseChildren", [](const UIWidgetPtr& w) {
+        {"hasChildren", objectMember([](const UIWidgetPtr& w) { return w->getChildCount() > 0; })},
+        {"getReverseChildren", objectMember([](const UIWidgetPtr& w) {
              const auto& children = w->getChildren();
              return UIWidgetList(children.rbegin(), children.rend());
-         }},
+         })},
         {"setWidth", &UIWidget::setWidth},
         {"setHeight", &UIWidget::setHeight},
-        {"getCenter", [](const UIWidgetPtr& w) {
+        {"getCenter", objectMember([](const UIWidgetPtr& w) {
              const Rect& rect = w->getRect();
              return Point((rect.left() + rect.right()) / 2, (rect.top() + rect.bottom()) / 2);
-         }},
-        {"getMinSize", [](const UIWidgetPtr& w) { return Size(w->getMinWidth(), w->getMinHeight()); }},
-        {"getMaxSize", [](const UIWidgetPtr& w) { return Size(w->getMaxWidth(), w->getMaxHeight()); }},
-        {"isFirst", &hasWidgetState<Fw::FirstState>},
-        {"isMiddle", &hasWidgetState<Fw::MiddleState>},
-        {"isLast", &hasWidgetState<Fw::LastState>},
-        {"isAlternate", &hasWidgetState<Fw::AlternateState>},
-        {"setPadding", [](const UIWidgetPtr& w, int padding) {
+         })},
+        {"getMinSize", objectMember([](const UIWidgetPtr& w) { return Size(w->getMinWidth(), w->getMinHeight()); })},
+        {"getMaxSize", objectMember([](const UIWidgetPtr& w) { return Size(w->getMaxWidth(), w->getMaxHeight()); })},
+        {"isFirst", objectMember(&hasWidgetState<Fw::FirstState>)},
+        {"isMiddle", objectMember(&hasWidgetState<Fw::MiddleState>)},
+        {"isLast", objectMember(&hasWidgetState<Fw::LastState>)},
+        {"isAlternate", objectMember(&hasWidgetState<Fw::AlternateState>)},
+        {"setPadding", objectMember([](const UIWidgetPtr& w, int padding) {
              w->setPaddingTop(padding);
              w->setPaddingRight(padding);
              w->setPaddingBottom(padding);
              w->setPaddingLeft(padding);
-         }},
-        {"setPaddingHorizontal", [](const UIWidgetPtr& w, int padding) {
+         })},
+        {"setPaddingHorizontal", objectMember([](const UIWidgetPtr& w, int padding) {
              w->setPaddingRight(padding);
              w->setPaddingLeft(padding);
-         }},
-        {"setPaddingVertical", [](const UIWidgetPtr& w, int padding) {
+         })},
+        {"setPaddingVertical", objectMember([](const UIWidgetPtr& w, int padding) {
              w->setPaddingTop(padding);
              w->setPaddingBottom(padding);
-         }},
-        {"setTop", &setEdge<Top>},
-        {"setRight", &setEdge<Right>},
-        {"setBottom", &setEdge<Bottom>},
-        {"setLeft", &setEdge<Left>},
+         })},
+        {"setTop", objectMember(&setEdge<Top>)},
+        {"setRight", objectMember(&setEdge<Right>)},
+        {"setBottom", objectMember(&setEdge<Bottom>)},
+        {"setLeft", objectMember(&setEdge<Left>)},
         {"setConditionIf", &UIWidget::setConditionIf},
         {"isEffectivelyVisible", &UIWidget::isEffectivelyVisible},
     });

@@ -394,3 +394,30 @@ test('a style from a table reaches the widget and its onStyleApply field', funct
     assertEq(seen and seen.color, 'red')
     assertFalse(widget:isFirstOnStyle())
 end)
+
+test('widget rows called without their object are skipped with a warning', function()
+    local skipped = 'WARNING: Lua warning: member function call skipped because the passed object is nil'
+    -- A dot in place of the colon: no object, or one of another class.
+    local foreign = g_dispatcher.addEvent(function() end)
+    for _, case in ipairs({
+        { 'hasChildren', false }, { 'isFirst', false }, { 'getDisplay', 0 }, { 'getIconAlign', 0 },
+        { 'getBackgroundWidth', 0 }, { 'getCenter', { x = 0, y = 0 } }, { 'getMinSize', { width = -1, height = -1 } },
+    }) do
+        for _, object in ipairs({ 'none', foreign }) do
+            local result
+            local logs = logTexts(captureLog(function()
+                if object == 'none' then result = UIWidget[case[1]]() else result = UIWidget[case[1]](object) end
+            end))
+            assertEq(result, case[2], case[1])
+            assertEq(logs, { skipped }, case[1])
+        end
+    end
+    foreign:cancel()
+    -- Every row of the widget classes survives the call.
+    for _, class in ipairs({ 'UIWidget', 'UITextEdit', 'UIGraph', 'UIQrCode', 'UIParticles', 'UILayout',
+        'UIBoxLayout', 'UIVerticalLayout', 'UIHorizontalLayout', 'UIGridLayout', 'UIAnchorLayout' }) do
+        for _, row in pairs(_G[class]) do
+            if type(row) == 'function' then captureLog(function() pcall(row) end) end
+        end
+    end
+end)
