@@ -97,7 +97,10 @@ void UIWidget::drawSelf(DrawPoolType drawPane)
 void UIWidget::drawChildren(const Rect& visibleRect, DrawPoolType drawPane)
 {
     DrawPool* pool = g_drawPool.getCurrentPool();
-    for (const UIWidgetPtr& child : m_children) {
+    // By index, each child held while it draws: placing a text resizes its
+    // widget, and the layout handlers that runs may change these children.
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        const UIWidgetPtr child = m_children[i];
         if (!child->isExplicitlyVisible() || child->getOpacity() <= TransparentBelow ||
             child->getDisplay() == DisplayType::None || (!child->isOnHtml() && !child->getRect().isValid()))
             continue;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "common/tempdir.h"
 #include "graphics/fontfixtures.h"
@@ -14,6 +16,21 @@
 // 4, one pixel of spacing after each, 10 high.
 
 namespace {
+
+// A label whose layout handler runs a step once, as a module's
+// "onLayoutUpdate" would.
+class HandlerLabel : public UIWidget
+{
+public:
+    void onLayoutUpdate() override
+    {
+        UIWidget::onLayoutUpdate();
+        if (onLayout)
+            std::exchange(onLayout, nullptr)();
+    }
+
+    std::function<void()> onLayout;
+};
 
 class UIWidgetTextDrawTest : public UIDrawTest
 {
@@ -42,6 +59,24 @@ protected:
         widget->setRect(rect);
         widget->setFont("cells");
         widget->setTextAlign(Fw::AlignTopLeft);
+        return widget;
+    }
+
+    // A label at (20, 20) that fits its clickable text, laid out once at a
+    // larger size so that the drawing resizes it, which runs its layout and
+    // the layout's handler in the middle of the drawing; it holds a child,
+    // so it has a layout of its own.
+    std::shared_ptr<HandlerLabel> handlerLabel(Fw::AlignmentFlag align = Fw::AlignTopLeft)
+    {
+        auto widget = addWidget<HandlerLabel>();
+        widget->setFont("cells");
+        widget->setTextAlign(align);
+        widget->setEventListener(Fw::EventTextClick);
+        widget->setTextAutoResize(true);
+        widget->setText("[text-event]abc[/text-event]");
+        widget->addChild(std::make_shared<UIWidget>());
+        widget->setRect(Rect(20, 20, 100, 40));
+        g_dispatcher.poll();
         return widget;
     }
 
@@ -80,6 +115,29 @@ TEST_F(UIWidgetTextDrawTest, ColourRunsScaleAndAnInvisibleColourShowAsTheyShould
     };
     for (const auto& p : probes)
         EXPECT_TRUE(rgbaNear(pixel(p.x, p.y), p.rgba)) << p.what << " at " << p.x << ", " << p.y;
+}
+
+TEST_F(UIWidgetTextDrawTest, AHandlerThatDestroysALaterSiblingWhileDrawnLeavesItUndrawn)
+{
+    const auto first = handlerLabel();
+    const auto second = addWidget<UIWidget>();
+    second->setRect(Rect(100, 100, 20, 20));
+    second->setBackgroundColor(Color(255, 0, 0, 255));
+    const auto third = addWidget<UIWidget>();
+    third->setRect(Rect(140, 100, 20, 20));
+    third->setBackgroundColor(Color(255, 0, 0, 255));
+    first->onLayout = [second, third] {
+        second->destroy();
+        third->destroy();
+    };
+
+    drawFrame();
+    EXPECT_TRUE(second->isDestroyed());
+    EXPECT_EQ(pixel(20, 20), White);
+    EXPECT_EQ(pixel(110, 110), Black);
+    drawFrame();
+    EXPECT_EQ(pixel(110, 110), Black);
+    EXPECT_EQ(pixel(150, 110), Black);
 }
 
 } // namespace
