@@ -156,18 +156,28 @@ void UIWidget::layoutTextGlyphs()
     const Rect& rect = getRect();
     if (rect.left() > rect.right() || rect.top() > rect.bottom() || !m_font)
         return;
-    const size_t n = m_drawText.size();
+    const bool autoResize = hasProp(PropTextHorizontalAutoResize | PropTextVerticalAutoResize);
     Size textSize(-1, -1);
-    m_font->calculateGlyphsPositions(m_drawText, m_textAlign, m_glyphPositions, &textSize);
-    m_glyphRects.resize(n, Rect());
+    const auto measure = [&] {
+        m_font->calculateGlyphsPositions(m_drawText, m_textAlign, m_glyphPositions, &textSize);
+        m_glyphRects.resize(m_drawText.size(), Rect());
+        if (autoResize)
+            textSize = Size(textSize.width() + m_textOffset.x + getPaddingRight() + getPaddingLeft(),
+                            textSize.height() + m_textOffset.y + getPaddingTop() + getPaddingBottom());
+    };
+    measure();
 
-    if (hasProp(PropTextHorizontalAutoResize | PropTextVerticalAutoResize)) {
-        textSize = Size(textSize.width() + m_textOffset.x + getPaddingRight() + getPaddingLeft(),
-                        textSize.height() + m_textOffset.y + getPaddingTop() + getPaddingBottom());
+    if (autoResize) {
         const int width = hasProp(PropTextHorizontalAutoResize) && !hasProp(PropTextWrap) ? textSize.width() : getWidth();
         const int height = hasProp(PropTextVerticalAutoResize) ? textSize.height() : getHeight();
+        // The resize runs the widget's layout and its handlers, which may set
+        // another text (and size the widget to it): that one is placed.
+        const std::string laidOut = m_drawText;
         setRect(Rect(rect.topLeft(), Size(width, height)));
+        if (m_drawText != laidOut)
+            measure();
     }
+    const size_t n = m_drawText.size();
 
     const Rect& placed = getRect();
     const int left = placed.left() + getPaddingLeft();

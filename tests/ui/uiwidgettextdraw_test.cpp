@@ -140,4 +140,21 @@ TEST_F(UIWidgetTextDrawTest, AHandlerThatDestroysALaterSiblingWhileDrawnLeavesIt
     EXPECT_EQ(pixel(150, 110), Black);
 }
 
+// Right-aligned, a glyph placed against the longer text's width would miss
+// the clickable area of what is drawn.
+TEST_F(UIWidgetTextDrawTest, AHandlerThatShortensTheTextWhileItIsPlacedLeavesTheShortTextClickable)
+{
+    const auto widget = handlerLabel(Fw::AlignTopRight);
+    widget->onLayout = [widget] { widget->setText("[text-event]a[/text-event]"); };
+
+    drawFrame();
+    EXPECT_EQ(widget->getText(), "a");
+    EXPECT_EQ(widget->getTextByPos(Point(20, 25)), "a");
+    EXPECT_EQ(widget->getTextByPos(Point(21, 29)), "a");
+    drawFrame();
+    EXPECT_EQ(pixel(20, 20), White);
+    EXPECT_EQ(pixel(21, 29), White);
+    EXPECT_EQ(pixel(22, 25), Black);
+}
+
 } // namespace
