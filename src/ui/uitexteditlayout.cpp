@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "graphics/bitmapfont.h"
 #include "ui/uitextedit.h"
@@ -84,7 +85,12 @@ void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
             width = getPaddingLeft() + getPaddingRight() + textSize.width() + offset.x;
         if (height <= 0 || hasProp(PropTextVerticalAutoResize))
             height = getPaddingTop() + getPaddingBottom() + offset.y + textSize.height();
+        // The resize runs the layout's handlers; one that set another text
+        // has laid that one out already.
+        const std::string laidOut = shown;
         setRect(Rect(rect.topLeft(), Size(width, height)));
+        if (shown != laidOut)
+            return;
     }
 
     if (m_glyphRecords.size() < shown.size())

@@ -4,6 +4,7 @@
 #include <random>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/textwidgettest.h"
 #include "ui/uitextedit.h"
@@ -27,6 +28,22 @@ protected:
     }
 };
 
+// An editor whose layout handler runs a step once, as a module's
+// "onLayoutUpdate" would.
+class LayoutHandlerEdit : public UITextEdit
+{
+public:
+    std::function<void()> onLayout;
+
+protected:
+    void onLayoutUpdate() override
+    {
+        UITextEdit::onLayoutUpdate();
+        if (onLayout)
+            std::exchange(onLayout, nullptr)();
+    }
+};
+
 class TextEditTest : public TextWidgetTest
 {
 protected:
@@ -35,6 +52,7 @@ protected:
         TextWidgetTest::SetUpTestSuite();
         g_lua.registerClass<UITextEdit, UIWidget>();
         g_lua.registerClass<AreaEdit, UITextEdit>();
+        g_lua.registerClass<LayoutHandlerEdit, UITextEdit>();
     }
 
     static std::shared_ptr<UITextEdit> editor(const std::string& text, bool multiline = false)
@@ -415,6 +433,29 @@ TEST_F(TextEditTest, AnySequenceOfEditsKeepsTheCursorAndSelectionInTheText)
         if (now > 60)
             edit->setText("");
     }
+}
+
+// An editor that fits its text resizes while it lays the text out, which
+// runs its layout's handler: one that sets a shorter text leaves the
+// shorter text laid out, every glyph where the font puts it.
+TEST_F(TextEditTest, AHandlerThatShortensTheTextWhileItIsLaidOutLeavesTheShortTextLaidOut)
+{
+    const auto edit = std::make_shared<LayoutHandlerEdit>();
+    edit->setFont("fixed");
+    edit->setRect(Rect(0, 0, 200, 100));
+    edit->addChild(std::make_shared<UIWidget>());
+    edit->setText("q");
+    edit->setTextAutoResize(true);
+    edit->onLayout = [edit] { edit->setText("ab"); };
+    edit->setText(std::string(300, 'x'));
+
+    EXPECT_EQ(edit->getText(), "ab");
+    EXPECT_EQ(edit->getDisplayedText(), "ab");
+    EXPECT_EQ(edit->getRect(), Rect(0, 0, 8, 10));
+    EXPECT_EQ(edit->getTextPos(Point(5, 5)), 1);
+    EXPECT_EQ(edit->getTextPos(Point(7, 5)), 2);
+    g_dispatcher.poll();
+    EXPECT_EQ(edit->getRect(), Rect(0, 0, 8, 10));
 }
 
 } // namespace
