@@ -197,10 +197,12 @@ void StreamSoundSource::update()
         return;
     }
 
-    if (processed == 0) {
+    // The source ran dry with data left: before this update came (a late
+    // poll, whose refill above put its played fragments back), or with
+    // nothing played to refill. Either way it plays on; left stopped, it
+    // would count as played again at every poll and the rest of the file
+    // would be decoded unheard.
+    if (processed == 0)
         g_logger.traceError("audio buffer underrun");
-        play();
-    } else if (m_looping) {
-        play();
-    }
+    play();
 }

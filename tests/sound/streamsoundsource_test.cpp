@@ -130,6 +130,38 @@ TEST_F(StreamTest, ALongFileIsRefilledUntilItsEnd)
     EXPECT_TRUE(takeErrors().empty()) << "no underrun, no refused buffer";
 }
 
+// A poll that comes later than the whole queue lasts (a stalled logic
+// thread) finds the source run dry with its fragments played: it refills
+// them and plays on, looping or not, instead of decoding the rest unheard.
+TEST_F(StreamTest, AStreamThatRanDryPlaysOn)
+{
+    openNullDevice();
+    const std::string path = writeOgg("long.ogg", {2, 48000, 48000 * 5}); // 9.4 fragments
+    for (const bool looping : {false, true}) {
+        SCOPED_TRACE(looping ? "looping" : "not looping");
+        StreamSoundSource stream;
+        stream.setSoundFile(SoundFile::loadSoundFile(path));
+        stream.setLooping(looping);
+        stream.setPitch(8.0f); // the queue of 2.1 s lasts a quarter of a second
+        stream.play();
+        for (int waited = 0; sourceInt(stream, AL_SOURCE_STATE) == AL_PLAYING && waited < 5000; waited += 5)
+            stdext::millisleep(5);
+        ASSERT_EQ(sourceInt(stream, AL_SOURCE_STATE), AL_STOPPED);
+
+        stream.update();
+        EXPECT_TRUE(stream.isPlaying());
+        EXPECT_EQ(sourceInt(stream, AL_SOURCE_STATE), AL_PLAYING);
+        EXPECT_EQ(sourceInt(stream, AL_BUFFERS_QUEUED), StreamSoundSource::FragmentCount);
+        if (!looping) {
+            EXPECT_FALSE(stream.getSoundFile()->eof());
+            ASSERT_TRUE(playToTheEnd(stream));
+            EXPECT_TRUE(stream.getSoundFile()->eof());
+        }
+        stream.stop();
+    }
+    EXPECT_TRUE(takeErrors().empty());
+}
+
 TEST_F(StreamTest, ALoopingShortFileFillsWholeFragments)
 {
     openNullDevice();
