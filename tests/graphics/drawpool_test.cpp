@@ -400,6 +400,10 @@ TEST_F(DrawPoolTest, FramesHandedOverFromAnotherThreadArriveWhole)
 {
     constexpr int Frames = 250;
     constexpr int Rects = 50;
+    // The pool keeps the last frame an earlier test gave it: an empty one
+    // replaces it, so that every frame seen below is the recorder's.
+    record(DrawPoolType::FOREGROUND_MAP, [] {});
+    ASSERT_TRUE(drawsOf(DrawPoolType::FOREGROUND_MAP).empty());
     std::atomic<bool> done{false};
     std::thread recorder([&] {
         for (int frame = 1; frame <= Frames; ++frame) {
