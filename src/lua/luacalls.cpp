@@ -104,6 +104,19 @@ int LuaInterface::safeCall(int numArgs, int numRets)
     return rets;
 }
 
+int LuaInterface::collectKeys(int table)
+{
+    lua_newtable(L);
+    const int keys = lua_gettop(L);
+    int count = 0;
+    for (lua_pushnil(L); lua_next(L, table);) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, keys, ++count);
+    }
+    return keys;
+}
+
 int LuaInterface::signalCall(int numArgs, int numRets)
 {
     int rets = 0;
@@ -115,25 +128,32 @@ int LuaInterface::signalCall(int numArgs, int numRets)
                 throw LuaException("function call didn't return the expected number of results", 0);
         } else if (isTable(funcIndex)) {
             // Every entry is a handler; one that returns true stops the rest.
+            // The keys are taken before any handler runs: a handler may add
+            // or remove entries, and a traversal of the table itself would
+            // then fail. Each key's handler is read when its turn comes, so
+            // one removed by an earlier handler is not called.
+            const int table = stackSize() - numArgs;
+            const int keys = collectKeys(table);
+            const int count = static_cast<int>(lua_objlen(L, keys));
             bool done = false;
-            pushNil();
-            while (next(funcIndex - 1)) {
+            for (int i = 1; i <= count && !done; ++i) {
+                lua_rawgeti(L, keys, i);
+                lua_rawget(L, table);
+                if (isNil()) {
+                    pop();
+                    continue;
+                }
                 if (!isFunction())
                     throw LuaException("attempt to call a non function", 0);
-                for (int i = 0; i < numArgs; ++i)
-                    pushValue(-numArgs - 2);
+                for (int argument = 1; argument <= numArgs; ++argument)
+                    pushValue(table + argument);
                 const int handlerRets = safeCall(numArgs);
-                if (handlerRets == 1) {
+                if (handlerRets == 1)
                     done = popBoolean();
-                    if (done) {
-                        pop();
-                        break;
-                    }
-                } else if (handlerRets != 0) {
+                else if (handlerRets != 0)
                     throw LuaException("function call didn't return the expected number of results", 0);
-                }
             }
-            pop(numArgs + 1);
+            pop(numArgs + 2);
             // Only what is pushed counts as a result.
             if (numRets == 1 || numRets == -1) {
                 pushBoolean(done);

@@ -263,6 +263,9 @@ private:
     void createLuaState();
     LuaScriptSource& scriptSource(const std::string& fileName) const;
     void registerRootClass();
+    // Pushes an array of the keys of the table at the absolute index; returns
+    // the array's index.
+    int collectKeys(int table);
 
     // Lua-side entry points; each makes g_lua work on the calling state.
     static int luaScriptLoader(lua_State* L);

@@ -48,6 +48,23 @@ TEST_F(LuaCallsTest, ATableOfHandlersStopsAtTheFirstThatReturnsTrue)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+TEST_F(LuaCallsTest, HandlersMayChangeTheirOwnTable)
+{
+    // Whichever runs first takes both entries out and adds enough new ones
+    // to rebuild the table: the other is not called, the new ones wait for
+    // the next event, and nothing escapes to the caller.
+    run("calls = 0 g_t = {}\n"
+        "local function handler() calls = calls + 1 local list = g_t.onEvent list.a, list.b = nil, nil\n"
+        "  for i = 1, 100 do list['k' .. i] = function() calls = calls + 100 end end end\n"
+        "g_t.onEvent = {a = handler, b = handler}");
+    EXPECT_FALSE(g_lua.callGlobalField<bool>("g_t", "onEvent"));
+    EXPECT_EQ(eval<int>("calls"), 1);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+    g_lua.callGlobalField("g_t", "onEvent");
+    EXPECT_EQ(eval<int>("calls"), 10001);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaCallsTest, FailuresAreLoggedAndYieldDefaults)
 {
     struct Case
