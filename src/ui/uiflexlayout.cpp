@@ -155,7 +155,7 @@ namespace
 
     int roundHalfAway(double value)
     {
-        return static_cast<int>(std::round(value));
+        return htmlbox::toPixels(value);
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "ui/uicss.h"
 
 class UIWidget;
@@ -7,6 +10,15 @@ class UIWidget;
 // Helpers the HTML box sizing, flex and table layouts share.
 namespace htmlbox
 {
+    // CSS numbers are read as at most this many pixels (or percent) either
+    // way: far past any screen, and the layout's sums of them stay in int.
+    constexpr int64_t MaxLength = 1'000'000;
+    // The lenient number of a CSS value ("12px" is 12), within MaxLength.
+    int readLength(std::string_view text);
+    // A layout's double as whole pixels, rounded half away from zero; NaN
+    // is 0 and the rest is held within a billion, so no conversion overflows.
+    int toPixels(double value);
+
     // Dirty, of a computed unit, and not computed in the current pass.
     bool isStale(const CssSize& size);
     // Records an extent the layout computed, fresh in the current pass.

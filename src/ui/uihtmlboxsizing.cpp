@@ -3,10 +3,24 @@
 #include <cstdlib>
 #include <utility>
 
+#include "stdext/string.h"
 #include "ui/uihtmlbox.h"
 #include "ui/uihtmlnodeaccess.h"
 #include "ui/uihtmlupdates.h"
 #include "ui/uiwidget.h"
+
+int htmlbox::readLength(std::string_view text)
+{
+    return static_cast<int>(std::clamp(stdext::to_number(text), -MaxLength, MaxLength));
+}
+
+int htmlbox::toPixels(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double Limit = 1 << 30;
+    return static_cast<int>(std::round(std::clamp(value, -Limit, Limit)));
+}
 
 bool htmlbox::isStale(const CssSize& size)
 {
@@ -73,7 +87,7 @@ namespace
         if (inset.unit == SizeUnit::Px)
             return inset.value;
         if (inset.unit == SizeUnit::Percent)
-            return static_cast<int>(std::lround(inset.value / 100.0 * reference));
+            return htmlbox::toPixels(inset.value / 100.0 * reference);
         return 0;
     }
 }
@@ -209,7 +223,7 @@ bool UIWidget::applyContainingSize(int availableWidth, int availableHeight)
 
     bool changed = false;
     if (availableWidth >= 0 && m_cssWidth.unit == SizeUnit::Percent && htmlbox::isStale(m_cssWidth)) {
-        changed = setWidth(static_cast<int>(std::lround(m_cssWidth.value / 100.0 * availableWidth))) || changed;
+        changed = setWidth(htmlbox::toPixels(m_cssWidth.value / 100.0 * availableWidth)) || changed;
         htmlbox::record(m_cssWidth, getWidth());
     } else if (availableWidth >= 0 && !inFlex && m_cssWidth.unit == SizeUnit::Auto &&
                (cssbox::isBlockDisplay(m_display) || (m_cssWidth.dirty && m_cssWidth.generation != generation))) {
@@ -217,7 +231,7 @@ bool UIWidget::applyContainingSize(int availableWidth, int availableHeight)
         htmlbox::record(m_cssWidth, getWidth());
     }
     if (availableHeight >= 0 && m_cssHeight.unit == SizeUnit::Percent && htmlbox::isStale(m_cssHeight)) {
-        changed = setHeight(static_cast<int>(std::lround(m_cssHeight.value / 100.0 * availableHeight))) || changed;
+        changed = setHeight(htmlbox::toPixels(m_cssHeight.value / 100.0 * availableHeight)) || changed;
         htmlbox::record(m_cssHeight, getHeight());
     }
     if (!changed || isFlexContainer())

@@ -168,7 +168,7 @@ void UIWidget::layoutTable()
                 entry.widthNeed = cell.m_cssWidth.value + horizontalBox;
                 entry.fixedWidth = true;
             } else if (cell.m_cssWidth.unit == SizeUnit::Percent && innerWidth > 0) {
-                entry.widthNeed = static_cast<int>(std::lround(innerWidth * cell.m_cssWidth.value / 100.0)) + horizontalBox;
+                entry.widthNeed = htmlbox::toPixels(innerWidth * cell.m_cssWidth.value / 100.0) + horizontalBox;
                 entry.fixedWidth = true;
             }
             int height = cell.getHeight();
@@ -324,7 +324,7 @@ void UIWidget::distributeTableColumns()
         }
     for (size_t k = 0; k < widths.size(); ++k)
         if (percent[k] > 0 && widths[k] == 0) {
-            widths[k] = std::max(0, inner * percent[k] / 100);
+            widths[k] = static_cast<int>(std::clamp<int64_t>(int64_t{inner} * percent[k] / 100, 0, htmlbox::MaxLength));
             remaining -= widths[k];
         }
     const int open = static_cast<int>(std::count(widths.begin(), widths.end(), 0));

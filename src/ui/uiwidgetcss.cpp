@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -7,8 +8,9 @@
 #include "lua/luainterface.h"
 #include "stdext/exception.h"
 #include "stdext/string.h"
-#include "ui/uimanager.h"
+#include "ui/uihtmlbox.h"
 #include "ui/uihtmlnodeaccess.h"
+#include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -28,7 +30,7 @@ namespace
     {
         std::string normalised = stdext::tolower(stdext::trimmed(text));
         const SizeUnit unit = cssbox::parseSizeUnit(normalised);
-        const int number = static_cast<int>(stdext::to_number(normalised));
+        const int number = htmlbox::readLength(normalised);
         return {std::move(normalised), unit, number};
     }
 
@@ -40,7 +42,8 @@ namespace
         const std::string copy(text);
         char* end = nullptr;
         out = std::strtof(copy.c_str(), &end);
-        return end == copy.c_str() + copy.size();
+        // "inf", "nan" and numbers past float are no numbers of a layout.
+        return end == copy.c_str() + copy.size() && std::isfinite(out);
     }
 }
 
@@ -347,7 +350,7 @@ void UIWidget::setAlignSelf(AlignSelf value)
 
 void UIWidget::setFlexGrow(float grow)
 {
-    grow = std::max(0.0f, grow);
+    grow = std::isfinite(grow) ? std::max(0.0f, grow) : 0.0f;
     if (std::fabs(grow - m_flexGrow) < FlexEpsilon)
         return;
     m_flexGrow = grow;
@@ -356,7 +359,7 @@ void UIWidget::setFlexGrow(float grow)
 
 void UIWidget::setFlexShrink(float shrink)
 {
-    shrink = std::max(0.0f, shrink);
+    shrink = std::isfinite(shrink) ? std::max(0.0f, shrink) : 0.0f;
     if (std::fabs(shrink - m_flexShrink) < FlexEpsilon)
         return;
     m_flexShrink = shrink;
@@ -384,12 +387,19 @@ FlexBasis UIWidget::parseFlexBasis(std::string_view text)
         return {BasisUnit::Auto, 0};
     if (value == "content")
         return {BasisUnit::Content, 0};
+    const auto read = [](std::string_view number, float& out) {
+        const float limit = static_cast<float>(htmlbox::MaxLength);
+        if (!parseWholeFloat(number, out))
+            return false;
+        out = std::clamp(out, -limit, limit);
+        return true;
+    };
     float number = 0;
     if (value.ends_with('%'))
-        return {BasisUnit::Percent, parseWholeFloat(std::string_view(value).substr(0, value.size() - 1), number) ? number : 0};
+        return {BasisUnit::Percent, read(std::string_view(value).substr(0, value.size() - 1), number) ? number : 0};
     if (value.ends_with("px"))
-        return {BasisUnit::Px, parseWholeFloat(std::string_view(value).substr(0, value.size() - 2), number) ? number : 0};
-    if (parseWholeFloat(value, number))
+        return {BasisUnit::Px, read(std::string_view(value).substr(0, value.size() - 2), number) ? number : 0};
+    if (read(value, number))
         return {BasisUnit::Px, number};
     return {BasisUnit::Auto, 0};
 }

@@ -9,6 +9,7 @@
 #include "kzml/kzmlexception.h"
 #include "kzml/kzmlnode.h"
 #include "stdext/string.h"
+#include "ui/uihtmlbox.h"
 #include "ui/uihtmlnodeaccess.h"
 #include "ui/uistylekeyregistrations.h"
 #include "ui/uistylekeys.h"
@@ -70,7 +71,7 @@ namespace
 
     using Node = const KZMLNodePtr&;
 
-    int number(Node node) { return static_cast<int>(stdext::to_number(node->value())); }
+    int number(Node node) { return htmlbox::readLength(node->value()); }
 
     std::string lowered(const KZMLNodePtr& node)
     {
@@ -144,7 +145,7 @@ namespace
             (widget.*side.set)(0);
             (widget.*side.setAuto)(true);
         } else {
-            (widget.*side.set)(static_cast<int>(stdext::to_number(word)));
+            (widget.*side.set)(htmlbox::readLength(word));
         }
     }
 
@@ -250,10 +251,10 @@ void uistylekeys::registerCssStyleKeys(UIStyleKeyRegistry& registry)
             return;
         const std::array<std::string, 4> values = fourSides(words);
         applyPaddings(w, [&] {
-            w.setPaddingTop(static_cast<int>(stdext::to_number(values[0])));
-            w.setPaddingRight(static_cast<int>(stdext::to_number(values[1])));
-            w.setPaddingBottom(static_cast<int>(stdext::to_number(values[2])));
-            w.setPaddingLeft(static_cast<int>(stdext::to_number(values[3])));
+            w.setPaddingTop(htmlbox::readLength(values[0]));
+            w.setPaddingRight(htmlbox::readLength(values[1]));
+            w.setPaddingBottom(htmlbox::readLength(values[2]));
+            w.setPaddingLeft(htmlbox::readLength(values[3]));
         });
     });
 }

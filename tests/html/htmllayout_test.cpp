@@ -290,11 +290,37 @@ const LayoutCase ResizeCases[] = {
      {{"a", "40,0 5x5"}}, {"p", {{"width", "400px"}}}},
 };
 
+// Numbers from outside that no screen needs: lengths beyond a million
+// pixels are read as a million, factors and bases that are no finite
+// number are none, and no sum or conversion overflows.
+const LayoutCase OutOfRangeCases[] = {
+    {"HugePixelSizesAreCapped",
+     R"(<div id="a" style="width:2147483647px; padding:0 10 0 10; height:99999999999px"></div>)",
+     {{"a", "1000020x1000000"}}},
+    {"InfiniteGrowIsNoGrow",
+     R"(<div id="c" style="display:flex; width:300px; height:10px">
+          <div id="a" style="width:10px; flex-grow:1e39"></div><div id="b" style="width:10px; flex-grow:1"></div></div>)",
+     {{"a", "0,0 10x10"}, {"b", "10,0 290x10"}}},
+    {"NanBasisIsAuto",
+     R"(<div id="c" style="display:flex; width:300px; height:10px">
+          <div id="a" style="width:10px; flex-basis:nan"></div><div id="b" style="width:10px; flex-grow:1"></div></div>)",
+     {{"a", "0,0 10x10"}, {"b", "10,0 290x10"}}},
+    {"HugeBasisShrinksToTheLine",
+     R"(<div id="c" style="display:flex; width:300px; height:10px">
+          <div id="a" style="flex-basis:1e30px"></div><div id="b" style="width:10px"></div></div>)",
+     {{"a", "0,0 300x10"}, {"b", "300,0 0x10"}}},
+    {"HugePercentCellIsCapped",
+     R"(<table style="width:300px"><tr><td id="a" style="width:10000000%"></td><td id="b"></td></tr></table>)",
+     {{"a", "3000000x0"}, {"b", "1x0"}}},
+};
+
 INSTANTIATE_TEST_SUITE_P(Flow, HtmlLayoutCases, testing::ValuesIn(FlowCases), htmltest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Resize, HtmlLayoutCases, testing::ValuesIn(ResizeCases), htmltest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HtmlLayoutCases, testing::ValuesIn(SizeCases), htmltest::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(OutOfRange, HtmlLayoutCases, testing::ValuesIn(OutOfRangeCases), htmltest::CaseName());
 
 // An absolute box is sized by the box sizing and placed by its anchors;
 // the size it computed and the offsets it solved are its own, and a second
