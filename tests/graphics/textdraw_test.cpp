@@ -32,6 +32,12 @@ protected:
             return;
         m_window = g_graphics.getViewportSize();
         g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(m_window);
+        // The pools live on between tests: the other pools get an empty
+        // frame, so what an earlier test drew there stays off this window.
+        for (size_t i = 0; i < DrawPoolManager::PoolCount; ++i) {
+            if (const auto type = static_cast<DrawPoolType>(i); type != DrawPoolType::FOREGROUND)
+                g_drawPool.preDraw(type, [] {});
+        }
     }
 
     void drawFrame(const std::function<void()>& draw)
