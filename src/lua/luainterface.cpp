@@ -109,10 +109,7 @@ void LuaInterface::init()
         ++m_stateId;
     m_ownerThread = stdext::getThreadId();
 
-    pushThread();
-    getEnv();
-    m_globalEnv = ref();
-    pop();
+    m_globalEnv = refGlobalEnvironment();
 
     registerRootClass();
 
@@ -409,6 +406,15 @@ int LuaInterface::newSandboxEnv()
     setField("__index");
     setMetatable(-2);
     return ref();
+}
+
+int LuaInterface::refGlobalEnvironment()
+{
+    pushThread();
+    getEnv();
+    const int env = ref();
+    pop();
+    return env;
 }
 
 void LuaInterface::setGlobalEnvironment(int env)

@@ -65,6 +65,9 @@ public:
     int newSandboxEnv();
     void setGlobalEnvironment(int env);
     void resetGlobalEnvironment() { setGlobalEnvironment(m_globalEnv); }
+    // A new reference to the global environment in force now (release it
+    // with unref), so that it can be put back.
+    int refGlobalEnvironment();
 
     // -- the Lua thread -----------------------------------------------------
     // The logic thread publishes its small thread id while it runs; -1 lets

@@ -69,6 +69,31 @@ void restoreStack(int base)
         g_lua.pop(extra);
 }
 
+// Runs a module's code with its own global environment, the sandbox or the
+// real globals, and puts back the one in force before: the code of one
+// module may load or unload another.
+class ModuleEnvironment
+{
+public:
+    explicit ModuleEnvironment(int sandbox) : m_previous(g_lua.refGlobalEnvironment())
+    {
+        if (sandbox != -1)
+            g_lua.setGlobalEnvironment(sandbox);
+        else
+            g_lua.resetGlobalEnvironment();
+    }
+    ~ModuleEnvironment()
+    {
+        g_lua.setGlobalEnvironment(m_previous);
+        g_lua.unref(m_previous);
+    }
+    ModuleEnvironment(const ModuleEnvironment&) = delete;
+    ModuleEnvironment& operator=(const ModuleEnvironment&) = delete;
+
+private:
+    int m_previous;
+};
+
 } // namespace
 
 Module::Module(std::string name) : m_name(std::move(name))
@@ -121,18 +146,15 @@ bool Module::load()
     try {
         setPackageLoaded(true);
         loadDependencies();
-        if (m_sandboxed)
-            g_lua.setGlobalEnvironment(m_sandboxEnv);
-        runScripts();
-        if (m_sandboxed)
-            g_lua.resetGlobalEnvironment();
+        {
+            const ModuleEnvironment environment(m_sandboxed ? m_sandboxEnv : -1);
+            runScripts();
+        }
         m_loaded = true;
         g_logger.debug("Loaded module '{}' ({:.2f}s)", m_name, (Clock::realMillis() - startTime) / 1000.0);
     } catch (const std::exception& e) {
         restoreStack(base);
         setPackageLoaded(false);
-        if (m_sandboxed)
-            g_lua.resetGlobalEnvironment();
         m_loading = false;
         g_logger.error("Unable to load module '{}': {}", m_name, e.what());
         g_modules.m_currentModule = nullptr;
@@ -196,18 +218,13 @@ void Module::unload()
 
     const int base = g_lua.stackSize();
     try {
-        if (m_sandboxed)
-            g_lua.setGlobalEnvironment(m_sandboxEnv);
+        const ModuleEnvironment environment(m_sandboxed ? m_sandboxEnv : -1);
         if (!m_onUnloadCode.empty()) {
             g_lua.loadBuffer(m_onUnloadCode, m_onUnloadSource);
             callChunk();
         }
-        if (m_sandboxed)
-            g_lua.resetGlobalEnvironment();
     } catch (const std::exception& e) {
         restoreStack(base);
-        if (m_sandboxed)
-            g_lua.resetGlobalEnvironment();
         g_logger.error("Unable to unload module '{}': {}", m_name, e.what());
     }
 

@@ -181,6 +181,36 @@ TEST_F(ModuleLoadingTest, SandboxedScriptsKeepTheirGlobals)
     EXPECT_TRUE(eval<bool>("next(boxSandbox) == nil and boxSandbox.print == print"));
 }
 
+// A module loaded by another's code runs in its own environment, and the
+// loading module's environment is back afterwards.
+TEST_F(ModuleLoadingTest, AModuleLoadedFromAnotherKeepsItsOwnGlobals)
+{
+    g_lua.bindGlobalFunction("loadModule", [](const std::string& name) { return g_modules.getModule(name)->load(); });
+    writeModule("outer", "  sandboxed: true\n  scripts: [first, second]\n  @onLoad: loadModule('late') trace(tostring(afterHook))\n");
+    writeTreeFile("outer/first.lua", "before = 1 loadModule('box') loadModule('open')\n");
+    writeTreeFile("outer/second.lua", "after = before + 1 afterHook = 'hook'\n");
+    writeModule("box", "  sandboxed: true\n  scripts: [main]\n");
+    writeTreeFile("box/main.lua", "boxValue = 1\n");
+    writeModule("open", "  scripts: [main]\n");
+    writeTreeFile("open/main.lua", "openValue = 2\n");
+    writeModule("late", "  scripts: [main]\n");
+    writeTreeFile("late/main.lua", "lateValue = 3\n");
+    g_modules.discoverModules();
+
+    bool loaded = false;
+    std::string logged;
+    {
+        LogCapture log;
+        loaded = module("outer")->load();
+        logged = log.text();
+    }
+    ASSERT_TRUE(loaded) << logged;
+    EXPECT_EQ(traces(), (std::vector<std::string>{"hook"}));
+    EXPECT_TRUE(eval<bool>("openValue == 2 and lateValue == 3 and boxValue == nil and before == nil and after == nil"));
+    EXPECT_TRUE(eval<bool>("package.loaded.outer.after == 2 and rawget(package.loaded.outer, 'openValue') == nil"));
+    EXPECT_EQ(eval<int>("package.loaded.box.boxValue"), 1);
+}
+
 TEST_F(ModuleLoadingTest, UnloadRunsTheHookAndMovesTheModuleToTheFront)
 {
     writeTracingModule("first");
