@@ -3,13 +3,16 @@
 // 10 cells, each against setting the rectangles they produce directly.
 // The container alternates between two widths, so every pass changes every
 // item. And 12 inline flex boxes inside each other around one item, laid
-// out from the top, against 12 boxes side by side in one flex row.
+// out from the top, against 12 boxes side by side in one flex row. And the
+// flow placement of 1,000 blocks stacked in one parent, each placed again,
+// against setting the rectangles it gives directly.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "events/eventdispatcher.h"
+#include "ui/uihtmlupdates.h"
 #include "html/htmllayoutaccess.h"
 #include "html/htmlnode.h"
 #include "ui/uiwidget.h"
@@ -19,6 +22,7 @@ namespace
     constexpr int FlexItems = 1000;
     constexpr int TableRows = 100;
     constexpr int TableColumns = 10;
+    constexpr int FlowBlocks = 1000;
 
     UIWidgetPtr makeHtmlWidget(UIWidget* parent, DisplayType display)
     {
@@ -253,6 +257,58 @@ namespace
             boxes.top->layoutFlex();
         });
     }
+
+    // Blocks of alternating heights, each anchored below the one before.
+    struct FlowColumn
+    {
+        UIWidgetPtr body = std::make_shared<UIWidget>();
+        UIWidgetPtr column;
+        std::vector<UIWidgetPtr> blocks;
+
+        FlowColumn()
+        {
+            setUpOnce();
+            body->setRect(Rect(0, 0, 1000, 40000));
+            column = makeHtmlWidget(body.get(), DisplayType::Block);
+            column->applyCssSize(true, "900px");
+            for (int i = 0; i < FlowBlocks; ++i) {
+                const UIWidgetPtr block = makeHtmlWidget(column.get(), DisplayType::Block);
+                block->setCssSize(true, SizeUnit::Px, 100 + i % 50);
+                block->setCssSize(false, SizeUnit::Px, 10 + i % 7);
+                blocks.push_back(block);
+            }
+            placeAll();
+        }
+
+        void placeAll()
+        {
+            for (const UIWidgetPtr& block : blocks)
+                block->scheduleHtmlUpdate(PendingHtmlPlacement);
+            flushHtmlUpdates();
+        }
+    };
+
+    void BM_FlowPlacement1000Blocks(benchmark::State& state)
+    {
+        FlowColumn flow;
+        run(state, FlowBlocks, [&](int) { flow.placeAll(); });
+    }
+
+    // The reference: the same rectangles, set one by one from a moved start.
+    void BM_FlowRectanglesSetDirectly(benchmark::State& state)
+    {
+        FlowColumn flow;
+        std::vector<Rect> rects;
+        for (const UIWidgetPtr& block : flow.blocks)
+            rects.push_back(block->getRect());
+        run(state, FlowBlocks, [&](int pass) {
+            for (size_t i = 0; i < flow.blocks.size(); ++i) {
+                Rect rect = rects[i];
+                rect.translate(0, pass % 2);
+                flow.blocks[i]->setRect(rect);
+            }
+        });
+    }
 }
 
 BENCHMARK(BM_FlexBoxes12Nested);
@@ -262,3 +318,5 @@ BENCHMARK(BM_FlexLayout1000ItemsWithChildren);
 BENCHMARK(BM_FlexRectanglesSetDirectly);
 BENCHMARK(BM_TableLayout100x10);
 BENCHMARK(BM_TableRectanglesSetDirectly);
+BENCHMARK(BM_FlowPlacement1000Blocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowRectanglesSetDirectly)->Unit(benchmark::kMillisecond);

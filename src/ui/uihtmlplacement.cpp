@@ -1,6 +1,10 @@
+#include <exception>
 #include <string>
+#include <utility>
 
+#include "core/logger.h"
 #include "stdext/string.h"
+#include "ui/uianchorlayout.h"
 #include "ui/uihtmlnodeaccess.h"
 #include "ui/uiwidget.h"
 
@@ -312,6 +316,34 @@ void UIWidget::updateHtmlPlacement()
     const UIWidgetPtr parent = getParent();
     if (!isOnHtml() || !m_htmlLayoutEnabled || !parent)
         return;
+    // Each anchor change would lay out all of the parent's children again:
+    // they are laid out once, when the widget's anchors are all set.
+    struct BatchedUpdate
+    {
+        UIAnchorLayoutPtr layout;
+        const UIWidgetPtr& widget;
+        bool hadAnchors = layout && layout->hasAnchors(widget);
+        BatchedUpdate(UIAnchorLayoutPtr anchored, const UIWidgetPtr& placed) : layout(std::move(anchored)), widget(placed)
+        {
+            if (layout)
+                layout->disableUpdates();
+        }
+        ~BatchedUpdate()
+        {
+            if (!layout)
+                return;
+            layout->enableUpdates();
+            if (!hadAnchors && !layout->hasAnchors(widget))
+                return;
+            try {
+                layout->update();
+            } catch (const std::exception& e) {
+                g_logger.error("unable to place widget '{}': {}", widget->getId(), e.what());
+            }
+        }
+    };
+    const UIWidgetPtr self = static_self_cast();
+    const BatchedUpdate batched{getAnchoredLayout(), self};
     breakAnchors();
     if (m_display == DisplayType::None || !getAnchoredLayout())
         return;
