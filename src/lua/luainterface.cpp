@@ -83,6 +83,14 @@ int runLuaGlobal(lua_State* L, Body&& body)
     return lua_error(L);
 }
 
+// The globals read their file name from the top of the stack; a call with no
+// argument at all reads nil, never a value from below its own frame.
+void fitOneArgument()
+{
+    if (g_lua.stackSize() == 0)
+        g_lua.pushNil();
+}
+
 } // namespace
 
 void LuaInterface::setLuaThreadId(int16_t id) { s_luaThreadId.store(id, std::memory_order_release); }
@@ -175,6 +183,8 @@ void LuaInterface::registerRootClass()
     registerClass("LuaObject", "LuaObject");
     bindClassMemberFunction<LuaObject>("getClassName", &LuaObject::getClassName);
     registerClassMemberFunction<LuaObject>("getFieldsTable", [](LuaInterface* lua) -> int {
+        // The object is the first argument; obj.getFieldsTable() passes none.
+        lua->setStackSize(1);
         const LuaObjectPtr object = lua->popObject();
         if (object)
             object->getFieldsTable();
@@ -465,6 +475,7 @@ int LuaInterface::luaScriptLoader(lua_State* L)
 int LuaInterface::luaScriptDofile(lua_State* L)
 {
     return runLuaGlobal(L, [] {
+        fitOneArgument();
         const std::string fileName = g_lua.popString();
         g_lua.loadScript(fileName);
         // Errors of the chunk travel on as Lua errors.
@@ -476,6 +487,7 @@ int LuaInterface::luaScriptDofile(lua_State* L)
 int LuaInterface::luaScriptDofiles(lua_State* L)
 {
     return runLuaGlobal(L, [] {
+        fitOneArgument();
         std::string contains;
         bool recursive = false;
         if (g_lua.stackSize() > 2)
@@ -491,6 +503,7 @@ int LuaInterface::luaScriptDofiles(lua_State* L)
 int LuaInterface::luaScriptLoadfile(lua_State* L)
 {
     return runLuaGlobal(L, [] {
+        fitOneArgument();
         const std::string fileName = g_lua.popString();
         g_lua.loadScript(fileName);
         return 1;

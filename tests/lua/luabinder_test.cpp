@@ -213,6 +213,21 @@ TEST_F(LuaBinderTest, HandWrittenMembersReadTheirOwnArguments)
     EXPECT_EQ(log.count(NilWarning), 1u);
 }
 
+// A call with no argument at all has nothing on its frame: it must read as
+// a nil argument, not take (or pop) what lies below the frame.
+TEST_F(LuaBinderTest, NativeFunctionsCalledWithoutAnyArgumentReadNil)
+{
+    run("function outcome(f, ...) local r = {pcall(f, ...)} local n = select('#', pcall(f, ...))\n"
+        "  return n .. ' ' .. tostring(r[1]) .. ' ' .. tostring(r[2]):match('^[^\\n]*') end");
+    for (const char* function : {"dofile", "loadfile", "dofiles", "TestBase.getFieldsTable", "TestDerived.sumArguments"}) {
+        LogCapture log;
+        const std::string none = eval<std::string>(std::string("outcome(").append(function).append(")"));
+        const std::string nil = eval<std::string>(std::string("outcome(").append(function).append(", nil)"));
+        EXPECT_EQ(none, nil) << function << "\n" << log.text();
+        EXPECT_TRUE(eval<bool>("outcome ~= nil")) << function; // the state still works
+    }
+}
+
 TEST_F(LuaBinderTest, ContainersCrossBothWays)
 {
     // Any value converts to a text; other values to an empty one.
