@@ -276,6 +276,14 @@ void Texture::setAtlasRegion(size_t type, AtlasRegion* region)
         m_atlasRegions[type].store(region, std::memory_order_release);
 }
 
+void Texture::leaveAtlases()
+{
+    for (auto& region : m_atlasRegions)
+        region.store(nullptr, std::memory_order_release);
+    if (m_id != 0)
+        g_drawPool.removeTextureFromAtlases(m_id, isSmooth());
+}
+
 void Texture::setupFilters()
 {
     if (m_id == 0)

@@ -171,10 +171,13 @@ void TextureManager::reloadChangedTextures()
             const ImagePtr image = Image::load(path);
             if (!image)
                 continue;
-            if (texture->getId() == 0)
+            if (texture->getId() == 0) {
                 texture->updateImage(image);
-            else
+            } else {
                 texture->setupPixels(*image, texture->hasMipmaps(), false);
+                // An atlas would go on drawing its copy of the old pixels.
+                texture->leaveAtlases();
+            }
             texture->setTime(stdext::time());
         } catch (const std::exception& e) {
             // A file gone meanwhile leaves the texture as it was.

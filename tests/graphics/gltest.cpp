@@ -166,6 +166,14 @@ void initSmallDrawPools()
     g_drawPool.init(32);
 }
 
+void emptyPoolsBut(DrawPoolType kept)
+{
+    for (size_t i = 0; i < DrawPoolManager::PoolCount; ++i) {
+        if (const auto type = static_cast<DrawPoolType>(i); type != kept)
+            g_drawPool.preDraw(type, [] {});
+    }
+}
+
 void passTime(int64_t millis)
 {
     const int64_t until = g_clock.millis() + millis;

@@ -46,6 +46,28 @@ protected:
 // The draw pools on small atlases (the map's 256, the others' 512), made
 // once for the test process.
 void initSmallDrawPools();
+// The pools live on between tests: every pool but `kept` gets an empty
+// frame, so that what an earlier test drew there stays off the window.
+void emptyPoolsBut(DrawPoolType kept);
+
+// A GL fixture that draws through the pools: they are made before the
+// fixture's own set-up, since theirs reads its options through a resource
+// manager of its own; every pool but `Kept` starts empty.
+template <typename Fixture, DrawPoolType Kept>
+class WithDrawPools : public Fixture
+{
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure())
+            return;
+        initSmallDrawPools();
+        Fixture::SetUp();
+        if (!this->HasFatalFailure())
+            emptyPoolsBut(Kept);
+    }
+};
 
 // The program clock stands still between updates; this moves it on by at
 // least `millis`.

@@ -16,28 +16,16 @@
 
 namespace {
 
-class TextDrawTest : public FontTest
+class TextDrawTest : public WithDrawPools<FontTest, DrawPoolType::FOREGROUND>
 {
 protected:
     void SetUp() override
     {
-        // The pools first: their set-up reads its options through a
-        // resource manager of its own.
-        GLTest::SetUp();
+        WithDrawPools::SetUp();
         if (IsSkipped() || HasFatalFailure())
-            return;
-        initSmallDrawPools();
-        FontTest::SetUp();
-        if (HasFatalFailure())
             return;
         m_window = g_graphics.getViewportSize();
         g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(m_window);
-        // The pools live on between tests: the other pools get an empty
-        // frame, so what an earlier test drew there stays off this window.
-        for (size_t i = 0; i < DrawPoolManager::PoolCount; ++i) {
-            if (const auto type = static_cast<DrawPoolType>(i); type != DrawPoolType::FOREGROUND)
-                g_drawPool.preDraw(type, [] {});
-        }
     }
 
     void drawFrame(const std::function<void()>& draw)

@@ -16,6 +16,9 @@
 #include "events/eventdispatcher.h"
 #include "gltest.h"
 #include "graphics/animatedtexture.h"
+#include "graphics/drawpool.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/graphics.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "pngfixtures.h"
@@ -251,6 +254,48 @@ TEST_F(TextureManagerTest, LiveReloadUploadsChangedFilesWithTheirMipmaps)
     EXPECT_EQ(firstPixel(levelPixels(1)), (Rgba{0, 0, 255, 255}));
     // A texture not yet uploaded takes the new picture at its upload.
     EXPECT_EQ(firstPixel(drawAndRead(*pending, Point(0, 0))), (Rgba{0, 255, 0, 255}));
+}
+
+class TextureManagerAtlasTest : public WithDrawPools<TextureManagerTest, DrawPoolType::FOREGROUND_MAP>
+{
+protected:
+    // The texture recorded at the window's corner and replayed; the window's pixel at `at`.
+    static Rgba drawnAt(const TexturePtr& texture, const Point& at)
+    {
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [&] { g_drawPool.addTexturedPos(texture, 0, 0); });
+        g_drawPool.draw();
+        Rgba rgba = pixelAt(at, g_graphics.getViewportSize().height());
+        rgba[3] = 255;
+        return rgba;
+    }
+};
+
+// Most pictures are drawn from their copy in an atlas: a reload shows there
+// too, at the new size when the picture changed it.
+TEST_F(TextureManagerAtlasTest, LiveReloadShowsWhereTheAtlasDrawsTheTexture)
+{
+    write("tile.png", solidPng(8, 255, 0, 0));
+    const TexturePtr texture = g_textures.getTexture("/tile");
+    ASSERT_TRUE(texture);
+    drawnAt(texture, Point(4, 4));
+    EXPECT_EQ(drawnAt(texture, Point(4, 4)), (Rgba{255, 0, 0, 255}));
+    ASSERT_NE(texture->getAtlasRegion(1), nullptr) << "drawn from the atlas";
+
+    const struct
+    {
+        uint32_t side;
+        Rgba colour;
+    } reloads[] = {{8, {0, 0, 255, 255}}, {16, {0, 255, 0, 255}}};
+    for (const auto& reload : reloads) {
+        write("tile.png", solidPng(reload.side, reload.colour[0], reload.colour[1], reload.colour[2]));
+        touchLater("tile.png");
+        g_textures.reloadChangedTextures();
+        const Point corner(static_cast<int>(reload.side) - 2, static_cast<int>(reload.side) - 2);
+        // The frame after the reload, and the next one, drawn from the atlas again.
+        EXPECT_EQ(drawnAt(texture, corner), reload.colour) << reload.side;
+        EXPECT_EQ(drawnAt(texture, corner), reload.colour) << reload.side;
+        EXPECT_NE(texture->getAtlasRegion(1), nullptr) << reload.side;
+    }
 }
 
 } // namespace
