@@ -213,8 +213,11 @@ void Module::runScripts()
 
 void Module::unload()
 {
-    if (!m_loaded)
+    // An unload under way (its hook asked for it again, perhaps through
+    // unloadModules) is not started a second time.
+    if (!m_loaded || m_unloading)
         return;
+    m_unloading = true;
 
     const int base = g_lua.stackSize();
     try {
@@ -227,6 +230,7 @@ void Module::unload()
         restoreStack(base);
         g_logger.error("Unable to unload module '{}': {}", m_name, e.what());
     }
+    m_unloading = false;
 
     g_lua.getRef(m_sandboxEnv);
     if (g_lua.isTable())

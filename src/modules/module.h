@@ -75,6 +75,8 @@ private:
     bool m_loaded{false};
     // Set while load() runs: a script of the module may ask for it again.
     bool m_loading{false};
+    // Set while unload() runs its hook.
+    bool m_unloading{false};
     bool m_autoLoad{false};
     bool m_reloadable{false};
     bool m_sandboxed{false};

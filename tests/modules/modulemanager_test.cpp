@@ -333,6 +333,25 @@ TEST_F(ModuleLoadingTest, AModuleThatIsLoadingIsNotLoadedAgain)
     EXPECT_EQ(traces().size(), 6u);
 }
 
+TEST_F(ModuleLoadingTest, AModuleThatIsUnloadingIsNotUnloadedAgain)
+{
+    g_lua.bindGlobalFunction("unloadOf", [](const std::string& name) { g_modules.getModule(name)->unload(); });
+    g_lua.bindGlobalFunction("unloadAll", [] { g_modules.unloadModules(); });
+    writeModule("selfish", "  @onUnload: trace('unload selfish') unloadOf('selfish') unloadAll()\n");
+    writeTracingModule("other");
+    g_modules.discoverModules();
+    ASSERT_TRUE(module("other")->load());
+    ASSERT_TRUE(module("selfish")->load());
+
+    LogCapture log;
+    module("selfish")->unload();
+    // The hook's unloadAll unloads the others; the hook itself runs once.
+    EXPECT_EQ(traces(), (std::vector<std::string>{"other", "load other", "unload selfish", "unload other"})) << log.text();
+    EXPECT_FALSE(module("selfish")->isLoaded());
+    EXPECT_FALSE(module("other")->isLoaded());
+    EXPECT_EQ(log.text(), "");
+}
+
 TEST_F(ModuleLoadingTest, EnsureModuleLoadedLoadsOrEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
