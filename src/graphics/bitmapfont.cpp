@@ -35,7 +35,11 @@ Point cellOrigin(int glyph, int firstGlyph, const Size& cell, int textureWidth)
     const int n = glyph - firstGlyph;
     if (columns <= 0)
         return {0, 0};
-    return {cell.width() * (n % columns), cell.height() * (n / columns)};
+    // A cell height from a description may put rows far beyond any
+    // texture; they stay there, with room for a rectangle's far edge.
+    constexpr int64_t Far = int64_t(1) << 30;
+    const auto top = std::clamp<int64_t>(int64_t(cell.height()) * (n / columns), -Far, Far);
+    return {cell.width() * (n % columns), static_cast<int>(top)};
 }
 
 } // namespace
@@ -107,16 +111,17 @@ void BitmapFont::calculateGlyphsWidthsAutomatically(const Image& image, const Si
     for (int b = std::max(m_firstGlyph, 0); b < GlyphCount; ++b) {
         const Point origin = cellOrigin(b, m_firstGlyph, glyphSize, imageWidth);
         int width = glyphSize.width();
-        for (int x = glyphSize.width() - 1; x >= 0; --x) {
+        // The sizes come from the description: a cell may reach beyond the
+        // image or lie wholly outside it, so only the image's own pixels
+        // are visited.
+        const int firstRow = std::max(0, -origin.y);
+        const int rows = std::min(m_glyphHeight, imageHeight - origin.y);
+        const int columns = std::min(glyphSize.width(), imageWidth - origin.x);
+        for (int x = columns - 1; x >= 0; --x) {
             const int px = origin.x + x;
             bool filled = false;
-            for (int y = 0; y < m_glyphHeight && !filled; ++y) {
-                const int py = origin.y + y;
-                // The cell size comes from the description: a cell may lie
-                // partly or wholly outside the image.
-                if (px >= 0 && py >= 0 && px < imageWidth && py < imageHeight)
-                    filled = pixels[(static_cast<size_t>(py) * imageWidth + px) * 4 + 3] != 0;
-            }
+            for (int y = firstRow; y < rows && !filled; ++y)
+                filled = pixels[(static_cast<size_t>(origin.y + y) * imageWidth + px) * 4 + 3] != 0;
             if (filled) {
                 width = x + 1;
                 break;

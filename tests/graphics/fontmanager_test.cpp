@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
 #include <thread>
 
@@ -102,6 +104,38 @@ TEST_F(FontTest, CellsAboveTheTextureMeasureAsEmpty)
         EXPECT_EQ(font->getGlyphsAdvance()[byte], 8) << byte;
     // Glyphs of the first texture row are measured as in any font.
     EXPECT_EQ(font->getGlyphsAdvance()['!'], fontfixtures::cellsWidth('!'));
+}
+
+// Glyphs or cells far larger than the texture are measured over the
+// texture's own pixels, not over every row or column they name.
+TEST_F(FontTest, HugeGlyphsAreMeasuredWithinTheTexture)
+{
+    using fontfixtures::cellsWidth;
+    using fontfixtures::CellWidth;
+    const struct
+    {
+        const char* name;
+        const char* cell;
+        const char* height;
+        int byte;
+        int width;
+    } cases[] = {
+        // The last row of cells has nothing below it: its own cell decides.
+        {"tall", "8 10", "1000000000", 250, cellsWidth(250)},
+        // Every glyph's cell is the first row of cells, whose last filled
+        // column is that of its last cell (byte 47).
+        {"wide", "1000000000 10", "10", 'A', 15 * CellWidth + cellsWidth(47)},
+        // Cells below the first row lie beyond the texture: empty, a whole cell wide.
+        {"deep", "8 1000000000", "10", 'A', 8},
+        {"deep", "8 1000000000", "10", '!', cellsWidth('!')},
+    };
+    for (const auto& c : cases) {
+        writeFile(m_dir.path() / (std::string(c.name) + ".kzfont"),
+                  fmt::format("Font\n  name: {}\n  texture: cells.png\n  glyph-size: {}\n  height: {}\n", c.name,
+                              c.cell, c.height));
+        ASSERT_TRUE(g_fonts.importFont(std::string("/") + c.name)) << c.name;
+        EXPECT_EQ(g_fonts.getFont(c.name)->getGlyphsAdvance()[c.byte], c.width) << c.name << " " << c.byte;
+    }
 }
 
 TEST(TrueTypeNames, NameCarriesSizeAndOutline)
