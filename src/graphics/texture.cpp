@@ -226,11 +226,11 @@ void Texture::setSmooth(bool smooth)
         return;
     if (canCacheInAtlas()) {
         // Placed again under the new filter at the next replay; the GL
-        // filters stay, since the atlas copy is what gets drawn.
-        for (auto& region : m_atlasRegions)
-            region.store(nullptr, std::memory_order_release);
-        const uint32_t id = m_id;
-        onMainThread([id, smooth](Texture&) { g_drawPool.removeTextureFromAtlases(id, !smooth); });
+        // filters stay, since the atlas copy is what gets drawn. The regions
+        // are let go on the main thread, with the atlases: a replay before
+        // that would hand the old region back, and the texture would keep
+        // it after the atlas gave it to another texture.
+        onMainThread([smooth](Texture& texture) { texture.leaveAtlases(!smooth); });
         return;
     }
     onMainThread([](Texture& texture) {
@@ -276,12 +276,12 @@ void Texture::setAtlasRegion(size_t type, AtlasRegion* region)
         m_atlasRegions[type].store(region, std::memory_order_release);
 }
 
-void Texture::leaveAtlases()
+void Texture::leaveAtlases(bool smooth)
 {
     for (auto& region : m_atlasRegions)
         region.store(nullptr, std::memory_order_release);
     if (m_id != 0)
-        g_drawPool.removeTextureFromAtlases(m_id, isSmooth());
+        g_drawPool.removeTextureFromAtlases(m_id, smooth);
 }
 
 void Texture::setupFilters()

@@ -298,4 +298,28 @@ TEST_F(TextureManagerAtlasTest, LiveReloadShowsWhereTheAtlasDrawsTheTexture)
     }
 }
 
+// A filter change asked for on another thread reaches the atlases on the
+// main thread; a replay in between must not hand the texture its old region
+// back, which another texture of that size takes over afterwards.
+TEST_F(TextureManagerAtlasTest, AFilterChangeFromAnotherThreadLeavesNoRegionBehind)
+{
+    write("a.png", solidPng(8, 255, 0, 0));
+    write("b.png", solidPng(8, 0, 255, 0));
+    const TexturePtr a = g_textures.getTexture("/a");
+    ASSERT_TRUE(a);
+    drawnAt(a, Point(4, 4));
+    ASSERT_EQ(drawnAt(a, Point(4, 4)), (Rgba{255, 0, 0, 255}));
+
+    std::thread([&] { a->setSmooth(true); }).join();
+    EXPECT_EQ(drawnAt(a, Point(4, 4)), (Rgba{255, 0, 0, 255}));
+    g_mainDispatcher.poll();
+
+    const TexturePtr b = g_textures.getTexture("/b");
+    ASSERT_TRUE(b);
+    drawnAt(b, Point(4, 4));
+    ASSERT_EQ(drawnAt(b, Point(4, 4)), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(drawnAt(a, Point(4, 4)), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(drawnAt(a, Point(4, 4)), (Rgba{255, 0, 0, 255}));
+}
+
 } // namespace
