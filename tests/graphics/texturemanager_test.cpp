@@ -322,4 +322,34 @@ TEST_F(TextureManagerAtlasTest, AFilterChangeFromAnotherThreadLeavesNoRegionBehi
     EXPECT_EQ(drawnAt(a, Point(4, 4)), (Rgba{255, 0, 0, 255}));
 }
 
+// A texture destroyed before its filter change reached the main thread
+// names its new filter; its region goes back to the layers it lies in, so a
+// texture of the other filter never reuses it.
+TEST_F(TextureManagerAtlasTest, ARegionLeftUnderAChangedFilterReturnsToItsOwnLayers)
+{
+    write("a.png", solidPng(8, 255, 0, 0));
+    write("c.png", solidPng(8, 0, 0, 255));
+    TexturePtr a = g_textures.getTexture("/a");
+    ASSERT_TRUE(a);
+    drawnAt(a, Point(4, 4));
+    ASSERT_EQ(drawnAt(a, Point(4, 4)), (Rgba{255, 0, 0, 255}));
+    std::thread([&] { a->setSmooth(true); }).join();
+    // Frames without it, so that the pool holds it no more either.
+    for (int i = 0; i < 2; ++i) {
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [] {});
+        g_drawPool.draw();
+    }
+    g_textures.clearCache();
+    const std::weak_ptr<Texture> gone = a;
+    a.reset();
+    ASSERT_TRUE(gone.expired());
+    g_mainDispatcher.poll();
+
+    const TexturePtr c = g_textures.getTexture("/c", true);
+    ASSERT_TRUE(c && c->isSmooth());
+    drawnAt(c, Point(4, 4));
+    EXPECT_EQ(drawnAt(c, Point(4, 4)), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(drawnAt(c, Point(4, 4)), (Rgba{0, 0, 255, 255}));
+}
+
 } // namespace
