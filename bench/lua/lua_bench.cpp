@@ -128,9 +128,9 @@ public:
     }
 };
 
-void reportCalls(benchmark::State& state, int callsPerRound)
+void reportCalls(benchmark::State& state)
 {
-    state.SetItemsProcessed(state.iterations() * callsPerRound);
+    state.SetItemsProcessed(state.iterations() * CallsPerChunk);
 }
 
 // Every benchmark below runs its subject against its reference in the same
@@ -141,7 +141,7 @@ void BM_BoundMemberCall(benchmark::State& state)
     LuaFixture fixture;
     pairedrounds::run(state, Chunk("local f, o = rawGetValue, obj for i = 1, 1000 do f(o) end"),
                       Chunk("local f, o = Counter.getValue, obj for i = 1, 1000 do f(o) end"), "x_raw");
-    reportCalls(state, CallsPerChunk);
+    reportCalls(state);
 }
 BENCHMARK(BM_BoundMemberCall)->UseManualTime();
 
@@ -153,7 +153,7 @@ void BM_BoundMethodCallSyntax(benchmark::State& state)
     PlainObject plain(fixture.object);
     pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:rawGetValue() end"),
                       Chunk("local o = obj for i = 1, 1000 do o:getValue() end"), "x_plain");
-    reportCalls(state, CallsPerChunk);
+    reportCalls(state);
 }
 BENCHMARK(BM_BoundMethodCallSyntax)->UseManualTime();
 
@@ -169,7 +169,7 @@ void BM_RawMethodCallSyntax(benchmark::State& state)
     g_lua.pop();
     pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:rawGetValue() end"),
                       Chunk("local o = obj for i = 1, 1000 do o:rawGetValue() end"), "x_plain");
-    reportCalls(state, CallsPerChunk);
+    reportCalls(state);
 }
 BENCHMARK(BM_RawMethodCallSyntax)->UseManualTime();
 
@@ -182,7 +182,7 @@ void BM_BoundMethodCallSyntaxWithOwnFields(benchmark::State& state)
     g_lua.runBuffer("obj.onBump = function() end", "=bench");
     pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:rawGetValue() end"),
                       Chunk("local o = obj for i = 1, 1000 do o:getValue() end"), "x_plain");
-    reportCalls(state, CallsPerChunk);
+    reportCalls(state);
 }
 BENCHMARK(BM_BoundMethodCallSyntaxWithOwnFields)->UseManualTime();
 
@@ -212,7 +212,7 @@ void BM_CallLuaField(benchmark::State& state)
             fixture.object->callLuaField("onBump", 1);
     };
     pairedrounds::run(state, raw, raised, "x_raw");
-    reportCalls(state, CallsPerChunk);
+    reportCalls(state);
 }
 BENCHMARK(BM_CallLuaField)->UseManualTime();
 
@@ -242,7 +242,7 @@ void BM_PushObject(benchmark::State& state)
         lua_gc(L, LUA_GCSTEP, 0);
     };
     pairedrounds::run(state, raw, pushed, "x_raw");
-    reportCalls(state, CallsPerChunk);
+    reportCalls(state);
 }
 BENCHMARK(BM_PushObject)->UseManualTime();
 
