@@ -221,11 +221,11 @@ void DrawPoolManager::drawPool(DrawPoolType type)
         pool->m_afterDraw();
 }
 
-void DrawPoolManager::removeTextureFromAtlases(uint32_t textureId, bool smooth)
+void DrawPoolManager::removeTextureFromAtlases(uint32_t textureId)
 {
     for (const auto& pool : m_pools) {
         if (pool && pool->getAtlas())
-            pool->getAtlas()->removeTexture(textureId, smooth);
+            pool->getAtlas()->removeTexture(textureId);
     }
 }
 

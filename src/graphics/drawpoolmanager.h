@@ -90,7 +90,7 @@ public:
 
     // Main thread: a texture that is gone (or changes its filter) leaves
     // every pool's atlas.
-    void removeTextureFromAtlases(uint32_t textureId, bool smooth);
+    void removeTextureFromAtlases(uint32_t textureId);
 
     // The map's and the user interface's atlas statistics.
     std::string getStats() const;

@@ -93,12 +93,11 @@ Texture::~Texture()
     g_stats.removeTexture();
     if (m_id != 0 && g_graphics.isInitialized()) {
         const GLuint id = m_id;
-        const bool smooth = isSmooth();
         // The atlases forget the name before GL may hand it out again.
-        g_mainDispatcher.addEvent([id, smooth] {
+        g_mainDispatcher.addEvent([id] {
             if (!g_graphics.isInitialized())
                 return;
-            g_drawPool.removeTextureFromAtlases(id, smooth);
+            g_drawPool.removeTextureFromAtlases(id);
             glDeleteTextures(1, &id);
         });
     }
@@ -230,7 +229,7 @@ void Texture::setSmooth(bool smooth)
         // are let go on the main thread, with the atlases: a replay before
         // that would hand the old region back, and the texture would keep
         // it after the atlas gave it to another texture.
-        onMainThread([smooth](Texture& texture) { texture.leaveAtlases(!smooth); });
+        onMainThread([](Texture& texture) { texture.leaveAtlases(); });
         return;
     }
     onMainThread([](Texture& texture) {
@@ -276,12 +275,12 @@ void Texture::setAtlasRegion(size_t type, AtlasRegion* region)
         m_atlasRegions[type].store(region, std::memory_order_release);
 }
 
-void Texture::leaveAtlases(bool smooth)
+void Texture::leaveAtlases()
 {
     for (auto& region : m_atlasRegions)
         region.store(nullptr, std::memory_order_release);
     if (m_id != 0)
-        g_drawPool.removeTextureFromAtlases(m_id, smooth);
+        g_drawPool.removeTextureFromAtlases(m_id);
 }
 
 void Texture::setupFilters()

@@ -86,9 +86,9 @@ public:
         return type < m_atlasRegions.size() ? m_atlasRegions[type].load(std::memory_order_acquire) : nullptr;
     }
     void setAtlasRegion(size_t type, AtlasRegion* region);
-    // Main thread: the atlases drop their copy (kept in the layers of the
-    // filter `smooth`), and the next replay copies the texture again.
-    void leaveAtlases(bool smooth);
+    // Main thread: the atlases drop their copy, and the next replay copies
+    // the texture again.
+    void leaveAtlases();
     // Recording threads: the region to draw from in the current pool's
     // atlas once the atlas has drawn it; null otherwise.
     const AtlasRegion* getAtlas() const;

@@ -112,7 +112,7 @@ void TextureAtlas::addTexture(Texture& texture)
     m_cached.emplace(id, std::move(region));
 }
 
-void TextureAtlas::removeTexture(uint32_t textureId, bool /*smooth*/)
+void TextureAtlas::removeTexture(uint32_t textureId)
 {
     const auto it = m_cached.find(textureId);
     if (it == m_cached.end())
@@ -121,14 +121,12 @@ void TextureAtlas::removeTexture(uint32_t textureId, bool /*smooth*/)
     m_cached.erase(it);
     region->ready.store(false, std::memory_order_release);
     // Back to the layers it lies in: a texture destroyed before its filter
-    // change reached the main thread names the new filter, and a texture
-    // of that filter must not be copied into a layer of the other one.
-    const auto inLinearLayers = [&] {
-        return std::any_of(m_layerSets[1].layers.begin(), m_layerSets[1].layers.end(), [&](const Layer& layer) {
-            return layer.frameBuffer->getTexture().get() == region->atlasTexture;
-        });
-    };
-    LayerSet& set = m_layerSets[setIndex(inLinearLayers())];
+    // change reached the main thread has the new filter already, and a
+    // texture of that filter must not be copied into a layer of the other one.
+    const bool inLinearLayers =
+        std::any_of(m_layerSets[1].layers.begin(), m_layerSets[1].layers.end(),
+                    [&](const Layer& layer) { return layer.frameBuffer->getTexture().get() == region->atlasTexture; });
+    LayerSet& set = m_layerSets[setIndex(inLinearLayers)];
     // A copy still queued would be drawn from a texture that is gone.
     for (Layer& layer : set.layers)
         std::erase(layer.waiting, region.get());

@@ -55,9 +55,9 @@ public:
     // the region is ready after the next flush.
     void addTexture(Texture& texture);
     // The GL name leaves the atlas; its region waits for a texture of
-    // exactly its size in the layer set it lies in. `smooth` is the filter
-    // the caller knows, which may be newer than the region's.
-    void removeTexture(uint32_t textureId, bool smooth);
+    // exactly its size in the layer set it lies in, whatever filter the
+    // texture has meanwhile.
+    void removeTexture(uint32_t textureId);
     // Draws every queued copy into its layer.
     void flush();
 

@@ -176,7 +176,7 @@ void TextureManager::reloadChangedTextures()
             } else {
                 texture->setupPixels(*image, texture->hasMipmaps(), false);
                 // An atlas would go on drawing its copy of the old pixels.
-                texture->leaveAtlases(texture->isSmooth());
+                texture->leaveAtlases();
             }
             texture->setTime(stdext::time());
         } catch (const std::exception& e) {

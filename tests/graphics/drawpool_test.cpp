@@ -337,7 +337,7 @@ TEST_F(DrawPoolTest, ATextureEntersTheAtlasAtItsFirstReplayAndIsDrawnFromItAfter
 
     // Gone, it leaves the atlas once the main thread runs its deletion.
     const uint32_t id = texture->getId();
-    g_drawPool.removeTextureFromAtlases(id, false);
+    g_drawPool.removeTextureFromAtlases(id);
     EXPECT_NE(g_drawPool.getStats().find("fg=size=512x512 cached=0"), std::string::npos) << g_drawPool.getStats();
 }
 

@@ -83,7 +83,7 @@ TEST_F(TextureAtlasTest, PlacesSplitsFreesAndReusesRegions)
                                 " | linear:layers=1 textures=1 free=3 inactive=0");
 
     // A texture of the same size takes the region another one left.
-    atlas.removeTexture(first->getId(), false);
+    atlas.removeTexture(first->getId());
     EXPECT_FALSE(region->isReady());
     EXPECT_EQ(atlas.getStats(), "size=1024x1024 cached=1 | nearest:layers=1 textures=0 free=3 inactive=1"
                                 " | linear:layers=1 textures=1 free=3 inactive=0");
