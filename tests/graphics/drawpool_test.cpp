@@ -369,12 +369,7 @@ TEST_F(DrawPoolTest, AComposedFrameOfAllPoolsReadsBack)
         Rect(0, 0, window.width(), window.height()), Rect(), Color::alpha);
     g_drawPool.draw();
 
-    // The window keeps no alpha of its own.
-    const auto at = [&](int x, int y) {
-        Rgba rgba = pixelAt(Point(x, y), window.height());
-        rgba[3] = 255;
-        return rgba;
-    };
+    const auto at = [](int x, int y) { return windowPixel(Point(x, y)); };
     EXPECT_TRUE(rgbaNear(at(60, 60), {0, 0, 0, 255}));          // the cleared window
     EXPECT_TRUE(rgbaNear(at(20, 30), {0, 0, 255, 255}));        // the map
     EXPECT_TRUE(rgbaNear(at(13, 13), {255, 0, 0, 255}));        // creature information over it

@@ -141,6 +141,13 @@ GLTest::Rgba GLTest::pixelAt(const Point& at, int targetHeight)
     return {bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
+GLTest::Rgba GLTest::windowPixel(const Point& at)
+{
+    Rgba rgba = pixelAt(at, g_graphics.getViewportSize().height());
+    rgba[3] = 255;
+    return rgba;
+}
+
 ::testing::AssertionResult rgbaNear(const GLTest::Rgba& actual, const GLTest::Rgba& expected, int tolerance)
 {
     for (size_t i = 0; i < 4; ++i) {

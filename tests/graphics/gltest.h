@@ -37,6 +37,9 @@ public:
 protected:
     // The pixel of the bound target at a point counted from its top.
     static Rgba pixelAt(const Point& at, int targetHeight);
+    // The window's pixel at a point counted from its top, opaque: the
+    // window keeps no alpha of its own.
+    static Rgba windowPixel(const Point& at);
 };
 
 // Whether every channel is within the tolerance of the expected one.

@@ -249,10 +249,7 @@ protected:
             },
             Rect(0, 0, window.width(), window.height()), Rect(), Color::alpha);
         g_drawPool.draw();
-        // The window keeps no alpha of its own.
-        Rgba rgba = pixelAt(point, window.height());
-        rgba[3] = 255;
-        return rgba;
+        return windowPixel(point);
     }
 
     TempDir m_dir;

@@ -34,12 +34,7 @@ protected:
                            Color::alpha);
         g_drawPool.draw();
     }
-    Rgba at(int x, int y) const
-    {
-        Rgba rgba = pixelAt(Point(x, y), m_window.height());
-        rgba[3] = 255;
-        return rgba;
-    }
+    static Rgba at(int x, int y) { return windowPixel(Point(x, y)); }
 
     Size m_window;
 };

@@ -18,7 +18,6 @@
 #include "graphics/animatedtexture.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
-#include "graphics/graphics.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "pngfixtures.h"
@@ -264,9 +263,7 @@ protected:
     {
         g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [&] { g_drawPool.addTexturedPos(texture, 0, 0); });
         g_drawPool.draw();
-        Rgba rgba = pixelAt(at, g_graphics.getViewportSize().height());
-        rgba[3] = 255;
-        return rgba;
+        return windowPixel(at);
     }
 };
 
