@@ -399,21 +399,20 @@ BitmapFontPtr TTFLoader::load(const std::string& file, int size, int strokeWidth
             g_logger.error("Failed to load TTF font: " + file);
             return nullptr;
         }
-        // Sixteen rows of glyphs this tall fit no texture: refused before
-        // FreeType renders a single one of them.
-        if (size > atlasLimit() / 8) {
+        const auto refuse = [&](const char* what, int value) {
             FT_Done_Face(face);
             throw std::runtime_error(
-                fmt::format("its pixel size of {} makes a glyph atlas beyond the texture limit of {}", size, atlasLimit()));
-        }
+                fmt::format("its {} of {} makes a glyph atlas beyond the texture limit of {}", what, value, atlasLimit()));
+        };
+        // Sixteen rows of glyphs this tall fit no texture: refused before
+        // FreeType renders a single one of them.
+        if (size > atlasLimit() / 8)
+            refuse("pixel size", size);
         // An outline widens every cell by twice its width, so a wide one
         // from a style is refused as well: FreeType would stroke and render
         // glyphs of hundreds of megabytes first, for minutes.
-        if (strokeWidth > atlasLimit() / (2 * CellsPerRow)) {
-            FT_Done_Face(face);
-            throw std::runtime_error(fmt::format("its outline width of {} makes a glyph atlas beyond the texture limit of {}",
-                                                 strokeWidth, atlasLimit()));
-        }
+        if (strokeWidth > atlasLimit() / (2 * CellsPerRow))
+            refuse("outline width", strokeWidth);
         if (size <= 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) {
             g_logger.error("Failed to set font size: " + file);
             FT_Done_Face(face);
