@@ -16,7 +16,6 @@
 #include "events/eventdispatcher.h"
 #include "gltest.h"
 #include "graphics/animatedtexture.h"
-#include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
