@@ -152,11 +152,6 @@ namespace
     {
         return value == AlignContent::Stretch ? SpaceMode::Start : static_cast<SpaceMode>(static_cast<int>(value) - 1);
     }
-
-    int roundHalfAway(double value)
-    {
-        return htmlbox::toPixels(value);
-    }
 }
 
 double UIWidget::getAvailableInlineSize(double& cache) const
@@ -337,7 +332,8 @@ void UIWidget::layoutFlex()
 
         // A stretched item of a column measures its height at the final width.
         if (!row && !wraps && innerCross > 0 && child->m_cssWidth.isAutoLike() && align == AlignSelf::Stretch) {
-            const int stretched = roundHalfAway(std::max(0.0, innerCross - child->m_marginLeft - child->m_marginRight));
+            const int stretched =
+                htmlbox::toPixels(std::max(0.0, innerCross - child->m_marginLeft - child->m_marginRight));
             const int width = std::max(0, stretched - crossBorders);
             child->setRect(Rect(child->getX(), child->getY(), width, child->getHeight()));
             const CssSize saved = child->m_cssWidth;
@@ -516,7 +512,8 @@ void UIWidget::layoutFlex()
             if (!item.crossAuto)
                 continue;
             UIWidget& child = *item.widget;
-            const int width = std::max(0, roundHalfAway(item.mainSize) - child.getBorderRightWidth() - child.getBorderLeftWidth());
+            const int width =
+                std::max(0, htmlbox::toPixels(item.mainSize) - child.getBorderRightWidth() - child.getBorderLeftWidth());
             if (width != child.getWidth()) {
                 child.setRect(Rect(child.getX(), child.getY(), width, child.getHeight()));
                 resized[i] = true;
@@ -605,15 +602,15 @@ void UIWidget::layoutFlex()
         UIWidget& child = *item.widget;
         int width, height, dx, dy;
         if (row) {
-            width = roundHalfAway(item.mainSize) - child.getBorderLeftWidth() - child.getBorderRightWidth();
-            height = roundHalfAway(item.crossFinal) - child.getBorderTopWidth() - child.getBorderBottomWidth();
-            dx = roundHalfAway(item.mainPos);
-            dy = roundHalfAway(item.crossPos);
+            width = htmlbox::toPixels(item.mainSize) - child.getBorderLeftWidth() - child.getBorderRightWidth();
+            height = htmlbox::toPixels(item.crossFinal) - child.getBorderTopWidth() - child.getBorderBottomWidth();
+            dx = htmlbox::toPixels(item.mainPos);
+            dy = htmlbox::toPixels(item.crossPos);
         } else {
-            width = roundHalfAway(item.crossFinal) - child.getBorderLeftWidth() - child.getBorderRightWidth();
-            height = roundHalfAway(item.mainSize) - child.getBorderTopWidth() - child.getBorderBottomWidth();
-            dx = roundHalfAway(item.crossPos);
-            dy = roundHalfAway(item.mainPos);
+            width = htmlbox::toPixels(item.crossFinal) - child.getBorderLeftWidth() - child.getBorderRightWidth();
+            height = htmlbox::toPixels(item.mainSize) - child.getBorderTopWidth() - child.getBorderBottomWidth();
+            dx = htmlbox::toPixels(item.crossPos);
+            dy = htmlbox::toPixels(item.mainPos);
         }
         const int x1 = getX() + m_paddingLeft + dx;
         const int y1 = getY() + m_paddingTop + dy;
@@ -631,14 +628,14 @@ void UIWidget::layoutFlex()
     };
     if (mainAuto) {
         const int size = clampExtent(
-            std::max(0, roundHalfAway(axes.mainPaddingStart(*this) + usedMainAll + axes.mainPaddingEnd(*this))),
+            std::max(0, htmlbox::toPixels(axes.mainPaddingStart(*this) + usedMainAll + axes.mainPaddingEnd(*this))),
             ownMinMain, ownMaxMain);
         if (size != curMain + 1)
             resized = axes.setMainExtent(*this, size) || resized;
     }
     if (crossAuto) {
         const int size = clampExtent(
-            std::max(0, roundHalfAway(axes.crossPaddingStart(*this) + totalCross + axes.crossPaddingEnd(*this))),
+            std::max(0, htmlbox::toPixels(axes.crossPaddingStart(*this) + totalCross + axes.crossPaddingEnd(*this))),
             ownMinCross, ownMaxCross);
         if (size != axes.crossExtent(*this))
             resized = axes.setCrossExtent(*this, size) || resized;
