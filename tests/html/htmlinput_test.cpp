@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "events/eventdispatcher.h"
@@ -12,8 +14,10 @@
 #include "ui/uiwidget.h"
 
 // The widgets of an HTML document are pressed and hovered as a chain, as CSS
-// does for the ancestors of the element under the pointer. No window runs
-// here: the pointer stays at the origin.
+// does for the ancestors of the element under the pointer, and their hover
+// handlers may change the tree while the chain is walked (a tooltip that goes
+// when the pointer leaves it). No window runs here: the pointer stays at the
+// origin.
 
 using ::testing::ElementsAre;
 
@@ -25,12 +29,20 @@ class ChainWidget : public UIWidget
 {
 public:
     explicit ChainWidget(Log& log) : m_log(log) {}
-    void onHoverChange(bool hovered) override { m_log.push_back(getId() + (hovered ? " hover" : " unhover")); }
+    void onHoverChange(bool hovered) override
+    {
+        m_log.push_back(getId() + (hovered ? " hover" : " unhover"));
+        if (!hovered && onUnhover)
+            std::exchange(onUnhover, nullptr)();
+    }
     bool onClick(const Point&) override
     {
         m_log.push_back(getId() + " click");
         return false;
     }
+
+    // Runs once, when the widget is next left.
+    std::function<void()> onUnhover;
 
 private:
     Log& m_log;
@@ -59,6 +71,20 @@ protected:
         widget->setRect(rect);
         parent->addChild(widget);
         return widget;
+    }
+
+    // Elements nested one in the next, each covering the pointer, hovered.
+    std::vector<std::shared_ptr<ChainWidget>> nest(const std::vector<std::string>& ids)
+    {
+        std::vector<std::shared_ptr<ChainWidget>> widgets;
+        UIWidgetPtr parent = g_ui.getRootWidget();
+        for (const std::string& id : ids) {
+            widgets.push_back(element(parent, id, Rect(0, 0, 100, 100)));
+            parent = widgets.back();
+        }
+        sendMouseEvent(Fw::MouseMoveInputEvent, Point(0, 0));
+        m_log.clear();
+        return widgets;
     }
 
     Log m_log;
@@ -114,6 +140,30 @@ TEST_F(HtmlInputTest, HoverCoversTheChainUnderThePointer)
     // A destroyed element leaves the chain.
     outer->destroy();
     g_dispatcher.poll();
+    EXPECT_EQ(g_ui.getHoveredWidget(), nullptr);
+}
+
+// Each element that leaves hears it once; the destroyed one hears it as the
+// hovered widget that it was.
+TEST_F(HtmlInputTest, AnElementThatDestroysAnotherWhenLeftLetsEveryOtherHearItOnce)
+{
+    const auto widgets = nest({"outer", "middle", "inner", "innermost"});
+    widgets[1]->onUnhover = [innermost = widgets[3]] { innermost->destroy(); };
+    widgets[1]->hide();
+    g_dispatcher.poll();
+    EXPECT_THAT(m_log, ElementsAre("middle unhover", "inner unhover", "innermost unhover", "outer hover"));
+    EXPECT_EQ(g_ui.getHoveredWidget(), widgets[0]);
+    EXPECT_TRUE(widgets[0]->isHovered());
+}
+
+// A widget destroyed by a handler of the walk never becomes the hovered one.
+TEST_F(HtmlInputTest, AnElementThatDestroysItsAncestorsWhenLeftLeavesNothingHovered)
+{
+    const auto widgets = nest({"outer", "middle", "inner"});
+    widgets[2]->onUnhover = [outer = widgets[0]] { outer->destroy(); };
+    widgets[2]->hide();
+    g_dispatcher.poll();
+    EXPECT_THAT(m_log, ElementsAre("inner unhover", "inner unhover"));
     EXPECT_EQ(g_ui.getHoveredWidget(), nullptr);
 }
 
