@@ -4,8 +4,8 @@
 #include <random>
 #include <memory>
 #include <string>
-#include <utility>
 
+#include "ui/layouthandler.h"
 #include "ui/textwidgettest.h"
 #include "ui/uitextedit.h"
 
@@ -28,21 +28,7 @@ protected:
     }
 };
 
-// An editor whose layout handler runs a step once, as a module's
-// "onLayoutUpdate" would.
-class LayoutHandlerEdit : public UITextEdit
-{
-public:
-    std::function<void()> onLayout;
-
-protected:
-    void onLayoutUpdate() override
-    {
-        UITextEdit::onLayoutUpdate();
-        if (onLayout)
-            std::exchange(onLayout, nullptr)();
-    }
-};
+using LayoutHandlerEdit = LayoutHandler<UITextEdit>;
 
 class TextEditTest : public TextWidgetTest
 {

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <utility>
 
 #include "common/tempdir.h"
 #include "graphics/fontfixtures.h"
 #include "graphics/fontmanager.h"
 #include "graphics/texturemanager.h"
 #include "resources/resourcemanager.h"
+#include "ui/layouthandler.h"
 #include "ui/uidrawtest.h"
 
 // Widget text drawn by g_ui into the user interface pool and read back,
@@ -17,20 +16,7 @@
 
 namespace {
 
-// A label whose layout handler runs a step once, as a module's
-// "onLayoutUpdate" would.
-class HandlerLabel : public UIWidget
-{
-public:
-    void onLayoutUpdate() override
-    {
-        UIWidget::onLayoutUpdate();
-        if (onLayout)
-            std::exchange(onLayout, nullptr)();
-    }
-
-    std::function<void()> onLayout;
-};
+using HandlerLabel = LayoutHandler<UIWidget>;
 
 class UIWidgetTextDrawTest : public UIDrawTest
 {
