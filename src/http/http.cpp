@@ -134,9 +134,9 @@ void Http::dropAll()
 
 void Http::addOperationKind(OperationKind kind)
 {
-    // Only I/O-thread tasks read the kinds, so one added from the logic
-    // thread while a cancel runs must join there too.
-    asio::post(m_io.context(), [this, kind = std::move(kind)]() mutable { m_operationKinds.push_back(std::move(kind)); });
+    // Joined at once: through a post it would miss a cancel or a shutdown
+    // already queued behind the task that adds it.
+    m_operationKinds.push_back(std::move(kind));
 }
 
 int Http::get(std::string url, int timeout)

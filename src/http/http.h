@@ -23,9 +23,10 @@ class Http
 public:
     // Another kind of operation on the I/O thread (WebSocket connections)
     // joins cancel and shutdown; it is added, and every call runs, on the
-    // I/O thread, after the tasks posted before it. Shutdown calls closeAll,
-    // lets the I/O thread run while anyOpen holds, for a bounded time, and
-    // then calls dropAll, which must stop every connection at once.
+    // I/O thread, and it takes part from the task that adds it on. Shutdown
+    // calls closeAll, lets the I/O thread run while anyOpen holds, for a
+    // bounded time, and then calls dropAll, which must stop every connection
+    // at once.
     struct OperationKind
     {
         std::function<void(int operationId)> cancel;
@@ -80,6 +81,7 @@ public:
     int takeOperationId() { return m_nextOperationId++; }
     const std::string& getUserAgent() const { return m_userAgent; }
     const HttpHeaders& getCustomHeaders() const { return m_customHeaders; }
+    // I/O thread.
     void addOperationKind(OperationKind kind);
 
 private:

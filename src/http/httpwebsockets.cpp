@@ -84,12 +84,9 @@ Http::Websockets& Http::websockets()
 {
     if (!m_websockets) {
         m_websockets = std::make_shared<Websockets>();
-        // Joined at once, on the I/O thread where this runs: through a post it
-        // would miss a cancel or a shutdown already queued behind the first ws.
-        m_operationKinds.push_back({[table = m_websockets](int operationId) { table->closeSession(operationId); },
-                                    [table = m_websockets] { table->closeAll(); },
-                                    [table = m_websockets] { return table->anyAlive(); },
-                                    [table = m_websockets] { table->dropAll(); }});
+        addOperationKind({[table = m_websockets](int operationId) { table->closeSession(operationId); },
+                          [table = m_websockets] { table->closeAll(); }, [table = m_websockets] { return table->anyAlive(); },
+                          [table = m_websockets] { table->dropAll(); }});
     }
     return *m_websockets;
 }
