@@ -61,12 +61,12 @@ FileStream::~FileStream()
 
 void FileStream::cache()
 {
+    // Caching again changes nothing: the cached bytes and position stay.
+    if (m_caching)
+        return;
     if (m_writeable || !m_fileHandle) {
         m_caching = true;
-        // A read stream cached before keeps its bytes: the write buffer is
-        // empty, and the position would lie beyond its end.
-        if (!m_readBuffer)
-            useWriteBuffer();
+        useWriteBuffer();
         return;
     }
 
