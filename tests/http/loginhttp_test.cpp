@@ -10,6 +10,7 @@
 #include "http/loginhttp.h"
 #include "httpfixture.h"
 #include "common/loopbackserver.h"
+#include "common/waitfor.h"
 
 namespace {
 
@@ -174,9 +175,7 @@ TEST_F(WebLogin, TwoLoginsOnOneObjectEachReportTheirOwnAnswer)
     object->httpLogin("localhost", "/login", server.port(), "a@b.example", "p", 32, false, "second");
     object.reset();
     // Both answers are in before any result runs on this thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (server.requests().size() < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitFor([&] { return server.requests().size() >= 2; });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     const std::vector<HttpEvent> first = waitForFinal("loginSuccess", 31);
