@@ -224,8 +224,7 @@ void push_mem_fun(F member)
         // stack, so the call holds a share of it.
         push_invoker([member](LuaInterface* lua) -> int {
             // obj.f() passes no object at all: that reads as nil.
-            if (lua->stackSize() == 0)
-                lua->pushNil();
+            lua->fitFirstArgument();
             const auto object = lua->castValue<std::shared_ptr<C>>(1);
             lua->remove(1);
             if (!object) {

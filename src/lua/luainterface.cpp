@@ -83,14 +83,6 @@ int runLuaGlobal(lua_State* L, Body&& body)
     return lua_error(L);
 }
 
-// The globals read their file name from the top of the stack; a call with no
-// argument at all reads nil, never a value from below its own frame.
-void fitOneArgument()
-{
-    if (g_lua.stackSize() == 0)
-        g_lua.pushNil();
-}
-
 } // namespace
 
 void LuaInterface::setLuaThreadId(int16_t id) { s_luaThreadId.store(id, std::memory_order_release); }
@@ -475,7 +467,7 @@ int LuaInterface::luaScriptLoader(lua_State* L)
 int LuaInterface::luaScriptDofile(lua_State* L)
 {
     return runLuaGlobal(L, [] {
-        fitOneArgument();
+        g_lua.fitFirstArgument();
         const std::string fileName = g_lua.popString();
         g_lua.loadScript(fileName);
         // Errors of the chunk travel on as Lua errors.
@@ -487,7 +479,7 @@ int LuaInterface::luaScriptDofile(lua_State* L)
 int LuaInterface::luaScriptDofiles(lua_State* L)
 {
     return runLuaGlobal(L, [] {
-        fitOneArgument();
+        g_lua.fitFirstArgument();
         std::string contains;
         bool recursive = false;
         if (g_lua.stackSize() > 2)
@@ -503,7 +495,7 @@ int LuaInterface::luaScriptDofiles(lua_State* L)
 int LuaInterface::luaScriptLoadfile(lua_State* L)
 {
     return runLuaGlobal(L, [] {
-        fitOneArgument();
+        g_lua.fitFirstArgument();
         const std::string fileName = g_lua.popString();
         g_lua.loadScript(fileName);
         return 1;

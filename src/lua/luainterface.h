@@ -182,6 +182,9 @@ public:
     int stackSize();
     // Drops the values above `size`, or adds nils up to it.
     void setStackSize(int size);
+    // For a native call that reads its own arguments: f() with none at all
+    // reads as f(nil), never a value from below the call's frame.
+    void fitFirstArgument();
     bool isNil(int index = -1);
     bool isBoolean(int index = -1);
     bool isNumber(int index = -1);

@@ -44,6 +44,12 @@ void* LuaInterface::newUserdata(int size) { return lua_newuserdata(L, size); }
 
 int LuaInterface::stackSize() { return lua_gettop(L); }
 void LuaInterface::setStackSize(int size) { lua_settop(L, size); }
+
+void LuaInterface::fitFirstArgument()
+{
+    if (lua_gettop(L) == 0)
+        lua_pushnil(L);
+}
 bool LuaInterface::isNil(int index) { return lua_isnil(L, index); }
 bool LuaInterface::isBoolean(int index) { return lua_isboolean(L, index); }
 bool LuaInterface::isNumber(int index) { return lua_isnumber(L, index); }
