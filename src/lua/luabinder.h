@@ -99,6 +99,14 @@ R default_result()
 
 void warn_nil_object();
 
+// Makes the frame the call's `count` arguments, which it borrows until it
+// returns: a failed call into Lua keeps them (see keepFrameBottom).
+inline void fit_arguments(LuaInterface* lua, int count)
+{
+    lua->setStackSize(count);
+    lua->keepFrameBottom(count);
+}
+
 // Converts the arguments, last first, straight into the tuple; the first
 // one is at stack index `First`. The values stay on the stack until the
 // call returns, so a text view into a Lua string stays valid for the call.
@@ -183,8 +191,7 @@ void push_fun_specializer(F function)
 {
     // Mutable: a bound callable may keep state of its own.
     push_invoker([function = std::move(function)](LuaInterface* lua) mutable -> int {
-        lua->setStackSize(static_cast<int>(std::tuple_size_v<Tuple>));
-        lua->keepFrameBottom(static_cast<int>(std::tuple_size_v<Tuple>));
+        fit_arguments(lua, static_cast<int>(std::tuple_size_v<Tuple>));
         Tuple args;
         pop_arguments<1>(args, lua);
         return call_and_push<R>(function, args);
@@ -236,8 +243,7 @@ void push_mem_fun(F member)
     } else {
         using Arguments = typename decayed_tuple<Parameters>::type;
         push_invoker([member](LuaInterface* lua) -> int {
-            lua->setStackSize(1 + static_cast<int>(std::tuple_size_v<Arguments>));
-            lua->keepFrameBottom(1 + static_cast<int>(std::tuple_size_v<Arguments>));
+            fit_arguments(lua, 1 + static_cast<int>(std::tuple_size_v<Arguments>));
             Arguments args;
             pop_arguments<2>(args, lua);
             C* const object = borrow_object<C>(lua, 1);
