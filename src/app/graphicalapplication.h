@@ -14,8 +14,8 @@
 #include "app/framecounter.h"
 #include "core/timer.h"
 #include "graphics/applicationdrawevents.h"
-#include "graphics/idlethingtexturerelease.h"
 #include "stdext/geometry.h"
+#include "things/idlethingtexturerelease.h"
 
 struct InputEvent;
 

@@ -5,8 +5,8 @@
 
 #include "app/graphicalapplication.h"
 #include "app/graphicalapplicationcontext.h"
+#include "client/client.h"
 #include "core/logger.h"
-#include "game/client.h"
 #include "game/gameconfig.h"
 #include "http/http.h"
 #include "lua/luainterface.h"

@@ -70,6 +70,18 @@ expect "a lower and the own layer in src" 0 "" "$root/scripts/check-layers" "$wo
 plant src/core/logger.cpp '#include "common/tempdir.h"'
 expect "a test helper in src" 1 "includes \"common/tempdir.h\", which is of no layer" "$root/scripts/check-layers" "$work/planted"
 
+# The game's layers: the map sits below the game, which changes it.
+plant src/world/map.h '#pragma once' '#include "game/game.h"'
+expect "a world include of the game" 1 "src/world/map.h:2: layer world includes \"game/game.h\" of the higher layer game" \
+    "$root/scripts/check-layers" "$work/planted"
+plant src/game/game.h '#include "world/map.h"'
+expect "the game including the world" 0 "" "$root/scripts/check-layers" "$work/planted"
+
+# Folders that include each other are named as a cycle, besides the line.
+plant src/core/logger.h '#include "events/eventdispatcher.h"'
+expect "a cycle of folders" 1 "src: the folders include each other: core -> events -> core" \
+    "$root/scripts/check-layers" "$work/planted"
+
 plant src/unlisted/unlisted.h '#pragma once'
 expect "a folder out of the list" 1 "src/unlisted: the folder is not a layer of KVN_SUBSYSTEMS" "$root/scripts/check-layers" "$work/planted"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/idlethingtexturerelease.h"
+#include "things/idlethingtexturerelease.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "graphics/idlethingtexturerelease.h"
+#include "things/idlethingtexturerelease.h"
 
 #include <algorithm>
 

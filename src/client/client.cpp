@@ -1,4 +1,4 @@
-#include "game/client.h"
+#include "client/client.h"
 
 #include "core/global.h"
 #include "game/game.h"
