@@ -7,7 +7,7 @@
 #include "app/graphicalapplicationcontext.h"
 #include "client/client.h"
 #include "core/logger.h"
-#include "game/gameconfig.h"
+#include "features/gameconfig.h"
 #include "http/http.h"
 #include "lua/luainterface.h"
 #include "luaapi/luaapi.h"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+// The client version, the protocol version and the game features: together
+// they select the wire format of everything exchanged with a game server.
+// They survive logouts; only a new client version clears the features.
+class GameFeatures
+{
+public:
+    static constexpr int FeatureCount = 131;
+    static constexpr uint16_t FirstSupportedVersion = 740;
+    // Operating-system numbers sent at login.
+    static constexpr uint16_t OsLinux = 10;
+    static constexpr uint16_t OsWindows = 11;
+    static constexpr uint16_t OsMac = 12;
+    // Feature that capitalises the words of creature names.
+    static constexpr int FeatureFormatCreatureName = 22;
+    // Feature that keeps the older assets on protobuf protocol versions.
+    static constexpr int FeatureLegacyAssets = 100;
+    static constexpr uint16_t FirstProtobufProtocolVersion = 1281;
+
+    uint16_t getClientVersion() const { return m_clientVersion; }
+    // Throws for a version outside 740 to the configured last supported one
+    // (0 is allowed); a new version clears every feature.
+    void setClientVersion(uint16_t version);
+    uint16_t getProtocolVersion() const { return m_protocolVersion; }
+    // As setClientVersion, but the features stay.
+    void setProtocolVersion(uint16_t version);
+
+    // Throw "invalid bitset position" for a number of 131 or more.
+    bool getFeature(int feature) const;
+    void enableFeature(int feature) { setFeature(feature, true); }
+    void disableFeature(int feature) { setFeature(feature, false); }
+    void setFeature(int feature, bool enabled);
+
+    // The custom OS when set, else the number of the system this runs on.
+    uint16_t getOs() const;
+    // 0 returns to the detected system.
+    void setCustomOs(uint16_t os) { m_customOs = os; }
+
+    bool isUsingProtobuf() const;
+    // Capital initials when feature 22 is on, the name as it is otherwise.
+    std::string formatCreatureName(const std::string& name) const;
+
+private:
+    uint16_t m_customOs{0};
+    uint16_t m_protocolVersion{0};
+    uint16_t m_clientVersion{0};
+    std::bitset<FeatureCount> m_features;
+};
+
+extern GameFeatures& g_gameFeatures;
