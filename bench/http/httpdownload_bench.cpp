@@ -47,7 +47,8 @@ void BM_HttpSessionDownload(benchmark::State& state)
         auto result = std::make_shared<HttpResult>();
         result->url = url;
         bool done = false;
-        auto session = HttpSession::create(context, {url, "bench", false, {}, 30, false, true}, result,
+        // Held to its declared length, as a download is.
+        auto session = HttpSession::create(context, {url, "bench", false, {}, 30, false, true, BodySize, true}, result,
                                            [&done](const HttpResultPtr& reported) { done = reported->finished; });
         session->start();
         session.reset();

@@ -158,12 +158,23 @@ int Http::download(std::string url, std::string path, int timeout)
     return submit({Kind::Download, 0, {std::move(url), {}, false, {}, timeout, false, true}, {}, std::move(path)});
 }
 
+void Http::setMaxBodySize(int64_t bytes)
+{
+    if (bytes < 1) {
+        g_logger.warning("g_http.setMaxBodySize: {} is not a size, the limit stays {} bytes", bytes, m_maxBodySize);
+        return;
+    }
+    m_maxBodySize = static_cast<size_t>(bytes);
+}
+
 int Http::submit(Request request)
 {
     request.operationId = takeOperationId();
     request.options.userAgent = m_userAgent;
     request.options.timeoutOnReadWrite = m_timeoutOnReadWrite;
     request.options.customHeaders = m_customHeaders;
+    request.options.maxBodySize = m_maxBodySize;
+    request.options.declaredLengthBounds = request.kind == Kind::Download;
     if (request.options.timeoutSeconds == 0)
         request.options.timeoutSeconds = DefaultTimeoutSeconds;
     const int id = request.operationId;

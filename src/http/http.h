@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,12 @@ public:
     void setUserAgent(std::string userAgent) { m_userAgent = std::move(userAgent); }
     void setEnableTimeOutOnReadWrite(bool enabled) { m_timeoutOnReadWrite = enabled; }
     void addCustomHeader(std::string name, std::string value) { m_customHeaders[std::move(name)] = std::move(value); }
+    // The longest body a get or post hands to Lua, and that a download
+    // without a declared length may reach (a download that declares its
+    // length is held to that); longer ones end with an error. 64 MiB by
+    // default; a value below 1 keeps the setting.
+    void setMaxBodySize(int64_t bytes);
+    int64_t getMaxBodySize() const { return static_cast<int64_t>(m_maxBodySize); }
 
     // A time-out of 0 means 2 seconds.
     int get(std::string url, int timeout);
@@ -99,6 +106,7 @@ private:
     IoThread m_io;
     std::atomic<bool> m_running{false};
     bool m_timeoutOnReadWrite{false};
+    size_t m_maxBodySize{64u << 20};
     int m_nextOperationId{1};
     std::string m_userAgent;
     HttpHeaders m_customHeaders;

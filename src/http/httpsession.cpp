@@ -28,6 +28,8 @@ using TlsStream = asio::ssl::stream<tcp::socket>;
 
 // Bytes asked of each body read; the buffer grows by as much.
 constexpr size_t ReadChunk = 64 * 1024;
+// A header that has not ended by then is refused.
+constexpr size_t MaxHeaderSize = 64 * 1024;
 // A declared length reserves the buffer up to this much at once.
 constexpr size_t MaxReservation = 128u * 1024 * 1024;
 bool isEndOfStream(const asio::error_code& error)
@@ -175,7 +177,7 @@ private:
         }
         g_logger.debug("HTTP request sent successfully, waiting for response...");
         withStream([this](auto& stream) {
-            asio::async_read_until(stream, asio::dynamic_buffer(m_readBuffer), "\r\n\r\n",
+            asio::async_read_until(stream, asio::dynamic_buffer(m_readBuffer, MaxHeaderSize), "\r\n\r\n",
                                    [self = shared_from_this()](const asio::error_code& readError, size_t headerSize) {
                                        self->onHeader(readError, headerSize);
                                    });
@@ -187,6 +189,10 @@ private:
     {
         if (m_done)
             return;
+        if (error == asio::error::not_found) {
+            fail(fmt::format("HttpSession error receiving header {}: no end of the header in {} bytes", m_options.url, MaxHeaderSize));
+            return;
+        }
         if (error) {
             if (m_tlsStream)
                 g_logger.error("Failed to read HTTP headers: {}", error.message());
@@ -217,10 +223,34 @@ private:
             fail("HttpSession error receiving header " + m_options.url + ": " + "Content-Length not found");
             return;
         }
+        if (declared && !m_options.declaredLengthBounds && static_cast<size_t>(*declared) > m_options.maxBodySize) {
+            fail(fmt::format("HttpSession error receiving header {}: Content-Length {} exceeds the limit of {} bytes",
+                             m_options.url, *declared, m_options.maxBodySize));
+            return;
+        }
         // Room for the whole body and the last read's slack, so the buffer never moves.
         if (declared)
             m_readBuffer.reserve(std::min<size_t>(static_cast<size_t>(*declared) + ReadChunk, MaxReservation));
-        readBody();
+        if (!bodyEnded())
+            readBody();
+    }
+
+    // Ends the request once the declared body is complete (what came behind
+    // it is dropped) and refuses a body over its limit; true when either
+    // ended the session.
+    bool bodyEnded()
+    {
+        if (m_declaredLength && m_readBuffer.size() >= static_cast<size_t>(*m_declaredLength)) {
+            m_readBuffer.resize(static_cast<size_t>(*m_declaredLength));
+            onResponse();
+            return true;
+        }
+        if (!(m_declaredLength && m_options.declaredLengthBounds) && m_readBuffer.size() > m_options.maxBodySize) {
+            fail(fmt::format("HttpSession unable to on_read {}: the body exceeds the limit of {} bytes", m_options.url,
+                             m_options.maxBodySize));
+            return true;
+        }
+        return false;
     }
 
     void readBody()
@@ -268,6 +298,8 @@ private:
             m_callback(m_result);
         }
 
+        if (bodyEnded())
+            return;
         if (m_options.timeoutOnReadWrite)
             armTimer();
         else

@@ -24,10 +24,17 @@ struct HttpSessionOptions
     bool isJson{false};
     // On plain connections an answer without a length is an error.
     bool requireContentLength{true};
+    // A body longer than this is refused, whether its header declares the
+    // length or it only shows while it arrives.
+    size_t maxBodySize{64u << 20};
+    // A declared length takes the place of maxBodySize (downloads).
+    bool declaredLengthBounds{false};
 };
 
 // One HTTP/1.0 request over its own connection, TLS when the URL asks for
-// it. Every step runs on the thread of the I/O context: the callback gets
+// it. The body ends where the server closes the connection or, when the
+// header declares a length, once that many bytes have come (bytes behind
+// them are dropped). Every step runs on the thread of the I/O context: the callback gets
 // the result for each progress report (finished false) and exactly once
 // with finished true. Pending steps keep the session alive.
 class HttpSession

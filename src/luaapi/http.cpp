@@ -17,6 +17,7 @@ void luaapi::registerHttpLuaApi()
         {"wsSend", &Http::wsSend},
         {"wsClose", &Http::wsClose},
         {"cancel", &Http::cancel},
+        {"setMaxBodySize", &Http::setMaxBodySize},
     });
 
     g_lua.registerClass<LoginHttp>();

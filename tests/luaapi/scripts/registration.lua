@@ -42,7 +42,8 @@ local singletons = {
         'isUsingNativeCursor', 'isPressed', 'getCursorId' },
     g_stats = { 'types', 'get', 'clear', 'clearAll', 'getSlow', 'clearSlow', 'getSleepTime', 'resetSleepTime',
         'getWidgetsInfo' },
-    g_http = { 'setUserAgent', 'setEnableTimeOutOnReadWrite', 'addCustomHeader', 'get', 'post', 'download', 'ws', 'wsSend', 'wsClose', 'cancel' },
+    g_http = { 'setUserAgent', 'setEnableTimeOutOnReadWrite', 'addCustomHeader', 'get', 'post', 'download', 'ws', 'wsSend', 'wsClose', 'cancel',
+        'setMaxBodySize' },
 }
 
 local classes = {
