@@ -5,8 +5,9 @@
 // stack index and tells whether it converted. This header holds the
 // primitive values, objects, callbacks and the standard containers. The
 // conversions of other types (colours, geometry, devices, markup nodes...)
-// are declared beside their types' bindings, in the namespace of the type:
-// the templates here find them by argument-dependent lookup.
+// have small headers of their own at the lowest layer that sees both Lua
+// and the type, in the namespace of the type: the templates here find them
+// by argument-dependent lookup.
 
 #include <cmath>
 #include <concepts>

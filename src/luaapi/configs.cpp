@@ -1,8 +1,8 @@
 #include "luaapi/arearegistrations.h"
 
 #include "kzml/kzmlnode.h"
+#include "kzml/luakzmlcasts.h"
 #include "lua/luabinder.h"
-#include "luaapi/luakzmlcasts.h"
 #include "settings/configmanager.h"
 
 void luaapi::registerConfigManagerLuaApi()

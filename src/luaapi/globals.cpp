@@ -9,8 +9,8 @@
 
 #include "core/logger.h"
 #include "lua/luabinder.h"
-#include "luaapi/luacolorcasts.h"
-#include "luaapi/luageometrycasts.h"
+#include "lua/luacolorcasts.h"
+#include "lua/luageometrycasts.h"
 #include "stdext/cast.h"
 #include "stdext/color.h"
 #include "stdext/geometry.h"

@@ -3,7 +3,7 @@
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "lua/luabinder.h"
-#include "luaapi/luageometrycasts.h"
+#include "lua/luageometrycasts.h"
 
 void luaapi::registerGraphicsLuaApi()
 {

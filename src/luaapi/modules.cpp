@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "lua/luabinder.h"
-#include "luaapi/luadevicecasts.h"
 #include "modules/module.h"
 #include "modules/modulemanager.h"
+#include "platform/luadevicecasts.h"
 
 void luaapi::registerModulesLuaApi()
 {

@@ -1,7 +1,7 @@
 #include "luaapi/arearegistrations.h"
 
 #include "lua/luabinder.h"
-#include "luaapi/luageometrycasts.h"
+#include "lua/luageometrycasts.h"
 #include "ui/mouse.h"
 
 void luaapi::registerMouseLuaApi()

@@ -1,7 +1,7 @@
 #include "luaapi/arearegistrations.h"
 
 #include "lua/luabinder.h"
-#include "luaapi/luadevicecasts.h"
+#include "platform/luadevicecasts.h"
 #include "platform/platform.h"
 
 void luaapi::registerPlatformLuaApi()

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "lua/luabinder.h"
-#include "luaapi/luageometrycasts.h"
+#include "lua/luageometrycasts.h"
 #include "sound/combinedsoundsource.h"
 #include "sound/soundchannel.h"
 #include "sound/soundeffect.h"

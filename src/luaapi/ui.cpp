@@ -2,11 +2,10 @@
 
 #include <memory>
 
+#include "kzml/luakzmlcasts.h"
 #include "lua/luabinder.h"
-#include "luaapi/luacolorcasts.h"
-#include "luaapi/luageometrycasts.h"
-#include "luaapi/luakzmlcasts.h"
-#include "ui/uiluaarguments.h"
+#include "lua/luacolorcasts.h"
+#include "lua/luageometrycasts.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -16,12 +15,6 @@ void luaapi::registerUiLuaApi()
         {"getRootWidget", &UIManager::getRootWidget},
     });
 
-    setUiLuaPushers({
-        [](const KZMLNodePtr& node) { return push_luavalue(node); },
-        [](const Rect& rect) { return push_luavalue(rect); },
-        [](const Point& point) { return push_luavalue(point); },
-        [](const Size& size) { return push_luavalue(size); },
-    });
     g_lua.registerClass<UIWidget>();
     g_lua.bindClassFunctions<UIWidget>({
         {"create", [] { return std::make_shared<UIWidget>(); }},

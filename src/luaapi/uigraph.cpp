@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "lua/luabinder.h"
-#include "luaapi/luacolorcasts.h"
+#include "lua/luacolorcasts.h"
 #include "ui/uigraph.h"
 
 void luaapi::registerUiGraphLuaClass()

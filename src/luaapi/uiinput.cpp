@@ -1,8 +1,8 @@
 #include "luaapi/arearegistrations.h"
 
+#include "kzml/luakzmlcasts.h"
 #include "lua/luabinder.h"
-#include "luaapi/luageometrycasts.h"
-#include "luaapi/luakzmlcasts.h"
+#include "lua/luageometrycasts.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 

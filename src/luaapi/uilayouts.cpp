@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "kzml/luakzmlcasts.h"
 #include "lua/luabinder.h"
-#include "luaapi/luageometrycasts.h"
-#include "luaapi/luakzmlcasts.h"
+#include "lua/luageometrycasts.h"
 #include "ui/uianchorlayout.h"
 #include "ui/uiboxlayout.h"
 #include "ui/uigridlayout.h"

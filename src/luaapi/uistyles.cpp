@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "lua/luabinder.h"
 #include "kzml/kzmlnode.h"
-#include "luaapi/luakzmlcasts.h"
+#include "kzml/luakzmlcasts.h"
+#include "lua/luabinder.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 

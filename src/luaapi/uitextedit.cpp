@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "lua/luabinder.h"
-#include "luaapi/luacolorcasts.h"
-#include "luaapi/luageometrycasts.h"
+#include "lua/luacolorcasts.h"
+#include "lua/luageometrycasts.h"
 #include "ui/uitextedit.h"
 
 void luaapi::registerUiTextEditLuaClass()

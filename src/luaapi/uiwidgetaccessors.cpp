@@ -4,7 +4,7 @@
 #include "luaapi/arearegistrations.h"
 
 #include "lua/luabinder.h"
-#include "luaapi/luageometrycasts.h"
+#include "lua/luageometrycasts.h"
 #include "luaapi/objectmember.h"
 #include "ui/uiwidget.h"
 

@@ -1,8 +1,8 @@
 #include "luaapi/arearegistrations.h"
 
 #include "lua/luabinder.h"
-#include "luaapi/luacolorcasts.h"
-#include "luaapi/luageometrycasts.h"
+#include "lua/luacolorcasts.h"
+#include "lua/luageometrycasts.h"
 #include "luaapi/objectmember.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"

@@ -1,7 +1,7 @@
 #include "luaapi/arearegistrations.h"
 
 #include "lua/luabinder.h"
-#include "luaapi/luageometrycasts.h"
+#include "lua/luageometrycasts.h"
 #include "platform/platformwindow.h"
 
 // The window's requests post their work to the main thread themselves;

@@ -6,9 +6,9 @@
 #include "graphics/bitmapfont.h"
 #include "graphics/fontmanager.h"
 #include "lua/luacalls.h"
+#include "lua/luageometrycasts.h"
 #include "lua/luainterface.h"
 #include "platform/platformwindow.h"
-#include "ui/uiluaarguments.h"
 
 UITextEdit::UITextEdit()
 {
@@ -269,6 +269,5 @@ void UITextEdit::rebuildDisplayedText()
 void UITextEdit::onTextAreaUpdate(const Point& virtualOffset, const Size& virtualSize, const Size& totalSize)
 {
     if (g_lua.isInitialized())
-        callLuaField("onTextAreaUpdate", PointArgument{virtualOffset}, SizeArgument{virtualSize},
-                     SizeArgument{totalSize});
+        callLuaField("onTextAreaUpdate", virtualOffset, virtualSize, totalSize);
 }

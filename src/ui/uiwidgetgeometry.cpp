@@ -3,8 +3,8 @@
 
 #include "events/eventdispatcher.h"
 #include "lua/luacalls.h"
+#include "lua/luageometrycasts.h"
 #include "lua/luainterface.h"
-#include "ui/uiluaarguments.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -44,7 +44,7 @@ bool UIWidget::setRect(const Rect& rect)
                     self->callLuaField("onWidthChange", newRect.width(), oldRect.width());
                 if (newRect.height() != oldRect.height())
                     self->callLuaField("onHeightChange", newRect.height(), oldRect.height());
-                self->callLuaField("onResize", RectArgument{oldRect}, RectArgument{newRect});
+                self->callLuaField("onResize", oldRect, newRect);
             }
             self->onGeometryChange(oldRect, newRect);
         });
@@ -165,6 +165,6 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
         if (!child->isAnchored() && !child->isOnHtml() && child->isVisible())
             child->bindRectToParent();
     if (g_lua.isInitialized())
-        callLuaField("onGeometryChange", RectArgument{newRect}, RectArgument{oldRect});
+        callLuaField("onGeometryChange", newRect, oldRect);
     repaint();
 }

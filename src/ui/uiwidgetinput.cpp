@@ -1,8 +1,8 @@
 #include <string>
 
 #include "lua/luacalls.h"
+#include "lua/luageometrycasts.h"
 #include "lua/luainterface.h"
-#include "ui/uiluaarguments.h"
 #include "ui/uimanager.h"
 #include "ui/uitextevent.h"
 #include "ui/uiwidget.h"
@@ -175,22 +175,22 @@ void UIWidget::onHoverChange(bool hovered)
 
 bool UIWidget::onDragEnter(const Point& mousePos)
 {
-    return handledByLua(*this, "onDragEnter", PointArgument{mousePos});
+    return handledByLua(*this, "onDragEnter", mousePos);
 }
 
 bool UIWidget::onDragLeave(const UIWidgetPtr& droppedWidget, const Point& mousePos)
 {
-    return handledByLua(*this, "onDragLeave", droppedWidget, PointArgument{mousePos});
+    return handledByLua(*this, "onDragLeave", droppedWidget, mousePos);
 }
 
 bool UIWidget::onDragMove(const Point& mousePos, const Point& mouseMoved)
 {
-    return handledByLua(*this, "onDragMove", PointArgument{mousePos}, PointArgument{mouseMoved});
+    return handledByLua(*this, "onDragMove", mousePos, mouseMoved);
 }
 
 bool UIWidget::onDrop(const UIWidgetPtr& draggedWidget, const Point& mousePos)
 {
-    return handledByLua(*this, "onDrop", draggedWidget, PointArgument{mousePos});
+    return handledByLua(*this, "onDrop", draggedWidget, mousePos);
 }
 
 bool UIWidget::onKeyText(const std::string& keyText)
@@ -227,22 +227,22 @@ bool UIWidget::onMousePress(const Point& mousePos, Fw::MouseButton button)
         }
         m_lastClickPosition = mousePos;
     }
-    return handledByLua(*this, "onMousePress", PointArgument{mousePos}, static_cast<int>(button));
+    return handledByLua(*this, "onMousePress", mousePos, static_cast<int>(button));
 }
 
 bool UIWidget::onMouseRelease(const Point& mousePos, Fw::MouseButton button)
 {
-    return handledByLua(*this, "onMouseRelease", PointArgument{mousePos}, static_cast<int>(button));
+    return handledByLua(*this, "onMouseRelease", mousePos, static_cast<int>(button));
 }
 
 bool UIWidget::onMouseMove(const Point& mousePos, const Point& mouseMoved)
 {
-    return handledByLua(*this, "onMouseMove", PointArgument{mousePos}, PointArgument{mouseMoved});
+    return handledByLua(*this, "onMouseMove", mousePos, mouseMoved);
 }
 
 bool UIWidget::onMouseWheel(const Point& mousePos, Fw::MouseWheelDirection direction)
 {
-    return handledByLua(*this, "onMouseWheel", PointArgument{mousePos}, static_cast<int>(direction));
+    return handledByLua(*this, "onMouseWheel", mousePos, static_cast<int>(direction));
 }
 
 bool UIWidget::onClick(const Point& mousePos)
@@ -250,14 +250,14 @@ bool UIWidget::onClick(const Point& mousePos)
     if (hasEventListener(Fw::EventTextClick) && g_lua.isInitialized()) {
         const std::string text = getTextByPos(mousePos);
         if (!text.empty())
-            callLuaField("onTextClick", text, PointArgument{mousePos});
+            callLuaField("onTextClick", text, mousePos);
     }
-    return handledByLua(*this, "onClick", PointArgument{mousePos});
+    return handledByLua(*this, "onClick", mousePos);
 }
 
 bool UIWidget::onDoubleClick(const Point& mousePos)
 {
-    return handledByLua(*this, "onDoubleClick", PointArgument{mousePos});
+    return handledByLua(*this, "onDoubleClick", mousePos);
 }
 
 void UIWidget::onTextHoverChange(const std::string& text, bool hovered)

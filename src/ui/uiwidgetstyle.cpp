@@ -6,11 +6,11 @@
 #include "core/logger.h"
 #include "events/eventdispatcher.h"
 #include "kzml/kzmlnode.h"
+#include "kzml/luakzmlcasts.h"
 #include "lua/luacalls.h"
 #include "lua/luainterface.h"
 #include "stdext/exception.h"
 #include "stdext/string.h"
-#include "ui/uiluaarguments.h"
 #include "ui/uimanager.h"
 #include "ui/uistylekeys.h"
 #include "ui/uitranslator.h"
@@ -96,7 +96,7 @@ void UIWidget::applyStyle(const KZMLNodePtr& styleNode)
 
         onStyleApply(styleNode->tag(), styleNode);
         if (g_lua.isInitialized())
-            callLuaField("onStyleApply", styleNode->tag(), StyleNodeArgument{styleNode});
+            callLuaField("onStyleApply", styleNode->tag(), styleNode);
 
         if (hasProp(PropFirstOnStyle)) {
             const UIWidgetPtr parent = getParent();

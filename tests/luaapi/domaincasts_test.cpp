@@ -2,11 +2,11 @@
 #include <string>
 
 #include "kzml/kzmlnode.h"
+#include "kzml/luakzmlcasts.h"
 #include "lua/luacasttest.h"
-#include "luaapi/luacolorcasts.h"
-#include "luaapi/luadevicecasts.h"
-#include "luaapi/luageometrycasts.h"
-#include "luaapi/luakzmlcasts.h"
+#include "lua/luacolorcasts.h"
+#include "lua/luageometrycasts.h"
+#include "platform/luadevicecasts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "luaapi/luadevicecasts.h"
+#include "platform/luadevicecasts.h"
 
 #include "lua/luavaluecasts.h"
 

@@ -1,9 +1,9 @@
-#include "luaapi/luacolorcasts.h"
+#include "lua/luacolorcasts.h"
 
 #include <cstdint>
 
+#include "lua/luatextortable.h"
 #include "lua/luavaluecasts.h"
-#include "luaapi/luatextortable.h"
 
 using luainternal::readIntField;
 using luainternal::setIntField;
@@ -21,7 +21,7 @@ int push_luavalue(const Color& color)
 
 bool luavalue_cast(int index, Color& color)
 {
-    return luaapi::castTextOrTable(index, color, Color(), [index](Color& out) {
+    return luainternal::castTextOrTable(index, color, Color(), [index](Color& out) {
         out.setRed(static_cast<uint8_t>(readIntField(index, "r")));
         out.setGreen(static_cast<uint8_t>(readIntField(index, "g")));
         out.setBlue(static_cast<uint8_t>(readIntField(index, "b")));

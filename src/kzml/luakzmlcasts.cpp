@@ -1,4 +1,4 @@
-#include "luaapi/luakzmlcasts.h"
+#include "kzml/luakzmlcasts.h"
 
 #include <string>
 #include <utility>

@@ -7,7 +7,7 @@
 #include "lua/luainterface.h"
 #include "stdext/cast.h"
 
-namespace luaapi {
+namespace luainternal {
 
 template<typename T, typename FromTable>
 bool castTextOrTable(int index, T& out, const T& nilValue, FromTable fromTable)
@@ -25,4 +25,4 @@ bool castTextOrTable(int index, T& out, const T& nilValue, FromTable fromTable)
     return false;
 }
 
-} // namespace luaapi
+} // namespace luainternal

@@ -1,7 +1,7 @@
-#include "luaapi/luageometrycasts.h"
+#include "lua/luageometrycasts.h"
 
+#include "lua/luatextortable.h"
 #include "lua/luavaluecasts.h"
-#include "luaapi/luatextortable.h"
 
 using luainternal::readIntField;
 using luainternal::setIntField;
@@ -18,7 +18,7 @@ int push_luavalue(const Rect& rect)
 
 bool luavalue_cast(int index, Rect& rect)
 {
-    return luaapi::castTextOrTable(index, rect, Rect(), [index](Rect& out) {
+    return luainternal::castTextOrTable(index, rect, Rect(), [index](Rect& out) {
         out.setLeft(readIntField(index, "x"));
         out.setTop(readIntField(index, "y"));
         out.setWidth(readIntField(index, "width"));
@@ -36,7 +36,7 @@ int push_luavalue(const Point& point)
 
 bool luavalue_cast(int index, Point& point)
 {
-    return luaapi::castTextOrTable(index, point, Point(), [index](Point& out) {
+    return luainternal::castTextOrTable(index, point, Point(), [index](Point& out) {
         out.x = readIntField(index, "x");
         out.y = readIntField(index, "y");
     });
@@ -53,7 +53,7 @@ int push_luavalue(const Size& size)
 bool luavalue_cast(int index, Size& size)
 {
     // nil is 0 x 0 here, not the invalid size.
-    return luaapi::castTextOrTable(index, size, Size(0, 0), [index](Size& out) {
+    return luainternal::castTextOrTable(index, size, Size(0, 0), [index](Size& out) {
         out.setWidth(readIntField(index, "width"));
         out.setHeight(readIntField(index, "height"));
     });
