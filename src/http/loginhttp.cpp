@@ -13,7 +13,7 @@
 #include "events/eventdispatcher.h"
 #include "core/logger.h"
 #include "core/workerpool.h"
-#include "http/sigpipeguard.h"
+#include "platform/posix/sigpipeguard.h"
 #include "lua/luacalls.h"
 
 namespace {

@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "luaapi/regexmatch.h"
-
 #include "core/logger.h"
 #include "lua/luabinder.h"
 #include "lua/luacolorcasts.h"
@@ -15,6 +13,7 @@
 #include "stdext/color.h"
 #include "stdext/geometry.h"
 #include "stdext/net.h"
+#include "stdext/regexmatch.h"
 #include "stdext/string.h"
 
 namespace {
@@ -59,5 +58,13 @@ void luaapi::registerGlobalFunctions()
         stdext::ucwords(text);
         return text;
     });
-    g_lua.bindGlobalFunction("regexMatch", &luaapi::regexMatch);
+    // A refused text or pattern is logged and gives no rows.
+    g_lua.bindGlobalFunction("regexMatch", [](const std::string& text, const std::string& pattern) {
+        try {
+            return stdext::regex_match_all(text, pattern);
+        } catch (const stdext::exception& e) {
+            g_logger.error("regexMatch: {}", e.what());
+            return stdext::RegexRows{};
+        }
+    });
 }

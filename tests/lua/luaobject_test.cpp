@@ -1,46 +1,12 @@
 #include "lua/luacalls.h"
-#include "lua/luatest.h"
-#include "lua/testclasses.h"
+#include "lua/luaobjecttest.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
-#include <utility>
 
-#include "events/eventdispatcher.h"
-#include "events/scheduledevent.h"
-#include "stdext/thread.h"
-
-using luatest::LuaTest;
+using luatest::LuaObjectTest;
 
 namespace {
-
-class LuaObjectTest : public LuaTest
-{
-protected:
-    void SetUp() override
-    {
-        LuaTest::SetUp();
-        registerTestClasses();
-    }
-
-    // A weak handle on the object's fields table, to see when Lua frees it.
-    int watchFieldsTable(const LuaObjectPtr& object)
-    {
-        object->getFieldsTable();
-        return g_lua.weakRef();
-    }
-
-    bool isCollected(int weakRef)
-    {
-        g_lua.collectGarbage();
-        g_lua.getWeakRef(weakRef);
-        const bool collected = g_lua.isNil();
-        g_lua.pop();
-        return collected;
-    }
-};
 
 TEST_F(LuaObjectTest, FieldsTableIsCreatedOnFirstAssignment)
 {
@@ -119,23 +85,6 @@ TEST_F(LuaObjectTest, FieldsLiveAsLongAsTheNativeObject)
     EXPECT_EQ(g_lua.getTotalObjRefs(), 0);
 }
 
-TEST_F(LuaObjectTest, ReleaseOffTheLuaThreadIsPostedToTheLogicThread)
-{
-    g_dispatcher.init();
-    LuaInterface::setLuaThreadId(static_cast<int16_t>(stdext::getThreadId()));
-    auto object = std::make_shared<TestBase>();
-    object->setLuaField("payload", std::string("x"));
-    const int watch = watchFieldsTable(object);
-
-    std::thread([owner = std::move(object)]() mutable { owner.reset(); }).join();
-    EXPECT_FALSE(isCollected(watch)); // the reference still waits for the logic thread
-    g_dispatcher.poll();
-    EXPECT_TRUE(isCollected(watch));
-
-    LuaInterface::setLuaThreadId(-1);
-    g_dispatcher.shutdown();
-}
-
 TEST_F(LuaObjectTest, ClassNamesAndUseCounts)
 {
     auto derived = std::make_shared<TestDerived>();
@@ -147,18 +96,6 @@ TEST_F(LuaObjectTest, ClassNamesAndUseCounts)
     g_lua.pop();
     TestBase unowned;
     EXPECT_EQ(unowned.getUseCount(), 0);
-}
-
-TEST_F(LuaObjectTest, EventsAreLuaObjects)
-{
-    g_lua.registerClass<Event>();
-    g_lua.registerClass<ScheduledEvent, Event>();
-    auto event = std::make_shared<ScheduledEvent>("test", [] {}, 10, 1);
-    g_lua.pushObject(event);
-    g_lua.setGlobal("event");
-    run("event.note = 'kept' function event:onDone() return self.note end");
-    EXPECT_EQ(eval<std::string>("event:getClassName()"), "ScheduledEvent");
-    EXPECT_EQ(event->callLuaField<std::string>("onDone"), "kept");
 }
 
 } // namespace

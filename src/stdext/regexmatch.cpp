@@ -1,4 +1,4 @@
-#include "luaapi/regexmatch.h"
+#include "stdext/regexmatch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,10 +8,10 @@
 
 #include <pthread.h>
 
-#include "core/logger.h"
+#include "stdext/exception.h"
 #include "stdext/thread.h"
 
-using luaapi::RegexRows;
+using stdext::RegexRows;
 
 namespace {
 
@@ -88,19 +88,17 @@ void* runRegexThread(void* argument)
 
 } // namespace
 
-RegexRows luaapi::regexMatch(const std::string& text, const std::string& pattern)
+RegexRows stdext::regex_match_all(const std::string& text, const std::string& pattern)
 {
     if (text.empty() || pattern.empty())
         return {};
     if (pattern.size() > MaxRegexPatternLength) {
-        g_logger.error("regexMatch: pattern of {} bytes exceeds the limit of {} bytes", pattern.size(), MaxRegexPatternLength);
-        return {};
+        throw stdext::exception("pattern of {} bytes exceeds the limit of {} bytes", pattern.size(), MaxRegexPatternLength);
     }
     const size_t depth = groupDepth(pattern) + 1;
     const size_t limit = MaxRegexWork / depth;
     if (text.size() > limit) {
-        g_logger.error("regexMatch: text of {} bytes exceeds the limit of {} bytes for this pattern", text.size(), limit);
-        return {};
+        throw stdext::exception("text of {} bytes exceeds the limit of {} bytes for this pattern", text.size(), limit);
     }
     RegexJob job{text, pattern, {}};
     if (text.size() * depth + pattern.size() <= InlineRegexWork) {
@@ -115,8 +113,7 @@ RegexRows luaapi::regexMatch(const std::string& text, const std::string& pattern
     const int started = pthread_create(&thread, &attributes, &runRegexThread, &job);
     pthread_attr_destroy(&attributes);
     if (started != 0) {
-        g_logger.error("regexMatch: unable to start the matching thread: {}", std::strerror(started));
-        return {};
+        throw stdext::exception("unable to start the matching thread: {}", std::strerror(started));
     }
     pthread_join(thread, nullptr);
     return std::move(job.rows);

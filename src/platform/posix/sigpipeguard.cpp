@@ -1,4 +1,4 @@
-#include "http/sigpipeguard.h"
+#include "platform/posix/sigpipeguard.h"
 
 #include <ctime>
 

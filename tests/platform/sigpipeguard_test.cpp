@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "http/sigpipeguard.h"
+#include "platform/posix/sigpipeguard.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -13,18 +14,23 @@
 
 #include "app/graphicalapplication.h"
 #include "app/graphicalapplicationcontext.h"
-#include "clientprocess.h"
 #include "core/logger.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
-#include "luaapi/luaapi.h"
+#include "lua/luainterface.h"
 #include "platform/platformwindow.h"
 #include "resources/resourcemanager.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
 namespace {
+
+bool hasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
 
 // Watches the logic thread's pacing from its own turns: first capped (the
 // graphics have a target), then, once the target is reset, unpaced. When
@@ -88,10 +94,12 @@ TEST(GraphicalApplication, ScalesPacesAndStopsWhenALogicTurnFails)
             ++refusedScales;
     });
 
-    std::vector<std::string> args{ClientProcess::binary().string()};
+    std::vector<std::string> args{std::filesystem::read_symlink("/proc/self/exe").string()};
     g_resources.init(args.front().c_str());
     auto events = std::make_shared<ProbeDrawEvents>();
-    g_app.setLuaApiRegistration(registerFrameworkLuaApi);
+    // The root widget takes its Lua class; the framework's interface is
+    // a layer above.
+    g_app.setLuaApiRegistration([] { g_lua.registerClass<UIWidget>(); });
     g_app.init(args, new GraphicalApplicationContext(32, events));
 
     // The user interface is laid out at the scaled size, its pool likewise.

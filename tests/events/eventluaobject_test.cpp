@@ -1,0 +1,48 @@
+#include "lua/luacalls.h"
+#include "lua/luaobjecttest.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "events/eventdispatcher.h"
+#include "events/scheduledevent.h"
+#include "stdext/thread.h"
+
+using luatest::LuaObjectTest;
+
+// LuaObject with the logic thread and the events.
+namespace {
+
+TEST_F(LuaObjectTest, ReleaseOffTheLuaThreadIsPostedToTheLogicThread)
+{
+    g_dispatcher.init();
+    LuaInterface::setLuaThreadId(static_cast<int16_t>(stdext::getThreadId()));
+    auto object = std::make_shared<TestBase>();
+    object->setLuaField("payload", std::string("x"));
+    const int watch = watchFieldsTable(object);
+
+    std::thread([owner = std::move(object)]() mutable { owner.reset(); }).join();
+    EXPECT_FALSE(isCollected(watch)); // the reference still waits for the logic thread
+    g_dispatcher.poll();
+    EXPECT_TRUE(isCollected(watch));
+
+    LuaInterface::setLuaThreadId(-1);
+    g_dispatcher.shutdown();
+}
+
+TEST_F(LuaObjectTest, EventsAreLuaObjects)
+{
+    g_lua.registerClass<Event>();
+    g_lua.registerClass<ScheduledEvent, Event>();
+    auto event = std::make_shared<ScheduledEvent>("test", [] {}, 10, 1);
+    g_lua.pushObject(event);
+    g_lua.setGlobal("event");
+    run("event.note = 'kept' function event:onDone() return self.note end");
+    EXPECT_EQ(eval<std::string>("event:getClassName()"), "ScheduledEvent");
+    EXPECT_EQ(event->callLuaField<std::string>("onDone"), "kept");
+}
+
+} // namespace
