@@ -1,0 +1,392 @@
+#include "launcher/updater/updater.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "launcher/updater/files.h"
+#include "launcher/updater/gzipstream.h"
+#include "launcher/updater/md5.h"
+#include "launcher/updater/paths.h"
+#include "launcher/updater/texts.h"
+
+namespace vask {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t nowNanos()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Passes the compressed bytes of a download on and counts them as they
+// arrive from the network.
+struct countReader
+{
+    std::function<void(int64_t)> counted;
+    HttpClient::Sink next;
+
+    Error operator()(const char* data, size_t size) const
+    {
+        if (size > 0 && counted)
+            counted(static_cast<int64_t>(size));
+        return next(data, size);
+    }
+};
+
+// A file that takes the unpacked bytes, made when the first of them (or
+// the end of an empty object) comes, with their count and MD5.
+class Destination
+{
+public:
+    Destination(std::string path, int64_t limit, bool executable) : m_path(std::move(path)), m_limit(limit), m_executable(executable) {}
+    ~Destination()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    Error open()
+    {
+        if (m_fd >= 0)
+            return {};
+        if (Error error = makeFolders(parentOf(m_path)))
+            return error;
+        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            return Error::system("open", m_path, errno);
+        if (m_executable)
+            ::fchmod(m_fd, 0755);
+        return {};
+    }
+
+    Error write(const char* data, size_t size)
+    {
+        if (Error error = open())
+            return error;
+        m_written += static_cast<int64_t>(size);
+        // An object that unpacks to more than its entry says stops here,
+        // so a small object cannot fill the disk.
+        if (m_written > m_limit)
+            return Error::make("arquivo corrompido no download");
+        m_md5.update(data, size);
+        while (size > 0) {
+            const ssize_t wrote = ::write(m_fd, data, size);
+            if (wrote < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Error::system("write", m_path, errno);
+            }
+            data += wrote;
+            size -= static_cast<size_t>(wrote);
+        }
+        return {};
+    }
+
+    // Closes the file; a failure of the close is returned.
+    Error close()
+    {
+        if (m_fd < 0)
+            return {};
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            return Error::system("close", m_path, errno);
+        return {};
+    }
+
+    bool made() const { return m_fd >= 0; }
+    int64_t written() const { return m_written; }
+    std::string digest() { return m_md5.hex(); }
+
+private:
+    std::string m_path;
+    int64_t m_limit;
+    bool m_executable;
+    int m_fd{-1};
+    int64_t m_written{0};
+    Md5 m_md5;
+};
+
+} // namespace
+
+Error replaceFile(const std::string& from, const std::string& to, const std::function<void(std::chrono::milliseconds)>& sleep)
+{
+    Error last;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (::rename(from.c_str(), to.c_str()) == 0)
+            return {};
+        const int error = errno;
+        last = Error::make(fmt::format("rename {} {}: {}", from, to, std::strerror(error)), error);
+        if (sleep)
+            sleep(std::chrono::milliseconds(300));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return last;
+}
+
+Error Updater::download(const Entry& entry, const std::function<void(int64_t)>& onBytes, const std::string& destination,
+                        bool executable)
+{
+    if (!client)
+        client = std::make_shared<HttpClient>(HeaderTimeoutMs, 8);
+    const std::string url = fmt::format("{}objects/{}/{}.gz", base, entry.M.substr(0, 2), entry.M);
+    Destination file(destination, entry.S, executable);
+    bool opened = false;
+    GzipStream unpacked([&](const char* data, size_t size) { return file.write(data, size); });
+    const countReader counted{onBytes, [&](const char* data, size_t size) -> Error {
+        if (Error error = unpacked.write(data, size))
+            return error;
+        if (unpacked.headerRead() && !opened) {
+            opened = true;
+            return file.open();
+        }
+        return {};
+    }};
+    Error error = getWith(*client, url, true, counted);
+    if (!error)
+        error = unpacked.finish();
+    if (!error)
+        error = file.open();
+    const bool made = opened || file.made();
+    const Error closed = file.close();
+    if (error || closed) {
+        if (made)
+            removeQuietly(destination);
+        return error ? error : closed;
+    }
+    if (file.written() != entry.S || file.digest() != entry.M) {
+        removeQuietly(destination);
+        return Error::make("arquivo corrompido no download");
+    }
+    return {};
+}
+
+Error Updater::Update()
+{
+    if (Error error = makeFolders(Dir))
+        return error;
+    const Cache old = loadCache();
+    Cache fresh;
+    const std::vector<Entry>& files = Manifest.Files;
+    const int count = static_cast<int>(files.size());
+
+    // The game's executable of a manifest that came without TLS stays.
+    std::string guarded;
+    if (m_trusted || SafeJoin(Dir, gameExe(), guarded))
+        guarded.clear();
+
+    struct Item
+    {
+        const Entry* entry;
+        std::string target;
+        bool executable;
+    };
+    std::vector<Item> list;
+    int64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const Entry& entry = files[static_cast<size_t>(i)];
+        if (i % 25 == 0) {
+            status(fmt::format("Verificando arquivos... {} de {}", i, count));
+            progress(static_cast<double>(i) / count);
+        }
+        std::string target;
+        if (Error error = SafeJoin(Dir, entry.P, target))
+            return error;
+        if (samePath(target, SelfPath) || (!guarded.empty() && samePath(target, guarded)))
+            continue;
+        removeQuietly(target + TempSuffix);
+        FileInfo info;
+        (void)lookUp(target, info);
+        if (info.folder)
+            return Error::make("existe uma pasta no lugar do arquivo " + entry.P);
+        if (info.exists && entry.K == 1)
+            continue;
+        if (info.exists && info.size == entry.S) {
+            std::string digest;
+            const auto cached = old.find(entry.P);
+            if (cached != old.end() && cached->second.S == entry.S && cached->second.T == info.modified && !cached->second.M.empty())
+                digest = cached->second.M;
+            else if (Error error = FileMD5(target, digest))
+                return Error::wrap("não consegui ler " + entry.P + ": %v", error);
+            fresh[entry.P] = cacheItem{entry.S, info.modified, digest};
+            if (digest == entry.M)
+                continue;
+        }
+        list.push_back({&entry, std::move(target), false});
+        total += entry.Z;
+    }
+    saveCache(fresh);
+
+    if (!list.empty()) {
+        for (Item& item : list)
+            item.executable = isExecutable(item.target);
+        std::atomic<int64_t> bytes{0};
+        std::atomic<int32_t> finished{0};
+        std::atomic<int64_t> lastReport{0};
+        const auto start = Clock::now();
+        std::mutex firstMutex;
+        Error first;
+        const auto report = [&] {
+            const int64_t done = bytes.load();
+            const double fraction = static_cast<double>(done) / (total < 2 ? 1.0 : static_cast<double>(total));
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const std::string speed = seconds > 1.0 ? fmt::format(" - {:.1f} MB/s", static_cast<double>(done) / seconds / 1000000.0) : "";
+            status(fmt::format("Baixando {} de {} arquivos ({} de {}){}", finished.load(), list.size(), mb(done), mb(total), speed));
+            progress(fraction);
+        };
+        std::atomic<size_t> next{0};
+        const auto task = [&] {
+            for (;;) {
+                const size_t index = next++;
+                if (index >= list.size())
+                    return;
+                {
+                    std::lock_guard lock(firstMutex);
+                    if (first)
+                        continue;
+                }
+                const Item& item = list[index];
+                Error last;
+                bool done = false;
+                for (int attempt = 1; attempt <= 3 && !done; ++attempt) {
+                    int64_t mine = 0;
+                    last = download(*item.entry, [&](int64_t n) {
+                        mine += n;
+                        bytes += n;
+                        const int64_t now = nowNanos();
+                        int64_t previous = lastReport.load();
+                        if (now - previous > 150000000 && lastReport.compare_exchange_strong(previous, now))
+                            report();
+                    }, item.target + TempSuffix, item.executable);
+                    if (!last) {
+                        done = true;
+                        break;
+                    }
+                    bytes -= mine;
+                    pause(std::chrono::milliseconds(700 * attempt));
+                }
+                if (done) {
+                    ++finished;
+                    report();
+                    continue;
+                }
+                std::lock_guard lock(firstMutex);
+                if (!first)
+                    first = Error::wrap("falha ao baixar " + item.entry->P + ": %v", last);
+            }
+        };
+        const int workers = Workers < 1 ? 4 : Workers;
+        std::vector<std::thread> tasks;
+        for (int i = 0; i < workers; ++i)
+            tasks.emplace_back(task);
+        for (std::thread& t : tasks)
+            t.join();
+        if (first) {
+            for (const Item& item : list)
+                removeQuietly(item.target + TempSuffix);
+            return first;
+        }
+
+        status("Instalando os arquivos...");
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Item& item = list[i];
+            if (Error error = replaceFile(item.target + TempSuffix, item.target, Sleep)) {
+                for (size_t j = i; j < list.size(); ++j)
+                    removeQuietly(list[j].target + TempSuffix);
+                saveCache(fresh);
+                (void)error;
+                return Error::fileInUse(item.entry->P);
+            }
+            FileInfo info;
+            if (!lookUp(item.target, info) && info.exists)
+                fresh[item.entry->P] = cacheItem{item.entry->S, info.modified, item.entry->M};
+        }
+        saveCache(fresh);
+    }
+
+    std::set<std::string> kept;
+    for (const Entry& entry : files)
+        kept.insert(lowerAscii(entry.P));
+    for (const std::string& path : Manifest.Delete) {
+        if (kept.count(lowerAscii(path)))
+            continue;
+        std::string target;
+        if (SafeJoin(Dir, path, target) || samePath(target, SelfPath) || (!guarded.empty() && samePath(target, guarded)))
+            continue;
+        FileInfo info;
+        if (!lookUp(target, info) && info.exists && !info.folder)
+            removeQuietly(target);
+    }
+    progress(1);
+    return {};
+}
+
+Error Updater::SelfUpdate()
+{
+    if (SelfPath.empty() || !Manifest.Launcher || Manifest.Launcher->M.empty())
+        return {};
+    std::string current;
+    if (FileMD5(SelfPath, current) || current == Manifest.Launcher->M)
+        return {};
+    if (!m_trusted) {
+        log("o launcher do manifesto sem TLS não foi instalado");
+        return {};
+    }
+    const Entry& entry = *Manifest.Launcher;
+    status("Atualizando o launcher...");
+    progress(0);
+    const std::string temporary = SelfPath + TempSuffix;
+    int64_t sum = 0;
+    if (Error error = download(entry, [&](int64_t n) {
+            sum += n;
+            if (entry.Z > 0)
+                progress(static_cast<double>(sum) / static_cast<double>(entry.Z));
+        }, temporary, true))
+        return Error::wrap("falha ao atualizar o launcher: %v", error);
+    const std::string old = SelfPath + ".old";
+    removeQuietly(old);
+    if (::rename(SelfPath.c_str(), old.c_str()) != 0) {
+        const int error = errno;
+        removeQuietly(temporary);
+        return Error::wrap("falha ao atualizar o launcher: %v",
+                           Error::make(fmt::format("rename {} {}: {}", SelfPath, old, std::strerror(error)), error));
+    }
+    if (::rename(temporary.c_str(), SelfPath.c_str()) != 0) {
+        const int error = errno;
+        ::rename(old.c_str(), SelfPath.c_str());
+        return Error::wrap("falha ao atualizar o launcher: %v",
+                           Error::make(fmt::format("rename {} {}: {}", temporary, SelfPath, std::strerror(error)), error));
+    }
+    return selfUpdateSignal();
+}
+
+void Updater::CleanLeftovers()
+{
+    if (SelfPath.empty())
+        return;
+    removeQuietly(SelfPath + ".old");
+    removeQuietly(SelfPath + TempSuffix);
+}
+
+} // namespace vask
