@@ -7,7 +7,8 @@
 #include "graphics/graphics.h"
 #include "graphics/shadersources.h"
 #include "graphics/texture.h"
-#include "graphics/texturemanager.h"
+#include "graphics/texturebinding.h"
+#include "graphics/texturematrices.h"
 
 std::unique_ptr<Painter> g_painter;
 const Matrix3 IdentityMatrix;
@@ -144,13 +145,14 @@ void Painter::setTexture(Texture* texture)
 
 void Painter::setTexture(uint32_t textureId, uint16_t textureMatrixId)
 {
-    if (textureId == m_textureId)
+    // A texture that bound itself meanwhile left another one bound.
+    if (textureId == m_textureId && (textureId == 0 || textureId == texturebinding::bound()))
         return;
     m_textureId = textureId;
     if (textureId == 0)
         return;
-    m_textureMatrix = g_textures.getMatrix(textureMatrixId);
-    glBindTexture(GL_TEXTURE_2D, textureId);
+    m_textureMatrix = g_textureMatrices.getMatrix(textureMatrixId);
+    texturebinding::bind(textureId);
     ++g_glCalls.textureBinds;
 }
 
@@ -191,7 +193,7 @@ void Painter::refreshState()
     glBlendEquation(m_blendEquation);
     refreshClipRect();
     if (m_textureId != 0)
-        glBindTexture(GL_TEXTURE_2D, m_textureId);
+        texturebinding::bind(m_textureId);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, m_alphaWriting ? GL_TRUE : GL_FALSE);
     g_glCalls.stateChanges += 3;
 }

@@ -76,8 +76,7 @@ public:
     // in the current colour, without opacity.
     void drawLine(const float* vertices, int count, int width);
 
-    // A texture bound itself (an upload, a filter change, a new render
-    // target): the next setTexture binds again.
+    // GL was called behind the painter's back: the next setTexture binds again.
     void forgetBoundTexture() { m_textureId = 0; }
 
     const Matrix3& getTransformMatrix() const { return m_transformMatrix; }

@@ -12,9 +12,9 @@
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
-#include "graphics/painter.h"
 #include "graphics/textureatlas.h"
-#include "graphics/texturemanager.h"
+#include "graphics/texturebinding.h"
+#include "graphics/texturematrices.h"
 #include "stdext/thread.h"
 
 namespace {
@@ -156,7 +156,7 @@ bool Texture::setupSize(const Size& size)
         return false;
     }
     m_size = size;
-    m_transformMatrixId = g_textures.getMatrixId(size, isUpsideDown());
+    m_transformMatrixId = g_textureMatrices.getMatrixId(size, isUpsideDown());
     return true;
 }
 
@@ -165,7 +165,7 @@ void Texture::setUpsideDown(bool upsideDown)
     if (upsideDown == isUpsideDown())
         return;
     setFlag(UpsideDown, upsideDown);
-    m_transformMatrixId = g_textures.getMatrixId(m_size, upsideDown);
+    m_transformMatrixId = g_textureMatrices.getMatrixId(m_size, upsideDown);
 }
 
 void Texture::setupPixels(Image& image, bool buildMipmaps, bool compress)
@@ -200,10 +200,7 @@ void Texture::bind()
 {
     if (m_id == 0)
         return;
-    glBindTexture(GL_TEXTURE_2D, m_id);
-    // The painter's record of the bound texture is no longer true.
-    if (g_painter)
-        g_painter->forgetBoundTexture();
+    texturebinding::bind(m_id);
 }
 
 void Texture::buildHardwareMipmaps()

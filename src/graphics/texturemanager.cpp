@@ -14,6 +14,7 @@
 #include "graphics/apng.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"
+#include "graphics/texturematrices.h"
 #include "resources/downloadcache.h"
 #include "resources/resourcemanager.h"
 #include "stdext/string.h"
@@ -57,9 +58,7 @@ void TextureManager::terminate()
         m_animatedTextures.clear();
     }
     m_emptyTexture.reset();
-    std::lock_guard lock(m_matrixMutex);
-    m_matrixIds.clear();
-    m_matrices.clear();
+    g_textureMatrices.clear();
 }
 
 TexturePtr TextureManager::getTexture(const std::string& fileName, bool smooth)
@@ -225,22 +224,10 @@ size_t TextureManager::getAnimatedCount() const
 
 uint16_t TextureManager::getMatrixId(const Size& size, bool upsideDown)
 {
-    const uint64_t key = ((uint64_t(uint32_t(size.height())) << 32) | uint32_t(size.width())) * 2 + (upsideDown ? 1 : 0);
-    std::lock_guard lock(m_matrixMutex);
-    if (const auto it = m_matrixIds.find(key); it != m_matrixIds.end())
-        return it->second;
-    const auto id = static_cast<uint16_t>(m_matrices.size());
-    m_matrixIds.emplace(key, id);
-    // Maps pixels to 0..1; upside down, rows count from the bottom.
-    const float w = static_cast<float>(size.width());
-    const float h = static_cast<float>(size.height());
-    m_matrices.push_back(upsideDown ? std::make_unique<Matrix3>(1 / w, 0, 0, 0, -1 / h, 0, 0, 1, 1)
-                                    : std::make_unique<Matrix3>(1 / w, 0, 0, 0, 1 / h, 0, 0, 0, 1));
-    return id;
+    return g_textureMatrices.getMatrixId(size, upsideDown);
 }
 
 const Matrix3* TextureManager::getMatrix(uint16_t id) const
 {
-    std::lock_guard lock(m_matrixMutex);
-    return id < m_matrices.size() ? m_matrices[id].get() : nullptr;
+    return g_textureMatrices.getMatrix(id);
 }

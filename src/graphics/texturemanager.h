@@ -59,11 +59,8 @@ public:
     size_t getCachedCount() const;
     size_t getAnimatedCount() const;
 
-    // The identifier of the texture-coordinate matrix for a size and
-    // orientation, made on first use; any thread.
+    // The texture-coordinate matrices of g_textureMatrices; any thread.
     uint16_t getMatrixId(const Size& size, bool upsideDown);
-    // Null for an identifier never handed out. A matrix stays where it is
-    // until terminate.
     const Matrix3* getMatrix(uint16_t id) const;
 
 private:
@@ -75,10 +72,6 @@ private:
     std::vector<TexturePtr> m_animatedTextures;
     TexturePtr m_emptyTexture;
     std::shared_ptr<ScheduledEvent> m_liveReloadEvent;
-
-    mutable std::mutex m_matrixMutex;
-    std::unordered_map<uint64_t, uint16_t> m_matrixIds;
-    std::vector<std::unique_ptr<Matrix3>> m_matrices;
 };
 
 extern TextureManager& g_textures;
