@@ -63,7 +63,9 @@ int UITextEdit::displayedCursorPos() const
 
 void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
 {
-    if (!hasEditProp(PropLayoutEnabled) || !getRect().isValid())
+    // An editor that fits its text is sized here, whatever size it has.
+    const bool autoResize = hasProp(PropTextHorizontalAutoResize | PropTextVerticalAutoResize);
+    if (!hasEditProp(PropLayoutEnabled) || (!getRect().isValid() && !autoResize))
         return;
     const BitmapFontPtr& font = getBitmapFont();
     if (!font)
@@ -76,13 +78,15 @@ void UITextEdit::update(bool scrollToCursor, bool skipAreaUpdate)
     Size textSize;
     font->calculateGlyphsPositions(shown, align, m_editGlyphPositions, &textSize);
 
-    if (hasProp(PropTextHorizontalAutoResize | PropTextVerticalAutoResize)) {
+    if (autoResize) {
         const Rect& rect = getRect();
         int width = getWidth();
         int height = getHeight();
         const Point& offset = getTextOffset();
+        // An empty text keeps the cursor's column: a field of no width
+        // would never be laid out again.
         if (width <= 0 || (hasProp(PropTextHorizontalAutoResize) && !isTextWrap()))
-            width = getPaddingLeft() + getPaddingRight() + textSize.width() + offset.x;
+            width = getPaddingLeft() + getPaddingRight() + std::max(textSize.width(), 1) + offset.x;
         if (height <= 0 || hasProp(PropTextVerticalAutoResize))
             height = getPaddingTop() + getPaddingBottom() + offset.y + textSize.height();
         // The resize runs the layout's handlers; one that set another text

@@ -444,4 +444,19 @@ TEST_F(TextEditTest, AHandlerThatShortensTheTextWhileItIsLaidOutLeavesTheShortTe
     EXPECT_EQ(edit->getRect(), Rect(0, 0, 8, 10));
 }
 
+// An editor that fits its text keeps the cursor's column when the text
+// is empty, and grows again with the next text.
+TEST_F(TextEditTest, AnAutoResizingEditorKeepsTheCursorColumnWhenEmptyAndGrowsAgain)
+{
+    const auto edit = editor("ab");
+    edit->setTextAutoResize(true);
+    EXPECT_EQ(edit->getRect(), Rect(0, 0, 8, 10));
+    edit->setText("");
+    EXPECT_EQ(edit->getRect(), Rect(0, 0, 1, 10));
+    edit->setText("abc");
+    EXPECT_EQ(edit->getRect(), Rect(0, 0, 12, 10));
+    g_dispatcher.poll();
+    EXPECT_EQ(edit->getRect(), Rect(0, 0, 12, 10));
+}
+
 } // namespace
