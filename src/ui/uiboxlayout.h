@@ -13,8 +13,10 @@ public:
 
     // "spacing", "fit-children".
     void applyStyle(const KZMLNodePtr& styleNode) override;
-    void addWidget(const UIWidgetPtr&) override { update(); }
-    void removeWidget(const UIWidgetPtr&) override { update(); }
+    // Once a turn, however many children come and go: a box built child
+    // by child is placed in linear time.
+    void addWidget(const UIWidgetPtr&) override { updateLater(); }
+    void removeWidget(const UIWidgetPtr&) override { updateLater(); }
     bool isUIBoxLayout() const override { return true; }
 
     // Kept in eight signed bits: 200 becomes -56.

@@ -105,4 +105,7 @@ enum WidgetProp : uint64_t
     PropUpdateDisabledTemporarily = 1ULL << 25,
     PendingHtmlPlacement = 1ULL << 26,
     PendingHtmlLayout = 1ULL << 27,
+    // Two children took the same id at some time: a child that gives the
+    // id up hands its entry to another holder.
+    PropSharedChildIds = 1ULL << 28,
 };

@@ -17,8 +17,9 @@ public:
     // "num-columns", "num-lines", "auto-spacing", "fit-children", "flow";
     // numbers are kept in the fields' widths.
     void applyStyle(const KZMLNodePtr& styleNode) override;
-    void addWidget(const UIWidgetPtr&) override { update(); }
-    void removeWidget(const UIWidgetPtr&) override { update(); }
+    // Once a turn, as the boxes.
+    void addWidget(const UIWidgetPtr&) override { updateLater(); }
+    void removeWidget(const UIWidgetPtr&) override { updateLater(); }
     bool isUIGridLayout() const override { return true; }
 
     void setCellSize(const Size& size) { store(m_cellSize, size); }

@@ -202,15 +202,17 @@ void UIWidget::setId(const std::string& id)
 {
     if (id == m_id)
         return;
-    if (const UIWidgetPtr parent = getParent()) {
+    const UIWidgetPtr parent = getParent();
+    if (parent) {
         if (g_lua.isInitialized()) {
             parent->clearLuaField(m_id);
             parent->setLuaField(id, static_self_cast());
         }
-        parent->m_childrenById.erase(m_id);
-        parent->m_childrenById[id] = static_self_cast();
+        parent->forgetChildId(static_self_cast(), m_id);
     }
     m_id = id;
+    if (parent)
+        parent->rememberChildId(static_self_cast());
     setProp(PropCustomId, true);
     if (g_lua.isInitialized())
         callLuaField("onIdChange", id);

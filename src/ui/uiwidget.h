@@ -714,6 +714,10 @@ private:
     void underlineArea(const Rect& area);
 
     void renumberChildren(size_t from, size_t to);
+    // The child becomes the one its id names; one that gives the id up
+    // (leaving, or renamed) hands the entry to a sibling of that id.
+    void rememberChildId(const UIWidgetPtr& child);
+    void forgetChildId(const UIWidgetPtr& child, const std::string& id);
     // The child's place; logs "cannot find child" for a stranger.
     std::deque<UIWidgetPtr>::iterator findChild(const UIWidgetPtr& child);
     // The parent's operation on this widget, when there is a parent.

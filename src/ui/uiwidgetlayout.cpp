@@ -41,8 +41,11 @@ void UIWidget::updateLayout()
         return;
     if (m_layout)
         m_layout->update();
+    // A move by the parent's own placement asks for no other one: that
+    // pass has read what it needs, and one that never settles (anchors in
+    // a cycle) would otherwise post itself for ever.
     if (const UIWidgetPtr parent = getParent())
-        if (const UILayoutPtr& parentLayout = parent->getLayout())
+        if (const UILayoutPtr& parentLayout = parent->getLayout(); parentLayout && !parentLayout->isUpdating())
             parentLayout->updateLater();
 }
 

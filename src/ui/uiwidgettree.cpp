@@ -14,6 +14,30 @@ void UIWidget::renumberChildren(size_t from, size_t to)
         m_children[i]->m_childIndex = static_cast<int16_t>(i + 1);
 }
 
+void UIWidget::rememberChildId(const UIWidgetPtr& child)
+{
+    UIWidgetPtr& entry = m_childrenById[child->getId()];
+    if (entry && entry != child)
+        setProp(PropSharedChildIds, true);
+    entry = child;
+}
+
+void UIWidget::forgetChildId(const UIWidgetPtr& child, const std::string& id)
+{
+    const auto it = m_childrenById.find(id);
+    if (it == m_childrenById.end() || it->second != child)
+        return;
+    m_childrenById.erase(it);
+    if (!hasProp(PropSharedChildIds))
+        return;
+    // The latest of the others, as the latest added holds the entry.
+    for (auto other = m_children.rbegin(); other != m_children.rend(); ++other)
+        if (*other != child && (*other)->getId() == id) {
+            m_childrenById.emplace(id, *other);
+            return;
+        }
+}
+
 void UIWidget::clearParentLuaField(const UIWidgetPtr& child)
 {
     if (child->hasProp(PropCustomId) && g_lua.isInitialized() && hasLuaField(child->getId()))
@@ -89,7 +113,7 @@ void UIWidget::addChild(const UIWidgetPtr& child)
         return;
     const UIWidgetPtr previousLast = getLastChild();
     m_children.push_back(child);
-    m_childrenById[child->getId()] = child;
+    rememberChildId(child);
     child->setParent(static_self_cast());
     child->m_childIndex = static_cast<int16_t>(m_children.size());
     addToLayout(child);
@@ -130,7 +154,7 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     const int slot = std::clamp(index > 0 ? index - 1 : count + index, 0, count);
 
     m_children.insert(m_children.begin() + slot, child);
-    m_childrenById[child->getId()] = child;
+    rememberChildId(child);
     renumberChildren(slot, m_children.size());
     child->setParent(static_self_cast());
     addToLayout(child);
@@ -162,7 +186,7 @@ void UIWidget::removeChild(const UIWidgetPtr& leaving)
     if (const auto it = std::find(m_children.begin(), m_children.end(), child); it != m_children.end()) {
         const size_t position = static_cast<size_t>(it - m_children.begin());
         m_children.erase(it);
-        m_childrenById.erase(child->getId());
+        forgetChildId(child, child->getId());
         renumberChildren(position, m_children.size());
         child->m_childIndex = -1;
         child->setParent(nullptr);

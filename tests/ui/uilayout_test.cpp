@@ -21,6 +21,14 @@
 namespace
 {
 
+// A widget that counts the placements of its children.
+class CountingPanel : public UIWidget
+{
+public:
+    int placements = 0;
+    void onLayoutUpdate() override { ++placements; }
+};
+
 class UILayoutTest : public testing::Test
 {
 protected:
@@ -30,6 +38,7 @@ protected:
         g_dispatcher.init();
         g_lua.init();
         g_lua.registerClass<UIWidget>();
+        g_lua.registerClass<CountingPanel, UIWidget>();
     }
     // The dispatcher stays: its shutdown is final, and both suites here
     // need its deferred events.
@@ -359,6 +368,35 @@ TEST_F(UILayoutTest, AnchorsThatNeverSettleLeaveThePollToOtherEvents)
         parent->removeChild(widget);
 }
 
+// Two siblings hung on each other's far edges move on every pass. The cycle
+// is logged once per pass, and a pass's own moves ask for no other pass:
+// the tree rests until something changes it.
+TEST_F(UILayoutTest, SiblingsHungOnEachOtherAreReportedOnceAndRest)
+{
+    const auto parent = std::make_shared<CountingPanel>();
+    parent->setRect(Rect(0, 0, 100, 100));
+    std::vector<UIWidgetPtr> pair;
+    for (const char* id : {"a", "b"}) {
+        auto widget = std::make_shared<UIWidget>();
+        widget->setId(id);
+        widget->setRect(Rect(10, 10, 10, 10));
+        parent->addChild(widget);
+        pair.push_back(widget);
+    }
+    settle();
+    parent->placements = 0;
+    LogCapture log;
+    pair[0]->addAnchor(Fw::AnchorLeft, "b", Fw::AnchorRight);
+    pair[1]->addAnchor(Fw::AnchorLeft, "a", Fw::AnchorRight);
+    for (int turn = 0; turn < 10; ++turn)
+        g_dispatcher.poll();
+    EXPECT_EQ(parent->placements, 2) << "one per anchor added";
+    // The second anchor closes the cycle.
+    EXPECT_EQ(log.count("is recursively anchored to itself, please fix this"), 1u) << log.text();
+    for (const UIWidgetPtr& widget : pair)
+        parent->removeChild(widget);
+}
+
 // A long chain of siblings, each hung below the one before, is placed with
 // the stack of a small thread: the depth of a chain costs no stack.
 TEST_F(UILayoutTest, ALongAnchorChainNeedsNoDeepStack)
@@ -489,6 +527,81 @@ TEST_F(UILayoutTest, FlowRewritesColumnsAndLines)
     grid->setCellWidth(0);
     grid->setNumColumns(2);
     EXPECT_EQ(grid->getNumColumns(), 2);
+}
+
+// Children added or removed one by one are placed once a turn, not once
+// each: a box of many children is built in linear time.
+TEST_F(UILayoutTest, BoxesPlaceChildrenAddedOneByOneOnceATurn)
+{
+    constexpr int Children = 2000;
+    for (const char* type : {"verticalBox", "horizontalBox", "grid"}) {
+        SCOPED_TRACE(type);
+        const auto parent = std::make_shared<CountingPanel>();
+        parent->setRect(Rect(0, 0, 100, 100));
+        parent->setStyleFromNode(style(std::string("  layout: ") + type + "\n"));
+        settle();
+        parent->placements = 0;
+        std::vector<UIWidgetPtr> children;
+        for (int i = 0; i < Children; ++i) {
+            auto child = std::make_shared<UIWidget>();
+            child->setRect(Rect(0, 0, 10, 3));
+            parent->addChild(child);
+            children.push_back(child);
+        }
+        settle();
+        EXPECT_LE(parent->placements, 2);
+        const Rect last = children.back()->getRect();
+        if (std::string(type) == "verticalBox")
+            EXPECT_EQ(last, Rect(0, 3 * (Children - 1), 100, 3));
+        else if (std::string(type) == "horizontalBox")
+            EXPECT_EQ(last, Rect(10 * (Children - 1), 0, 10, 100));
+        else
+            EXPECT_EQ(last, Rect(0, 16 * (Children - 1), 16, 16));
+
+        parent->placements = 0;
+        for (int i = 0; i < Children / 2; ++i)
+            parent->removeChild(children[static_cast<size_t>(i)]);
+        settle();
+        EXPECT_LE(parent->placements, 2);
+        EXPECT_EQ(parent->getFirstChild()->getRect().topLeft(), Point(0, 0));
+    }
+}
+
+// Siblings may share an id (a page shown twice): the id keeps naming one
+// of those that remain, whichever leaves or takes another id.
+TEST_F(UILayoutTest, AnIdSharedBySiblingsNamesOneOfThoseThatRemain)
+{
+    const UIWidgetPtr parent = panel(Rect(0, 0, 100, 100));
+    std::vector<UIWidgetPtr> twins;
+    for (int i = 0; i < 3; ++i) {
+        auto twin = std::make_shared<UIWidget>();
+        twin->setId("twin");
+        parent->addChild(twin);
+        twins.push_back(twin);
+    }
+    const auto named = [&] { return parent->getChildById("twin"); };
+    ASSERT_TRUE(named());
+    parent->removeChild(named());
+    ASSERT_TRUE(named()) << "one twin left, the other two lose the id";
+    const UIWidgetPtr renamed = named();
+    renamed->setId("single");
+    EXPECT_EQ(parent->getChildById("single"), renamed);
+    ASSERT_TRUE(named()) << "a rename takes the id from the one renamed only";
+    EXPECT_NE(named(), renamed);
+    named()->destroy();
+    EXPECT_FALSE(named());
+    EXPECT_EQ(parent->getChildById("single"), renamed);
+
+    // A child that never held the entry leaves it to the one that does.
+    auto first = std::make_shared<UIWidget>();
+    auto second = std::make_shared<UIWidget>();
+    first->setId("pair");
+    second->setId("pair");
+    parent->addChild(first);
+    parent->addChild(second);
+    const UIWidgetPtr holder = parent->getChildById("pair");
+    parent->removeChild(holder == first ? second : first);
+    EXPECT_EQ(parent->getChildById("pair"), holder);
 }
 
 TEST_F(UILayoutTest, DestroyedOwnerLeavesQueuedWorkHarmless)
