@@ -1,10 +1,11 @@
 // 100,000 small frames through one WebSocket session over loopback, each way,
-// against the same bytes over a plain TCP socket: the ratio is what framing,
-// masking and reporting cost on top of the transfer. Decoding alone is
-// measured against copying the same bytes once.
+// against the same bytes over a plain TCP socket in the same rounds: the
+// ratio is what framing, masking and reporting cost on top of the transfer.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "http/websocketframe.h"
 #include "http/websockethandshake.h"
 #include "http/websocketsession.h"
+#include "common/pairedrounds.h"
 
 namespace {
 
@@ -101,132 +103,128 @@ private:
     std::thread m_thread;
 };
 
-// One session from start to end on a context of its own; errors end the benchmark.
+// One session from start to end on a context of its own; an error stops the program.
 template<typename OnReport>
-void runSession(benchmark::State& state, const std::string& url, OnReport onReport)
+void runSession(const std::string& url, OnReport onReport)
 {
     asio::io_context context;
     WebsocketSessionPtr session;
-    session = WebsocketSession::create(context, url, {}, [&](WebsocketCallbackType type, const std::string& text) {
-        if (type == WebsocketCallbackType::Error)
-            state.SkipWithError(text.c_str());
-        else
-            onReport(*session, type, text);
+    session = WebsocketSession::create(context, url, {}, [&](WebsocketCallbackType type, std::string_view text) {
+        if (type == WebsocketCallbackType::Error) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+            std::abort();
+        }
+        onReport(*session, type, text);
     });
     session->start();
     context.run();
 }
 
-void BM_SessionReceivesFrames(benchmark::State& state)
+// The receiving end: the session takes and reports every frame.
+void receiveBySession(const std::string& url)
 {
-    Peer feeder(true, frameStream(), 0);
-    const std::string url = fmt::format("ws://127.0.0.1:{}/", feeder.port());
-    for (auto _ : state) {
-        int messages = 0;
-        runSession(state, url, [&](WebsocketSession& session, WebsocketCallbackType type, const std::string& text) {
-            if (type == WebsocketCallbackType::Message) {
-                benchmark::DoNotOptimize(text.data());
-                if (++messages == FrameCount)
-                    session.close();
-            }
-        });
-    }
-    state.SetItemsProcessed(state.iterations() * FrameCount);
+    int messages = 0;
+    runSession(url, [&](WebsocketSession& session, WebsocketCallbackType type, std::string_view text) {
+        if (type == WebsocketCallbackType::Message) {
+            benchmark::DoNotOptimize(text.data());
+            if (++messages == FrameCount)
+                session.close();
+        }
+    });
 }
-BENCHMARK(BM_SessionReceivesFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_RawSocketReceivesTheSameBytes(benchmark::State& state)
+void receiveByRawSocket(const tcp::endpoint& server, size_t size)
+{
+    asio::io_context context;
+    tcp::socket socket(context);
+    socket.connect(server);
+    asio::write(socket, asio::buffer(std::string_view("GET / HTTP/1.1\r\n\r\n")));
+    std::string buffer(64 * 1024, '\0');
+    size_t received = 0;
+    std::function<void(const std::error_code&, size_t)> onRead = [&](const std::error_code& error, size_t n) {
+        received += n;
+        if (!error && received < size)
+            socket.async_read_some(asio::buffer(buffer), onRead);
+    };
+    socket.async_read_some(asio::buffer(buffer), onRead);
+    context.run();
+}
+
+void BM_SessionReceivesFramesAgainstRawSocket(benchmark::State& state)
 {
     const std::string stream = frameStream();
-    Peer feeder(false, stream, 0);
-    const tcp::endpoint server(asio::ip::address_v4::loopback(), feeder.port());
-    for (auto _ : state) {
-        asio::io_context context;
-        tcp::socket socket(context);
-        socket.connect(server);
-        asio::write(socket, asio::buffer(std::string_view("GET / HTTP/1.1\r\n\r\n")));
-        std::string buffer(64 * 1024, '\0');
-        size_t received = 0;
-        std::function<void(const std::error_code&, size_t)> onRead = [&](const std::error_code& error, size_t n) {
-            received += n;
-            if (!error && received < stream.size())
-                socket.async_read_some(asio::buffer(buffer), onRead);
-        };
-        socket.async_read_some(asio::buffer(buffer), onRead);
-        context.run();
-        socket.close();
-    }
+    Peer feeder(true, stream, 0);
+    Peer rawFeeder(false, stream, 0);
+    const std::string url = fmt::format("ws://127.0.0.1:{}/", feeder.port());
+    const tcp::endpoint raw(asio::ip::address_v4::loopback(), rawFeeder.port());
+    pairedrounds::run(state, [&] { receiveByRawSocket(raw, stream.size()); }, [&] { receiveBySession(url); });
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
-BENCHMARK(BM_RawSocketReceivesTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionReceivesFramesAgainstRawSocket)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // Sent masked, each its own frame: 6 header bytes before the payload.
 constexpr size_t SentFrameSize = PayloadSize + 6;
 
-void BM_SessionSendsFrames(benchmark::State& state)
+void sendBySession(const std::string& url, const std::string& payload)
+{
+    // The peer leaves once every frame has arrived, which ends the session.
+    runSession(url, [&](WebsocketSession& session, WebsocketCallbackType type, std::string_view) {
+        if (type == WebsocketCallbackType::Open) {
+            for (int i = 0; i < FrameCount; ++i)
+                session.send(payload);
+        }
+    });
+}
+
+void sendByRawSocket(const tcp::endpoint& server, const std::string& bytes)
+{
+    asio::io_context context;
+    tcp::socket socket(context);
+    socket.connect(server);
+    asio::write(socket, asio::buffer(std::string_view("GET / HTTP/1.1\r\n\r\n")));
+    asio::async_write(socket, asio::buffer(bytes), [](const std::error_code&, size_t) {});
+    context.run();
+    // Until the peer has it all.
+    char rest[16];
+    std::error_code ended;
+    socket.read_some(asio::buffer(rest), ended);
+}
+
+void BM_SessionSendsFramesAgainstRawSocket(benchmark::State& state)
 {
     Peer sink(true, {}, FrameCount * SentFrameSize);
+    Peer rawSink(false, {}, FrameCount * SentFrameSize);
     const std::string url = fmt::format("ws://127.0.0.1:{}/", sink.port());
+    const tcp::endpoint raw(asio::ip::address_v4::loopback(), rawSink.port());
     const std::string payload(PayloadSize, 'p');
-    for (auto _ : state) {
-        // The peer leaves once every frame has arrived, which ends the session.
-        runSession(state, url, [&](WebsocketSession& session, WebsocketCallbackType type, const std::string&) {
-            if (type == WebsocketCallbackType::Open) {
-                for (int i = 0; i < FrameCount; ++i)
-                    session.send(payload);
-            }
-        });
-    }
-    state.SetItemsProcessed(state.iterations() * FrameCount);
-}
-BENCHMARK(BM_SessionSendsFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_RawSocketSendsTheSameBytes(benchmark::State& state)
-{
-    Peer sink(false, {}, FrameCount * SentFrameSize);
-    const tcp::endpoint server(asio::ip::address_v4::loopback(), sink.port());
     const std::string bytes(FrameCount * SentFrameSize, 'p');
-    for (auto _ : state) {
-        asio::io_context context;
-        tcp::socket socket(context);
-        socket.connect(server);
-        asio::write(socket, asio::buffer(std::string_view("GET / HTTP/1.1\r\n\r\n")));
-        asio::async_write(socket, asio::buffer(bytes), [](const std::error_code&, size_t) {});
-        context.run();
-        // Until the peer has it all.
-        char rest[16];
-        std::error_code ended;
-        socket.read_some(asio::buffer(rest), ended);
-    }
+    pairedrounds::run(state, [&] { sendByRawSocket(raw, bytes); }, [&] { sendBySession(url, payload); });
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
-BENCHMARK(BM_RawSocketSendsTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionSendsFramesAgainstRawSocket)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
-void BM_TakeFrames(benchmark::State& state)
-{
-    const std::string stream = frameStream();
-    for (auto _ : state) {
-        std::string_view rest(stream);
-        while (std::optional<websocket::Frame> frame = websocket::takeFrame(rest)) {
-            benchmark::DoNotOptimize(frame->payload.data());
-            rest.remove_prefix(frame->size);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * FrameCount);
-}
-BENCHMARK(BM_TakeFrames)->Unit(benchmark::kMillisecond);
-
-void BM_CopyTheSameBytes(benchmark::State& state)
+// Decoding alone against copying the same bytes once.
+void BM_TakeFramesAgainstCopy(benchmark::State& state)
 {
     const std::string stream = frameStream();
     std::string copy(stream.size(), '\0');
-    for (auto _ : state) {
-        std::memcpy(copy.data(), stream.data(), stream.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
+    pairedrounds::run(
+        state,
+        [&] {
+            std::memcpy(copy.data(), stream.data(), stream.size());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            copy = stream;
+            size_t at = 0;
+            while (std::optional<websocket::FrameView> frame = websocket::takeFrameInPlace(copy.data() + at, copy.size() - at)) {
+                benchmark::DoNotOptimize(frame->payload.data());
+                at += frame->size;
+            }
+        });
     state.SetItemsProcessed(state.iterations() * FrameCount);
 }
-BENCHMARK(BM_CopyTheSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeFramesAgainstCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -17,6 +19,11 @@
 namespace {
 
 constexpr int DefaultWebsocketTimeoutSeconds = 2;
+// Received text waiting for the logic thread beyond which the connection
+// stops reading until Lua has taken it, and the same for the count of
+// reports (empty messages are never reported, so each costs a byte at least).
+constexpr size_t MaxWaitingBytes = 8u << 20;
+constexpr size_t MaxWaitingReports = 64 * 1024;
 
 const char* luaFieldOf(WebsocketCallbackType type)
 {
@@ -32,6 +39,93 @@ const char* luaFieldOf(WebsocketCallbackType type)
     }
     return nullptr;
 }
+
+// The reports of one connection on their way to Lua, in the order made. One
+// logic-thread task at a time takes all that wait, so a burst of messages
+// costs one hand-over and no allocation a message; while too much waits,
+// the session reads nothing more.
+class Inbox : public std::enable_shared_from_this<Inbox>
+{
+public:
+    Inbox(asio::io_context& context, int operationId) : m_context(context), m_operationId(operationId) {}
+
+    void setSession(const WebsocketSessionPtr& session) { m_session = session; }
+
+    // I/O thread, from the session's report.
+    void add(WebsocketCallbackType type, std::string_view text)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_texts.append(text);
+        m_reports.push_back({type, text.size()});
+        if (full()) {
+            m_held = true;
+            if (const WebsocketSessionPtr session = m_session.lock())
+                session->holdReading(true);
+        }
+        if (m_drainPosted)
+            return;
+        m_drainPosted = true;
+        g_dispatcher.post([self = shared_from_this()] { self->drain(); });
+    }
+
+private:
+    struct Report
+    {
+        WebsocketCallbackType type;
+        size_t size;
+    };
+
+    bool full() const { return m_texts.size() > MaxWaitingBytes || m_reports.size() > MaxWaitingReports; }
+
+    // Logic thread.
+    void drain()
+    {
+        std::string texts;
+        std::vector<Report> reports;
+        {
+            const std::lock_guard lock(m_mutex);
+            texts.swap(m_texts);
+            reports.swap(m_reports);
+            m_drainPosted = false;
+            if (m_held) {
+                m_held = false;
+                asio::post(m_context, [self = shared_from_this()] { self->release(); });
+            }
+        }
+        size_t at = 0;
+        for (const Report& report : reports) {
+            g_lua.callGlobalField("g_http", luaFieldOf(report.type), m_operationId, std::string_view(texts).substr(at, report.size));
+            at += report.size;
+        }
+        // The buffers go back for the next reports to fill.
+        texts.clear();
+        reports.clear();
+        const std::lock_guard lock(m_mutex);
+        if (m_texts.empty() && m_reports.empty()) {
+            m_texts.swap(texts);
+            m_reports.swap(reports);
+        }
+    }
+
+    // I/O thread: reading goes on unless the reports filled the inbox again.
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (full())
+            return;
+        if (const WebsocketSessionPtr session = m_session.lock())
+            session->holdReading(false);
+    }
+
+    asio::io_context& m_context;
+    const int m_operationId;
+    std::weak_ptr<WebsocketSession> m_session;
+    std::mutex m_mutex;
+    std::string m_texts;
+    std::vector<Report> m_reports;
+    bool m_drainPosted{false};
+    bool m_held{false};
+};
 
 } // namespace
 
@@ -100,9 +194,10 @@ int Http::ws(std::string url, int timeout)
     asio::post(ioContext(), [this, id, url = std::move(url), options]() mutable {
         asio::io_context& context = ioContext();
         Websockets& table = websockets();
-        auto callback = [&context, table = std::weak_ptr<Websockets>(m_websockets), id](WebsocketCallbackType type,
-                                                                                         const std::string& text) {
-            g_dispatcher.addEvent([type, id, text] { g_lua.callGlobalField("g_http", luaFieldOf(type), id, text); });
+        auto inbox = std::make_shared<Inbox>(context, id);
+        auto callback = [&context, table = std::weak_ptr<Websockets>(m_websockets), id, inbox](WebsocketCallbackType type,
+                                                                                                std::string_view text) {
+            inbox->add(type, text);
             // A session that ended leaves the table, after the step that reported it.
             if (type == WebsocketCallbackType::Error || type == WebsocketCallbackType::Close) {
                 asio::post(context, [table, id] {
@@ -112,6 +207,7 @@ int Http::ws(std::string url, int timeout)
             }
         };
         WebsocketSessionPtr session = WebsocketSession::create(context, std::move(url), options, std::move(callback));
+        inbox->setSession(session);
         table.add(id, session);
         session->start();
     });
@@ -120,12 +216,12 @@ int Http::ws(std::string url, int timeout)
 
 bool Http::wsSend(int operationId, std::string message)
 {
-    asio::post(ioContext(), [this, operationId, message = std::move(message)]() mutable {
+    asio::post(ioContext(), [this, operationId, message = std::move(message)] {
         Websockets& table = websockets();
         const auto it = table.sessions.find(operationId);
         if (it != table.sessions.end()) {
             const WebsocketSessionPtr session = it->second;
-            session->send(std::move(message), 0);
+            session->send(message, 0);
         }
     });
     return true;

@@ -11,12 +11,6 @@ namespace websocket {
 
 namespace {
 
-void appendBigEndian(std::string& out, uint64_t value, int bytes)
-{
-    for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
-        out.push_back(static_cast<char>((value >> shift) & 0xFF));
-}
-
 uint64_t readBigEndian(std::string_view bytes)
 {
     uint64_t value = 0;
@@ -25,10 +19,21 @@ uint64_t readBigEndian(std::string_view bytes)
     return value;
 }
 
-// Copies `length` bytes, XORing byte i with key byte i mod 4.
+// Copies `length` bytes, XORing byte i with key byte i mod 4; `out` may be
+// `in`. Eight bytes a step: the key repeats every four.
 void copyUnmasked(char* out, const char* in, size_t length, const uint8_t key[4])
 {
-    for (size_t i = 0; i < length; ++i)
+    uint32_t key4;
+    std::memcpy(&key4, key, 4);
+    const uint64_t key8 = (static_cast<uint64_t>(key4) << 32) | key4;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        word ^= key8;
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < length; ++i)
         out[i] = static_cast<char>(static_cast<uint8_t>(in[i]) ^ key[i & 3]);
 }
 
@@ -64,27 +69,39 @@ void drawRandomBytes(uint8_t* out, size_t size)
 
 std::string encodeFrame(std::string_view payload, uint8_t firstByte)
 {
-    std::array<uint8_t, 4> key{};
-    drawRandomBytes(key.data(), key.size());
+    std::string frame;
+    appendFrame(frame, payload, firstByte);
+    return frame;
+}
+
+void appendFrame(std::string& out, std::string_view payload, uint8_t firstByte)
+{
+    uint8_t key[4];
+    drawRandomBytes(key, sizeof(key));
     const uint64_t length = payload.size();
 
-    std::string frame;
-    frame.reserve(payload.size() + 14);
-    frame.push_back(static_cast<char>(firstByte));
+    // The header is at most 14 bytes: written whole, then the payload masked in place.
+    char header[14];
+    size_t used = 0;
+    header[used++] = static_cast<char>(firstByte);
     if (length < 126) {
-        frame.push_back(static_cast<char>(0x80 | length));
+        header[used++] = static_cast<char>(0x80 | length);
     } else if (length <= 0xFFFF) {
-        frame.push_back(static_cast<char>(0xFE));
-        appendBigEndian(frame, length, 2);
+        header[used++] = static_cast<char>(0xFE);
+        for (int shift = 8; shift >= 0; shift -= 8)
+            header[used++] = static_cast<char>((length >> shift) & 0xFF);
     } else {
-        frame.push_back(static_cast<char>(0xFF));
-        appendBigEndian(frame, length, 8);
+        header[used++] = static_cast<char>(0xFF);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            header[used++] = static_cast<char>((length >> shift) & 0xFF);
     }
-    frame.append(reinterpret_cast<const char*>(key.data()), key.size());
-    const size_t start = frame.size();
-    frame.resize(start + payload.size());
-    copyUnmasked(frame.data() + start, payload.data(), payload.size(), key.data());
-    return frame;
+    std::memcpy(header + used, key, sizeof(key));
+    used += sizeof(key);
+
+    const size_t start = out.size();
+    out.resize(start + used + payload.size());
+    std::memcpy(out.data() + start, header, used);
+    copyUnmasked(out.data() + start + used, payload.data(), payload.size(), key);
 }
 
 std::optional<FrameHeader> readFrameHeader(std::string_view buffer)
@@ -107,26 +124,33 @@ std::optional<FrameHeader> readFrameHeader(std::string_view buffer)
     return header;
 }
 
+std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size)
+{
+    const std::optional<FrameHeader> header = readFrameHeader(std::string_view(buffer, size));
+    // Compared against what is left behind the header, so no length wraps.
+    if (!header || header->payloadLength > size - header->headerLength)
+        return std::nullopt;
+    const size_t length = static_cast<size_t>(header->payloadLength);
+    char* payload = buffer + header->headerLength;
+    if (header->masked) {
+        uint8_t key[4];
+        std::memcpy(key, payload - 4, 4);
+        copyUnmasked(payload, payload, length, key);
+    }
+    return FrameView{header->opcode, std::string_view(payload, length), header->headerLength + length};
+}
+
 std::optional<Frame> takeFrame(std::string_view buffer)
 {
     const std::optional<FrameHeader> header = readFrameHeader(buffer);
-    // Compared against what is left behind the header, so no length wraps.
     if (!header || header->payloadLength > buffer.size() - header->headerLength)
         return std::nullopt;
-
-    Frame frame;
-    frame.opcode = header->opcode;
     const size_t length = static_cast<size_t>(header->payloadLength);
-    frame.size = header->headerLength + length;
-    const char* payload = buffer.data() + header->headerLength;
+    Frame frame{header->opcode, std::string(buffer.substr(header->headerLength, length)), header->headerLength + length};
     if (header->masked) {
         uint8_t key[4];
-        for (int i = 0; i < 4; ++i)
-            key[i] = static_cast<uint8_t>(payload[i - 4]);
-        frame.payload.resize(length);
-        copyUnmasked(frame.payload.data(), payload, length, key);
-    } else {
-        frame.payload.assign(payload, length);
+        std::memcpy(key, buffer.data() + header->headerLength - 4, 4);
+        copyUnmasked(frame.payload.data(), frame.payload.data(), length, key);
     }
     return frame;
 }

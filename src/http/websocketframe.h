@@ -31,6 +31,8 @@ void drawRandomBytes(uint8_t* out, size_t size);
 
 // One frame: the first byte as given, a fresh masking key and the masked payload.
 std::string encodeFrame(std::string_view payload, uint8_t firstByte);
+// The same frame appended to `out`.
+void appendFrame(std::string& out, std::string_view payload, uint8_t firstByte);
 
 struct FrameHeader
 {
@@ -54,5 +56,16 @@ struct Frame
 // caller removes `size` bytes. A frame still arriving gives nothing, whatever
 // length it declares.
 std::optional<Frame> takeFrame(std::string_view buffer);
+
+struct FrameView
+{
+    uint8_t opcode{0};
+    std::string_view payload; // unmasked, inside the buffer
+    size_t size{0};
+};
+
+// takeFrame without a copy: a masked payload is unmasked where it lies, so
+// the buffer's bytes change and the frame can be taken once only.
+std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size);
 
 } // namespace websocket

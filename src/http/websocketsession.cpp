@@ -40,7 +40,8 @@ public:
     {}
 
     void start() override;
-    void send(std::string message, uint8_t firstByte) override;
+    void send(std::string_view message, uint8_t firstByte) override;
+    void holdReading(bool held) override;
     void close() override;
     void abort() override;
 
@@ -61,10 +62,10 @@ private:
     void onConnect();
     void onRequestSent(const std::error_code& error);
     void onHeader(const std::error_code& error, size_t length);
+    void continueReading();
     void startRead();
     void onRead(std::error_code error);
     void takeFrames();
-    void queueFrame(std::string frame);
     void startWrite();
     void onWrite(const std::error_code& error);
     void shutdownTransport();
@@ -74,7 +75,7 @@ private:
     void onTimeout();
     void fail(const std::string& message);
     void closeSocket();
-    void report(WebsocketCallbackType type, const std::string& text) { m_callback(type, text); }
+    void report(WebsocketCallbackType type, std::string_view text) { m_callback(type, text); }
 
     std::string m_url;
     WebsocketOptions m_options;
@@ -89,10 +90,14 @@ private:
     // Received bytes not yet taken as frames; the upgrade answer first.
     std::string m_buffer;
     std::deque<std::pair<std::string, uint8_t>> m_pending;
-    // Frames waiting for the write under way to end, and that write's bytes.
-    std::deque<std::string> m_writeQueue;
+    // Frames waiting for the write under way to end, back to back, and that
+    // write's bytes; the two buffers trade places, so they keep their room.
+    std::string m_outgoing;
     std::string m_writing;
     bool m_writeBusy{false};
+    bool m_readHeld{false};
+    // A read that the hold kept from starting.
+    bool m_readWaiting{false};
     bool m_open{false};
     // Set once by an error, a time-out or a close: nothing more is read,
     // sent or reported.
@@ -166,6 +171,10 @@ void Session::onResolve(const std::error_code& error, const tcp::resolver::resul
 
 void Session::onConnect()
 {
+    // Messages are small and go out as they are sent: none waits for the
+    // acknowledgement of the one before.
+    std::error_code ignored;
+    lowestLayer().set_option(tcp::no_delay(true), ignored);
     const auto sendRequest = [this] {
         withStream([this](auto& stream) {
             asio::async_write(stream, asio::buffer(m_request),
@@ -234,15 +243,32 @@ void Session::onHeader(const std::error_code& error, size_t length)
     cancelTimer();
     report(WebsocketCallbackType::Open, OpenText);
     while (!m_pending.empty() && !m_closing) {
-        auto [message, firstByte] = std::move(m_pending.front());
+        const auto [message, firstByte] = std::move(m_pending.front());
         m_pending.pop_front();
-        send(std::move(message), firstByte);
+        send(message, firstByte);
     }
     if (m_closing)
         return;
     takeFrames();
     if (!m_closing)
+        continueReading();
+}
+
+void Session::continueReading()
+{
+    if (m_readHeld)
+        m_readWaiting = true;
+    else
         startRead();
+}
+
+void Session::holdReading(bool held)
+{
+    m_readHeld = held;
+    if (held || !m_readWaiting || m_closing)
+        return;
+    m_readWaiting = false;
+    startRead();
 }
 
 void Session::startRead()
@@ -278,7 +304,7 @@ void Session::onRead(std::error_code error)
         closeSocket();
         return;
     }
-    startRead();
+    continueReading();
 }
 
 void Session::takeFrames()
@@ -294,7 +320,8 @@ void Session::takeFrames()
                              m_url, header->payloadLength, m_options.maxFramePayload));
             return;
         }
-        std::optional<websocket::Frame> frame = websocket::takeFrame(rest);
+        // Unmasked where it lies: each payload reaches the report uncopied.
+        const std::optional<websocket::FrameView> frame = websocket::takeFrameInPlace(m_buffer.data() + taken, rest.size());
         if (!frame)
             break;
         taken += frame->size;
@@ -303,7 +330,7 @@ void Session::takeFrames()
             close();
             break;
         case websocket::OpcodePing:
-            send(std::move(frame->payload), websocket::FinalPong);
+            send(frame->payload, websocket::FinalPong);
             break;
         case websocket::OpcodeContinuation:
         case websocket::OpcodeText:
@@ -319,24 +346,24 @@ void Session::takeFrames()
     m_buffer.erase(0, taken);
 }
 
-void Session::send(std::string message, uint8_t firstByte)
+void Session::send(std::string_view message, uint8_t firstByte)
 {
     if (m_closing)
         return;
     if (!m_open) {
-        m_pending.emplace_back(std::move(message), firstByte);
+        m_pending.emplace_back(std::string(message), firstByte);
         return;
     }
     if (!lowestLayer().is_open()) {
         fail(fmt::format("WebsocketSession attempted to send on closed socket {}", m_url));
         return;
     }
-    queueFrame(websocket::encodeFrame(message, firstByte ? firstByte : websocket::FinalText));
-}
-
-void Session::queueFrame(std::string frame)
-{
-    m_writeQueue.push_back(std::move(frame));
+    if (m_outgoing.size() > m_options.maxSendQueue) {
+        fail(fmt::format("WebsocketSession unable to on_write {}: more than {} bytes wait to be sent", m_url,
+                         m_options.maxSendQueue));
+        return;
+    }
+    websocket::appendFrame(m_outgoing, message, firstByte ? firstByte : websocket::FinalText);
     if (!m_writeBusy)
         startWrite();
 }
@@ -345,14 +372,8 @@ void Session::startWrite()
 {
     // Everything queued goes out in one write, frame after frame, so a burst
     // of messages costs a few system calls instead of one each.
-    if (m_writeQueue.size() == 1) {
-        m_writing = std::move(m_writeQueue.front());
-    } else {
-        m_writing.clear();
-        for (const std::string& frame : m_writeQueue)
-            m_writing += frame;
-    }
-    m_writeQueue.clear();
+    m_writing.clear();
+    m_writing.swap(m_outgoing);
     m_writeBusy = true;
     withStream([this](auto& stream) {
         asio::async_write(stream, asio::buffer(m_writing),
@@ -376,7 +397,7 @@ void Session::onWrite(const std::error_code& error)
         else
             cancelTimer();
     }
-    if (!m_writeQueue.empty())
+    if (!m_outgoing.empty())
         startWrite();
     else if (m_closing)
         shutdownTransport();
@@ -396,7 +417,9 @@ void Session::close()
     // connection is shut down once the queue is empty, and at the latest
     // when the time-out ends.
     armTimer();
-    queueFrame(websocket::encodeFrame({}, websocket::FinalClose));
+    websocket::appendFrame(m_outgoing, {}, websocket::FinalClose);
+    if (!m_writeBusy)
+        startWrite();
 }
 
 void Session::abort()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace asio {
 class io_context;
@@ -21,7 +22,8 @@ enum class WebsocketCallbackType : int
     Close = 3,
 };
 
-using WebsocketCallback = std::function<void(WebsocketCallbackType type, const std::string& text)>;
+// A message's text lies in the session's buffer: it is valid during the call only.
+using WebsocketCallback = std::function<void(WebsocketCallbackType type, std::string_view text)>;
 
 struct WebsocketOptions
 {
@@ -31,6 +33,10 @@ struct WebsocketOptions
     int timeoutSeconds{2};
     // A frame declaring a longer payload ends the session with an error.
     uint64_t maxFramePayload{16u << 20};
+    // Frame bytes waiting behind the write under way (pongs included); a
+    // frame to send while more than this wait ends the session with an
+    // error, so a peer that stops reading cannot make the queue grow for good.
+    size_t maxSendQueue{32u << 20};
 };
 
 class WebsocketSession
@@ -46,7 +52,10 @@ public:
     virtual void start() = 0;
     // One frame; `firstByte` 0 is a final text frame. Messages sent before
     // the session is open wait and go out in order after the Open report.
-    virtual void send(std::string message, uint8_t firstByte = 0) = 0;
+    virtual void send(std::string_view message, uint8_t firstByte = 0) = 0;
+    // While held, nothing more is read from the peer (frames already received
+    // are still reported); releasing reads on.
+    virtual void holdReading(bool held) = 0;
     // Sends the close frame when open, then shuts the connection down;
     // reports Close once. Nothing after an error or an earlier close.
     virtual void close() = 0;

@@ -151,4 +151,29 @@ TEST(WebsocketFrame, OneAndAHalfFramesGiveTheFirstNowAndTheSecondOnceComplete)
     EXPECT_EQ(two->size, buffer.size());
 }
 
+// Frames appended back to back, every length of a few words with every tail,
+// come out of one buffer in order, taken in place as by copy.
+TEST(WebsocketFrame, AppendedFramesTakenInPlaceGiveWhatACopyingTakeGives)
+{
+    std::string stream;
+    for (size_t length = 0; length <= 20; ++length) {
+        websocket::appendFrame(stream, patterned(length), 0x82);
+        stream += WebsocketTestPeer::frame(0x81, patterned(length));
+    }
+    size_t at = 0;
+    for (size_t length = 0; length <= 20; ++length) {
+        for (const uint8_t opcode : {websocket::OpcodeBinary, websocket::OpcodeText}) {
+            const std::optional<websocket::Frame> copied = takeFrame(std::string_view(stream).substr(at));
+            const std::optional<websocket::FrameView> inPlace = websocket::takeFrameInPlace(stream.data() + at, stream.size() - at);
+            ASSERT_TRUE(copied && inPlace) << length;
+            EXPECT_EQ(inPlace->opcode, opcode) << length;
+            EXPECT_EQ(inPlace->payload, patterned(length)) << length;
+            EXPECT_EQ(copied->payload, patterned(length)) << length;
+            EXPECT_EQ(inPlace->size, copied->size) << length;
+            at += inPlace->size;
+        }
+    }
+    EXPECT_EQ(at, stream.size());
+}
+
 } // namespace

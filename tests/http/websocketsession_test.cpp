@@ -50,7 +50,7 @@ public:
     void open(const std::string& url, WebsocketOptions options = generous())
     {
         asio::post(m_context, [this, url, options] {
-            m_session = WebsocketSession::create(m_context, url, options, [this](Type type, const std::string& text) {
+            m_session = WebsocketSession::create(m_context, url, options, [this](Type type, std::string_view text) {
                 std::lock_guard lock(m_mutex);
                 m_reports.emplace_back(type, text);
             });
