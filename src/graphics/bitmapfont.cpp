@@ -325,5 +325,5 @@ void BitmapFont::fillTextColorCoords(std::vector<std::pair<Color, std::shared_pt
 
 const AtlasRegion* BitmapFont::getAtlasRegion() const
 {
-    return m_texture ? m_texture->getAtlas() : nullptr;
+    return m_texture ? g_drawPool.getAtlasRegion(*m_texture) : nullptr;
 }

@@ -179,8 +179,8 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
         if (!method.src.isValid() && (!coordsBuffer || (coordsBuffer->getVertexCount() == 0 &&
                                                         coordsBuffer->getTextureCoordCount() == 0)))
             record = false;
-        if (record && m_atlas) {
-            const AtlasRegion* region = texture->getAtlasRegion(m_atlas->getType());
+        if (record && m_atlas && texture->canCacheInAtlas()) {
+            const AtlasRegion* region = m_atlas->findRegion(texture->getId());
             if (region && region->isReady()) {
                 page = region->atlasTexture;
                 if (drawn.src.isValid())
@@ -626,8 +626,7 @@ void PoolState::execute(DrawPool* pool) const
     if (texture) {
         g_painter->setTexture(texture.get());
         TextureAtlas* atlas = pool ? pool->getAtlas().get() : nullptr;
-        if (atlas && texture->canCacheInAtlas() && texture->getId() != 0 &&
-            !texture->getAtlasRegion(atlas->getType()))
+        if (atlas && texture->canCacheInAtlas() && texture->getId() != 0 && !atlas->findRegion(texture->getId()))
             atlas->addTexture(*texture);
     } else {
         g_painter->setTexture(textureId, textureMatrixId);

@@ -10,24 +10,11 @@
 #include "graphics/texture.h"
 #include "graphics/textureatlas.h"
 #include "resources/resourcemanager.h"
-#include "settings/configmanager.h"
 
 namespace {
 
 constinit Global<DrawPoolManager> s_drawPool;
 constinit thread_local DrawPoolType t_currentType = DrawPoolType::LAST;
-
-// A configured side: 0 takes the GL maximum; not positive as a signed
-// 16-bit number means no atlas.
-TextureAtlasPtr makeAtlas(int type, uint16_t configured, bool withLinearLayers)
-{
-    int size = static_cast<int16_t>(configured);
-    if (size == 0)
-        size = static_cast<int16_t>(g_graphics.getMaxTextureSize());
-    if (size <= 0)
-        return nullptr;
-    return std::make_shared<TextureAtlas>(type, size, withLinearLayers);
-}
 
 } // namespace
 
@@ -37,15 +24,14 @@ void DrawPoolManager::init(uint16_t spriteSize)
 {
     if (spriteSize != 0)
         m_spriteSize = spriteSize;
-    const TextureAtlasPtr mapAtlas = makeAtlas(0, g_configs.getMapAtlasSize(), false);
-    const TextureAtlasPtr foregroundAtlas = makeAtlas(1, g_configs.getForegroundAtlasSize(), true);
+    m_atlases.init();
     for (size_t i = 0; i < PoolCount; ++i) {
         const auto type = static_cast<DrawPoolType>(i);
         m_pools[i] = DrawPool::create(type);
         if (type == DrawPoolType::MAP)
-            m_pools[i]->setAtlas(mapAtlas);
+            m_pools[i]->setAtlas(m_atlases.getMapAtlas());
         else if (type != DrawPoolType::LIGHT)
-            m_pools[i]->setAtlas(foregroundAtlas);
+            m_pools[i]->setAtlas(m_atlases.getForegroundAtlas());
     }
     g_resources.setPreDrawingTest([this] { return isPreDrawing(); });
 }
@@ -55,6 +41,7 @@ void DrawPoolManager::terminate()
     g_resources.setPreDrawingTest(nullptr);
     for (auto& pool : m_pools)
         pool.reset();
+    m_atlases.terminate();
     m_size = Size(-1, -1);
 }
 
@@ -181,6 +168,15 @@ TextureAtlas* DrawPoolManager::getAtlas() const
     return pool ? pool->getAtlas().get() : nullptr;
 }
 
+const AtlasRegion* DrawPoolManager::getAtlasRegion(const Texture& texture) const
+{
+    const TextureAtlas* atlas = getAtlas();
+    if (!atlas || !texture.canCacheInAtlas())
+        return nullptr;
+    const AtlasRegion* region = atlas->findRegion(texture.getId());
+    return region && region->isReady() ? region : nullptr;
+}
+
 void DrawPoolManager::repaint(DrawPoolType type)
 {
     if (DrawPool* pool = get(type))
@@ -221,19 +217,7 @@ void DrawPoolManager::drawPool(DrawPoolType type)
         pool->m_afterDraw();
 }
 
-void DrawPoolManager::removeTextureFromAtlases(uint32_t textureId)
-{
-    for (const auto& pool : m_pools) {
-        if (pool && pool->getAtlas())
-            pool->getAtlas()->removeTexture(textureId);
-    }
-}
-
 std::string DrawPoolManager::getStats() const
 {
-    const auto stats = [this](DrawPoolType type) -> std::string {
-        const DrawPool* pool = get(type);
-        return pool && pool->getAtlas() ? pool->getAtlas()->getStats() : "disabled";
-    };
-    return "map=" + stats(DrawPoolType::MAP) + " fg=" + stats(DrawPoolType::FOREGROUND);
+    return m_atlases.getStats();
 }

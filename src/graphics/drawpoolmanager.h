@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "graphics/atlasregistry.h"
 #include "graphics/declarations.h"
 #include "graphics/drawpool.h"
 #include "stdext/color.h"
 #include "stdext/geometry.h"
+
+struct AtlasRegion;
 
 // Owns the five pools of a frame. Every thread has its own current pool
 // (LAST while it records none), so several threads record different pools
@@ -82,6 +85,9 @@ public:
     void setScaleFactor(float factor) { getCurrentPool()->setScaleFactor(factor); }
     // The current pool's atlas, or null.
     TextureAtlas* getAtlas() const;
+    // Recording threads: the texture's region in the current pool's atlas
+    // once the atlas has drawn it; null otherwise.
+    const AtlasRegion* getAtlasRegion(const Texture& texture) const;
     void repaint(DrawPoolType type);
 
     // Main thread, once per frame.
@@ -90,7 +96,8 @@ public:
 
     // Main thread: a texture that is gone (or changes its filter) leaves
     // every pool's atlas.
-    void removeTextureFromAtlases(uint32_t textureId);
+    void removeTextureFromAtlases(uint32_t textureId) { m_atlases.removeTexture(textureId); }
+    const AtlasRegistry& getAtlases() const { return m_atlases; }
 
     // The map's and the user interface's atlas statistics.
     std::string getStats() const;
@@ -99,6 +106,7 @@ public:
 
 private:
     std::array<std::unique_ptr<DrawPool>, PoolCount> m_pools;
+    AtlasRegistry m_atlases;
     Size m_size{-1, -1};
     Matrix3 m_projectionMatrix;
     uint16_t m_spriteSize{32};

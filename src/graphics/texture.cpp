@@ -9,17 +9,17 @@
 #include "core/logger.h"
 #include "core/stats.h"
 #include "events/eventdispatcher.h"
-#include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
-#include "graphics/textureatlas.h"
 #include "graphics/texturebinding.h"
 #include "graphics/texturematrices.h"
+#include "graphics/textureowner.h"
 #include "stdext/thread.h"
 
 namespace {
 
 std::atomic<uint32_t> s_nextUniqueId{Texture::FirstUniqueId};
+std::atomic<TextureOwner*> s_owner{nullptr};
 
 struct UploadFormat
 {
@@ -93,15 +93,29 @@ Texture::~Texture()
     g_stats.removeTexture();
     if (m_id != 0 && g_graphics.isInitialized()) {
         const GLuint id = m_id;
-        // The atlases forget the name before GL may hand it out again.
+        // The owner forgets the name before GL may hand it out again.
         g_mainDispatcher.addEvent([id] {
             if (!g_graphics.isInitialized())
                 return;
-            g_drawPool.removeTextureFromAtlases(id);
+            if (TextureOwner* owner = s_owner.load(std::memory_order_acquire))
+                owner->textureReleased(id);
             glDeleteTextures(1, &id);
         });
     }
     m_image.reset();
+}
+
+void Texture::setOwner(TextureOwner* owner)
+{
+    s_owner.store(owner, std::memory_order_release);
+}
+
+void Texture::notifyChanged()
+{
+    if (m_id == 0)
+        return;
+    if (TextureOwner* owner = s_owner.load(std::memory_order_acquire))
+        owner->textureChanged(m_id);
 }
 
 void Texture::updateHash()
@@ -222,11 +236,9 @@ void Texture::setSmooth(bool smooth)
         return;
     if (canCacheInAtlas()) {
         // Placed again under the new filter at the next replay; the GL
-        // filters stay, since the atlas copy is what gets drawn. The regions
-        // are let go on the main thread, with the atlases: a replay before
-        // that would hand the old region back, and the texture would keep
-        // it after the atlas gave it to another texture.
-        onMainThread([](Texture& texture) { texture.leaveAtlases(); });
+        // filters stay, since the atlas copy is what gets drawn. The copies
+        // are let go on the main thread, where the atlases live.
+        onMainThread([](Texture& texture) { texture.notifyChanged(); });
         return;
     }
     onMainThread([](Texture& texture) {
@@ -255,29 +267,6 @@ void Texture::allowAtlasCache()
         setSmooth(false);
     setFlag(AtlasCacheAllowed, true);
     setSmooth(smooth);
-}
-
-const AtlasRegion* Texture::getAtlas() const
-{
-    const TextureAtlas* atlas = g_drawPool.isPreDrawing() ? g_drawPool.getAtlas() : nullptr;
-    if (!atlas)
-        return nullptr;
-    const AtlasRegion* region = getAtlasRegion(static_cast<size_t>(atlas->getType()));
-    return region && region->isReady() ? region : nullptr;
-}
-
-void Texture::setAtlasRegion(size_t type, AtlasRegion* region)
-{
-    if (type < m_atlasRegions.size())
-        m_atlasRegions[type].store(region, std::memory_order_release);
-}
-
-void Texture::leaveAtlases()
-{
-    for (auto& region : m_atlasRegions)
-        region.store(nullptr, std::memory_order_release);
-    if (m_id != 0)
-        g_drawPool.removeTextureFromAtlases(m_id);
 }
 
 void Texture::setupFilters()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,12 +8,13 @@
 #include "graphics/declarations.h"
 #include "stdext/geometry.h"
 
-class AtlasRegion;
+class TextureOwner;
 
-// One OpenGL texture. Made on any thread; the GL object exists only once
-// the main thread has called create(), which uploads the pending image.
-// The recording side reads its size, matrix, flags and atlas regions
-// without touching GL.
+// One OpenGL texture: a GL name with its size, flags and coordinate matrix.
+// Made on any thread; the GL object exists only once the main thread has
+// called create(), which uploads the pending image. The recording side
+// reads its size, matrix and flags without touching GL. What keeps copies
+// of its pixels hears of its end and of its changes through its owner.
 class Texture : public std::enable_shared_from_this<Texture>
 {
 public:
@@ -38,6 +37,9 @@ public:
     virtual ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
+
+    // Main thread: the one owner every texture tells (null for none).
+    static void setOwner(TextureOwner* owner);
 
     // Main thread: uploads the pending image, if any (called before every use).
     virtual void create();
@@ -80,18 +82,9 @@ public:
     bool isUpsideDown() const { return hasFlag(UpsideDown); }
     bool isRepeat() const { return hasFlag(Repeat); }
     bool canCacheInAtlas() const { return hasFlag(AtlasCacheAllowed); }
-    // Written on the main thread, read by the recording threads.
-    AtlasRegion* getAtlasRegion(size_t type) const
-    {
-        return type < m_atlasRegions.size() ? m_atlasRegions[type].load(std::memory_order_acquire) : nullptr;
-    }
-    void setAtlasRegion(size_t type, AtlasRegion* region);
-    // Main thread: the atlases drop their copy, and the next replay copies
-    // the texture again.
-    void leaveAtlases();
-    // Recording threads: the region to draw from in the current pool's
-    // atlas once the atlas has drawn it; null otherwise.
-    const AtlasRegion* getAtlas() const;
+    // Main thread: new pixels were uploaded or the filter changed; the
+    // owner lets its copies of the old texture go.
+    void notifyChanged();
 
 protected:
     bool hasFlag(uint16_t flag) const { return (m_flags & flag) != 0; }
@@ -105,7 +98,6 @@ protected:
     void updateHash();
 
     uint32_t m_uniqueId;
-    std::array<std::atomic<AtlasRegion*>, 2> m_atlasRegions{nullptr, nullptr};
     uint32_t m_id{0};
     int64_t m_time{0};
     uint64_t m_hash{0};

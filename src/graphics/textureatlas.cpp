@@ -67,10 +67,8 @@ void TextureAtlas::addTexture(Texture& texture)
     if (!canAdd(texture) || texture.getId() == 0)
         return;
     const uint32_t id = texture.getId();
-    if (const auto it = m_cached.find(id); it != m_cached.end()) {
-        texture.setAtlasRegion(m_type, it->second.get());
+    if (m_cached.contains(id))
         return;
-    }
     const bool smooth = texture.isSmooth();
     LayerSet& set = m_layerSets[setIndex(smooth)];
     const int w = texture.getWidth();
@@ -108,7 +106,7 @@ void TextureAtlas::addTexture(Texture& texture)
     region->transformMatrixId = texture.getTransformMatrixId();
     region->ready.store(false, std::memory_order_release);
     set.layers[region->layer].waiting.push_back(region.get());
-    texture.setAtlasRegion(m_type, region.get());
+    m_regions.set(id, region.get());
     m_cached.emplace(id, std::move(region));
 }
 
@@ -119,6 +117,7 @@ void TextureAtlas::removeTexture(uint32_t textureId)
         return;
     std::unique_ptr<AtlasRegion> region = std::move(it->second);
     m_cached.erase(it);
+    m_regions.set(textureId, nullptr);
     region->ready.store(false, std::memory_order_release);
     // Back to the layers it lies in: a texture destroyed before its filter
     // change reached the main thread has the new filter already, and a

@@ -12,6 +12,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include "graphics/atlasregiontable.h"
 #include "graphics/declarations.h"
 
 class FrameBuffer;
@@ -51,6 +52,9 @@ public:
 
     // Any thread: whether the texture's size suits this atlas.
     bool canAdd(const Texture& texture) const;
+    // Any thread: the region of the texture of that GL name, ready or not;
+    // null when the atlas holds none.
+    const AtlasRegion* findRegion(uint32_t textureId) const { return m_regions.find(textureId); }
     // Places the texture (it must have its GL name) and queues its copy;
     // the region is ready after the next flush.
     void addTexture(Texture& texture);
@@ -109,6 +113,7 @@ private:
     int m_height;
     std::array<LayerSet, 2> m_layerSets;
     absl::flat_hash_map<uint32_t, std::unique_ptr<AtlasRegion>> m_cached;
+    AtlasRegionTable m_regions;
 };
 
 using TextureAtlasPtr = std::shared_ptr<TextureAtlas>;

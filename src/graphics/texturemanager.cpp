@@ -175,7 +175,7 @@ void TextureManager::reloadChangedTextures()
             } else {
                 texture->setupPixels(*image, texture->hasMipmaps(), false);
                 // An atlas would go on drawing its copy of the old pixels.
-                texture->leaveAtlases();
+                texture->notifyChanged();
             }
             texture->setTime(stdext::time());
         } catch (const std::exception& e) {

@@ -72,7 +72,7 @@ void UIWidget::drawImage(const Rect& screenCoords)
             return;
     }
 
-    if (const AtlasRegion* region = texture->getAtlas(); region != m_imageAtlasRegion) {
+    if (const AtlasRegion* region = g_drawPool.getAtlasRegion(*texture); region != m_imageAtlasRegion) {
         m_imageAtlasRegion = region;
         invalidateImageCoords();
     }

@@ -319,7 +319,7 @@ TEST_F(DrawPoolTest, ATextureEntersTheAtlasAtItsFirstReplayAndIsDrawnFromItAfter
     const auto texture = solidTexture(Size(8, 8), Color::green, true);
     const auto draw = [&] {
         g_drawPool.addTexturedPos(texture, 2, 2);
-        return texture->getAtlas();
+        return g_drawPool.getAtlasRegion(*texture);
     };
     const AtlasRegion* seen = nullptr;
     record(DrawPoolType::FOREGROUND_MAP, [&] { seen = draw(); });

@@ -63,7 +63,7 @@ TEST_F(TextureAtlasTest, PlacesSplitsFreesAndReusesRegions)
     TextureAtlas atlas(1, 1024, true);
     const auto first = uploaded(Size(64, 32));
     atlas.addTexture(*first);
-    const AtlasRegion* region = first->getAtlasRegion(1);
+    const AtlasRegion* region = atlas.findRegion(first->getId());
     ASSERT_NE(region, nullptr);
     EXPECT_EQ(region->x, 0);
     EXPECT_EQ(region->y, 0);
@@ -76,9 +76,9 @@ TEST_F(TextureAtlasTest, PlacesSplitsFreesAndReusesRegions)
     // A linear copy sits inside its border.
     const auto smooth = uploaded(Size(6, 6), true);
     atlas.addTexture(*smooth);
-    ASSERT_NE(smooth->getAtlasRegion(1), nullptr);
-    EXPECT_EQ(smooth->getAtlasRegion(1)->x, 2);
-    EXPECT_EQ(smooth->getAtlasRegion(1)->y, 2);
+    ASSERT_NE(atlas.findRegion(smooth->getId()), nullptr);
+    EXPECT_EQ(atlas.findRegion(smooth->getId())->x, 2);
+    EXPECT_EQ(atlas.findRegion(smooth->getId())->y, 2);
     EXPECT_EQ(atlas.getStats(), "size=1024x1024 cached=2 | nearest:layers=1 textures=1 free=3 inactive=0"
                                 " | linear:layers=1 textures=1 free=3 inactive=0");
 
@@ -89,7 +89,7 @@ TEST_F(TextureAtlasTest, PlacesSplitsFreesAndReusesRegions)
                                 " | linear:layers=1 textures=1 free=3 inactive=0");
     const auto second = uploaded(Size(64, 32));
     atlas.addTexture(*second);
-    EXPECT_EQ(second->getAtlasRegion(1), region);
+    EXPECT_EQ(atlas.findRegion(second->getId()), region);
     EXPECT_EQ(region->textureId, second->getId());
     EXPECT_EQ(atlas.getFreeRegions(false).size(), 3u);
 }
@@ -101,10 +101,10 @@ TEST_F(TextureAtlasTest, OpensALayerWhenNoFreeRectangleIsLargeEnough)
     const auto second = uploaded(Size(150, 150));
     atlas.addTexture(*first);
     atlas.addTexture(*second);
-    ASSERT_NE(second->getAtlasRegion(0), nullptr);
-    EXPECT_EQ(second->getAtlasRegion(0)->layer, 1);
-    EXPECT_EQ(second->getAtlasRegion(0)->x, 0);
-    EXPECT_NE(first->getAtlasRegion(0)->atlasTexture, second->getAtlasRegion(0)->atlasTexture);
+    ASSERT_NE(atlas.findRegion(second->getId()), nullptr);
+    EXPECT_EQ(atlas.findRegion(second->getId())->layer, 1);
+    EXPECT_EQ(atlas.findRegion(second->getId())->x, 0);
+    EXPECT_NE(atlas.findRegion(first->getId())->atlasTexture, atlas.findRegion(second->getId())->atlasTexture);
     EXPECT_EQ(atlas.getStats(), "size=256x256 cached=2 | nearest:layers=2 textures=2 free=6 inactive=0"
                                 " | linear:layers=0 textures=0 free=0 inactive=0");
 }
@@ -116,8 +116,8 @@ TEST_F(TextureAtlasTest, FlushDrawsTheCopiesWithTheLinearBorder)
     const auto linear = uploaded(Size(8, 8), true, Color::green);
     atlas.addTexture(*nearest);
     atlas.addTexture(*linear);
-    const AtlasRegion& a = *nearest->getAtlasRegion(1);
-    const AtlasRegion& b = *linear->getAtlasRegion(1);
+    const AtlasRegion& a = *atlas.findRegion(nearest->getId());
+    const AtlasRegion& b = *atlas.findRegion(linear->getId());
     EXPECT_FALSE(a.isReady());
 
     atlas.flush();

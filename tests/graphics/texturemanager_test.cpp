@@ -18,6 +18,7 @@
 #include "graphics/animatedtexture.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/texture.h"
+#include "graphics/textureatlas.h"
 #include "graphics/texturemanager.h"
 #include "pngfixtures.h"
 #include "resources/downloadcache.h"
@@ -275,7 +276,7 @@ TEST_F(TextureManagerAtlasTest, LiveReloadShowsWhereTheAtlasDrawsTheTexture)
     ASSERT_TRUE(texture);
     drawnAt(texture, Point(4, 4));
     EXPECT_EQ(drawnAt(texture, Point(4, 4)), (Rgba{255, 0, 0, 255}));
-    ASSERT_NE(texture->getAtlasRegion(1), nullptr) << "drawn from the atlas";
+    ASSERT_NE(g_drawPool.getAtlases().getForegroundAtlas()->findRegion(texture->getId()), nullptr) << "drawn from the atlas";
 
     const struct
     {
@@ -290,7 +291,7 @@ TEST_F(TextureManagerAtlasTest, LiveReloadShowsWhereTheAtlasDrawsTheTexture)
         // The frame after the reload, and the next one, drawn from the atlas again.
         EXPECT_EQ(drawnAt(texture, corner), reload.colour) << reload.side;
         EXPECT_EQ(drawnAt(texture, corner), reload.colour) << reload.side;
-        EXPECT_NE(texture->getAtlasRegion(1), nullptr) << reload.side;
+        EXPECT_NE(g_drawPool.getAtlases().getForegroundAtlas()->findRegion(texture->getId()), nullptr) << reload.side;
     }
 }
 

@@ -7,9 +7,11 @@
 #include "common/tempdir.h"
 #include "core/clock.h"
 #include "graphics/fontfixtures.h"
+#include "graphics/drawpoolmanager.h"
 #include "graphics/fontmanager.h"
 #include "graphics/pngfixtures.h"
 #include "graphics/texture.h"
+#include "graphics/textureatlas.h"
 #include "graphics/texturemanager.h"
 #include "resources/resourcemanager.h"
 #include "ui/uidrawtest.h"
@@ -121,7 +123,7 @@ TEST_F(TextEditDrawTest, TextTypedBetweenFramesDrawsFromTheFontsPlaceInTheAtlas)
     m_edit->setText("ab");
     frameAt(0);
     frameAt(0);
-    ASSERT_NE(m_edit->getBitmapFont()->getTexture()->getAtlasRegion(1), nullptr);
+    ASSERT_NE(g_drawPool.getAtlases().getForegroundAtlas()->findRegion(m_edit->getBitmapFont()->getTexture()->getId()), nullptr);
     // Changed outside a frame, and drawn from the atlas once, not moved twice.
     m_edit->setText("ca");
     frameAt(0);
