@@ -12,11 +12,10 @@
 #include <fmt/format.h>
 
 #include "common/tempdir.h"
+#include "dom/htmlnode.h"
+#include "dom/htmlparser.h"
 #include "events/eventdispatcher.h"
-#include "html/htmllayoutaccess.h"
 #include "html/htmlmanager.h"
-#include "html/htmlnode.h"
-#include "html/htmlparser.h"
 #include "lua/luabinder.h"
 #include "resources/resourcemanager.h"
 #include "stdext/thread.h"
@@ -65,7 +64,6 @@ namespace
             g_lua.bindClassFunctions<UIWidget>({{"create", [] { return std::make_shared<UIWidget>(); }}});
             g_lua.runBuffer("UIHTML = { create = function() return UIWidget.create() end }", "=bench");
             g_ui.init();
-            installHtmlLayoutAccess();
             return true;
         }();
         benchmark::DoNotOptimize(done);

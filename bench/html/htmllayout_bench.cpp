@@ -11,10 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "dom/htmlnode.h"
 #include "events/eventdispatcher.h"
 #include "ui/uihtmlupdates.h"
-#include "html/htmllayoutaccess.h"
-#include "html/htmlnode.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -38,7 +37,6 @@ namespace
     {
         static const bool done = [] {
             g_dispatcher.init();
-            installHtmlLayoutAccess();
             return true;
         }();
         benchmark::DoNotOptimize(done);

@@ -24,7 +24,6 @@
 #include "graphics/particlemanager.h"
 #include "graphics/screenshot.h"
 #include "graphics/texturemanager.h"
-#include "html/htmllayoutaccess.h"
 #include "html/htmlmanager.h"
 #include "lua/luacalls.h"
 #include "lua/luainterface.h"
@@ -100,7 +99,7 @@ void GraphicalApplication::addStartupSteps(StartupLedger& startup)
                  nullptr});
     // Ended first: what the scripts made, and the pictures still being written.
     startup.add({"screenshots", nullptr, [] { ::waitScreenshotSaves(); }});
-    startup.add({"HTML documents", [] { installHtmlLayoutAccess(); }, [] { g_html.destroyAll(); }});
+    startup.add({"HTML documents", nullptr, [] { g_html.destroyAll(); }});
     startup.add({"particles", nullptr, [] { g_particles.terminate(); }});
 }
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "html/cssparser.h"
-#include "html/htmlnode.h"
+#include "dom/cssparser.h"
+#include "dom/htmlnode.h"
 
 // One loaded document of a module: its node tree, the sheets its "style"
 // and "link" elements gave, and the radio groups of its radio inputs.

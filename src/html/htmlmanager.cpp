@@ -4,8 +4,8 @@
 
 #include "core/global.h"
 #include "core/logger.h"
+#include "dom/htmlparser.h"
 #include "html/htmldocument.h"
-#include "html/htmlparser.h"
 #include "lua/luacalls.h"
 #include "resources/resourcemanager.h"
 #include "stdext/string.h"

@@ -39,6 +39,15 @@ public:
     // Builds `html` under `parent` within the document; the widget of the
     // fragment's last top-level node, or null.
     WidgetPtr createWidgetFromHTML(const std::string& html, const WidgetPtr& parent, uint32_t id);
+    // Fragments under a widget of a document, within its document
+    // (htmlwidgetfragments.cpp); a widget built from no HTML gets nothing.
+    // The widget of the fragment's last top-level node, or null.
+    WidgetPtr append(const WidgetPtr& widget, const std::string& html);
+    // As append, with the first new widget placed at `index` (from 1).
+    WidgetPtr insert(const WidgetPtr& widget, int32_t index, const std::string& html);
+    WidgetPtr prepend(const WidgetPtr& widget, const std::string& html) { return insert(widget, 1, html); }
+    // Destroys the widget's children, then appends.
+    WidgetPtr html(const WidgetPtr& widget, const std::string& html);
     HtmlDocument* getDocument(uint32_t id);
 
     // Elements that would stand deeper than this in the widget tree (counted

@@ -2,10 +2,10 @@
 // rule, the node's "style" attribute last, inherited values copied down;
 // the result merged into the node's widget as a style.
 
-#include "html/cssinline.h"
-#include "html/cssparser.h"
+#include "dom/cssinline.h"
+#include "dom/cssparser.h"
+#include "dom/htmlnode.h"
 #include "html/htmlmanager.h"
-#include "html/htmlnode.h"
 #include "kzml/kzmlnode.h"
 #include "lua/luacalls.h"
 #include "stdext/string.h"

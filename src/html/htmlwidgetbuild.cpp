@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "core/logger.h"
+#include "dom/cssinline.h"
+#include "dom/htmlnode.h"
 #include "graphics/alignment.h"
-#include "html/cssinline.h"
 #include "html/htmlmanager.h"
-#include "html/htmlnode.h"
 #include "kzml/kzmlnode.h"
 #include "lua/luacalls.h"
 #include "lua/luainterface.h"

@@ -2,6 +2,7 @@
 
 #include "html/htmlmanager.h"
 #include "lua/luabinder.h"
+#include "luaapi/objectmember.h"
 #include "ui/uiwidget.h"
 
 void luaapi::registerHtmlDocumentsLuaApi()
@@ -15,10 +16,12 @@ void luaapi::registerHtmlDocumentsLuaApi()
     });
 
     g_lua.bindClassFunctions<UIWidget>({
-        {"append", &UIWidget::append},
-        {"insert", &UIWidget::insert},
-        {"prepend", &UIWidget::prepend},
-        {"html", &UIWidget::html},
+        {"append", objectMember([](const UIWidgetPtr& w, const std::string& html) { return g_html.append(w, html); })},
+        {"insert", objectMember([](const UIWidgetPtr& w, int32_t index, const std::string& html) {
+             return g_html.insert(w, index, html);
+         })},
+        {"prepend", objectMember([](const UIWidgetPtr& w, const std::string& html) { return g_html.prepend(w, html); })},
+        {"html", objectMember([](const UIWidgetPtr& w, const std::string& html) { return g_html.html(w, html); })},
         {"remove", &UIWidget::remove},
         {"querySelector", &UIWidget::querySelector},
         {"querySelectorAll", &UIWidget::querySelectorAll},

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/logger.h"
+#include "dom/htmlnode.h"
 #include "ui/uihtmlbox.h"
-#include "ui/uihtmlnodeaccess.h"
 #include "ui/uihtmlupdates.h"
 #include "ui/uiwidget.h"
 
@@ -293,7 +293,7 @@ void UIWidget::layoutFlex()
 
     bool widthStyleAuto = true;
     if (m_htmlNode) {
-        const std::string width = htmlNodeAccess().getStyle(*m_htmlNode, "width");
+        const std::string width = m_htmlNode->getStyle("width");
         widthStyleAuto = width.empty() || width == "auto";
     }
     double availableCache = -1;
@@ -373,7 +373,7 @@ void UIWidget::layoutFlex()
         item.mainSize = std::min(std::max(item.minMain, item.basisSize), item.maxMain);
         item.crossAuto = axes.crossCss(*child).isAutoLike();
         if (!item.crossAuto && child->m_htmlNode) {
-            const std::string declared = htmlNodeAccess().getStyle(*child->m_htmlNode, row ? "height" : "width");
+            const std::string declared = child->m_htmlNode->getStyle(row ? "height" : "width");
             item.crossAuto = declared.empty() || declared == "auto";
         }
         item.minCross = lowerLimit(axes.minCross(*child));

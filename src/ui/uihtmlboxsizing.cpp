@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "dom/htmlnode.h"
 #include "stdext/string.h"
 #include "ui/uihtmlbox.h"
-#include "ui/uihtmlnodeaccess.h"
 #include "ui/uihtmlupdates.h"
 #include "ui/uiwidget.h"
 
@@ -44,9 +44,8 @@ void htmlbox::markDirty(CssSize& size)
 
 bool htmlbox::inheritsText(const UIWidget& widget)
 {
-    const HtmlNodeAccess& access = htmlNodeAccess();
     const auto& node = widget.getHtmlNode();
-    return node && (access.isTextNode(*node) || access.getStyle(*node, "inherit-text") == "true");
+    return node && (node->getType() == HtmlNodeType::Text || node->getStyle("inherit-text") == "true");
 }
 
 bool htmlbox::sizedByContainer(const UIWidget& widget)
@@ -126,7 +125,7 @@ void UIWidget::measureHtmlContent(int& width, int& height)
     for (const UIWidgetPtr& child : m_children) {
         if (child->m_float != FloatType::None || child->m_position == PositionType::Absolute)
             continue;
-        if (child->m_htmlNode && htmlNodeAccess().isTextNode(*child->m_htmlNode))
+        if (child->m_htmlNode && child->m_htmlNode->getType() == HtmlNodeType::Text)
             child->updateHtmlLayout();
 
         const bool widthKnown = (child->getWidth() >= 1 || child->m_cssWidth.computed >= 0) && !htmlbox::isStale(child->m_cssWidth);

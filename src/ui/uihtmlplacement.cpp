@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "core/logger.h"
+#include "dom/htmlnode.h"
 #include "stdext/string.h"
 #include "ui/uianchorlayout.h"
-#include "ui/uihtmlnodeaccess.h"
 #include "ui/uiwidget.h"
 
 // Flow placement: which edges of a widget of a document are anchored to
@@ -53,7 +53,7 @@ namespace
     std::string nodeStyle(const UIWidget& widget, const std::string& property)
     {
         const auto& node = widget.getHtmlNode();
-        return node ? htmlNodeAccess().getStyle(*node, property) : std::string();
+        return node ? node->getStyle(property) : std::string();
     }
 
     // The widget's computed value, else that of the table parts around it.

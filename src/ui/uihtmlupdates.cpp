@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "dom/htmlnode.h"
 #include "events/eventdispatcher.h"
 #include "ui/uihtmlbox.h"
-#include "ui/uihtmlnodeaccess.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -155,8 +155,7 @@ void UIWidget::assignHtmlId()
     if (!m_htmlNode)
         return;
     m_htmlId = "html_" + std::to_string(++s_htmlIdCounter);
-    const HtmlNodeAccess& access = htmlNodeAccess();
-    const std::string id = access.getAttr(*m_htmlNode, "id");
+    const std::string id = m_htmlNode->getAttr("id");
     if (id.empty())
         return;
     // The document's own element of that id is another one: a duplicate
@@ -170,8 +169,8 @@ void UIWidget::assignHtmlId()
         return;
     }
     if (parent && parent->m_htmlNode) {
-        const HtmlNode* owner = access.getElementById(*parent->m_htmlNode, id);
-        if (owner && owner != m_htmlNode.get()) {
+        const HtmlNodePtr owner = parent->m_htmlNode->getElementById(id);
+        if (owner && owner != m_htmlNode) {
             setId(m_htmlId);
             return;
         }

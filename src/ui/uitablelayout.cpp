@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "dom/htmlnode.h"
 #include "stdext/string.h"
 #include "ui/uihtmlbox.h"
-#include "ui/uihtmlnodeaccess.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -70,9 +70,9 @@ namespace
     {
         if (!node)
             return 1;
-        std::string text = htmlNodeAccess().getAttr(*node, name);
+        std::string text = node->getAttr(name);
         if (text.empty() && !secondName.empty())
-            text = htmlNodeAccess().getAttr(*node, secondName);
+            text = node->getAttr(secondName);
         if (text.empty())
             return 1;
         const int64_t number = stdext::to_number(text);

@@ -469,22 +469,17 @@ public:
     // "id" attribute unless another element of the document has it.
     void assignHtmlId();
 
-    // HTML documents (uiwidgethtml.cpp). Fragments and queries work only on
-    // widgets built from HTML; the others build and find nothing.
+    // HTML documents (uiwidgethtml.cpp; g_html builds the fragments). Queries
+    // work only on widgets built from HTML; the others find nothing.
     void setHtmlDocumentId(uint32_t id) { m_htmlDocumentId = id; }
     uint32_t getHtmlDocumentId() const { return m_htmlDocumentId; }
-    // The widget of the fragment's last top-level node, or null.
-    UIWidgetPtr append(const std::string& html);
-    // As append, with the first new widget placed at `index` (from 1).
-    UIWidgetPtr insert(int32_t index, const std::string& html);
-    UIWidgetPtr prepend(const std::string& html) { return insert(1, html); }
-    // Destroys the children, then appends.
-    UIWidgetPtr html(const std::string& html);
     UIWidgetPtr querySelector(const std::string& selectors);
     UIWidgetList querySelectorAll(const std::string& selectors);
     // Destroys every widget querySelectorAll finds; their number.
     int remove(const std::string& selectors);
     int32_t getInsertIndex() const { return m_insertIndex; }
+    // Where the next created child goes (from 1; -1 for none).
+    void setInsertIndex(int32_t index) { m_insertIndex = index; }
     // Places a newly created child at the pending insert position (from 1;
     // 0 is the end), or at the end without one, and clears the position.
     void addCreatedChild(const UIWidgetPtr& child);

@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "core/logger.h"
+#include "dom/htmlnode.h"
 #include "lua/luacalls.h"
 #include "lua/luainterface.h"
 #include "stdext/exception.h"
 #include "stdext/string.h"
 #include "ui/uihtmlbox.h"
-#include "ui/uihtmlnodeaccess.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 
@@ -125,7 +125,7 @@ void UIWidget::applyCssSize(bool isWidth, std::string_view text)
     const SizeText size = readSize(text);
     setCssSize(isWidth, size.unit, size.number);
     if (m_htmlNode)
-        htmlNodeAccess().setDeclaredStyle(*m_htmlNode, isWidth ? "width" : "height", size.normalised);
+        m_htmlNode->getStyles()["styles"][isWidth ? "width" : "height"] = StyleEntry{size.normalised, {}, false};
 }
 
 void UIWidget::setLineHeight(std::string_view text)

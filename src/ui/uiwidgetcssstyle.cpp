@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "dom/htmlnode.h"
 #include "kzml/kzmlexception.h"
 #include "kzml/kzmlnode.h"
 #include "stdext/string.h"
 #include "ui/uihtmlbox.h"
-#include "ui/uihtmlnodeaccess.h"
 #include "ui/uistylekeyregistrations.h"
 #include "ui/uistylekeys.h"
 #include "ui/uiwidget.h"
@@ -223,7 +223,7 @@ void uistylekeys::registerCssStyleKeys(UIStyleKeyRegistry& registry)
     add("inherit-text", [](UIWidget& w, Node n) {
         if (!w.isOnHtml() || !n->value<bool>())
             return;
-        w.setText(htmlNodeAccess().textContent(*w.getHtmlNode()));
+        w.setText(w.getHtmlNode()->textContent());
         w.destroyChildren();
     });
     add("width", [](UIWidget& w, Node n) { w.applyCssSize(true, n->value()); });

@@ -1,46 +1,26 @@
-// Fragments of HTML added under a widget of a document, and queries of the
-// widget's node.
+// Queries of a document widget's node (fragments are built by g_html).
 
+#include "dom/htmlnode.h"
 #include "ui/uiconstants.h"
-#include "ui/uihtmldocumentaccess.h"
 #include "ui/uiwidget.h"
-
-UIWidgetPtr UIWidget::append(const std::string& html)
-{
-    if (!m_htmlNode)
-        return nullptr;
-    return htmlDocumentAccess().createWidgetFromHTML(html, static_self_cast(), m_htmlDocumentId);
-}
-
-UIWidgetPtr UIWidget::insert(int32_t index, const std::string& html)
-{
-    if (!m_htmlNode)
-        return nullptr;
-    m_insertIndex = index;
-    const UIWidgetPtr widget = append(html);
-    // A fragment that built nothing leaves no position for a later child.
-    m_insertIndex = -1;
-    return widget;
-}
-
-UIWidgetPtr UIWidget::html(const std::string& html)
-{
-    destroyChildren();
-    return append(html);
-}
 
 UIWidgetPtr UIWidget::querySelector(const std::string& selectors)
 {
     if (!m_htmlNode)
         return nullptr;
-    return htmlDocumentAccess().querySelector(*m_htmlNode, selectors);
+    const HtmlNodePtr found = m_htmlNode->querySelector(selectors);
+    return found ? found->getWidget() : nullptr;
 }
 
 UIWidgetList UIWidget::querySelectorAll(const std::string& selectors)
 {
     if (!m_htmlNode)
         return {};
-    return htmlDocumentAccess().querySelectorAll(*m_htmlNode, selectors);
+    UIWidgetList widgets;
+    for (const HtmlNodePtr& found : m_htmlNode->querySelectorAll(selectors))
+        if (found->getWidget())
+            widgets.push_back(found->getWidget());
+    return widgets;
 }
 
 int UIWidget::remove(const std::string& selectors)

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "dom/htmlnode.h"
 #include "graphics/bitmapfont.h"
-#include "ui/uihtmlnodeaccess.h"
 #include "ui/uiwidget.h"
 
 // The text of widgets built from HTML: the CSS "white-space",
@@ -26,18 +26,17 @@ void dropLeadingLineBreak(std::string& text)
 
 void UIWidget::applyWhiteSpace()
 {
-    const HtmlNodeAccess& access = htmlNodeAccess();
-    std::string whiteSpace = access.getStyle(*m_htmlNode, "white-space");
+    std::string whiteSpace = m_htmlNode->getStyle("white-space");
     if (whiteSpace.empty())
         whiteSpace = "normal";
 
     UIWidget* target = this;
     const UIWidgetPtr parent = getParent();
-    if (parent && access.isTextNode(*m_htmlNode))
+    if (parent && m_htmlNode->getType() == HtmlNodeType::Text)
         target = parent.get();
-    if (access.getStyle(*m_htmlNode, "overflow-wrap").empty())
+    if (m_htmlNode->getStyle("overflow-wrap").empty())
         target->m_textWrapOptions.overflowWrap = TextWrapOptions::OverflowWrapNormal;
-    if (access.getStyle(*m_htmlNode, "word-break").empty())
+    if (m_htmlNode->getStyle("word-break").empty())
         target->m_textWrapOptions.wordBreak = TextWrapOptions::WordBreakNormal;
 
     setProp(PropTextHorizontalAutoResize | PropTextVerticalAutoResize, false);
@@ -72,7 +71,7 @@ void UIWidget::updateHtmlTextSize()
 
 const TextWrapOptions& UIWidget::getTextWrapOptions() const
 {
-    if (m_htmlNode && htmlNodeAccess().isTextNode(*m_htmlNode)) {
+    if (m_htmlNode && m_htmlNode->getType() == HtmlNodeType::Text) {
         if (const UIWidgetPtr parent = getParent())
             return parent->m_textWrapOptions;
     }

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "dom/htmlnode.h"
 #include "events/eventdispatcher.h"
-#include "html/htmlnode.h"
-#include "ui/mouseevents.h"
 #include "platform/platformwindow.h"
+#include "ui/mouseevents.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "htmllayouttesting.h"
-#include "htmltesting.h"
 #include "common/tempdir.h"
+#include "dom/htmltesting.h"
 #include "graphics/fontfixtures.h"
 #include "graphics/fontmanager.h"
 #include "graphics/texturemanager.h"
@@ -27,7 +27,6 @@ protected:
     static void SetUpTestSuite()
     {
         g_dispatcher.init();
-        installHtmlLayoutAccess();
     }
     void TearDown() override { htmllayouttest::flush(); }
 };

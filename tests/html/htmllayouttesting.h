@@ -11,11 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "dom/cssparser.h"
+#include "dom/htmlnode.h"
+#include "dom/htmlparser.h"
 #include "events/eventdispatcher.h"
-#include "html/cssparser.h"
-#include "html/htmllayoutaccess.h"
-#include "html/htmlnode.h"
-#include "html/htmlparser.h"
 #include "kzml/kzmlnode.h"
 #include "stdext/string.h"
 #include "ui/uihtmlupdates.h"
@@ -106,7 +105,6 @@ inline void flush()
 // layer builds it, before its first layout.
 inline Document buildWithoutLayout(std::string_view html, Size bodySize = Size(800, 600))
 {
-    installHtmlLayoutAccess();
     Document document;
     document.root = html::parse(html);
     document.body = std::make_shared<UIWidget>();

@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "html/cssinline.h"
-#include "html/cssparser.h"
-#include "html/htmllayoutaccess.h"
+#include "dom/cssinline.h"
+#include "dom/cssparser.h"
+#include "dom/htmlnode.h"
+#include "dom/htmlparser.h"
+#include "dom/htmltesting.h"
 #include "html/htmlmanager.h"
-#include "html/htmlnode.h"
-#include "html/htmlparser.h"
-#include "htmltesting.h"
 #include "ui/uiwidget.h"
 
 // Style sheets applied to a document whose elements and texts below the
@@ -37,7 +36,6 @@ void giveWidgets(const HtmlNodePtr& node)
 
 Page styled(const std::string& html, const std::string& sheet)
 {
-    installHtmlLayoutAccess();
     Page page{html::parse(html)};
     giveWidgets(page.root->querySelector("html"));
     HtmlManager::applyStyleSheet(page.root, css::parse(sheet));

@@ -3,8 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "html/htmllayoutaccess.h"
-#include "html/htmlnode.h"
+#include "dom/htmlnode.h"
 #include "htmllayouttesting.h"
 #include "ui/uiwidget.h"
 
@@ -18,7 +17,6 @@ protected:
     static void SetUpTestSuite()
     {
         g_dispatcher.init();
-        installHtmlLayoutAccess();
     }
     void TearDown() override { htmllayouttest::flush(); }
 };

@@ -4,9 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "dom/htmlnode.h"
 #include "events/eventdispatcher.h"
-#include "html/htmllayoutaccess.h"
-#include "html/htmlnode.h"
 #include "ui/uihtmlupdates.h"
 #include "ui/uiwidget.h"
 
@@ -19,7 +18,6 @@ protected:
     static void SetUpTestSuite()
     {
         g_dispatcher.init();
-        installHtmlLayoutAccess();
     }
     void TearDown() override
     {

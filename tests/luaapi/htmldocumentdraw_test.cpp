@@ -9,7 +9,6 @@
 #include "graphics/fontfixtures.h"
 #include "graphics/fontmanager.h"
 #include "graphics/texturemanager.h"
-#include "html/htmllayoutaccess.h"
 #include "html/htmlmanager.h"
 #include "lua/luainterface.h"
 #include "luaapi/luaapi.h"
@@ -38,7 +37,6 @@ protected:
         g_lua.init();
         registerFrameworkLuaApi();
         g_lua.runBuffer("UIHTML = { create = function() return UIWidget.create() end }", "=test");
-        installHtmlLayoutAccess();
 
         fontfixtures::writeFonts(m_dir.path());
         write("modules/page/page.html",

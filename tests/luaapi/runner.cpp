@@ -25,7 +25,6 @@
 #include "core/logger.h"
 #include "events/eventdispatcher.h"
 #include "graphics/graphics.h"
-#include "html/htmllayoutaccess.h"
 #include "http/http.h"
 #include "lua/luaexception.h"
 #include "lua/luabinder.h"
@@ -243,8 +242,6 @@ int main(int argc, char** argv)
     registerHostFunctions();
     // The widget tree's root, for what scripts load into it.
     g_ui.init();
-    // Documents' widgets reach their nodes and g_html, as in the program.
-    installHtmlLayoutAccess();
     g_http.init();
 
     int passed = 0;

@@ -17,8 +17,8 @@
 #include "common/tempdir.h"
 #include "common/testca.h"
 #include "common/websockettestserver.h"
-#include "html/cssparser.h"
-#include "html/htmlparser.h"
+#include "dom/cssparser.h"
+#include "dom/htmlparser.h"
 
 // The bundled sample module "sample_web" as a user runs it: the client on a
 // copy of data/ whose settings name loopback servers the test starts.

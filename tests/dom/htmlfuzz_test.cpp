@@ -14,9 +14,9 @@
 #include <fmt/format.h>
 
 #include "common/fuzzing.h"
-#include "html/cssparser.h"
-#include "html/cssselector.h"
-#include "html/htmlparser.h"
+#include "dom/cssparser.h"
+#include "dom/cssselector.h"
+#include "dom/htmlparser.h"
 #include "htmltesting.h"
 
 namespace {

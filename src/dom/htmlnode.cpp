@@ -1,4 +1,4 @@
-#include "html/htmlnode.h"
+#include "dom/htmlnode.h"
 
 #include <algorithm>
 #include <unordered_set>

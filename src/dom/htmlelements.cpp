@@ -1,4 +1,4 @@
-#include "html/htmlelements.h"
+#include "dom/htmlelements.h"
 
 #include <algorithm>
 

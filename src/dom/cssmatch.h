@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "html/cssselector.h"
+#include "dom/cssselector.h"
 
 class HtmlNode;
 

@@ -1,9 +1,9 @@
-#include "html/cssselector.h"
+#include "dom/cssselector.h"
 
 #include <algorithm>
 
-#include "html/csstext.h"
-#include "html/htmlnode.h"
+#include "dom/csstext.h"
+#include "dom/htmlnode.h"
 
 namespace {
 

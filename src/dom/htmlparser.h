@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "html/htmlnode.h"
+#include "dom/htmlnode.h"
 
 namespace html {
 

@@ -1,7 +1,7 @@
 // Text extraction, serialisation and copying of node trees. Every walk uses
 // an explicit stack, so a deep tree never deepens the call stack.
 
-#include "html/htmlnode.h"
+#include "dom/htmlnode.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "html/htmlnode.h"
-#include "html/htmlparser.h"
+#include "dom/htmlnode.h"
+#include "dom/htmlparser.h"
 #include "htmltesting.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // One left-to-right scan with a stack of open elements: no recursion, so
 // any nesting depth parses in linear time.
 
-#include "html/htmlparser.h"
+#include "dom/htmlparser.h"
 
-#include "html/htmlelements.h"
+#include "dom/htmlelements.h"
 #include "stdext/string.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "html/htmlnode.h"
+#include "dom/htmlnode.h"
 
 namespace htmltest {
 

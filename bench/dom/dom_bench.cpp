@@ -12,10 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "html/cssmatch.h"
-#include "html/cssparser.h"
-#include "html/cssselector.h"
-#include "html/htmlparser.h"
+#include "dom/cssmatch.h"
+#include "dom/cssparser.h"
+#include "dom/cssselector.h"
+#include "dom/htmlparser.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "html/cssparser.h"
+#include "dom/cssparser.h"
 #include "htmltesting.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "html/htmlparser.h"
+#include "dom/htmlparser.h"
 #include "htmltesting.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Replacing a node's content or the node itself with parsed markup.
 
-#include "html/htmlelements.h"
-#include "html/htmlnode.h"
-#include "html/htmlparser.h"
+#include "dom/htmlelements.h"
+#include "dom/htmlnode.h"
+#include "dom/htmlparser.h"
 
 namespace {
 

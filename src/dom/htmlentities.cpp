@@ -1,6 +1,6 @@
-#include "html/htmlparser.h"
+#include "dom/htmlparser.h"
 
-#include "html/integertext.h"
+#include "dom/integertext.h"
 
 #include <algorithm>
 #include <cstdint>

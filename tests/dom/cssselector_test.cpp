@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "html/cssmatch.h"
-#include "html/cssselector.h"
-#include "html/htmlparser.h"
+#include "dom/cssmatch.h"
+#include "dom/cssselector.h"
+#include "dom/htmlparser.h"
 #include "htmltesting.h"
 
 namespace {

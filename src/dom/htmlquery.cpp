@@ -5,8 +5,8 @@
 
 #include <absl/container/flat_hash_set.h>
 
-#include "html/cssmatch.h"
-#include "html/htmlnode.h"
+#include "dom/cssmatch.h"
+#include "dom/htmlnode.h"
 
 namespace {
 

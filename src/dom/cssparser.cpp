@@ -1,9 +1,9 @@
-#include "html/cssparser.h"
+#include "dom/cssparser.h"
 
 #include <algorithm>
 
-#include "html/cssselector.h"
-#include "html/csstext.h"
+#include "dom/cssselector.h"
+#include "dom/csstext.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "html/cssmatch.h"
+#include "dom/cssmatch.h"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "html/csstext.h"
-#include "html/htmlnode.h"
-#include "html/integertext.h"
+#include "dom/csstext.h"
+#include "dom/htmlnode.h"
+#include "dom/integertext.h"
 
 thread_local const HtmlNode* css::scopeNode = nullptr;
 

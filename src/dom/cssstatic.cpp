@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 
-#include "html/cssparser.h"
-#include "html/cssselector.h"
-#include "html/csstext.h"
+#include "dom/cssparser.h"
+#include "dom/cssselector.h"
+#include "dom/csstext.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "html/integertext.h"
+#include "dom/integertext.h"
 
 #include "stdext/string.h"
 

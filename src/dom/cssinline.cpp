@@ -1,9 +1,9 @@
-#include "html/cssinline.h"
+#include "dom/cssinline.h"
 
 #include <vector>
 
-#include "html/cssparser.h"
-#include "html/csstext.h"
+#include "dom/cssparser.h"
+#include "dom/csstext.h"
 #include "stdext/string.h"
 
 namespace css {
