@@ -26,8 +26,10 @@ UIWidgetList UIWidget::querySelectorAll(const std::string& selectors)
 int UIWidget::remove(const std::string& selectors)
 {
     const UIWidgetList found = querySelectorAll(selectors);
+    // A match inside an earlier one went with it.
     for (const UIWidgetPtr& widget : found)
-        widget->destroy();
+        if (!widget->isDestroyed())
+            widget->destroy();
     return static_cast<int>(found.size());
 }
 
