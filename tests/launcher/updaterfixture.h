@@ -100,13 +100,4 @@ protected:
     std::vector<std::string> m_logs;
 };
 
-// Serves the files: the manifest lists them and their objects are there.
-inline void serveFiles(UpdateServer& server, const std::vector<FileSpec>& files, const std::string& extra = "",
-                       const std::string& launcher = "")
-{
-    for (const FileSpec& file : files)
-        server.addObject(file.content);
-    server.setManifest(manifestJson(files, extra, launcher));
-}
-
 } // namespace launchertest

@@ -124,6 +124,13 @@ void UpdateServer::serve(LoopbackConnection& connection)
     connection.send(found ? LoopbackServer::answer(body) : LoopbackServer::answer("no such thing", "404 Not Found"));
 }
 
+void serveFiles(UpdateServer& server, const std::vector<FileSpec>& files, const std::string& extra, const std::string& launcher)
+{
+    for (const FileSpec& file : files)
+        server.addObject(file.content);
+    server.setManifest(manifestJson(files, extra, launcher));
+}
+
 int deadPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -66,6 +66,9 @@ private:
     std::unique_ptr<LoopbackServer> m_server;
 };
 
+// Serves the files: the manifest lists them and their objects are there.
+void serveFiles(UpdateServer& server, const std::vector<FileSpec>& files, const std::string& extra = "", const std::string& launcher = "");
+
 // A port that nothing listens on.
 int deadPort();
 
