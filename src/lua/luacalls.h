@@ -112,6 +112,11 @@ auto LuaObject::callLuaField(const std::string& field, const Args&... args)
 {
     static_assert(!luainternal::is_text_view<R>, "results are popped: use std::string");
     if constexpr (std::is_void_v<R>) {
+        // A method a script added to a class may be one found missing.
+        if (m_eventsGeneration != g_lua.getClassTablesGeneration()) {
+            m_events.clear();
+            m_eventsGeneration = g_lua.getClassTablesGeneration();
+        }
         const auto it = m_events.find(field);
         if (it != m_events.end() && !it->second)
             return;

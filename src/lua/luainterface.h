@@ -264,6 +264,9 @@ public:
     int getCppCallbackDepth() const { return m_cppCallbackDepth; }
     int getTotalObjRefs() const { return m_totalObjRefs; }
     int getTotalFuncRefs() const { return m_totalFuncRefs; }
+    // Changes whenever a script adds a key to a class table, so that what
+    // objects remember of their class's missing methods can be dropped.
+    uint32_t getClassTablesGeneration() const { return m_classTablesGeneration; }
 
 private:
     void createLuaState();
@@ -294,6 +297,8 @@ private:
     static int luaObjectSetEvent(LuaInterface* lua);
     static int luaObjectEqualEvent(LuaInterface* lua);
     static int luaObjectCollectEvent(lua_State* L);
+    // A class table's "__newindex": stores the key and counts the change.
+    static int luaClassNewKeyEvent(lua_State* L);
 
     friend class LuaStateScope;
 
@@ -318,6 +323,7 @@ private:
     int m_totalFuncRefs{0};
     int m_globalEnv{-1};
     uint32_t m_stateId{0};
+    uint32_t m_classTablesGeneration{0};
     uint16_t m_ownerThread{0xFFFF};
     bool m_collecting{false};
     bool m_closing{false};

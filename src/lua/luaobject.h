@@ -60,6 +60,8 @@ private:
     // state is never released into a later one.
     uint32_t m_fieldsTableState{0};
     // Whether a Lua field of a name exists, as far as result-less calls
-    // have seen it.
+    // have seen it since the class tables were last changed (the
+    // interface's getClassTablesGeneration()).
     std::unordered_map<std::string, bool> m_events;
+    uint32_t m_eventsGeneration{0};
 };

@@ -116,10 +116,15 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     const void* address = lua_topointer(L, -1);
     m_objectMetatables.insert(std::lower_bound(m_objectMetatables.begin(), m_objectMetatables.end(), address), address);
 
+    // A class table's metatable gives its base's methods and counts the
+    // methods scripts add (see LuaObject::callLuaField). The root stays a
+    // plain table.
     if (!className.empty() && className != "LuaObject") {
         newTable();
         getGlobal(baseClass);
         setField("__index");
+        pushCFunction(&LuaInterface::luaClassNewKeyEvent);
+        setField("__newindex");
         setMetatable(-4);
         newTable();
         getGlobal(concat(baseClass, "_fieldmethods"));
@@ -448,6 +453,15 @@ int LuaInterface::luaObjectEqualEvent(LuaInterface* lua)
     LuaObjectPtr* b = lua->objectSlot(2);
     lua->pushBoolean(a && b && a->get() == b->get());
     return 1;
+}
+
+int LuaInterface::luaClassNewKeyEvent(lua_State* L)
+{
+    // table, key, value
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    ++g_lua.m_classTablesGeneration;
+    return 0;
 }
 
 int LuaInterface::luaObjectCollectEvent(lua_State* L)

@@ -187,6 +187,34 @@ TEST_F(LuaCallsTest, ResultlessCallsSkipFieldsFoundMissing)
     EXPECT_EQ(eval<int>("count"), 2);
 }
 
+TEST_F(LuaCallsTest, ResultlessCallsSeeClassMethodsDefinedAfterAMiss)
+{
+    auto base = std::make_shared<TestBase>();
+    auto derived = std::make_shared<TestDerived>();
+    run("count = 0");
+
+    // Each object misses first; a method then defined on its class, or on
+    // a class it derives from, is called from the next call on.
+    base->callLuaField("onHover");
+    derived->callLuaField("onHover");
+    derived->callLuaField("refresh");
+    run("function TestBase:onHover() count = count + 1 end");
+    base->callLuaField("onHover");
+    derived->callLuaField("onHover");
+    EXPECT_EQ(eval<int>("count"), 2);
+    run("function TestDerived:refresh() count = count + 10 end");
+    derived->callLuaField("refresh");
+    EXPECT_EQ(eval<int>("count"), 12);
+
+    // A method removed again is a miss again, and so is a later definition seen.
+    run("TestBase.onHover = nil");
+    base->callLuaField("onHover");
+    run("TestBase.onHover = function() count = count + 100 end");
+    base->callLuaField("onHover");
+    EXPECT_EQ(eval<int>("count"), 112);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaCallsTest, CallsDuringConstructionAreRefusedAndRecorded)
 {
     LogCapture log;
