@@ -70,7 +70,7 @@ void runFrames(benchmark::State& state, DrawQuad drawQuad)
     for (auto _ : state) {
         g_clock.update();
         scene.target.bind();
-        g_painter->resetState();
+        g_painter.resetState();
         g_glCalls.reset();
         for (int i = 0; i < Quads; ++i)
             drawQuad(scene, i);
@@ -86,9 +86,9 @@ void runFrames(benchmark::State& state, DrawQuad drawQuad)
 void BM_SameStateFrame(benchmark::State& state)
 {
     runFrames(state, [](Scene& scene, int i) {
-        g_painter->setTexture(scene.first);
-        g_painter->setColor(Color::white);
-        g_painter->drawCoords(scene.quads[i]);
+        g_painter.setTexture(scene.first);
+        g_painter.setColor(Color::white);
+        g_painter.drawCoords(scene.quads[i]);
     });
 }
 BENCHMARK(BM_SameStateFrame)->Unit(benchmark::kMicrosecond);
@@ -96,9 +96,9 @@ BENCHMARK(BM_SameStateFrame)->Unit(benchmark::kMicrosecond);
 void BM_DistinctStateFrame(benchmark::State& state)
 {
     runFrames(state, [](Scene& scene, int i) {
-        g_painter->setTexture(i % 2 ? scene.second : scene.first);
-        g_painter->setColor(Color(255, 255, static_cast<uint8_t>(i), 255));
-        g_painter->drawCoords(scene.quads[i]);
+        g_painter.setTexture(i % 2 ? scene.second : scene.first);
+        g_painter.setColor(Color(255, 255, static_cast<uint8_t>(i), 255));
+        g_painter.drawCoords(scene.quads[i]);
     });
 }
 BENCHMARK(BM_DistinctStateFrame)->Unit(benchmark::kMicrosecond);
@@ -107,11 +107,11 @@ BENCHMARK(BM_DistinctStateFrame)->Unit(benchmark::kMicrosecond);
 void BM_SameStateFrameUnshadowed(benchmark::State& state)
 {
     runFrames(state, [](Scene& scene, int i) {
-        PainterShaderProgram& program = *g_painter->getTexturedProgram();
+        PainterShaderProgram& program = *g_painter.getTexturedProgram();
         glUseProgram(program.getProgramId());
         glBindTexture(GL_TEXTURE_2D, scene.first->getId());
-        program.setUniformValue(PainterShaderProgram::TransformMatrixUniform, g_painter->getTransformMatrix());
-        program.setUniformValue(PainterShaderProgram::ProjectionMatrixUniform, g_painter->getProjectionMatrix());
+        program.setUniformValue(PainterShaderProgram::TransformMatrixUniform, g_painter.getTransformMatrix());
+        program.setUniformValue(PainterShaderProgram::ProjectionMatrixUniform, g_painter.getProjectionMatrix());
         program.setUniformValue(PainterShaderProgram::TextureMatrixUniform,
                                 *g_textures.getMatrix(scene.first->getTransformMatrixId()));
         program.setUniformValue(PainterShaderProgram::ColorUniform, Color::white);

@@ -327,7 +327,7 @@ void DrawPool::setShaderProgram(const PainterShaderProgramPtr& program, bool onl
                                 const std::function<void()>& action)
 {
     PoolState& state = getCurrentState();
-    const PainterShaderProgram* masked = g_painter ? g_painter->getMaskedColorProgram().get() : nullptr;
+    const PainterShaderProgram* masked = g_painter.getMaskedColorProgram().get();
     // The masked colour stays until it is reset.
     if (state.shaderProgram && state.shaderProgram == masked)
         return;
@@ -609,26 +609,26 @@ void DrawPool::drawObject(const DrawObject& object)
     if (!object.coords)
         return;
     object.state.execute(this);
-    g_painter->drawCoords(*object.coords, Painter::Triangles);
+    g_painter.drawCoords(*object.coords, Painter::Triangles);
 }
 
 void PoolState::execute(DrawPool* pool) const
 {
-    g_painter->setColor(color);
-    g_painter->setOpacity(opacity);
-    g_painter->setCompositionMode(compositionMode);
-    g_painter->setBlendEquation(blendEquation);
-    g_painter->setClipRect(clipRect);
-    g_painter->setShaderProgram(shaderProgram);
-    g_painter->setTransformMatrix(transformMatrix);
+    g_painter.setColor(color);
+    g_painter.setOpacity(opacity);
+    g_painter.setCompositionMode(compositionMode);
+    g_painter.setBlendEquation(blendEquation);
+    g_painter.setClipRect(clipRect);
+    g_painter.setShaderProgram(shaderProgram);
+    g_painter.setTransformMatrix(transformMatrix);
     if (action)
         action();
     if (texture) {
-        g_painter->setTexture(texture.get());
+        g_painter.setTexture(texture.get());
         TextureAtlas* atlas = pool ? pool->getAtlas().get() : nullptr;
         if (atlas && texture->canCacheInAtlas() && texture->getId() != 0 && !atlas->findRegion(texture->getId()))
             atlas->addTexture(*texture);
     } else {
-        g_painter->setTexture(textureId, textureMatrixId);
+        g_painter.setTexture(textureId, textureMatrixId);
     }
 }

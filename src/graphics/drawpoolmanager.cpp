@@ -186,17 +186,17 @@ void DrawPoolManager::repaint(DrawPoolType type)
 void DrawPoolManager::draw()
 {
     // Nothing to draw with before the graphics are set up.
-    if (!g_painter)
+    if (!g_painter.isInitialized())
         return;
     const Size viewport = g_graphics.getViewportSize();
     if (viewport != m_size) {
         m_size = viewport;
         m_projectionMatrix = Painter::calculateProjectionMatrix(viewport);
-        g_painter->setResolution(viewport, m_projectionMatrix);
+        g_painter.setResolution(viewport, m_projectionMatrix);
     }
     // Blended layers would pile up on the last frame's pixels.
-    g_painter->resetClipRect();
-    g_painter->clear(Color::black);
+    g_painter.resetClipRect();
+    g_painter.clear(Color::black);
     for (size_t i = 0; i < PoolCount; ++i)
         drawPool(static_cast<DrawPoolType>(i));
 }
@@ -209,7 +209,7 @@ void DrawPoolManager::drawPool(DrawPoolType type)
     pool->replay();
     if (!pool->hasFrameBuffer())
         return;
-    g_painter->resetState();
+    g_painter.resetState();
     if (pool->m_beforeDraw)
         pool->m_beforeDraw();
     pool->getFrameBuffer()->draw();

@@ -81,26 +81,26 @@ void FrameBuffer::bind()
 {
     internalBind();
     if (m_resetPainterOnBind)
-        g_painter->resetState();
-    m_oldResolution = g_painter->getResolution();
-    m_oldProjectionMatrix = g_painter->getProjectionMatrix();
-    g_painter->setResolution(getSize(), m_projectionMatrix);
-    g_painter->setAlphaWriting(m_alphaWriting);
+        g_painter.resetState();
+    m_oldResolution = g_painter.getResolution();
+    m_oldProjectionMatrix = g_painter.getProjectionMatrix();
+    g_painter.setResolution(getSize(), m_projectionMatrix);
+    g_painter.setAlphaWriting(m_alphaWriting);
     if (!m_clearOnBind)
         return;
     if (m_color == Color::alpha) {
-        g_painter->clear(Color::alpha);
+        g_painter.clear(Color::alpha);
     } else {
-        g_painter->setTexture(0, 0);
-        g_painter->setColor(m_color);
-        g_painter->drawCoords(m_fillQuad, Painter::TriangleStrip);
+        g_painter.setTexture(0, 0);
+        g_painter.setColor(m_color);
+        g_painter.drawCoords(m_fillQuad, Painter::TriangleStrip);
     }
 }
 
 void FrameBuffer::release()
 {
     internalRelease();
-    g_painter->setResolution(m_oldResolution, m_oldProjectionMatrix);
+    g_painter.setResolution(m_oldResolution, m_oldProjectionMatrix);
 }
 
 void FrameBuffer::prepare(const Rect& dest, const Rect& src, const Color& color, uint8_t flipMode)
@@ -134,10 +134,10 @@ void FrameBuffer::draw()
         return;
     if (m_disableBlend)
         glDisable(GL_BLEND);
-    g_painter->setCompositionMode(m_compositionMode);
-    g_painter->setTexture(m_texture);
-    g_painter->drawCoords(m_screenQuad, Painter::TriangleStrip);
-    g_painter->resetCompositionMode();
+    g_painter.setCompositionMode(m_compositionMode);
+    g_painter.setTexture(m_texture);
+    g_painter.drawCoords(m_screenQuad, Painter::TriangleStrip);
+    g_painter.resetCompositionMode();
     if (m_disableBlend)
         glEnable(GL_BLEND);
 }

@@ -71,8 +71,7 @@ void Graphics::init()
     glGetIntegerv(GL_ALPHA_BITS, &m_alphaBits);
 
     m_initialized.store(true, std::memory_order_release);
-    // A painter of an earlier init belongs to a context that may be gone.
-    g_painter = std::make_unique<Painter>();
+    g_painter.init();
     g_textures.init();
     TTFLoader::init();
     installWindowIconLoader();
@@ -81,7 +80,7 @@ void Graphics::init()
 
 void Graphics::terminate()
 {
-    g_painter.reset();
+    g_painter.terminate();
     g_fonts.terminate();
     g_textures.terminate();
     m_initialized.store(false, std::memory_order_release);

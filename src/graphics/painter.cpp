@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "core/global.h"
 #include "graphics/coordsbuffer.h"
 #include "graphics/glcallcounter.h"
 #include "graphics/graphics.h"
@@ -10,10 +11,11 @@
 #include "graphics/texturebinding.h"
 #include "graphics/texturematrices.h"
 
-std::unique_ptr<Painter> g_painter;
 const Matrix3 IdentityMatrix;
 
 namespace {
+
+constinit Global<Painter> s_painter;
 
 std::string join(std::string_view main, std::string_view second)
 {
@@ -22,9 +24,13 @@ std::string join(std::string_view main, std::string_view second)
 
 } // namespace
 
-Painter::Painter()
+constinit Painter& g_painter = s_painter.object;
+
+void Painter::init()
 {
     using namespace shadersources;
+    // A painter of an earlier init belongs to a context that may be gone.
+    *this = Painter();
     setResolution(g_graphics.getViewportSize(), IdentityMatrix);
     m_texturedProgram = PainterShaderProgram::createFromSources(join(TexcoordMainVertex, PositionVertex),
                                                                 join(OpacityMainFragment, TexturedPixelFragment));
@@ -37,6 +43,11 @@ Painter::Painter()
     refreshState();
     glEnableVertexAttribArray(PainterShaderProgram::VertexAttr);
     glEnableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
+}
+
+void Painter::terminate()
+{
+    *this = Painter();
 }
 
 Matrix3 Painter::calculateProjectionMatrix(const Size& size)

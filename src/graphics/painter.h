@@ -35,8 +35,13 @@ public:
     };
     static constexpr uint32_t BlendEquationAdd = 0x8006;
 
-    // Needs the GL context and its entry points.
-    Painter();
+    // Needs the GL context and its entry points: builds the four programs
+    // and applies the state of a new painter. Graphics::init calls it.
+    void init();
+    // Drops the programs and the state; Graphics::terminate calls it.
+    void terminate();
+    // Between init and terminate.
+    bool isInitialized() const { return m_texturedProgram != nullptr; }
 
     void setResolution(const Size& resolution, const Matrix3& projectionMatrix);
     static Matrix3 calculateProjectionMatrix(const Size& size);
@@ -120,8 +125,8 @@ private:
     PainterShaderProgramPtr m_plainProgram;
 };
 
-// Made by Graphics::init, gone with Graphics::terminate.
-extern std::unique_ptr<Painter> g_painter;
+// Ready between Graphics::init and Graphics::terminate.
+extern Painter& g_painter;
 
 // The one identity every comparison with the identity uses.
 extern const Matrix3 IdentityMatrix;

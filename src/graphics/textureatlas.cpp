@@ -29,8 +29,8 @@ void drawCopy(const AtlasRegion& region, const Rect& dest, const Rect& src)
 {
     CoordsBuffer coords;
     coords.addRect(dest, src);
-    g_painter->setTexture(region.textureId, region.transformMatrixId);
-    g_painter->drawCoords(coords, Painter::TriangleStrip);
+    g_painter.setTexture(region.textureId, region.transformMatrixId);
+    g_painter.drawCoords(coords, Painter::TriangleStrip);
 }
 
 } // namespace
@@ -146,14 +146,14 @@ void TextureAtlas::flushLayer(Layer& layer, int pad)
     if (layer.waiting.empty())
         return;
     layer.frameBuffer->bind();
-    g_painter->resetState();
-    g_painter->setAlphaWriting(true);
+    g_painter.resetState();
+    g_painter.setAlphaWriting(true);
     glDisable(GL_BLEND);
     for (AtlasRegion* region : layer.waiting) {
         const int w = region->width;
         const int h = region->height;
         const Rect padded(region->x - pad, region->y - pad, w + 2 * pad, h + 2 * pad);
-        g_painter->clearRect(Color::alpha, padded);
+        g_painter.clearRect(Color::alpha, padded);
         // The edge pixels stretch into the border under the texture's own wrap.
         if (pad > 0)
             drawCopy(*region, padded, Rect::fromEdges(-pad, -pad, w - 1 + pad, h - 1 + pad));

@@ -353,8 +353,8 @@ void UIGraph::drawLines() const
                 vertices[2 * i] = static_cast<float>(points[i].x);
                 vertices[2 * i + 1] = static_cast<float>(points[i].y);
             }
-            g_painter->setColor(color);
-            g_painter->drawLine(vertices.data(), static_cast<int>(points.size()), width);
+            g_painter.setColor(color);
+            g_painter.drawLine(vertices.data(), static_cast<int>(points.size()), width);
         });
     }
 }
@@ -375,8 +375,8 @@ void UIGraph::drawInfo()
         g_drawPool.addAction([line = std::array{graph.infoLine[0], graph.infoLine[1]}, color = graph.infoLineColor] {
             const float vertices[] = {static_cast<float>(line[0].x), static_cast<float>(line[0].y),
                                       static_cast<float>(line[1].x), static_cast<float>(line[1].y)};
-            g_painter->setColor(color);
-            g_painter->drawLine(vertices, 2, 1);
+            g_painter.setColor(color);
+            g_painter.drawLine(vertices, 2, 1);
         });
     }
     if (changed)

@@ -192,9 +192,9 @@ TEST_F(DrawPoolTest, StateOperations)
         EXPECT_EQ(map->getCurrentState().transformMatrix, Matrix3(2, 0, 0, 0, 2, 0, 0, 0, 1));
 
         // The masked colour stays until it is reset.
-        g_drawPool.setShaderProgram(g_painter->getMaskedColorProgram());
-        g_drawPool.setShaderProgram(g_painter->getTexturedProgram());
-        EXPECT_EQ(map->getShaderProgram(), g_painter->getMaskedColorProgram().get());
+        g_drawPool.setShaderProgram(g_painter.getMaskedColorProgram());
+        g_drawPool.setShaderProgram(g_painter.getTexturedProgram());
+        EXPECT_EQ(map->getShaderProgram(), g_painter.getMaskedColorProgram().get());
 
         // Actions of the map land in draw order 2 whatever the order.
         g_drawPool.setDrawOrder(4);
@@ -262,7 +262,7 @@ TEST_F(DrawPoolTest, UnchangedFrameBufferPoolsAreDroppedUntilTheirRefreshDelay)
     // With a shader used in the recording, 50 ms are enough.
     g_drawPool.drawPool(DrawPoolType::FOREGROUND);
     record(DrawPoolType::FOREGROUND, [&] {
-        g_drawPool.setShaderProgram(g_painter->getTexturedProgram(), true);
+        g_drawPool.setShaderProgram(g_painter.getTexturedProgram(), true);
         content();
     });
     g_drawPool.drawPool(DrawPoolType::FOREGROUND);

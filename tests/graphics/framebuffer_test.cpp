@@ -36,9 +36,9 @@ FrameBufferPtr markedBuffer(const Size& size)
     buffer->bind();
     const int w = size.width();
     const int h = size.height();
-    g_painter->clearRect(Color::red, Rect(0, 0, w, h / 2));
-    g_painter->clearRect(Color::blue, Rect(0, h / 2, w, h - h / 2));
-    g_painter->clearRect(Color::green, Rect(0, 0, w / 4, h));
+    g_painter.clearRect(Color::red, Rect(0, 0, w, h / 2));
+    g_painter.clearRect(Color::blue, Rect(0, h / 2, w, h - h / 2));
+    g_painter.clearRect(Color::green, Rect(0, 0, w / 4, h));
     buffer->release();
     return buffer;
 }
@@ -49,12 +49,12 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        g_painter->resetState();
-        m_window = g_painter->getResolution();
+        g_painter.resetState();
+        m_window = g_painter.getResolution();
     }
     void TearDown() override
     {
-        g_painter->resetState();
+        g_painter.resetState();
         ShaderProgram::release();
     }
 
@@ -91,20 +91,20 @@ TEST_F(FrameBufferTest, BindingFillsWithTheBackgroundAndNestedBindingsRestoreThe
     outer->prepare(Rect(), Rect(), Color(0, 128, 255, 255));
     outer->bind();
     EXPECT_EQ(GLuint(boundFramebuffer()), outer->getId());
-    EXPECT_EQ(g_painter->getResolution(), Size(20, 10));
+    EXPECT_EQ(g_painter.getResolution(), Size(20, 10));
     EXPECT_TRUE(rgbaNear(pixelAt(Point(19, 9), 10), {0, 128, 255, 255}));
 
     inner->bind();
     EXPECT_EQ(GLuint(boundFramebuffer()), inner->getId());
-    EXPECT_EQ(g_painter->getResolution(), Size(6, 4));
+    EXPECT_EQ(g_painter.getResolution(), Size(6, 4));
     EXPECT_TRUE(rgbaNear(pixelAt(Point(0, 0), 4), {0, 0, 0, 0}));
     inner->release();
     EXPECT_EQ(GLuint(boundFramebuffer()), outer->getId());
-    EXPECT_EQ(g_painter->getResolution(), Size(20, 10));
+    EXPECT_EQ(g_painter.getResolution(), Size(20, 10));
     outer->release();
     EXPECT_EQ(boundFramebuffer(), 0);
-    EXPECT_EQ(g_painter->getResolution(), m_window);
-    EXPECT_EQ(g_painter->getProjectionMatrix(), Painter::calculateProjectionMatrix(m_window));
+    EXPECT_EQ(g_painter.getResolution(), m_window);
+    EXPECT_EQ(g_painter.getProjectionMatrix(), Painter::calculateProjectionMatrix(m_window));
 }
 
 struct FlipCase
@@ -156,7 +156,7 @@ TEST_F(FrameBufferTest, AnUnchangedBufferDrawnTwiceRebuildsNothing)
     marked->prepare(Rect(), Rect(), Color::alpha);
     marked->draw();
     EXPECT_TRUE(rgbaNear(pixelAt(Point(7, 7), 8), {0, 0, 255, 255}));
-    g_painter->clear(Color::alpha);
+    g_painter.clear(Color::alpha);
     marked->draw();
     EXPECT_TRUE(rgbaNear(pixelAt(Point(7, 0), 8), {255, 0, 0, 255}));
     screen.release();
@@ -187,10 +187,10 @@ TEST_F(ScreenshotTest, AMapScreenshotLeavesOutItsBordersAndIsOpaque)
     const FrameBufferPtr buffer = std::make_shared<FrameBuffer>();
     buffer->resize(Size(48, 36));
     buffer->bind();
-    g_painter->clearRect(Color(10, 20, 30, 0), Rect(0, 0, 48, 36));
+    g_painter.clearRect(Color(10, 20, 30, 0), Rect(0, 0, 48, 36));
     // Transparent in the buffer; the saved image is opaque.
-    g_painter->clearRect(Color(255, 0, 0, 0), Rect::fromEdges(4, 4, 39, 27));
-    g_painter->clearRect(Color::blue, Rect::fromEdges(4, 27, 39, 27));
+    g_painter.clearRect(Color(255, 0, 0, 0), Rect::fromEdges(4, 4, 39, 27));
+    g_painter.clearRect(Color::blue, Rect::fromEdges(4, 27, 39, 27));
     buffer->release();
 
     std::thread([&] { buffer->doScreenshot("/map.png", 12, 12); }).join();

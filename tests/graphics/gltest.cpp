@@ -94,8 +94,8 @@ std::vector<uint8_t> GLTest::drawAndRead(Texture& texture, const Point& at)
     std::vector<uint8_t> rows;
     for (int y = h - 1; y >= 0; --y)
         rows.insert(rows.end(), bottomUp.begin() + y * w * 4, bottomUp.begin() + (y + 1) * w * 4);
-    g_painter->forgetBoundTexture();
-    g_painter->refreshState();
+    g_painter.forgetBoundTexture();
+    g_painter.refreshState();
     return rows;
 }
 

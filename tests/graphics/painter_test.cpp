@@ -57,18 +57,18 @@ protected:
         m_target = std::make_shared<FrameBuffer>();
         m_target->resize(Size(Side, Side));
         m_target->bind();
-        g_painter->resetState();
-        g_painter->setAlphaWriting(true);
+        g_painter.resetState();
+        g_painter.setAlphaWriting(true);
     }
     void TearDown() override
     {
-        g_painter->resetState();
+        g_painter.resetState();
         m_target->release();
         ShaderProgram::release();
     }
 
     static Rgba at(int x, int y) { return pixelAt(Point(x, y), Side); }
-    void fill(const Color& color) { g_painter->clear(color); }
+    void fill(const Color& color) { g_painter.clear(color); }
 
     FrameBufferPtr m_target;
 };
@@ -95,10 +95,10 @@ std::string caseName(const ::testing::TestParamInfo<PixelCase>& info)
 void drawSolid(const Color& color, CompositionMode mode = CompositionMode::Normal,
                uint32_t equation = Painter::BlendEquationAdd)
 {
-    g_painter->setCompositionMode(mode);
-    g_painter->setBlendEquation(equation);
-    g_painter->setColor(color);
-    g_painter->drawCoords(solidRect(Rect(0, 0, Side, Side)));
+    g_painter.setCompositionMode(mode);
+    g_painter.setBlendEquation(equation);
+    g_painter.setColor(color);
+    g_painter.drawCoords(solidRect(Rect(0, 0, Side, Side)));
 }
 
 const Color HalfOrange(255, 128, 0, 128);
@@ -108,15 +108,15 @@ const PixelCase PixelCases[] = {
     {"Colour", Color::black, [] { drawSolid(Color(51, 102, 153, 255)); }, {{{5, 5}, {51, 102, 153, 255}}}},
     {"Opacity", Color::black,
      [] {
-         g_painter->setOpacity(0.5f);
+         g_painter.setOpacity(0.5f);
          drawSolid(Color(0, 255, 0, 255));
      },
      {{{5, 5}, {0, 128, 0, 255}}}},
     {"Texture", Color::black,
      [] {
          const TexturePtr texture = quadrantTexture();
-         g_painter->setTexture(texture);
-         g_painter->drawCoords(texturedRect(Rect(8, 8, 32, 32), Rect(0, 0, 2, 2)));
+         g_painter.setTexture(texture);
+         g_painter.drawCoords(texturedRect(Rect(8, 8, 32, 32), Rect(0, 0, 2, 2)));
      },
      {{{10, 10}, {255, 0, 0, 255}},
       {{38, 10}, {0, 255, 0, 255}},
@@ -126,18 +126,18 @@ const PixelCase PixelCases[] = {
     {"TintedTexture", Color::black,
      [] {
          const TexturePtr texture = quadrantTexture();
-         g_painter->setTexture(texture);
-         g_painter->setColor(Color(255, 255, 255, 128));
-         g_painter->drawCoords(texturedRect(Rect(0, 0, Side, Side), Rect(0, 0, 2, 2)));
+         g_painter.setTexture(texture);
+         g_painter.setColor(Color(255, 255, 255, 128));
+         g_painter.drawCoords(texturedRect(Rect(0, 0, Side, Side), Rect(0, 0, 2, 2)));
      },
      {{{5, 5}, {128, 0, 0, 255}}}},
     {"MaskedColourProgram", Color::black,
      [] {
          const TexturePtr texture = halfTransparentTexture();
-         g_painter->setTexture(texture);
-         g_painter->setShaderProgram(g_painter->getMaskedColorProgram());
-         g_painter->setColor(Color(0, 0, 255, 255));
-         g_painter->drawCoords(texturedRect(Rect(0, 0, Side, Side), Rect(0, 0, 2, 2)));
+         g_painter.setTexture(texture);
+         g_painter.setShaderProgram(g_painter.getMaskedColorProgram());
+         g_painter.setColor(Color(0, 0, 255, 255));
+         g_painter.drawCoords(texturedRect(Rect(0, 0, Side, Side), Rect(0, 0, 2, 2)));
      },
      {{{5, 5}, {0, 0, 255, 255}}, {{50, 5}, {0, 0, 0, 255}}}},
     // Composition modes: a source over a background, by their blend functions.
@@ -167,7 +167,7 @@ const PixelCase PixelCases[] = {
      {{{5, 5}, {255, 128, 128, 255}}}},
     {"ClipRectangle", Color::black,
      [] {
-         g_painter->setClipRect(Rect::fromEdges(10, 20, 29, 39));
+         g_painter.setClipRect(Rect::fromEdges(10, 20, 29, 39));
          drawSolid(Color::white);
      },
      {{{10, 20}, {255, 255, 255, 255}},
@@ -201,10 +201,10 @@ TEST_F(PainterTest, AFrameOfManySameStateQuadsBindsAndUploadsNothingAgain)
         g_glCalls.reset();
         g_clock.update();
         for (int i = 0; i < 100; ++i) {
-            g_painter->setTexture(i % 2 ? second : texture);
-            g_painter->setColor(Color::white);
-            g_painter->setOpacity(1.0f);
-            g_painter->drawCoords(quad);
+            g_painter.setTexture(i % 2 ? second : texture);
+            g_painter.setColor(Color::white);
+            g_painter.setOpacity(1.0f);
+            g_painter.drawCoords(quad);
         }
     };
     frame(texture);
@@ -227,40 +227,40 @@ TEST_F(PainterTest, AFrameOfManySameStateQuadsBindsAndUploadsNothingAgain)
 
 TEST_F(PainterTest, ATexturedDrawWithoutATextureCallsNoGl)
 {
-    g_painter->setTexture(0, 0);
+    g_painter.setTexture(0, 0);
     g_glCalls.reset();
-    g_painter->drawCoords(texturedRect(Rect(0, 0, 4, 4), Rect(0, 0, 2, 2)));
-    g_painter->drawCoords(CoordsBuffer());
+    g_painter.drawCoords(texturedRect(Rect(0, 0, 4, 4), Rect(0, 0, 2, 2)));
+    g_painter.drawCoords(CoordsBuffer());
     EXPECT_EQ(g_glCalls.total(), 0u);
 }
 
 TEST_F(PainterTest, AProgramOfTheStateDrawsTexturedAndUntexturedBuffersAlike)
 {
-    const auto& masked = g_painter->getMaskedColorProgram();
-    g_painter->setShaderProgram(masked);
-    g_painter->drawCoords(solidRect(Rect(0, 0, 4, 4)));
-    EXPECT_EQ(g_painter->getDrawProgram(), masked.get());
+    const auto& masked = g_painter.getMaskedColorProgram();
+    g_painter.setShaderProgram(masked);
+    g_painter.drawCoords(solidRect(Rect(0, 0, 4, 4)));
+    EXPECT_EQ(g_painter.getDrawProgram(), masked.get());
     const TexturePtr texture = quadrantTexture();
-    g_painter->setTexture(texture);
-    g_painter->drawCoords(texturedRect(Rect(0, 0, 4, 4), Rect(0, 0, 2, 2)));
-    EXPECT_EQ(g_painter->getDrawProgram(), masked.get());
-    g_painter->resetShaderProgram();
-    g_painter->drawCoords(solidRect(Rect(0, 0, 4, 4)));
-    EXPECT_EQ(g_painter->getDrawProgram(), g_painter->getSolidColorProgram().get());
+    g_painter.setTexture(texture);
+    g_painter.drawCoords(texturedRect(Rect(0, 0, 4, 4), Rect(0, 0, 2, 2)));
+    EXPECT_EQ(g_painter.getDrawProgram(), masked.get());
+    g_painter.resetShaderProgram();
+    g_painter.drawCoords(solidRect(Rect(0, 0, 4, 4)));
+    EXPECT_EQ(g_painter.getDrawProgram(), g_painter.getSolidColorProgram().get());
 }
 
 TEST_F(PainterTest, UnbindingTheTextureKeepsTheGlBindingUntilTheSameTextureComesBack)
 {
     const TexturePtr texture = quadrantTexture();
-    g_painter->setTexture(texture);
-    const Matrix3* matrix = g_painter->getTextureMatrix();
-    g_painter->setTexture(0, 0);
+    g_painter.setTexture(texture);
+    const Matrix3* matrix = g_painter.getTextureMatrix();
+    g_painter.setTexture(0, 0);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(GLuint(bound), texture->getId());
-    EXPECT_EQ(g_painter->getTextureMatrix(), matrix);
+    EXPECT_EQ(g_painter.getTextureMatrix(), matrix);
     g_glCalls.reset();
-    g_painter->setTexture(texture);
+    g_painter.setTexture(texture);
     EXPECT_EQ(g_glCalls.textureBinds, 1u);
 }
 
@@ -269,15 +269,15 @@ TEST_F(PainterTest, ATextureThatBindsItselfIsBoundAgainForTheNextDraw)
     const TexturePtr texture = quadrantTexture();
     const TexturePtr other = quadrantTexture();
     other->create();
-    g_painter->setTexture(texture);
+    g_painter.setTexture(texture);
     // A filter change on the main thread binds the texture it changes.
     other->setSmooth(!other->isSmooth());
-    g_painter->setTexture(texture);
+    g_painter.setTexture(texture);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(GLuint(bound), texture->getId());
     fill(Color::black);
-    g_painter->drawCoords(texturedRect(Rect(0, 0, 2, 2), Rect(0, 0, 2, 2)));
+    g_painter.drawCoords(texturedRect(Rect(0, 0, 2, 2), Rect(0, 0, 2, 2)));
     EXPECT_TRUE(rgbaNear(at(0, 0), {255, 0, 0, 255}));
 }
 
@@ -286,10 +286,10 @@ TEST_F(PainterTest, LinesDrawInTheCurrentColourThroughAtLeastTwoPoints)
     fill(Color::black);
     // Along the middle of row 10, then down the middle of column 40.
     const float strip[] = {2.5f, 10.5f, 40.5f, 10.5f, 40.5f, 50.5f};
-    g_painter->setColor(Color::red);
-    g_painter->drawLine(strip, 3, 3);
-    g_painter->setColor(Color::green);
-    g_painter->drawLine(strip, 1, 3);
+    g_painter.setColor(Color::red);
+    g_painter.drawLine(strip, 3, 3);
+    g_painter.setColor(Color::green);
+    g_painter.drawLine(strip, 1, 3);
     EXPECT_TRUE(rgbaNear(at(20, 10), {255, 0, 0, 255}, 8));
     EXPECT_TRUE(rgbaNear(at(40, 30), {255, 0, 0, 255}, 8));
     EXPECT_TRUE(rgbaNear(at(20, 20), {0, 0, 0, 255}));
@@ -300,51 +300,51 @@ TEST_F(PainterTest, LinesDrawInTheCurrentColourThroughAtLeastTwoPoints)
 TEST_F(PainterTest, TheClipRectangleCountsGlRowsFromTheBottom)
 {
     m_target->release();
-    const Size window = g_painter->getResolution();
-    g_painter->setResolution(Size(800, 600), IdentityMatrix);
-    g_painter->setClipRect(Rect::fromEdges(10, 20, 109, 69));
+    const Size window = g_painter.getResolution();
+    g_painter.setResolution(Size(800, 600), IdentityMatrix);
+    g_painter.setClipRect(Rect::fromEdges(10, 20, 109, 69));
     GLint box[4] = {};
     glGetIntegerv(GL_SCISSOR_BOX, box);
     EXPECT_THAT(box, ::testing::ElementsAre(10, 530, 100, 50));
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
-    g_painter->resetClipRect();
+    g_painter.resetClipRect();
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    g_painter->setResolution(window, IdentityMatrix);
+    g_painter.setResolution(window, IdentityMatrix);
     m_target->bind();
 }
 
 TEST_F(PainterTest, ASizeAlreadySetChangesNeitherProjectionNorViewport)
 {
-    const Matrix3 projection = g_painter->getProjectionMatrix();
+    const Matrix3 projection = g_painter.getProjectionMatrix();
     glViewport(1, 2, 3, 4);
-    g_painter->setResolution(Size(Side, Side), IdentityMatrix);
+    g_painter.setResolution(Size(Side, Side), IdentityMatrix);
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_THAT(viewport, ::testing::ElementsAre(1, 2, 3, 4));
-    EXPECT_EQ(g_painter->getProjectionMatrix(), projection);
+    EXPECT_EQ(g_painter.getProjectionMatrix(), projection);
 
-    g_painter->setResolution(Size(32, 16), IdentityMatrix);
+    g_painter.setResolution(Size(32, 16), IdentityMatrix);
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_THAT(viewport, ::testing::ElementsAre(0, 0, 32, 16));
-    EXPECT_EQ(g_painter->getProjectionMatrix(), Painter::calculateProjectionMatrix(Size(32, 16)));
-    g_painter->setResolution(Size(Side, Side), IdentityMatrix);
+    EXPECT_EQ(g_painter.getProjectionMatrix(), Painter::calculateProjectionMatrix(Size(32, 16)));
+    g_painter.setResolution(Size(Side, Side), IdentityMatrix);
 }
 
 TEST_F(PainterTest, ClearRectClearsOnlyTheRectangleAndLeavesNoClipping)
 {
     fill(Color::black);
-    g_painter->clearRect(Color::red, Rect::fromEdges(0, 0, 9, 9));
+    g_painter.clearRect(Color::red, Rect::fromEdges(0, 0, 9, 9));
     EXPECT_TRUE(rgbaNear(at(0, 0), {255, 0, 0, 255}));
     EXPECT_TRUE(rgbaNear(at(9, 9), {255, 0, 0, 255}));
     EXPECT_TRUE(rgbaNear(at(10, 9), {0, 0, 0, 255}));
     EXPECT_TRUE(rgbaNear(at(9, 10), {0, 0, 0, 255}));
-    EXPECT_FALSE(g_painter->getClipRect().isValid());
+    EXPECT_FALSE(g_painter.getClipRect().isValid());
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
 TEST_F(PainterTest, ResetStateWriteProtectsTheAlphaChannel)
 {
-    g_painter->resetState();
+    g_painter.resetState();
     GLboolean mask[4] = {};
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     EXPECT_TRUE(mask[0] && mask[1] && mask[2]);

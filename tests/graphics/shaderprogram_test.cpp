@@ -72,14 +72,14 @@ protected:
 
 TEST_F(ShaderProgramTest, EveryBuiltInProgramCompilesAndLinks)
 {
-    for (const auto* program : {&g_painter->getTexturedProgram(), &g_painter->getSolidColorProgram(),
-                                &g_painter->getMaskedColorProgram(), &g_painter->getPlainProgram()}) {
+    for (const auto* program : {&g_painter.getTexturedProgram(), &g_painter.getSolidColorProgram(),
+                                &g_painter.getMaskedColorProgram(), &g_painter.getPlainProgram()}) {
         ASSERT_TRUE(*program);
         EXPECT_TRUE((*program)->isLinked());
         EXPECT_EQ((*program)->getShaders().size(), 2u);
         EXPECT_NE((*program)->getUniformLocation(PainterShaderProgram::ColorUniform), -1);
     }
-    EXPECT_NE(g_painter->getTexturedProgram()->getUniformLocation(PainterShaderProgram::TextureMatrixUniform), -1);
+    EXPECT_NE(g_painter.getTexturedProgram()->getUniformLocation(PainterShaderProgram::TextureMatrixUniform), -1);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
