@@ -6,6 +6,10 @@
 #include "graphics/drawpoolmanager.h"
 #include "graphics/shadermanager.h"
 #include "sound/soundcatalogue.h"
+#include "things/spriteappearances.h"
+#include "things/spritemanager.h"
+#include "things/texturebuildmode.h"
+#include "things/thingtypemanager.h"
 #include "ui/uimanager.h"
 
 namespace
@@ -20,10 +24,14 @@ void Client::init(std::vector<std::string>&)
 {
     g_shaders.init();
     SoundCatalogue::setClientVersionSource([] { return g_game.getClientVersion(); });
+    g_things.init();
 }
 
 void Client::terminate()
 {
+    g_sprites.unload();
+    g_spriteAppearances.clear();
+    g_things.terminate();
     g_shaders.clear();
 }
 
@@ -58,7 +66,7 @@ bool Client::canDraw(DrawPoolType type) const
 
 bool Client::isLoadingAsyncTexture()
 {
-    return g_game.getClientVersion() >= AsyncTextureClientVersion && !g_game.getFeature(GameFeatureSyncTextures);
+    return texturebuildmode::isAsyncRequired();
 }
 
 bool Client::isAsyncTextureRequired()
@@ -66,7 +74,13 @@ bool Client::isAsyncTextureRequired()
     return isLoadingAsyncTexture();
 }
 
-void Client::onLoadingAsyncTextureChange(bool) {}
+// The sprite readers follow the new mode: one stream per thread slot, or
+// the whole file in memory.
+void Client::onLoadingAsyncTextureChange(bool loadingAsync)
+{
+    texturebuildmode::setAsyncSetting(loadingAsync);
+    g_sprites.reloadStreams();
+}
 
 // Nothing is written while no game map is shown.
 void Client::doMapScreenshot(std::string) {}

@@ -11,10 +11,6 @@
 class Client : public ApplicationDrawEvents
 {
 public:
-    // Game feature that loads sprites synchronously on newer clients.
-    static constexpr int GameFeatureSyncTextures = 36;
-    static constexpr uint16_t AsyncTextureClientVersion = 1281;
-
     void init(std::vector<std::string>& args);
     void terminate();
 

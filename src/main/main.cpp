@@ -14,6 +14,7 @@
 #include "main/usage.h"
 #include "platform/platform.h"
 #include "resources/resourcemanager.h"
+#include "things/thingtypemanager.h"
 
 int main(int argc, const char* argv[])
 {
@@ -42,7 +43,13 @@ int main(int argc, const char* argv[])
     g_app.setLuaApiRegistration(registerFrameworkLuaApi);
     g_app.init(args, context);
     StartupLedger& startup = g_app.getStartup();
-    startup.add({"game", [&args] { g_client.init(args); }, [] { g_client.terminate(); }});
+    startup.add({"game", [&args] {
+        g_client.init(args);
+        // The periodic sweep releases the textures of thing types not drawn for a minute.
+        g_app.getIdleThingTextureRelease().setCatalogue(
+            {[](int category) { return g_things.countThingTypes(category); },
+             [](int category, size_t index, int64_t idleMillis) { g_things.releaseIdleTextures(category, index, idleMillis); }});
+    }, [] { g_client.terminate(); }});
     startup.add({"http", [] { g_http.init(); }, [] { g_http.terminate(); }});
     startup.init();
 

@@ -1,0 +1,157 @@
+// Loading a large definition file and decoding a sprite sheet, each against
+// the bare work on the same bytes in the same rounds.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <lzma.h>
+#include <sstream>
+
+#include "common/assetgen.h"
+#include "common/files.h"
+#include "common/pairedrounds.h"
+#include "common/tempdir.h"
+#include "features/gamefeatures.h"
+#include "resources/resourcemanager.h"
+#include "things/spriteappearances.h"
+#include "things/thingtypemanager.h"
+
+namespace {
+
+constexpr size_t TypeCount = 40000;
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class AssetFolder
+{
+public:
+    AssetFolder()
+    {
+        g_resources.init("things_bench");
+        g_resources.addSearchPath(m_dir.path().string());
+        g_gameFeatures.setClientVersion(1098);
+        g_gameFeatures.enableFeature(18);
+        g_things.init();
+    }
+    ~AssetFolder()
+    {
+        g_things.terminate();
+        g_resources.terminate();
+    }
+    std::string file(const std::string& name) const { return m_dir.file(name); }
+
+private:
+    TempDir m_dir{"kvn-things-bench"};
+};
+
+// What a definition holds, read into plain fields.
+struct PlainType
+{
+    uint64_t flags{0};
+    uint16_t speed{0};
+    uint8_t width{0}, height{0}, layers{0}, px{0}, py{0}, pz{0}, phases{0};
+    std::vector<uint32_t> sprites;
+};
+
+struct Reader
+{
+    const uint8_t* at;
+    uint8_t u8() { return *at++; }
+    uint16_t u16() { uint16_t v; std::memcpy(&v, at, 2); at += 2; return v; }
+    uint32_t u32() { uint32_t v; std::memcpy(&v, at, 4); at += 4; return v; }
+};
+
+void BM_LoadDefinitionFile(benchmark::State& state)
+{
+    AssetFolder folder;
+    assetgen::DatFile dat;
+    assetgen::DatType type;
+    type.attributes = {{0, assetgen::Bytes().u16(150).data()}, {5, {}}};
+    type.groups.front().sprites = {7};
+    dat.items.assign(TypeCount, type);
+    dat.itemCount = static_cast<uint16_t>(99 + TypeCount);
+    writeFile(folder.file("big.dat"), assetgen::writeDat(dat, assetgen::DatLayout{}));
+    const std::string path = folder.file("big.dat");
+
+    std::vector<PlainType> plain;
+    pairedrounds::run(
+        state,
+        [&] {
+            const std::string bytes = readAll(path);
+            Reader in{reinterpret_cast<const uint8_t*>(bytes.data()) + 12};
+            plain.assign(TypeCount, {});
+            for (PlainType& t : plain) {
+                for (uint8_t code = in.u8(); code != 255; code = in.u8()) {
+                    t.flags |= uint64_t{1} << code;
+                    if (code == 0)
+                        t.speed = in.u16();
+                }
+                t.width = in.u8(), t.height = in.u8(), t.layers = in.u8(), t.px = in.u8(), t.py = in.u8();
+                t.pz = in.u8(), t.phases = in.u8();
+                t.sprites.resize(size_t(t.width) * t.height * t.layers * t.px * t.py * t.pz * t.phases);
+                for (uint32_t& sprite : t.sprites)
+                    sprite = in.u32();
+            }
+            benchmark::DoNotOptimize(plain.data());
+        },
+        [&] { benchmark::DoNotOptimize(g_things.loadDat("big")); }, "x_plain");
+}
+BENCHMARK(BM_LoadDefinitionFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_DecodeSpriteSheet(benchmark::State& state)
+{
+    AssetFolder folder;
+    // Shaded pixels, as drawn sprites are: LZMA has real work to do.
+    assetgen::Pixels pixels = assetgen::blankSheet();
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        noise = noise * 1103515245 + 12345;
+        const size_t x = (i / 4) % 384, y = (i / 4) / 384;
+        pixels[i] = uint8_t(x + (noise >> 28));
+        pixels[i + 1] = uint8_t(y + (noise >> 29));
+        pixels[i + 2] = uint8_t((x * y) >> 6);
+        pixels[i + 3] = 255;
+    }
+    const std::string sheet = assetgen::writeSheet(pixels);
+    writeFile(folder.file("sheet"), sheet);
+    g_spriteAppearances.setPath("/");
+    // The compressed stream starts after the 22 header bytes the generator writes.
+    constexpr size_t HeaderBytes = 22;
+    std::vector<uint8_t> out(size_t{384} * 384 * 4 + 122);
+
+    pairedrounds::run(
+        state,
+        [&] {
+            const std::string bytes = readAll(folder.file("sheet"));
+            lzma_options_lzma options{};
+            lzma_lzma_preset(&options, 6);
+            options.dict_size = 1 << 16;
+            const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+            lzma_stream stream = LZMA_STREAM_INIT;
+            if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
+                return;
+            stream.next_in = reinterpret_cast<const uint8_t*>(bytes.data()) + HeaderBytes;
+            stream.avail_in = bytes.size() - HeaderBytes;
+            stream.next_out = out.data();
+            stream.avail_out = out.size();
+            benchmark::DoNotOptimize(lzma_code(&stream, LZMA_FINISH));
+            lzma_end(&stream);
+        },
+        [&] {
+            g_spriteAppearances.clear();
+            g_spriteAppearances.addSpriteSheet(std::make_shared<SpriteSheet>(1, 36, 3, "sheet"));
+            benchmark::DoNotOptimize(g_spriteAppearances.getSheetBySpriteId(1, true));
+        },
+        "x_lzma");
+    g_spriteAppearances.clear();
+}
+BENCHMARK(BM_DecodeSpriteSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
