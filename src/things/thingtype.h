@@ -229,6 +229,7 @@ private:
     void readFrameGroups(FileStream& stream);
     void regroupMixedSizes(std::span<const Size> groupSizes, std::span<const size_t> groupSpriteCounts);
     void publishTextureData(int phase, std::shared_ptr<const ThingTextureData> data);
+    bool makeTextureSlots(int phase);
     void drawWithFrameBuffer(const TexturePtr& texture, const Rect& dest, const Rect& source, const Color& color);
 
     ThingCategory m_category{ThingLastCategory};
@@ -263,8 +264,9 @@ private:
     float m_opacity{1.0f};
     std::string m_image;
     std::vector<uint32_t> m_sprites;
-    // One slot per animation phase, read by the logic thread while a worker
-    // builds: each slot is swapped whole.
+    // One slot per animation phase, made by the first texture request on
+    // the logic thread (most types are never drawn), read there while a
+    // worker builds: each slot is swapped whole.
     std::vector<std::atomic<std::shared_ptr<const ThingTextureData>>> m_textures;
     std::atomic<bool> m_textureLoading{false};
     Timer m_lastUse;

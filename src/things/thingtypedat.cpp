@@ -154,7 +154,6 @@ void ThingType::readFrameGroups(FileStream& stream)
 
     if (groupSizes.size() > 1)
         regroupMixedSizes(groupSizes, groupSpriteCounts);
-    m_textures = std::vector<std::atomic<std::shared_ptr<const ThingTextureData>>>(m_animationPhases);
 }
 
 // Groups of different sizes share one grid of the largest size: a smaller

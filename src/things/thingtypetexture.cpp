@@ -83,9 +83,18 @@ void ThingType::publishTextureData(int phase, std::shared_ptr<const ThingTexture
     m_textures[phase].store(std::move(data), std::memory_order_release);
 }
 
+bool ThingType::makeTextureSlots(int phase)
+{
+    if (phase < 0 || phase >= m_animationPhases)
+        return false;
+    if (m_textures.empty())
+        m_textures = std::vector<std::atomic<std::shared_ptr<const ThingTextureData>>>(m_animationPhases);
+    return true;
+}
+
 TexturePtr ThingType::getTexture(int phase)
 {
-    if (m_null || phase < 0 || phase >= static_cast<int>(m_textures.size()))
+    if (m_null || !makeTextureSlots(phase))
         return emptyTexture();
     m_lastUse.restart();
     if (const auto data = getTextureData(phase); data && data->texture)
@@ -119,7 +128,7 @@ TexturePtr ThingType::getTexture(int phase)
 
 void ThingType::loadTexture(int phase)
 {
-    if (phase < 0 || phase >= static_cast<int>(m_textures.size()) || hasTexture(phase))
+    if (!makeTextureSlots(phase) || hasTexture(phase))
         return;
     ThingTypeTextureBuilder builder(*this, phase);
     if (auto data = builder.build())
