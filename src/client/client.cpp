@@ -22,6 +22,8 @@ constinit Client& g_client = s_client.object;
 // The game's Lua interface, data and map arrive with their own subsystems.
 void Client::init(std::vector<std::string>&)
 {
+    if (m_luaApiRegistration)
+        m_luaApiRegistration();
     g_shaders.init();
     SoundCatalogue::setClientVersionSource([] { return g_game.getClientVersion(); });
     g_things.init();

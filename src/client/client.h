@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 class Client : public ApplicationDrawEvents
 {
 public:
+    // The client's Lua interface, which a higher layer supplies; init
+    // registers it first.
+    void setLuaApiRegistration(std::function<void()> registration) { m_luaApiRegistration = std::move(registration); }
     void init(std::vector<std::string>& args);
     void terminate();
 
@@ -21,6 +25,9 @@ public:
     bool isAsyncTextureRequired() override;
     void onLoadingAsyncTextureChange(bool loadingAsync) override;
     void doMapScreenshot(std::string fileName) override;
+
+private:
+    std::function<void()> m_luaApiRegistration;
 };
 
 extern Client& g_client;

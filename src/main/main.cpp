@@ -10,6 +10,7 @@
 #include "features/gameconfig.h"
 #include "http/http.h"
 #include "lua/luainterface.h"
+#include "luaapi/clientluaapi.h"
 #include "luaapi/luaapi.h"
 #include "main/usage.h"
 #include "platform/platform.h"
@@ -41,6 +42,7 @@ int main(int argc, const char* argv[])
     auto* context = new GraphicalApplicationContext(g_gameConfig.getSpriteSize(), drawEvents);
 
     g_app.setLuaApiRegistration(registerFrameworkLuaApi);
+    g_client.setLuaApiRegistration(registerClientLuaApi);
     g_app.init(args, context);
     StartupLedger& startup = g_app.getStartup();
     startup.add({"game", [&args] {

@@ -1,0 +1,10 @@
+#include "luaapi/clientluaapi.h"
+
+#include "luaapi/clientregistrations.h"
+
+void registerClientLuaApi()
+{
+    using namespace luaapi;
+
+    registerThingsLuaApi();
+}

@@ -1,0 +1,104 @@
+#include "common/assetgen.h"
+#include "common/logcapture.h"
+#include "common/tempdir.h"
+#include "features/gamefeatures.h"
+#include "lua/luacasttest.h"
+#include "luaapi/clientluaapi.h"
+#include "resources/resourcemanager.h"
+#include "things/luathingcasts.h"
+#include "things/spritemanager.h"
+#include "things/thingtype.h"
+#include "things/thingtypemanager.h"
+
+namespace {
+
+// The client's Lua interface over the synthetic asset set.
+class ThingsLuaTest : public LuaValueCastTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaValueCastTest::SetUp();
+        registerClientLuaApi();
+        g_resources.init("luaapi_tests");
+        ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
+        g_gameFeatures.setClientVersion(0);
+        g_gameFeatures.setClientVersion(assetgen::SyntheticSet::Version);
+        g_gameFeatures.enableFeature(18);
+        g_things.init();
+        assetgen::writeSyntheticSet(m_dir.path().string());
+    }
+    void TearDown() override
+    {
+        g_sprites.unload();
+        g_things.terminate();
+        g_gameFeatures.setClientVersion(0);
+        g_resources.terminate();
+        LuaValueCastTest::TearDown();
+    }
+
+    TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(ThingsLuaTest, TheSyntheticSetLoadsThroughTheTablesAndRaisesItsEvents)
+{
+    run("loaded = {}\n"
+        "function g_things.onLoadDat(file) loaded.dat = file end\n"
+        "function g_sprites.onLoadSpr(file) loaded.spr = file end\n"
+        "datOk = g_things.loadDat('things')\n"
+        "sprOk = g_sprites.loadSpr('things')");
+    EXPECT_TRUE(eval<bool>("datOk and sprOk"));
+    EXPECT_EQ(eval<std::string>("loaded.dat"), "things.dat");
+    EXPECT_EQ(eval<std::string>("loaded.spr"), "things");
+    EXPECT_TRUE(eval<bool>("g_things.isDatLoaded()"));
+    EXPECT_EQ(eval<int>("g_sprites.getSpritesCount()"), 8);
+    EXPECT_EQ(eval<int>("#g_things.getThingTypes(0)"), 103);
+    EXPECT_EQ(eval<int>("#g_things.findThingTypeByAttr(5, 0)"), 1);
+    EXPECT_FALSE(eval<bool>("pcall(g_things.getThingTypes, 4)"));
+}
+
+TEST_F(ThingsLuaTest, ThingTypesShowTheirRecordsAsTables)
+{
+    ASSERT_TRUE(g_things.loadDat("things"));
+    run("ground = g_things.getThingType(100, 0)\n"
+        "outfit = g_things.getThingType(1, 1)");
+    EXPECT_EQ(eval<int>("ground:getId()"), 100);
+    EXPECT_EQ(eval<int>("ground:getCategory()"), 0);
+    EXPECT_EQ(eval<int>("ground:getGroundSpeed()"), 150);
+    EXPECT_TRUE(eval<bool>("ground:isGround() and not ground:isStackable()"));
+    EXPECT_TRUE(eval<bool>("ground:hasAttribute(0) and not ground:hasAttribute(253)"));
+    EXPECT_EQ(eval<std::string>("describe(ground:getLight())"), "{color=number:215,intensity=number:0}");
+    EXPECT_EQ(eval<std::string>("describe(outfit:getSize())"), "{height=number:1,width=number:1}");
+    EXPECT_EQ(eval<int>("outfit:getLayers()"), 2);
+    EXPECT_EQ(eval<std::string>("describe(outfit:getSprites())"),
+              "{1=number:4,2=number:5,3=number:4,4=number:5,5=number:4,6=number:5,7=number:4,8=number:5}");
+    EXPECT_EQ(eval<int>("ground:getMeanPrice()"), 0);
+    EXPECT_EQ(eval<std::string>("describe(ground:getNpcSaleData())"), "{}");
+    EXPECT_EQ(eval<std::string>("describe(ground:getMarketData())"),
+              "{category=number:0,name=string:,requiredLevel=number:0,restrictVocation=number:0,showAs=number:0,tradeAs=number:0}");
+    run("fresh = ThingType.create()");
+    EXPECT_EQ(eval<int>("fresh:getCategory()"), 4);
+    run("fresh:setPathable(false)");
+    EXPECT_TRUE(eval<bool>("fresh:isNotPathable()"));
+
+    LogCapture log;
+    EXPECT_EQ(eval<int>("g_things.getThingType(5000, 0):getId()"), 0);
+    EXPECT_NE(log.text().find("invalid thing type client id 5000 in category 0"), std::string::npos) << log.text();
+}
+
+TEST_F(LuaValueCastTest, LightsAreTablesOfIntensityAndColour)
+{
+    EXPECT_EQ(luaForm(Light{3, 4}), "{color=number:4,intensity=number:3}");
+    const auto light = cast<Light>("{intensity = 7, color = 300}");
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->intensity, 7);
+    EXPECT_EQ(light->color, 44);
+    EXPECT_EQ(cast<Light>("7"), std::nullopt);
+    NPCData sale;
+    sale.name = "Ana";
+    sale.buyPrice = 4000000000u;
+    EXPECT_EQ(luaForm(sale), "{buyPrice=number:4000000000,currencyObjectTypeId=number:0,currencyQuestFlagDisplayName=string:,"
+                             "location=string:,name=string:Ana,salePrice=number:0}");
+}
