@@ -5,22 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "common/tempdir.h"
-#include "dom/htmlnode.h"
-#include "dom/htmlparser.h"
-#include "events/eventdispatcher.h"
 #include "html/htmlmanager.h"
-#include "lua/luabinder.h"
-#include "resources/resourcemanager.h"
-#include "stdext/thread.h"
-#include "ui/uimanager.h"
-#include "ui/uiwidget.h"
+#include "dom/htmlparser.h"
+#include "htmlbenchsetup.h"
 
 namespace
 {
@@ -45,25 +36,10 @@ namespace
     void setUpOnce()
     {
         static const bool done = [] {
-            const auto thread = static_cast<int16_t>(stdext::getThreadId());
-            LuaInterface::setLuaThreadId(thread);
-            g_dispatcher.init();
-            g_resources.init("html_bench");
-            // Removed at exit.
-            static const TempDir dir("kvn-html-bench");
-            const auto module = dir.path() / "modules" / "bench";
-            std::filesystem::create_directories(module);
-            std::ofstream(module / "page.html") << page();
-            std::ofstream(module / "page.css")
-                << "div, p, span { display: block; width: auto; height: auto; }\n"
-                   ".list { color: #e0e0e0; }\n.row { height: 20px; }\n.label { width: 80px; }\n"
-                   ".note:hover { color: #ffffff; }\n";
-            g_resources.addSearchPath(dir.path().string());
-            g_lua.init();
-            g_lua.registerClass<UIWidget>();
-            g_lua.bindClassFunctions<UIWidget>({{"create", [] { return std::make_shared<UIWidget>(); }}});
-            g_lua.runBuffer("UIHTML = { create = function() return UIWidget.create() end }", "=bench");
-            g_ui.init();
+            writeHtmlBenchFiles({{"page.html", page()},
+                                 {"page.css", "div, p, span { display: block; width: auto; height: auto; }\n"
+                                              ".list { color: #e0e0e0; }\n.row { height: 20px; }\n"
+                                              ".label { width: 80px; }\n.note:hover { color: #ffffff; }\n"}});
             return true;
         }();
         benchmark::DoNotOptimize(done);
@@ -77,15 +53,6 @@ namespace
         g_dispatcher.poll();
         state.ResumeTiming();
     }
-
-    void buildByHand(const HtmlNodePtr& node, const UIWidgetPtr& parent)
-    {
-        for (const HtmlNodePtr& child : node->getChildren()) {
-            const UIWidgetPtr widget = g_ui.createWidget("UIHTML", parent);
-            widget->setHtmlNode(child);
-            buildByHand(child, widget);
-        }
-    }
 }
 
 static void BM_CreateWidgetPerNode(benchmark::State& state)
@@ -94,7 +61,7 @@ static void BM_CreateWidgetPerNode(benchmark::State& state)
     const UIWidgetPtr parent = std::make_shared<UIWidget>();
     for (auto _ : state) {
         const HtmlNodePtr root = html::parse(page());
-        buildByHand(root->querySelector("html"), parent);
+        buildWidgetPerNode(root->querySelector("html"), parent);
         settle(state, parent);
     }
     state.SetItemsProcessed(state.iterations() * Rows * 5);

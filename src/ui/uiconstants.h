@@ -108,4 +108,10 @@ enum WidgetProp : uint64_t
     // Two children took the same id at some time: a child that gives the
     // id up hands its entry to another holder.
     PropSharedChildIds = 1ULL << 28,
+    // Every child of a document waits for its flow placement: a child
+    // added now needs only its own (uihtmlupdates.cpp).
+    PropChildrenPlacementPending = 1ULL << 29,
+    // A child floats, or floated once: the flow looks for floats before a
+    // box only then.
+    PropFloatedChildren = 1ULL << 30,
 };

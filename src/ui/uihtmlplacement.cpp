@@ -1,17 +1,83 @@
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/logger.h"
 #include "dom/htmlnode.h"
 #include "stdext/string.h"
 #include "ui/uianchorlayout.h"
+#include "ui/uihtmlupdates.h"
 #include "ui/uiwidget.h"
 
 // Flow placement: which edges of a widget of a document are anchored to
 // which edges of its parent or of a sibling, from the CSS display,
 // position, float, clear and alignment values and the preceding siblings.
 // The parent's anchor layout computes the places.
+
+namespace
+{
+    // The anchor layouts whose pass placements left for later, each with
+    // the last widget placed in it.
+    struct DeferredPass
+    {
+        UIAnchorLayoutPtr layout;
+        UIWidgetPtr widget;
+    };
+    std::vector<DeferredPass> s_deferredPasses;
+
+    void runPass(const DeferredPass& pass)
+    {
+        try {
+            pass.layout->update();
+        } catch (const std::exception& e) {
+            g_logger.error("unable to place widget '{}': {}", pass.widget->getId(), e.what());
+        }
+    }
+
+    bool hasDeferredPass(const UIAnchorLayoutPtr& layout)
+    {
+        return std::any_of(s_deferredPasses.begin(), s_deferredPasses.end(),
+                           [&](const DeferredPass& pass) { return pass.layout == layout; });
+    }
+
+    // Takes the layout's pass out of those left for later: whether it was.
+    bool takeDeferredPass(const UIAnchorLayoutPtr& layout)
+    {
+        const auto it = std::find_if(s_deferredPasses.begin(), s_deferredPasses.end(),
+                                     [&](const DeferredPass& pass) { return pass.layout == layout; });
+        if (it == s_deferredPasses.end())
+            return false;
+        s_deferredPasses.erase(it);
+        return true;
+    }
+
+    void runDeferredPassOf(const UIAnchorLayoutPtr& layout, const UIWidgetPtr& widget)
+    {
+        if (takeDeferredPass(layout))
+            runPass({layout, widget});
+    }
+
+    void deferPass(const UIAnchorLayoutPtr& layout, const UIWidgetPtr& widget)
+    {
+        for (DeferredPass& pass : s_deferredPasses)
+            if (pass.layout == layout) {
+                pass.widget = widget;
+                return;
+            }
+        s_deferredPasses.push_back({layout, widget});
+    }
+}
+
+void runDeferredHtmlPlacementPasses()
+{
+    while (!s_deferredPasses.empty()) {
+        const DeferredPass pass = std::move(s_deferredPasses.front());
+        s_deferredPasses.erase(s_deferredPasses.begin());
+        runPass(pass);
+    }
+}
 
 namespace
 {
@@ -80,10 +146,45 @@ namespace
         return value == "bottom" ? AnchorBottom : AnchorTop;
     }
 
+    // The flow box the context of `widget` would end with: the last earlier
+    // sibling that is shown, laid out, in the flow and not floated.
+    // `position` is its index, -2 when there is none and -1 when the
+    // widget is not found in its parent's list.
+    UIWidgetPtr previousFlowSibling(const UIWidget& widget, int& position)
+    {
+        const UIWidgetPtr parent = widget.getParent();
+        const auto& children = parent->getChildren();
+        const int index = widget.getChildIndex();
+        position = -1;
+        if (index < 1 || static_cast<size_t>(index) > children.size() || children[static_cast<size_t>(index - 1)].get() != &widget)
+            return nullptr;
+        for (int i = index - 2; i >= 0; --i) {
+            const UIWidgetPtr& sibling = children[static_cast<size_t>(i)];
+            if (sibling->getDisplay() == DisplayType::None || !sibling->isHtmlLayoutEnabled() ||
+                sibling->getPositionType() == PositionType::Absolute || floatSide(sibling->getFloat()) != FloatType::None)
+                continue;
+            position = i;
+            return sibling;
+        }
+        position = -2;
+        return nullptr;
+    }
+
     FlowContext computeFlowContext(const UIWidget& widget, FloatType side)
     {
         FlowContext context;
         const UIWidgetPtr parent = widget.getParent();
+        // A block after a block, no float around: the box before it is the
+        // whole context, found without walking the flow from its start.
+        if (!parent->hasProp(PropFloatedChildren) && !cssbox::isInlineLevel(widget.getDisplay())) {
+            int position = -1;
+            UIWidgetPtr before = previousFlowSibling(widget, position);
+            if (position != -1 && (!before || !cssbox::isInlineLevel(before->getDisplay()))) {
+                context.prevFlow = std::move(before);
+                context.prevFlowIndex = position < 0 ? -1 : position;
+                return context;
+            }
+        }
         bool lineStarted = false;
         int lineTop = 0;
         int tallestHeight = -1;
@@ -317,12 +418,17 @@ void UIWidget::updateHtmlPlacement()
     if (!isOnHtml() || !m_htmlLayoutEnabled || !parent)
         return;
     // Each anchor change would lay out all of the parent's children again:
-    // they are laid out once, when the widget's anchors are all set.
+    // they are laid out once, when the widget's anchors are all set. A
+    // block that only follows the block before it reads no place of its
+    // siblings and changes no size: its pass waits for the next placement
+    // that reads places, or the end of the round, so a flow of blocks is
+    // laid out in one pass, not in one per block.
     struct BatchedUpdate
     {
         UIAnchorLayoutPtr layout;
         const UIWidgetPtr& widget;
         bool hadAnchors = layout && layout->hasAnchors(widget);
+        bool deferrable = false;
         BatchedUpdate(UIAnchorLayoutPtr anchored, const UIWidgetPtr& placed) : layout(std::move(anchored)), widget(placed)
         {
             if (layout)
@@ -335,15 +441,34 @@ void UIWidget::updateHtmlPlacement()
             layout->enableUpdates();
             if (!hadAnchors && !layout->hasAnchors(widget))
                 return;
-            try {
-                layout->update();
-            } catch (const std::exception& e) {
-                g_logger.error("unable to place widget '{}': {}", widget->getId(), e.what());
+            if (deferrable) {
+                deferPass(layout, widget);
+            } else {
+                // This pass does the one left for later too.
+                takeDeferredPass(layout);
+                runPass({layout, widget});
             }
         }
     };
     const UIWidgetPtr self = static_self_cast();
-    const BatchedUpdate batched{getAnchoredLayout(), self};
+    const DisplayType parentDisplay = parent->getDisplay();
+    const bool inlineLevel = cssbox::isInlineLevel(m_display);
+    FloatType side = floatSide(m_float);
+    if (parentDisplay >= DisplayType::Flex && parentDisplay <= DisplayType::TableRow)
+        side = FloatType::None;
+    // A placement that reads its siblings' places (inline lines, floats,
+    // clearance) reads them after the pass left for later.
+    if (const UIAnchorLayoutPtr layout = getAnchoredLayout(); layout && hasDeferredPass(layout)) {
+        bool readsPlaces = inlineLevel || side != FloatType::None || m_clear != ClearType::None;
+        if (!readsPlaces) {
+            int position = -1;
+            const UIWidgetPtr before = previousFlowSibling(*this, position);
+            readsPlaces = position == -1 || (before && cssbox::isInlineLevel(before->getDisplay()));
+        }
+        if (readsPlaces)
+            runDeferredPassOf(layout, self);
+    }
+    BatchedUpdate batched{getAnchoredLayout(), self};
     breakAnchors();
     if (m_display == DisplayType::None || !getAnchoredLayout())
         return;
@@ -354,7 +479,6 @@ void UIWidget::updateHtmlPlacement()
         return;
     }
 
-    const DisplayType parentDisplay = parent->getDisplay();
     if (parentDisplay == DisplayType::TableCell) {
         anchors.toParent(tableHorizontalEdge(getTableStyle(*this, "text-align")));
         anchors.toParent(tableVerticalEdge(getTableStyle(*this, "vertical-align")));
@@ -373,11 +497,7 @@ void UIWidget::updateHtmlPlacement()
         return;
     }
 
-    FloatType side = floatSide(m_float);
-    if (parentDisplay >= DisplayType::Flex && parentDisplay <= DisplayType::TableRow)
-        side = FloatType::None;
     const FlowContext context = computeFlowContext(*this, side);
-    const bool inlineLevel = cssbox::isInlineLevel(m_display);
 
     // A text-aligned container.
     if (parentDisplay == DisplayType::Block || parentDisplay == DisplayType::InlineBlock) {
@@ -474,9 +594,13 @@ void UIWidget::updateHtmlPlacement()
             anchors.toParent(AnchorLeft);
         return;
     default:
-        if (inlineLevel)
+        if (inlineLevel) {
             placeInline(anchors, context, cleared);
-        else
+        } else {
             placeBlock(anchors, context, cleared);
+            // Beside a left float it reaches the right edge: a size.
+            batched.deferrable = !cleared && !context.leftFloat && !context.rightFloat &&
+                                 m_position == PositionType::Static && m_placement == 0;
+        }
     }
 }

@@ -30,6 +30,14 @@ size_t pendingHtmlUpdateCount()
     return s_pendingHtmlUpdates.size();
 }
 
+void UIWidget::setHtmlNode(std::shared_ptr<HtmlNode> node)
+{
+    m_htmlNode = std::move(node);
+    // A child that joins the document waits for no placement yet.
+    if (const UIWidgetPtr parent = getParent())
+        parent->setProp(PropChildrenPlacementPending, false);
+}
+
 void UIWidget::scheduleHtmlUpdate(uint64_t bit)
 {
     if (!isOnHtml() || (bit != PendingHtmlLayout && bit != PendingHtmlPlacement))
@@ -70,10 +78,13 @@ void flushHtmlUpdates()
                 if (widget->hasProp(PendingHtmlPlacement)) {
                     widget->updateHtmlPlacement();
                     widget->setProp(PendingHtmlPlacement, false);
+                    if (const UIWidgetPtr parent = widget->getParent())
+                        parent->setProp(PropChildrenPlacementPending, false);
                 }
             }
             ++processed;
         }
+        runDeferredHtmlPlacementPasses();
     }
     if (++s_htmlLayoutGeneration == 0)
         s_htmlLayoutGeneration = 1;
@@ -120,9 +131,17 @@ void UIWidget::refreshHtmlAutoSize(bool siblings)
     if (fitHeight)
         fitHeight->setCssSize(false, SizeUnit::FitContent, fitHeight->m_cssHeight.value);
 
-    if (siblings && parent != g_ui.getRootWidget())
-        for (const UIWidgetPtr& child : parent->getChildren())
-            child->scheduleHtmlUpdate(PendingHtmlPlacement);
+    if (!siblings || parent == g_ui.getRootWidget())
+        return;
+    // The others wait already when the last child to join scheduled them:
+    // a page of many children is built in linear time.
+    if (parent->hasProp(PropChildrenPlacementPending)) {
+        scheduleHtmlUpdate(PendingHtmlPlacement);
+        return;
+    }
+    for (const UIWidgetPtr& child : parent->getChildren())
+        child->scheduleHtmlUpdate(PendingHtmlPlacement);
+    parent->setProp(PropChildrenPlacementPending, true);
 }
 
 void UIWidget::scheduleContainedLayout()

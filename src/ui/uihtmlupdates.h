@@ -12,6 +12,9 @@ void flushHtmlUpdates();
 // pass carry it.
 uint32_t htmlLayoutGeneration();
 size_t pendingHtmlUpdateCount();
+// Runs the anchor passes that flow placements left for later
+// (uihtmlplacement.cpp); each drain round ends with them.
+void runDeferredHtmlPlacementPasses();
 
 constexpr int MaxHtmlUpdateRounds = 48;
 constexpr int MaxHtmlUpdatesPerEvent = 2048;

@@ -461,7 +461,7 @@ public:
     // CSS box, flex and HTML layout (uiwidgetcss*.cpp, uihtml*.cpp,
     // uiflex*.cpp, uitablelayout.cpp). Only widgets linked to an HTML node
     // are laid out and scheduled; the others just keep the values.
-    void setHtmlNode(std::shared_ptr<HtmlNode> node) { m_htmlNode = std::move(node); }
+    void setHtmlNode(std::shared_ptr<HtmlNode> node);
     const std::shared_ptr<HtmlNode>& getHtmlNode() const { return m_htmlNode; }
     bool isOnHtml() const { return m_htmlNode != nullptr; }
     const std::string& getHtmlId() const { return m_htmlId; }

@@ -174,6 +174,8 @@ void UIWidget::setPositionType(PositionType position)
 void UIWidget::setFloat(FloatType value)
 {
     m_float = value;
+    if (const UIWidgetPtr parent = getParent(); parent && value != FloatType::None)
+        parent->setProp(PropFloatedChildren, true);
     scheduleHtmlUpdate(PendingHtmlPlacement);
 }
 

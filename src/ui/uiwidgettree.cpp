@@ -117,6 +117,8 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     child->setParent(static_self_cast());
     child->m_childIndex = static_cast<int16_t>(m_children.size());
     addToLayout(child);
+    if (child->getFloat() != FloatType::None)
+        setProp(PropFloatedChildren, true);
     // Boxes of a document that fit their content measure it again.
     if (isOnHtml() && child->isOnHtml())
         child->refreshHtmlAutoSize(true);
@@ -158,6 +160,8 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     renumberChildren(slot, m_children.size());
     child->setParent(static_self_cast());
     addToLayout(child);
+    if (child->getFloat() != FloatType::None)
+        setProp(PropFloatedChildren, true);
     // Boxes of a document that fit their content measure it again.
     if (isOnHtml() && child->isOnHtml())
         child->refreshHtmlAutoSize(true);

@@ -32,10 +32,17 @@ inline double median(std::vector<double> values)
     return *middle;
 }
 
+struct NoWork
+{
+    void operator()() const {}
+};
+
 // The benchmark must be registered with UseManualTime(): its time is the
-// subject's, and the counter `ratioName` is subject / reference.
-template<typename Reference, typename Subject>
-void run(benchmark::State& state, Reference&& reference, Subject&& subject, const char* ratioName = "ratio")
+// subject's, and the counter `ratioName` is subject / reference. `untimed`
+// runs after each half, outside the timing (clearing what it left).
+template<typename Reference, typename Subject, typename Untimed = NoWork>
+void run(benchmark::State& state, Reference&& reference, Subject&& subject, const char* ratioName = "ratio",
+         Untimed&& untimed = {})
 {
     std::vector<double> ratios;
     bool referenceFirst = true;
@@ -44,10 +51,14 @@ void run(benchmark::State& state, Reference&& reference, Subject&& subject, cons
         double subjectTime;
         if (referenceFirst) {
             referenceTime = secondsOf(reference);
+            untimed();
             subjectTime = secondsOf(subject);
+            untimed();
         } else {
             subjectTime = secondsOf(subject);
+            untimed();
             referenceTime = secondsOf(reference);
+            untimed();
         }
         referenceFirst = !referenceFirst;
         state.SetIterationTime(subjectTime);
