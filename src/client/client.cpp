@@ -1,6 +1,7 @@
 #include "client/client.h"
 
 #include "core/global.h"
+#include "features/gamefeatures.h"
 #include "game/game.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
@@ -27,6 +28,7 @@ void Client::init(std::vector<std::string>&)
     g_shaders.init();
     SoundCatalogue::setClientVersionSource([] { return g_game.getClientVersion(); });
     g_things.init();
+    GameFeatures::installNetworkSources();
 }
 
 void Client::terminate()

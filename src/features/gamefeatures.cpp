@@ -3,6 +3,7 @@
 #include "core/global.h"
 #include "features/gameconfig.h"
 #include "lua/luacalls.h"
+#include "net/gamewiresource.h"
 #include "stdext/exception.h"
 
 namespace
@@ -78,4 +79,9 @@ std::string GameFeatures::formatCreatureName(const std::string& name) const
         wordStart = c == ' ';
     }
     return formatted;
+}
+
+void GameFeatures::installNetworkSources()
+{
+    gamewire::setSources([] { return g_gameFeatures.getClientVersion(); }, [] { return g_gameFeatures.getWorldName(); });
 }

@@ -41,15 +41,23 @@ public:
     // 0 returns to the detected system.
     void setCustomOs(uint16_t os) { m_customOs = os; }
 
+    // The world of the session, which the connection names first.
+    const std::string& getWorldName() const { return m_worldName; }
+    void setWorldName(const std::string& worldName) { m_worldName = worldName; }
+
     bool isUsingProtobuf() const;
     // Capital initials when feature 22 is on, the name as it is otherwise.
     std::string formatCreatureName(const std::string& name) const;
+
+    // Lets the network layer read the client version and the world name.
+    static void installNetworkSources();
 
 private:
     uint16_t m_customOs{0};
     uint16_t m_protocolVersion{0};
     uint16_t m_clientVersion{0};
     std::bitset<FeatureCount> m_features;
+    std::string m_worldName;
 };
 
 extern GameFeatures& g_gameFeatures;

@@ -25,6 +25,7 @@ public:
     bool isUsingProtobuf() const { return g_gameFeatures.isUsingProtobuf(); }
     std::string formatCreatureName(const std::string& name) const { return g_gameFeatures.formatCreatureName(name); }
 
+    const std::string& getWorldName() const { return g_gameFeatures.getWorldName(); }
     bool isOnline() const { return m_online; }
 
 private:

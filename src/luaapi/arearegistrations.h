@@ -34,6 +34,8 @@ void registerTexturesLuaApi();
 void registerFontsLuaApi();
 // g_shaders and the classes ShaderProgram and PainterShaderProgram.
 void registerShadersLuaApi();
+// The classes Connection, Protocol, InputMessage and OutputMessage.
+void registerNetworkLuaApi();
 // g_sounds and the classes SoundSource, CombinedSoundSource,
 // StreamSoundSource, SoundEffect and SoundChannel.
 void registerSoundLuaApi();

@@ -31,6 +31,7 @@ void registerFrameworkLuaApi()
     registerShadersLuaApi();
     registerParticlesLuaApi();
     registerParticleEffectTypeLuaClass();
+    registerNetworkLuaApi();
     registerSoundLuaApi();
     registerUiLuaApi();
     registerUIWidgetTextLuaApi();

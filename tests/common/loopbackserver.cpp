@@ -15,6 +15,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 
+#include "common/loopbacklistener.h"
 #include "http/httprequest.h"
 
 namespace {
@@ -111,17 +112,7 @@ LoopbackServer::LoopbackServer(Handler handler, const TlsIdentity* identity) : m
 {
     if (identity)
         m_tlsContext = serverContext(*identity);
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_listenFd, 16) != 0)
-        throw std::runtime_error("loopback server: cannot listen");
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    m_listenFd = listenOnLoopback(m_port, "loopback server");
     m_thread = std::thread([this] { run(); });
 }
 

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "lua/luaobject.h"
+#include "net/declarations.h"
+#include "net/messageframer.h"
+
+// The base of every game-server protocol, the game's own and those Lua
+// makes: it owns a connection (or a proxy session), frames what it sends,
+// unframes what it receives and hands every message to onRecv. Its events
+// reach the Lua fields "onConnect", "onRecv" and "onError".
+class Protocol : public LuaObject
+{
+public:
+    Protocol();
+    ~Protocol() override;
+
+    // "proxy", "0.0.0.0", or "127.0.0.1" while proxies are active, open a
+    // proxy session; any other host a new connection.
+    void connect(const std::string& host, uint16_t port);
+    void disconnect();
+
+    bool isConnected() const;
+    bool isConnecting() const;
+
+    const ConnectionPtr& getConnection() const { return m_connection; }
+    void setConnection(const ConnectionPtr& connection) { m_connection = connection; }
+
+    // Frames the message unless raw, hands it on and resets it.
+    virtual void send(const OutputMessagePtr& message, bool raw = false);
+    // Waits for the next frame, which reaches onRecv.
+    virtual void recv();
+
+    void setXteaKey(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { m_framer.setXteaKey({a, b, c, d}); }
+    std::vector<uint32_t> getXteaKey() const;
+    void generateXteaKey();
+    void enableXteaEncryption() { m_framer.enableXtea(); }
+    void enabledSequencedPackets() { m_framer.enableSequencedPackets(); }
+    void enableChecksum() { m_framer.enableChecksum(); }
+
+    // Milliseconds since the connection last received; -1 when there is
+    // no open connection.
+    int64_t getElapsedSinceLastRead() const;
+
+    const MessageFramer& getFramer() const { return m_framer; }
+
+protected:
+    // From the world-name version on, the world name and a line feed go
+    // first, unframed; then "onConnect".
+    virtual void onConnect();
+    virtual void onRecv(const InputMessagePtr& message);
+    // "onError" with the error's text and number, then disconnect.
+    virtual void onError(const std::error_code& error);
+    // After framing, before the bytes leave.
+    virtual void onSend() {}
+
+    MessageFramer& framer() { return m_framer; }
+    ProtocolPtr asProtocol() { return std::static_pointer_cast<Protocol>(asLuaObject()); }
+
+private:
+    void internalRecvHeader(const uint8_t* bytes, uint16_t size);
+    void internalRecvData(const uint8_t* bytes, uint16_t size);
+    void connectThroughProxy(uint16_t port);
+
+    bool m_disconnected{false};
+    uint32_t m_proxySessionId{0};
+    MessageFramer m_framer;
+    ConnectionPtr m_connection;
+    InputMessagePtr m_inputMessage;
+};
