@@ -245,3 +245,46 @@ TEST(Megabytes, UseADecimalComma)
 
 } // namespace
 } // namespace launchertest
+
+namespace launchertest {
+namespace {
+
+TEST_F(UpdaterTest, LeftoverTemporaryFilesGoBeforeTheFilesAreChecked)
+{
+    writeFile(gamePath("a.txt"), "a");
+    writeFile(gamePath("a.txt.vasktmp"), "half of an old download");
+    writeFile(gamePath("deep/er/b.txt.vasktmp"), "another");
+    writeFile(gamePath("unlisted.vasktmp"), "not ours to judge");
+    UpdateServer server;
+    serveFiles(server, {{"a.txt", "a"}, {"deep/er/b.txt", "b"}});
+    Updater updater = makeUpdater({server.base()});
+    ASSERT_EQ(run(updater), "");
+    EXPECT_FALSE(std::filesystem::exists(gamePath("a.txt.vasktmp")));
+    EXPECT_FALSE(std::filesystem::exists(gamePath("deep/er/b.txt.vasktmp")));
+    EXPECT_TRUE(std::filesystem::exists(gamePath("unlisted.vasktmp")));
+    EXPECT_EQ(readFile(gamePath("deep/er/b.txt")), "b");
+    EXPECT_EQ(server.objectHits(), 1);
+}
+
+TEST_F(UpdaterTest, ACacheWrittenInAnyJsonLayoutIsRead)
+{
+    writeFile(gamePath("a.txt"), "AAAA");
+    // The file system's own time, read as the updater reads it.
+    struct stat st;
+    ASSERT_EQ(::stat(gamePath("a.txt").c_str(), &st), 0);
+    const long long modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    writeFile(gamePath("launcher.cache"), "{\n  \"a.txt\" : { \"t\" : " + std::to_string(modified) + ", \"S\" : 4, \"m\" : \"" + md5Hex("aaaa")
+                                              + "\" }\n}\n");
+    UpdateServer server;
+    serveFiles(server, {{"a.txt", "aaaa"}});
+    Updater updater = makeUpdater({server.base()});
+    ASSERT_EQ(run(updater), "");
+    // The cached digest stood for the file: it was not fetched.
+    EXPECT_EQ(server.objectHits(), 0);
+    EXPECT_EQ(readFile(gamePath("a.txt")), "AAAA");
+    EXPECT_EQ(readFile(gamePath("launcher.cache")),
+              "{\"a.txt\":{\"m\":\"" + md5Hex("aaaa") + "\",\"s\":4,\"t\":" + std::to_string(modified) + "}}");
+}
+
+} // namespace
+} // namespace launchertest

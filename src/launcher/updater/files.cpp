@@ -10,9 +10,14 @@ namespace vask {
 
 Error lookUp(const std::string& path, FileInfo& info)
 {
+    return lookUpAt(AT_FDCWD, path.c_str(), path, info);
+}
+
+Error lookUpAt(int folder, const char* name, const std::string& path, FileInfo& info)
+{
     info = {};
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::fstatat(folder, name, &st, 0) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
         return Error::system("stat", path, errno);

@@ -22,6 +22,9 @@ struct FileInfo
 
 // A missing file is no failure: `exists` is false.
 Error lookUp(const std::string& path, FileInfo& info);
+// The same for `name` in the folder open as `folder` (a descriptor);
+// `path` names the file in a failure.
+Error lookUpAt(int folder, const char* name, const std::string& path, FileInfo& info);
 // Hands the file's bytes to `take` piece by piece, through `buffer`.
 Error readChunks(const std::string& path, char* buffer, size_t size, const std::function<void(const char*, size_t)>& take);
 Error readWholeFile(const std::string& path, std::string& text);

@@ -1,5 +1,6 @@
 #include "launcher/updater/manifest.h"
 
+#include <charconv>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -152,20 +153,24 @@ namespace {
 void appendJsonText(std::string& out, std::string_view text)
 {
     out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte != '"' && byte != '\\' && byte >= 0x20)
+            continue;
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        if (byte == '"' || byte == '\\') {
             out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
+            out += static_cast<char>(byte);
+        } else {
             static const char digits[] = "0123456789abcdef";
             out += "\\u00";
             out += digits[byte >> 4];
             out += digits[byte & 15];
-        } else {
-            out += c;
         }
     }
+    out.append(text.substr(plain));
     out += '"';
 }
 
@@ -193,9 +198,68 @@ std::string encodeCache(const Cache& cache)
     return out;
 }
 
+namespace {
+
+// The text exactly as encodeCache writes it, read without a general JSON
+// parser; false at the first thing it does not expect.
+bool decodeOwnCache(std::string_view text, Cache& cache)
+{
+    size_t at = 0;
+    const auto take = [&](std::string_view expected) {
+        if (text.substr(at, expected.size()) != expected)
+            return false;
+        at += expected.size();
+        return true;
+    };
+    const auto plainText = [&](std::string& out) {
+        if (!take("\""))
+            return false;
+        const size_t end = text.find('"', at);
+        if (end == std::string_view::npos)
+            return false;
+        const std::string_view inside = text.substr(at, end - at);
+        for (const char c : inside) {
+            if (c == '\\' || static_cast<unsigned char>(c) < 0x20)
+                return false;
+        }
+        out.assign(inside);
+        at = end + 1;
+        return true;
+    };
+    const auto number = [&](int64_t& out) {
+        const char* end = text.data() + text.size();
+        const auto [next, error] = std::from_chars(text.data() + at, end, out);
+        if (error != std::errc() || next == text.data() + at)
+            return false;
+        at = static_cast<size_t>(next - text.data());
+        return true;
+    };
+    if (!take("{"))
+        return false;
+    if (take("}"))
+        return at == text.size();
+    for (;;) {
+        std::string path;
+        cacheItem item;
+        if (!plainText(path) || !take(":{\"m\":") || !plainText(item.M) || !take(",\"s\":") || !number(item.S) || !take(",\"t\":")
+            || !number(item.T) || !take("}"))
+            return false;
+        cache.emplace_hint(cache.end(), std::move(path), std::move(item));
+        if (take("}"))
+            return at == text.size();
+        if (!take(","))
+            return false;
+    }
+}
+
+} // namespace
+
 Cache decodeCache(std::string_view text)
 {
     Cache cache;
+    if (decodeOwnCache(text, cache))
+        return cache;
+    cache.clear();
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
     if (!document.is_object())
         return {};

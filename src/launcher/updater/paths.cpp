@@ -97,8 +97,14 @@ Error SafeJoin(const std::string& dir, const std::string& p, std::string& full)
 {
     full.clear();
     if (safePieces(p)) {
-        const std::string root = cleanPath(dir);
-        std::string joined = cleanPath(root + "/" + p);
+        // A run maps every path into one folder: its clean form is kept.
+        thread_local std::string lastDir, root;
+        if (dir != lastDir || root.empty()) {
+            root = cleanPath(dir);
+            lastDir = dir;
+        }
+        // Safe pieces after a clean folder make a clean path already.
+        std::string joined = root == "/" || root == "." ? cleanPath(root + "/" + p) : root + "/" + p;
         if (inside(root, joined) && joined != root) {
             full = std::move(joined);
             return {};

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +128,93 @@ private:
     Md5 m_md5;
 };
 
+// The game's folders, each opened once: their files are looked up by name
+// in them, and each one's listing says which temporary leftovers it holds
+// (instead of an attempt to remove a leftover beside every file).
+class Folders
+{
+public:
+    Folders() = default;
+    Folders(const Folders&) = delete;
+    Folders& operator=(const Folders&) = delete;
+    ~Folders()
+    {
+        for (auto& [path, folder] : m_folders) {
+            if (folder.fd >= 0)
+                ::close(folder.fd);
+        }
+    }
+
+    // Looks the target up and removes its temporary file when one is left.
+    Error visit(const std::string& target, FileInfo& info)
+    {
+        const size_t slash = target.rfind('/');
+        const std::string_view path = slash == std::string::npos ? std::string_view(".") : std::string_view(target).substr(0, slash);
+        // Files of one folder mostly follow each other in a manifest.
+        if (m_last == m_folders.end() || m_last->first != path) {
+            m_last = m_folders.find(std::string(path));
+            if (m_last == m_folders.end())
+                m_last = m_folders.emplace(std::string(path), open(std::string(path))).first;
+        }
+        const Folder& folder = m_last->second;
+        const char* name = target.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+        if (!folder.leftovers.empty() && folder.leftovers.count(std::string(name) + TempSuffix))
+            removeQuietly(target + TempSuffix);
+        if (folder.fd < 0)
+            return lookUp(target, info);
+        return lookUpAt(folder.fd, name, target, info);
+    }
+
+private:
+    struct Folder
+    {
+        int fd{-1};
+        std::set<std::string> leftovers;
+    };
+
+    static Folder open(const std::string& path)
+    {
+        Folder folder;
+        folder.fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder.fd < 0)
+            return folder;
+        const size_t suffix = std::strlen(TempSuffix);
+        if (DIR* dir = ::fdopendir(::dup(folder.fd))) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string_view name = entry->d_name;
+                if (name.size() > suffix && name.substr(name.size() - suffix) == TempSuffix)
+                    folder.leftovers.emplace(name);
+            }
+            ::closedir(dir);
+        }
+        return folder;
+    }
+
+    std::map<std::string, Folder> m_folders;
+    std::map<std::string, Folder>::iterator m_last{m_folders.end()};
+};
+
+// Finds cache items by path, trying the item after the last one found
+// first: a manifest in path order meets the cache's items in turn.
+class CacheCursor
+{
+public:
+    explicit CacheCursor(const Cache& cache) : m_cache(cache), m_next(cache.begin()) {}
+
+    const cacheItem* find(const std::string& path)
+    {
+        auto found = m_next != m_cache.end() && m_next->first == path ? m_next : m_cache.find(path);
+        if (found == m_cache.end())
+            return nullptr;
+        m_next = std::next(found);
+        return &found->second;
+    }
+
+private:
+    const Cache& m_cache;
+    Cache::const_iterator m_next;
+};
+
 } // namespace
 
 Error replaceFile(const std::string& from, const std::string& to, const std::function<void(std::chrono::milliseconds)>& sleep)
@@ -187,7 +275,16 @@ Error Updater::Update()
     if (Error error = makeFolders(Dir))
         return error;
     const Cache old = loadCache();
+    // The targets SafeJoin makes are clean, and absolute with an absolute
+    // folder: they compare with the clean launcher's path as they are.
+    const std::string self = SelfPath.empty() ? std::string() : absolutePath(SelfPath);
+    const auto isSelf = [&](const std::string& target) {
+        return !self.empty() && (target.front() == '/' ? target == self : samePath(target, SelfPath));
+    };
+    Folders folders;
+    CacheCursor cursor(old);
     Cache fresh;
+    auto last = fresh.end();
     const std::vector<Entry>& files = Manifest.Files;
     const int count = static_cast<int>(files.size());
 
@@ -213,24 +310,25 @@ Error Updater::Update()
         std::string target;
         if (Error error = SafeJoin(Dir, entry.P, target))
             return error;
-        if (samePath(target, SelfPath) || (!guarded.empty() && samePath(target, guarded)))
+        if (isSelf(target) || (!guarded.empty() && samePath(target, guarded)))
             continue;
-        removeQuietly(target + TempSuffix);
         FileInfo info;
-        (void)lookUp(target, info);
+        (void)folders.visit(target, info);
         if (info.folder)
             return Error::make("existe uma pasta no lugar do arquivo " + entry.P);
         if (info.exists && entry.K == 1)
             continue;
         if (info.exists && info.size == entry.S) {
-            std::string digest;
-            const auto cached = old.find(entry.P);
-            if (cached != old.end() && cached->second.S == entry.S && cached->second.T == info.modified && !cached->second.M.empty())
-                digest = cached->second.M;
-            else if (Error error = FileMD5(target, digest))
+            const cacheItem* cached = cursor.find(entry.P);
+            cacheItem item{entry.S, info.modified, {}};
+            if (cached && cached->S == entry.S && cached->T == info.modified && !cached->M.empty())
+                item.M = cached->M;
+            else if (Error error = FileMD5(target, item.M))
                 return Error::wrap("não consegui ler " + entry.P + ": %v", error);
-            fresh[entry.P] = cacheItem{entry.S, info.modified, digest};
-            if (digest == entry.M)
+            const bool current = item.M == entry.M;
+            // A manifest in path order appends at the end of the map.
+            last = fresh.insert_or_assign(last, entry.P, std::move(item));
+            if (current)
                 continue;
         }
         list.push_back({&entry, std::move(target), false});
@@ -326,8 +424,10 @@ Error Updater::Update()
     }
 
     std::set<std::string> kept;
-    for (const Entry& entry : files)
-        kept.insert(lowerAscii(entry.P));
+    if (!Manifest.Delete.empty()) {
+        for (const Entry& entry : files)
+            kept.insert(lowerAscii(entry.P));
+    }
     for (const std::string& path : Manifest.Delete) {
         if (kept.count(lowerAscii(path)))
             continue;

@@ -139,18 +139,22 @@ Error Updater::FetchManifest()
 
 Cache Updater::loadCache()
 {
-    std::string text;
-    if (readWholeFile(Dir + "/" + CacheName, text))
+    m_cacheText.clear();
+    if (readWholeFile(Dir + "/" + CacheName, m_cacheText))
         return {};
-    return decodeCache(text);
+    return decodeCache(m_cacheText);
 }
 
 void Updater::saveCache(const Cache& cache)
 {
+    std::string text = encodeCache(cache);
+    // A file that already says exactly this stays as it is.
+    if (text == m_cacheText)
+        return;
     const std::string path = Dir + "/" + CacheName;
     const std::string temporary = path + TempSuffix;
-    if (!writeWholeFile(temporary, encodeCache(cache), 0644))
-        ::rename(temporary.c_str(), path.c_str());
+    if (!writeWholeFile(temporary, text, 0644) && ::rename(temporary.c_str(), path.c_str()) == 0)
+        m_cacheText = std::move(text);
 }
 
 } // namespace vask
