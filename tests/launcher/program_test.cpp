@@ -200,6 +200,69 @@ TEST_F(LauncherProgramTest, ASelfUpdateRestartsTheNewLauncherOnce)
     EXPECT_EQ(starts, 2u) << text;
 }
 
+TEST_F(LauncherProgramTest, AFailedUpdateWithTheGamePresentStillPlays)
+{
+    writeFile(folder() + "/Vask Doriruz", StubGame);
+    std::filesystem::permissions(folder() + "/Vask Doriruz", std::filesystem::perms::owner_all);
+    m_server.setManifest("");
+    auto launcher = start();
+    ASSERT_TRUE(fileContains(log(folder()), "ERRO: "));
+    const unsigned long window = findWindow(launcher->pid(), MainTitle);
+    click(window, PlayX, PlayY);
+    EXPECT_EQ(played(), "VASK_LAUNCHER=1\n" + folder() + "\n");
+    EXPECT_EQ(launcher->wait(), 0);
+}
+
+TEST_F(LauncherProgramTest, APlainManifestInstallsNoGameToStart)
+{
+    // Only the TLS base may bring the game's executable: from the plain
+    // one the data comes, and play then finds no game to start.
+    UpdateServer plain;
+    serveFiles(plain, GameFiles);
+    LauncherProcess launcher(folder(), {plain.base()}, {}, environment());
+    ASSERT_TRUE(fileContains(log(folder()), "jogo atualizado"));
+    EXPECT_TRUE(fileContains(log(folder()), "manifesto sem TLS"));
+    EXPECT_TRUE(std::filesystem::exists(folder() + "/data/things.dat"));
+    EXPECT_FALSE(std::filesystem::exists(folder() + "/Vask Doriruz"));
+    const unsigned long window = findWindow(launcher.pid(), MainTitle);
+    click(window, PlayX, PlayY);
+    const unsigned long box = findWindow(launcher.pid(), BoxTitle);
+    ASSERT_NE(box, 0u);
+    EXPECT_NE(launcher.errors().find("Não consegui abrir o jogo:\n" + folder() + "/Vask Doriruz: No such file or directory"),
+              std::string::npos)
+        << launcher.errors();
+    pressKey(box, "Return");
+    // The launcher stays open.
+    ASSERT_TRUE(waitFor([&] { return !windowExists(box); }));
+    EXPECT_TRUE(windowExists(window));
+}
+
+TEST_F(LauncherProgramTest, AGameFolderThatCannotBeMadeEndsTheProgram)
+{
+    writeFile(folder() + "/notes.txt", "someone's notes");
+    writeFile(folder() + "/Vask Doriruz Vidida", "a file where the folder goes");
+    auto launcher = start();
+    const unsigned long question = findWindow(launcher->pid(), BoxTitle);
+    ASSERT_NE(question, 0u);
+    pressKey(question, "Return");
+    ASSERT_TRUE(waitFor([&] { return launcher->errors().find("Não consegui criar a pasta do jogo:") != std::string::npos; }));
+    const unsigned long failure = findWindow(launcher->pid(), BoxTitle);
+    ASSERT_NE(failure, 0u);
+    pressKey(failure, "Return");
+    EXPECT_EQ(launcher->wait(), 1);
+}
+
+TEST_F(LauncherProgramTest, AnUpdatedLauncherWaitsForTheOldOneAndRuns)
+{
+    auto first = start();
+    ASSERT_TRUE(fileContains(log(folder()), "jogo atualizado"));
+    const auto begun = std::chrono::steady_clock::now();
+    auto second = start({"--updated"});
+    ASSERT_NE(findWindow(second->pid(), MainTitle), 0u);
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(1500));
+    EXPECT_EQ(second->errors(), "");
+}
+
 // The desktop's "Xft.dpi" on the display the launcher opens.
 void setDesktopDpi(int dpi)
 {
