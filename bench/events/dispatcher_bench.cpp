@@ -1,7 +1,8 @@
 // The dispatcher against the plain alternative: a std::mutex around a
 // std::deque<std::function<void()>> that runs the same lambda. The reference
 // makes no event objects, so the figures show what the dispatcher's events,
-// lists and statistics cost on top of the queueing.
+// lists and statistics cost on top of the queueing. The paired benchmarks
+// give the ratio to it in the same rounds.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/pairedrounds.h"
 #include "events/eventdispatcher.h"
 
 namespace
@@ -123,8 +125,36 @@ namespace
         benchmark::DoNotOptimize(value);
         state.SetItemsProcessed(state.iterations() * burst);
     }
+
+    // The same bursts against the mutex queue's, in paired rounds.
+    template<typename Poster>
+    void postAndPollAgainstMutexQueue(benchmark::State& state)
+    {
+        constexpr int burst = 1000;
+        MutexQueue reference;
+        EventDispatcher dispatcher;
+        dispatcher.init();
+        int value = 0;
+        pairedrounds::run(
+            state,
+            [&] {
+                for (int i = 0; i < burst; ++i)
+                    BarePost::post(reference, [&value] { ++value; });
+                reference.poll();
+            },
+            [&] {
+                for (int i = 0; i < burst; ++i)
+                    Poster::post(dispatcher, [&value] { ++value; });
+                dispatcher.poll();
+            },
+            "x_mutex_deque");
+        benchmark::DoNotOptimize(value);
+        state.SetItemsProcessed(state.iterations() * burst);
+    }
 }
 
+BENCHMARK(postAndPollAgainstMutexQueue<BarePost>)->Name("PairedPostPoll")->UseManualTime();
+BENCHMARK(postAndPollAgainstMutexQueue<HandlePost>)->Name("PairedAddEventPoll")->UseManualTime();
 BENCHMARK(postAndPoll<EventDispatcher>)->Name("DispatcherPostPoll");
 BENCHMARK(postAndPoll<MutexQueue>)->Name("MutexDequePostPoll");
 BENCHMARK(postAndPoll<EventDispatcher, HandlePost>)->Name("DispatcherAddEventPoll");

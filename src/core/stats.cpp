@@ -358,17 +358,39 @@ StatsBatch::StatsBatch(int type) : m_type(type), m_last(steadyNanos()) {}
 
 StatsBatch::~StatsBatch() { flush(); }
 
-void StatsBatch::lap(const std::string& name, uint32_t calls)
+uint64_t StatsBatch::takeLapTime()
 {
     const int64_t now = steadyNanos();
     const uint64_t time = static_cast<uint64_t>((now - m_last) / 1000);
     m_last = now;
-    if (calls == 1 && time > Stats::SlowCallMicros) {
+    return time;
+}
+
+void StatsBatch::lap(const std::string& name, uint32_t calls)
+{
+    if (calls == 1)
+        lapGroup(name, 1);
+    else
+        addToPending(name, calls, takeLapTime());
+}
+
+uint64_t StatsBatch::lapGroup(const std::string& name, uint32_t calls)
+{
+    const uint64_t time = takeLapTime();
+    if (time > Stats::SlowCallMicros) {
         // A slow call needs its own record; keep the order of updates.
         flush();
         g_stats.addTime(m_type, StatsRecord{time, name, {}});
-        return;
+        if (calls > 1)
+            g_stats.addCalls(m_type, name, calls - 1, 0);
+    } else {
+        addToPending(name, calls, time);
     }
+    return time;
+}
+
+void StatsBatch::addToPending(const std::string& name, uint32_t calls, uint64_t time)
+{
     if (m_pendingCalls != 0 && name != m_pendingName)
         flush();
     if (m_pendingCalls == 0)

@@ -115,9 +115,16 @@ public:
     // a stretch of `calls` items timed as one: their time is added whole and
     // none of them counts as a slow call on its own.
     void lap(const std::string& name, uint32_t calls = 1);
+    // Ends a group of `calls` items of one name timed as one and returns
+    // its time in microseconds: a group over the slow-call limit is kept as
+    // one slow call (and counts every item).
+    uint64_t lapGroup(const std::string& name, uint32_t calls);
     void flush();
 
 private:
+    uint64_t takeLapTime();
+    void addToPending(const std::string& name, uint32_t calls, uint64_t time);
+
     int m_type;
     int64_t m_last;
     std::string m_pendingName;

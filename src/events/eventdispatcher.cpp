@@ -15,6 +15,7 @@
 #include "core/stats.h"
 #include "core/workerpool.h"
 #include "events/dispatcherposts.h"
+#include "events/eventpool.h"
 #include "stdext/thread.h"
 
 namespace
@@ -38,6 +39,20 @@ namespace
     const std::string TaskName = "Event";
 
     constexpr int SpinsBeforeYield = 64;
+
+    // Events of one name that run back to back are timed in groups, as a
+    // clock read costs more than a short event: a group is as many events
+    // as a quarter of the slow-call limit held at the last group's pace, so
+    // a group passes the limit only when one of its events nearly does.
+    constexpr uint32_t MaxTimedGroup = 64;
+
+    uint32_t nextTimedGroup(uint64_t micros, uint32_t events)
+    {
+        constexpr uint64_t budget = Stats::SlowCallMicros / 4;
+        if (micros == 0)
+            return MaxTimedGroup;
+        return static_cast<uint32_t>(std::clamp<uint64_t>(budget * events / micros, 1, MaxTimedGroup));
+    }
 
     class SpinLock
     {
@@ -238,7 +253,9 @@ EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> cal
     if (runsInline() && !isDisabled()) {
         callback();
     } else {
-        auto event = std::make_shared<Event>(std::move(name), std::move(callback));
+        // The shared state (a counted block holding the event) fits a pool block.
+        static_assert(sizeof(Event) + 4 * sizeof(void*) <= eventpool::BlockSize);
+        auto event = std::allocate_shared<Event>(eventpool::Allocator<Event>(), std::move(name), std::move(callback));
         if (appendToCallerList([&](ThreadList& list) { list.events.push_back(Task{nullptr, event}); }))
             return event;
     }
@@ -315,15 +332,21 @@ void EventDispatcher::runEvents()
     if (!hasTakenEvents())
         return;
     StatsBatch stats(EventStatsType);
+    uint32_t group = 1;
     // List by list: each posting thread's events keep their order.
     for (uint32_t list = 0; list < m_listCount; ++list) {
         std::vector<Task>& tasks = m_taken[list];
         const size_t count = tasks.size();
         for (size_t i = 0; i < count;) {
-            if (const EventPtr& event = tasks[i].event) {
-                runGuarded(event->getName(), [&] { event->execute(); });
-                stats.lap(event->getName());
-                ++i;
+            if (tasks[i].event) {
+                // The tasks keep their events, and so this name, until cleared.
+                const std::string& name = tasks[i].event->getName();
+                uint32_t events = 0;
+                for (; i < count && events < group && tasks[i].event && tasks[i].event->getName() == name; ++i, ++events) {
+                    Event& event = *tasks[i].event;
+                    runGuarded(name, [&event] { event.execute(); });
+                }
+                group = nextTimedGroup(stats.lapGroup(name, events), events);
                 continue;
             }
             // A stretch of bare callbacks is timed once, as a whole.

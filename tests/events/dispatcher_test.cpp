@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/clock.h"
+#include "core/stats.h"
 #include "core/threadids.h"
 #include "events/eventdispatcher.h"
 #include "stdext/thread.h"
@@ -97,6 +99,45 @@ TEST_F(DispatcherTest, PollRunsPlainThenDueScheduledThenDeferred)
     ran.clear();
     dispatcher.poll();
     EXPECT_EQ(ran, (std::vector<std::string>{"plain-posted-by-plain", "scheduled-posted-by-plain"}));
+}
+
+TEST_F(DispatcherTest, EventsAreCountedUnderTheirNamesAndASlowOneStaysASlowCall)
+{
+    constexpr int EventStats = 3;
+    g_stats.clear(EventStats);
+    g_stats.clearSlow(EventStats);
+    const auto slow = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+    // The slow "Fast" sits in a stretch of its own name, between fast ones.
+    for (int i = 0; i < 100; ++i)
+        dispatcher.addEventEx("Fast", [] {});
+    dispatcher.addEventEx("Fast", slow);
+    for (int i = 0; i < 100; ++i)
+        dispatcher.addEventEx("Fast", [] {});
+    dispatcher.addEventEx("Slow", slow);
+    dispatcher.addEvent([] {});
+    dispatcher.poll();
+
+    std::vector<std::string> calls;
+    std::istringstream table(g_stats.get(EventStats, 10, false));
+    for (std::string line; std::getline(table, line);)
+        calls.push_back(line.substr(0, line.rfind('|')));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Fast|201"), calls.end()) << g_stats.get(EventStats, 10, false);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Slow|1"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Event|1"), calls.end());
+
+    // Each slow event is a slow call of its name of at least its own time
+    // (a busy machine may add others).
+    int slowFast = 0;
+    int slowSlow = 0;
+    std::istringstream slowCalls(g_stats.getSlow(EventStats, 100, 3, false));
+    std::string header;
+    std::getline(slowCalls, header);
+    for (std::string line; std::getline(slowCalls, line);) {
+        slowFast += line.starts_with("Fast|");
+        slowSlow += line.starts_with("Slow|");
+    }
+    EXPECT_GE(slowFast, 1) << g_stats.getSlow(EventStats, 100, 0, false);
+    EXPECT_EQ(slowSlow, 1);
 }
 
 TEST_F(DispatcherTest, CycleEventRunsOncePerPollUntilCancelled)
