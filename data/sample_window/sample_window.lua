@@ -19,9 +19,16 @@ local function playChime()
 end
 
 -- Dragging moves the window by the pointer's movement, and from then on the
--- window stays where it was dropped instead of at the bottom.
+-- window stays where it was dropped instead of at the bottom. Pressed or
+-- dragged, it comes to the front of the other modules' widgets, so what it
+-- covers takes no clicks meant for it.
 local function makeDraggable(widget)
+  widget.onMousePress = function(self)
+    self:raise()
+    return false
+  end
   widget.onDragEnter = function(self)
+    self:raise()
     self:breakAnchors()
     return true
   end

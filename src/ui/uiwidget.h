@@ -757,6 +757,10 @@ private:
     uint32_t m_states{0};
     Size m_minSize{-1, -1};
     Size m_maxSize{-1, -1};
+    // Where the widget was before a binding to its parent moved it; null
+    // when nothing but its own rectangle counts. The next binding starts
+    // from it, so a parent that shrinks and grows again gives it back.
+    Rect m_unboundRect;
     int m_marginTop{0};
     int m_marginRight{0};
     int m_marginBottom{0};

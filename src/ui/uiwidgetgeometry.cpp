@@ -18,6 +18,7 @@ namespace
 
 bool UIWidget::setRect(const Rect& rect)
 {
+    m_unboundRect = Rect();
     Rect constrained = rect;
     if (m_minSize != Size(-1, -1) || m_maxSize != Size(-1, -1))
         constrained = Rect(rect.x(), rect.y(), constrain(rect.width(), m_minSize.width(), m_maxSize.width()),
@@ -56,6 +57,7 @@ void UIWidget::move(int x, int y)
 {
     if (m_rect.topLeft() == Point(x, y))
         return;
+    m_unboundRect = Rect();
     if (!hasProp(PropMovePending)) {
         setProp(PropMovePending, true);
         // setRect from the null rectangle does its work once for all moves.
@@ -124,7 +126,8 @@ void UIWidget::bindRectToParent()
 {
     if (isDestroyed())
         return;
-    Rect r = m_rect;
+    const Rect wanted = m_unboundRect.isValid() ? m_unboundRect : m_rect;
+    Rect r = wanted;
     if (const UIWidgetPtr parent = getParent()) {
         const Rect b = parent->getPaddingRect();
         if (!r.isNull() && !b.isNull()) {
@@ -140,6 +143,8 @@ void UIWidget::bindRectToParent()
         }
     }
     setRect(r);
+    if (r != wanted)
+        m_unboundRect = wanted;
 }
 
 Rect UIWidget::getMarginRect() const

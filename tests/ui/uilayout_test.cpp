@@ -397,6 +397,40 @@ TEST_F(UILayoutTest, SiblingsHungOnEachOtherAreReportedOnceAndRest)
         parent->removeChild(widget);
 }
 
+// Children no layout places are kept inside a parent that shrinks, and go
+// back where they were when it grows again: after any resizes the tree is
+// as a fresh start at the last size has it.
+TEST_F(UILayoutTest, ChildrenKeptInsideAShrunkParentGoBackWhenItGrows)
+{
+    const UIWidgetPtr root = panel(Rect(0, 0, 600, 480));
+    auto block = std::make_shared<UIWidget>();
+    block->setRect(Rect(450, 300, 130, 150));
+    root->addChild(block);
+    block->getLayout();
+    auto field = std::make_shared<UIWidget>();
+    field->setRect(Rect(450, 328, 130, 22));
+    block->addChild(field);
+    settle();
+    for (const Size& size : {Size(400, 300), Size(600, 480), Size(300, 240), Size(1280, 720), Size(600, 480)}) {
+        root->setRect(Rect(Point(0, 0), size));
+        settle();
+        if (size == Size(400, 300)) {
+            EXPECT_EQ(block->getRect(), Rect(270, 150, 130, 150)) << "kept inside";
+            EXPECT_EQ(field->getRect(), Rect(270, 278, 130, 22)) << "kept inside its block";
+        }
+    }
+    EXPECT_EQ(block->getRect(), Rect(450, 300, 130, 150));
+    EXPECT_EQ(field->getRect(), Rect(450, 328, 130, 22));
+
+    // A move of its own is where it stays.
+    root->setRect(Rect(0, 0, 400, 300));
+    settle();
+    block->setRect(Rect(10, 10, 130, 150));
+    root->setRect(Rect(0, 0, 600, 480));
+    settle();
+    EXPECT_EQ(block->getRect(), Rect(10, 10, 130, 150));
+}
+
 // A long chain of siblings, each hung below the one before, is placed with
 // the stack of a small thread: the depth of a chain costs no stack.
 TEST_F(UILayoutTest, ALongAnchorChainNeedsNoDeepStack)
