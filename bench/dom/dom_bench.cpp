@@ -1,5 +1,5 @@
-// Parsing a 1 MB document and a 100 KB style sheet, each against the floor
-// of one pass that finds the same bytes' delimiters; matching 1,000
+// Parsing a 1 MB document and style sheets of 100 KB and 1.6 MB, each
+// against the floor of one pass that finds the same bytes' delimiters; matching 1,000
 // selectors against a 10,000-node tree, against comparing each selector's
 // subject tag at every node, and the same selectors run as queries.
 
@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "common/pairedrounds.h"
 #include "dom/cssmatch.h"
 #include "dom/cssparser.h"
 #include "dom/cssselector.h"
@@ -134,6 +135,23 @@ void BM_ParseCss100KB(benchmark::State& state)
     state.counters["rules"] = static_cast<double>(rules);
 }
 BENCHMARK(BM_ParseCss100KB)->Unit(benchmark::kMicrosecond);
+
+// The parse of a sheet of the argument's size in KB, paired with the pass
+// that finds its delimiters in the same rounds ("x_delimiters" is the median
+// ratio); a parse in linear time keeps the ratio as the sheet grows.
+void BM_ParseCssAgainstDelimiters(benchmark::State& state)
+{
+    const std::string text = makeStyleSheet(static_cast<size_t>(state.range(0)) << 10);
+    size_t rules = 0;
+    pairedrounds::run(state, [&] { benchmark::DoNotOptimize(countDelimiters(text, "{};:,")); }, [&] {
+        const css::StyleSheet sheet = css::parse(text);
+        rules = sheet.rules.size();
+        benchmark::DoNotOptimize(sheet.rules.data());
+    }, "x_delimiters");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["rules"] = static_cast<double>(rules);
+}
+BENCHMARK(BM_ParseCssAgainstDelimiters)->Arg(100)->Arg(1600)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A tree of 10,000 nodes and 1,000 selectors of every kind over it.
 struct MatchFixture

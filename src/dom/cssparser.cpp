@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dom/cssselector.h"
 #include "dom/csstext.h"
 
 namespace {
@@ -34,12 +33,16 @@ size_t pastNextSemicolon(std::string_view text, size_t at)
 
 // Reads the body after the "{" at `open`; returns the position after its
 // closing "}", or the end of the text.
-size_t readBody(std::string_view text, size_t open, std::string& body)
+size_t readBody(std::string_view text, size_t open, std::string_view& body)
 {
     int depth = 1;
     size_t at = open + 1;
     while (at < text.size()) {
         const char c = text[at];
+        if (!css::detail::isNestingByte(c)) {
+            ++at;
+            continue;
+        }
         if (c == '"' || c == '\'') {
             at = css::detail::quotedEnd(text, at);
             continue;
@@ -54,17 +57,6 @@ size_t readBody(std::string_view text, size_t open, std::string& body)
     }
     body = text.substr(open + 1);
     return text.size();
-}
-
-css::Rule buildRule(const std::vector<std::string>& selectors, std::string_view body)
-{
-    css::Rule rule;
-    for (const std::string& selector : selectors) {
-        css::collectStateConditions(selector, false, rule.states.emplace_back());
-        rule.selectors.push_back(css::toStaticSelector(selector));
-    }
-    rule.declarations = css::parseDeclarations(body);
-    return rule;
 }
 
 } // namespace
@@ -87,15 +79,15 @@ std::string css::detail::stripComments(std::string_view text)
     return out;
 }
 
-std::vector<css::detail::RawBlock> css::detail::splitBlocks(std::string_view text)
+bool css::detail::nextBlock(std::string_view& rest, RawBlock& block)
 {
-    std::vector<RawBlock> blocks;
+    const std::string_view text = rest;
     size_t at = 0;
     while (true) {
         at = css::detail::skipBlanks(text, at);
         if (at >= text.size())
             break;
-        RawBlock block;
+        block = {};
         size_t open;
         if (text[at] == '@') {
             open = text.find_first_of("{;", at);
@@ -113,21 +105,25 @@ std::vector<css::detail::RawBlock> css::detail::splitBlocks(std::string_view tex
                 break;
             block.selector = text.substr(at, open - at);
         }
-        at = readBody(text, open, block.body);
-        blocks.push_back(std::move(block));
+        rest = text.substr(readBody(text, open, block.body));
+        return true;
     }
-    return blocks;
+    rest = {};
+    return false;
 }
 
 std::vector<css::Declaration> css::parseDeclarations(std::string_view text)
 {
     std::vector<Declaration> declarations;
+    // At most one declaration a colon: room for all at once.
+    declarations.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ':')));
     size_t at = 0;
     while (true) {
         at = css::detail::skipBlanks(text, at);
         if (at >= text.size())
             break;
-        const size_t nameEnd = std::min(text.find_first_of(":;{}", at), text.size());
+        // The name ends at the first ":", ";", "{" or "}".
+        const size_t nameEnd = detail::findAnyOf(text, at, ':', ';', '{', '}');
         std::string name = detail::lowered(detail::trim(text.substr(at, nameEnd - at)));
         if (name.empty()) {
             at = pastNextSemicolon(text, at);
@@ -160,30 +156,45 @@ std::vector<css::Declaration> css::parseDeclarations(std::string_view text)
 css::StyleSheet css::parse(std::string_view text)
 {
     StyleSheet sheet;
-    // The blocks of each open at-rule level; an at-rule's blocks are taken
-    // where it stands, without recursion.
-    struct Level
-    {
-        std::vector<detail::RawBlock> blocks;
-        size_t next = 0;
-    };
-    std::vector<Level> levels;
-    levels.push_back({detail::splitBlocks(detail::stripComments(text))});
+    // At most one rule a "{": room for all at once instead of copies of
+    // every rule read so far each time the list grows.
+    sheet.rules.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '{')));
+    // Every block is a view into the text without its comments: a copy only
+    // when it has comments.
+    std::string copy;
+    std::string_view uncommented = text;
+    if (text.find("/*") != std::string_view::npos) {
+        copy = detail::stripComments(text);
+        uncommented = copy;
+    }
+    // The text still to read of each open at-rule level: a block is built
+    // as soon as it is read, while its bytes are at hand, and an at-rule's
+    // blocks are taken where it stands, without recursion.
+    std::vector<std::string_view> levels{uncommented};
+    detail::RawBlock block;
     while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next == level.blocks.size()) {
+        if (!detail::nextBlock(levels.back(), block)) {
             levels.pop_back();
             continue;
         }
-        detail::RawBlock block = std::move(level.blocks[level.next++]);
         if (block.atRule) {
             if (levels.size() <= detail::MaxNesting)
-                levels.push_back({detail::splitBlocks(block.body)});
+                levels.push_back(block.body);
             continue;
         }
-        const std::vector<std::string> selectors = splitSelectorList(block.selector);
-        if (!selectors.empty())
-            sheet.rules.push_back(buildRule(selectors, block.body));
+        Rule rule;
+        // At most one selector more than the commas.
+        const size_t most = static_cast<size_t>(std::count(block.selector.begin(), block.selector.end(), ',')) + 1;
+        rule.selectors.reserve(most);
+        rule.states.reserve(most);
+        detail::forEachListPiece(block.selector, true, [&](std::string_view selector) {
+            collectStateConditions(selector, false, rule.states.emplace_back());
+            rule.selectors.push_back(toStaticSelector(selector));
+        });
+        if (rule.selectors.empty())
+            continue;
+        rule.declarations = parseDeclarations(block.body);
+        sheet.rules.push_back(std::move(rule));
     }
     return sheet;
 }

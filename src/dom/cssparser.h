@@ -57,15 +57,18 @@ extern const std::unordered_set<std::string_view> inheritedProperties;
 
 namespace detail {
 
+// Views into the text the blocks were split from.
 struct RawBlock
 {
-    std::string selector; // from the block's first non-blank byte to "{"
-    std::string body;     // between "{" and its matching "}"
+    std::string_view selector; // from the block's first non-blank byte to "{"
+    std::string_view body;     // between "{" and its matching "}"
     bool atRule = false;
 };
 
 std::string stripComments(std::string_view text);
-std::vector<RawBlock> splitBlocks(std::string_view text);
+// Reads the next block of `rest` and leaves in `rest` the text after it;
+// false (and `rest` empty) when no block is left.
+bool nextBlock(std::string_view& rest, RawBlock& block);
 
 }
 

@@ -96,18 +96,8 @@ size_t parseAttributeTest(std::string_view text, size_t at, css::AttributeTest& 
 std::vector<std::string> splitAtCommas(std::string_view text, bool strict)
 {
     std::vector<std::string> pieces;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = css::detail::findTopLevel(text, start, ',', strict);
-        std::string_view piece = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        if (strict)
-            piece = css::detail::trim(piece);
-        if (!piece.empty())
-            pieces.emplace_back(piece);
-        if (comma == std::string_view::npos)
-            return pieces;
-        start = comma + 1;
-    }
+    css::detail::forEachListPiece(text, strict, [&](std::string_view piece) { pieces.emplace_back(piece); });
+    return pieces;
 }
 
 } // namespace

@@ -63,6 +63,13 @@ size_t skippedEnd(std::string_view text, size_t at)
     return 0;
 }
 
+// The first byte from `at` on that may start a quoted string, an attribute
+// test or a pseudo-class; the end of the text without one.
+size_t plainEnd(std::string_view text, size_t at)
+{
+    return css::detail::findAnyOf(text, at, ':', '"', '\'', '[');
+}
+
 bool isLogical(std::string_view name)
 {
     return name == "not" || name == "is" || name == "has" || name == "where";
@@ -70,14 +77,13 @@ bool isLogical(std::string_view name)
 
 void collect(std::string_view selector, bool negated, std::vector<css::StateCondition>& out, int depth)
 {
+    // Most selectors name no pseudo-class at all.
+    if (selector.find(':') == std::string_view::npos)
+        return;
     size_t at = 0;
-    while (at < selector.size()) {
+    while ((at = plainEnd(selector, at)) < selector.size()) {
         if (const size_t skipped = skippedEnd(selector, at)) {
             at = skipped;
-            continue;
-        }
-        if (selector[at] != ':') {
-            ++at;
             continue;
         }
         if (at + 1 < selector.size() && selector[at + 1] == ':') {
@@ -88,8 +94,10 @@ void collect(std::string_view selector, bool negated, std::vector<css::StateCond
         at = pseudo.end;
         if (pseudo.functional && isLogical(pseudo.name)) {
             if (depth < MaxNesting) {
-                for (const std::string& piece : css::splitSelectorList(pseudo.argument))
-                    collect(piece, negated || pseudo.name == "not", out, depth + 1);
+                const bool negates = negated || pseudo.name == "not";
+                css::detail::forEachListPiece(pseudo.argument, true, [&](std::string_view piece) {
+                    collect(piece, negates, out, depth + 1);
+                });
             }
         } else if (css::isStateName(pseudo.name)) {
             out.push_back({pseudo.name, negated});
@@ -102,29 +110,31 @@ std::string toStatic(std::string_view selector, int depth);
 std::string toStaticList(std::string_view list, int depth)
 {
     std::string out;
-    for (const std::string& piece : css::splitSelectorList(list)) {
-        const std::string converted(css::detail::trim(toStatic(piece, depth)));
-        if (converted.empty() || converted == "*")
-            continue;
+    css::detail::forEachListPiece(list, true, [&](std::string_view piece) {
+        const std::string converted = toStatic(piece, depth);
+        if (converted == "*")
+            return;
         if (!out.empty())
             out += ',';
         out += converted;
-    }
+    });
     return out;
 }
 
 std::string toStatic(std::string_view selector, int depth)
 {
     std::string out;
+    out.reserve(selector.size());
     size_t at = 0;
     while (at < selector.size()) {
+        const size_t plain = plainEnd(selector, at);
+        out.append(selector.substr(at, plain - at));
+        at = plain;
+        if (at == selector.size())
+            break;
         if (const size_t skipped = skippedEnd(selector, at)) {
             out.append(selector.substr(at, skipped - at));
             at = skipped;
-            continue;
-        }
-        if (selector[at] != ':') {
-            out += selector[at++];
             continue;
         }
         if (at + 1 < selector.size() && selector[at + 1] == ':') {
@@ -149,7 +159,14 @@ std::string toStatic(std::string_view selector, int depth)
         }
     }
     const std::string_view trimmed = css::detail::trim(out);
-    return trimmed.empty() ? "*" : std::string(trimmed);
+    if (trimmed.empty())
+        return "*";
+    if (trimmed.size() != out.size()) {
+        const size_t front = static_cast<size_t>(trimmed.data() - out.data());
+        out.erase(front + trimmed.size());
+        out.erase(0, front);
+    }
+    return out;
 }
 
 } // namespace
@@ -161,10 +178,10 @@ const std::unordered_set<std::string_view> css::inheritedProperties = {
 
 bool css::isStateName(std::string_view name)
 {
-    static const std::unordered_set<std::string_view> names = {
+    static constexpr std::array<std::string_view, 10> names = {
         "hover", "focus", "active", "focus-visible", "focus-within",
         "checked", "disabled", "enabled", "pressed", "dragging"};
-    return names.count(name) > 0;
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool css::hasNthPrefix(std::string_view name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,12 @@ inline std::string_view trim(std::string_view text)
 
 inline std::string lowered(std::string_view text)
 {
-    return stdext::tolower(text);
+    std::string copy(text);
+    for (char& c : copy) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return copy;
 }
 
 // The position after the quoted string that starts at `at` (a backslash
@@ -46,6 +52,20 @@ inline size_t quotedEnd(std::string_view text, size_t at)
             return at + 1;
     }
     return text.size();
+}
+
+// The first of the four bytes from `at` on, or the end of the text (a
+// loop the compiler keeps in registers, where find_first_of searches the
+// set for every byte).
+inline size_t findAnyOf(std::string_view text, size_t at, char a, char b, char c, char d)
+{
+    while (at < text.size()) {
+        const char byte = text[at];
+        if (byte == a || byte == b || byte == c || byte == d)
+            return at;
+        ++at;
+    }
+    return at;
 }
 
 inline size_t skipBlanks(std::string_view text, size_t at)
@@ -83,6 +103,19 @@ inline size_t matchingEnd(std::string_view text, size_t at)
     return std::string_view::npos;
 }
 
+// Whether a byte can end a scan step of findTopLevel: a quote, a bracket
+// or a brace (the target is tested on its own).
+inline bool isNestingByte(char c)
+{
+    static constexpr auto table = [] {
+        std::array<bool, 256> bytes{};
+        for (const unsigned char c : std::string_view("\"'()[]{}"))
+            bytes[c] = true;
+        return bytes;
+    }();
+    return table[static_cast<unsigned char>(c)];
+}
+
 // The first `target` byte from `at` on at depth 0 of parentheses and square
 // brackets; with `strict` also outside quoted strings and at depth 0 of
 // braces. Stray closers may take a depth below 0. npos without one.
@@ -91,14 +124,19 @@ inline size_t findTopLevel(std::string_view text, size_t at, char target, bool s
     int parens = 0;
     int brackets = 0;
     int braces = 0;
-    while (at < text.size()) {
+    const size_t n = text.size();
+    while (at < n) {
         const char c = text[at];
+        if (c == target && parens == 0 && brackets == 0 && braces == 0)
+            return at;
+        if (!isNestingByte(c)) {
+            ++at;
+            continue;
+        }
         if (strict && (c == '"' || c == '\'')) {
             at = quotedEnd(text, at);
             continue;
         }
-        if (c == target && parens == 0 && brackets == 0 && braces == 0)
-            return at;
         switch (c) {
         case '(': ++parens; break;
         case ')': --parens; break;
@@ -111,6 +149,26 @@ inline size_t findTopLevel(std::string_view text, size_t at, char target, bool s
         ++at;
     }
     return std::string_view::npos;
+}
+
+// Calls `visit` with each piece of a comma-separated list (commas inside
+// brackets, and with `strict` inside quotes and braces, do not split); a
+// strict split trims the pieces and leaves out the empty ones.
+template<typename Visit>
+void forEachListPiece(std::string_view text, bool strict, Visit&& visit)
+{
+    size_t start = 0;
+    while (true) {
+        const size_t comma = findTopLevel(text, start, ',', strict);
+        std::string_view piece = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        if (strict)
+            piece = trim(piece);
+        if (!piece.empty())
+            visit(piece);
+        if (comma == std::string_view::npos)
+            return;
+        start = comma + 1;
+    }
 }
 
 }

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include <fmt/format.h>
+
+#include "common/fuzzing.h"
 #include "dom/cssparser.h"
 #include "htmltesting.h"
 
@@ -93,6 +99,46 @@ TEST(CssParserTest, StaticSelectorLists)
     EXPECT_EQ(css::toStaticSelectorList(":hover"), "");
     EXPECT_EQ(css::toStaticSelector("  "), "*");
     EXPECT_EQ(css::toStaticSelector("a:not(:hover)"), "a");
+}
+
+// FNV-1a over the texts, for a record of many results in one number.
+uint64_t fingerprint(uint64_t hash, std::string_view text)
+{
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211u;
+    }
+    return hash ^ 0xff;
+}
+
+// A fixed corpus of mutated sheets gives the results recorded for it: a
+// faster parse must keep every result of every input. The record was taken
+// from the parser that split the whole sheet into copied blocks first.
+TEST(CssParserTest, ResultsOfAMutatedCorpusAreUnchanged)
+{
+    std::vector<std::string> corpus = {
+        "a {x:1} @media (max-width: 1px) { b:not(:focus), c::before {y:2} } d[title^=\"{\"] ~ e + f > g {z: url(a;b)}",
+        "li:nth-child(2n+1):is(.a, :hover) :has(> span), *:first-child:nth-last-of-type( -n + 3 ) {--v: [a;b] !IMPORTANT}",
+        "/* c */ @import url(x.css); .p.k > .t:hover, #p .t b { color: #0a0b0c; font-size: 3px !important; }\n"
+        "@media (max-width: 9px) { ul.i li:nth-child(2n+1):not(.on) { margin: 0 1px; background: url(\"i.png\") } }\n"
+        "input[type=\"text\"]:focus ~ button.btn, div.row::before { --gap: 1; border: 1px solid rgb(0, 1, 0) }",
+    };
+    for (const SheetCase& sheetCase : SheetCases)
+        corpus.emplace_back(sheetCase.css);
+    fuzzing::Mutator mutator(20261227, {"{", "}", ";", ":", ",", "(", ")", "[", "]", "\"", "'", "\\", "/*", "*/",
+                                        "@media x", "@import y;", ":not(", ":hover", "::", "!important", " ", "\n",
+                                        ":is(", ":nth-child(", "--", "@x{", ">", "~", "+", "*"});
+    uint64_t hash = 14695981039346656037u;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string input = mutator.mutate(corpus[mutator.below(corpus.size())], corpus);
+        if (corpus.size() < 256 && mutator.below(8) == 0)
+            corpus.push_back(input);
+        hash = fingerprint(hash, describe(css::parse(input)));
+        for (const css::Declaration& declaration : css::parseDeclarations(input))
+            hash = fingerprint(hash, declaration.property + "=" + declaration.value + (declaration.important ? "!" : ""));
+        hash = fingerprint(hash, css::toStaticSelectorList(input));
+    }
+    EXPECT_EQ(fmt::format("{:016x}", hash), "e2ad9364ef36fd5d");
 }
 
 TEST(CssParserTest, InheritedProperties)
