@@ -1,6 +1,7 @@
 #include "client/client.h"
 
 #include "core/global.h"
+#include "features/gameconfig.h"
 #include "features/gamefeatures.h"
 #include "game/game.h"
 #include "graphics/drawpool.h"
@@ -20,23 +21,29 @@ namespace
 
 constinit Client& g_client = s_client.object;
 
-// The game's Lua interface, data and map arrive with their own subsystems.
+// The map, the minimap and the game's session state arrive with their own
+// subsystems; their steps go where the comments stand.
 void Client::init(std::vector<std::string>&)
 {
     if (m_luaApiRegistration)
         m_luaApiRegistration();
-    g_shaders.init();
-    SoundCatalogue::setClientVersionSource([] { return g_game.getClientVersion(); });
-    g_things.init();
     GameFeatures::installNetworkSources();
+    SoundCatalogue::setClientVersionSource([] { return g_game.getClientVersion(); });
+    g_gameConfig.init();
+    // map, minimap, game state
+    g_shaders.init();
+    g_things.init();
 }
 
 void Client::terminate()
 {
+    // game state, map, minimap
+    g_things.terminate();
     g_sprites.unload();
     g_spriteAppearances.clear();
-    g_things.terminate();
     g_shaders.clear();
+    // paperdolls
+    g_gameConfig.terminate();
 }
 
 // No game map widget exists to prepare.

@@ -26,8 +26,16 @@ public:
     void onLoadingAsyncTextureChange(bool loadingAsync) override;
     void doMapScreenshot(std::string fileName) override;
 
+    // The opacity of effects and of missiles.
+    void setEffectAlpha(float alpha) { m_effectAlpha = alpha; }
+    float getEffectAlpha() const { return m_effectAlpha; }
+    void setMissileAlpha(float alpha) { m_missileAlpha = alpha; }
+    float getMissileAlpha() const { return m_missileAlpha; }
+
 private:
     std::function<void()> m_luaApiRegistration;
+    float m_effectAlpha{1.0f};
+    float m_missileAlpha{1.0f};
 };
 
 extern Client& g_client;

@@ -1,13 +1,30 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "kzml/declarations.h"
+
+class BitmapFont;
+using BitmapFontPtr = std::shared_ptr<BitmapFont>;
 
 // The client's tuning values for the game world; built-in defaults until
 // the setup file is read at start.
 class GameConfig
 {
 public:
+    static constexpr const char* SetupFile = "/data/setup";
+
+    // Reads the setup file. What cannot be read is logged and keeps its
+    // default; the graphics options' font names win over the file's.
+    void init();
+    // Releases the five fonts.
+    void terminate();
+    // Resolves the five font names, building TrueType fonts from their
+    // "file|size[|stroke width[|stroke colour]]" descriptors.
+    void loadFonts();
+
     uint8_t getSpriteSize() const { return m_spriteSize; }
     uint16_t getLastSupportedVersion() const { return m_lastSupportedVersion; }
     bool isDrawingTyping() const { return m_drawTyping; }
@@ -41,7 +58,26 @@ public:
     uint16_t getStaticDurationPerCharacter() const { return m_staticDurationPerCharacter; }
     uint16_t getMinStaticTextDuration() const { return m_minStaticTextDuration; }
 
+    // The names of the fonts loadFonts resolved; "" before it ran.
+    std::string getCreatureNameFontName() const;
+    std::string getAnimatedTextFontName() const;
+    std::string getStaticTextFontName() const;
+    std::string getWidgetTextFontName() const;
+    const BitmapFontPtr& getCreatureNameFont() const { return m_creatureNameFont; }
+    const BitmapFontPtr& getAnimatedTextFont() const { return m_animatedTextFont; }
+    const BitmapFontPtr& getStaticTextFont() const { return m_staticTextFont; }
+    const BitmapFontPtr& getWidgetTextFont() const { return m_widgetTextFont; }
+    const BitmapFontPtr& getItemCountFont() const { return m_itemCountFont; }
+
 private:
+    void loadGameSection(const KZMLNodePtr& section);
+    void loadMapFloorSettings(const KZMLNodePtr& section);
+    void loadTileSection(const KZMLNodePtr& section);
+    void loadCreatureSection(const KZMLNodePtr& section);
+    void loadPlayerSection(const KZMLNodePtr& section);
+    void loadRenderSection(const KZMLNodePtr& section);
+    void loadFontSection(const KZMLNodePtr& section);
+
     uint8_t m_spriteSize{32};
     uint16_t m_lastSupportedVersion{1511};
     bool m_drawTyping{false};
@@ -74,6 +110,17 @@ private:
     uint16_t m_animatedTextDuration{1000};
     uint16_t m_staticDurationPerCharacter{60};
     uint16_t m_minStaticTextDuration{3000};
+
+    std::string m_creatureNameFontName{"verdana-11px-rounded"};
+    std::string m_animatedTextFontName{"verdana-11px-rounded"};
+    std::string m_staticTextFontName{"verdana-11px-rounded"};
+    std::string m_widgetTextFontName{"verdana-11px-antialised"};
+    std::string m_itemCountFontName{"verdana-8px-rounded"};
+    BitmapFontPtr m_creatureNameFont;
+    BitmapFontPtr m_animatedTextFont;
+    BitmapFontPtr m_staticTextFont;
+    BitmapFontPtr m_widgetTextFont;
+    BitmapFontPtr m_itemCountFont;
 };
 
 extern GameConfig& g_gameConfig;

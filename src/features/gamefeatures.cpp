@@ -2,6 +2,7 @@
 
 #include "core/global.h"
 #include "features/gameconfig.h"
+#include "features/messagemodes.h"
 #include "lua/luacalls.h"
 #include "net/gamewiresource.h"
 #include "stdext/exception.h"
@@ -41,6 +42,7 @@ void GameFeatures::setProtocolVersion(uint16_t version)
         return;
     checkVersion(version, "Protocol");
     m_protocolVersion = version;
+    messagemodes::buildMessageModeTable(version);
     g_lua.callGlobalField("g_game", "onProtocolVersionChange", version);
 }
 
