@@ -7,6 +7,9 @@
 #include <immintrin.h>
 #endif
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
 #include "graphics/coordsbuffer.h"
 #include "graphics/drawpoolhash.h"
 #include "graphics/framebuffer.h"
@@ -42,7 +45,13 @@ void CoordsRecycler::operator()(CoordsBuffer* buffer) const
     }
 }
 
-DrawPool::DrawPool(DrawPoolType type) : m_type(type) {}
+struct DrawPool::Lookups
+{
+    absl::flat_hash_set<uint64_t> seen;
+    absl::flat_hash_map<uint64_t, CoordsBuffer*> groups;
+};
+
+DrawPool::DrawPool(DrawPoolType type) : m_type(type), m_lookups(std::make_unique<Lookups>()) {}
 
 DrawPool::~DrawPool()
 {
@@ -99,7 +108,7 @@ bool DrawPool::updateHash(uint64_t value)
 {
     HashState& state = m_hashState;
     if (state.useSet) {
-        if (state.seen.insert(value).second) {
+        if (m_lookups->seen.insert(value).second) {
             drawpoolhash::combine(state.frameHash, value);
             return true;
         }
@@ -195,14 +204,14 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
         if (!list.empty() && list.back().coords && list.back().state.hash == hash) {
             target = list.back().coords.get();
         } else if (m_alwaysGroupDrawings) {
-            if (const auto it = m_groups.find(hash); it != m_groups.end())
+            if (const auto it = m_lookups->groups.find(hash); it != m_lookups->groups.end())
                 target = it->second;
         }
         if (!target) {
             list.push_back({nullptr, getCoordsBuffer(), makeDrawState(color, texture, page)});
             target = list.back().coords.get();
             if (m_alwaysGroupDrawings)
-                m_groups[hash] = target;
+                m_lookups->groups[hash] = target;
         }
         if (coordsBuffer) {
             target->append(*coordsBuffer);
@@ -488,10 +497,10 @@ Size DrawPool::getFrameBufferSize() const
 
 void DrawPool::resetState()
 {
-    m_groups.clear();
+    m_lookups->groups.clear();
     HashState& hash = m_hashState;
     hash.lastFrameHash = hash.frameHash;
-    hash.seen.clear();
+    m_lookups->seen.clear();
     hash.frameHash = 0;
     hash.lastHash = 0;
     m_stateIndex = 0;
@@ -528,7 +537,7 @@ void DrawPool::moveInto(std::vector<DrawObject>& to, std::vector<DrawObject>& fr
 
 void DrawPool::flush()
 {
-    m_groups.clear();
+    m_lookups->groups.clear();
     for (auto& list : m_objects)
         moveInto(m_orderedObjects, list);
 }
@@ -624,10 +633,13 @@ void PoolState::execute(DrawPool* pool) const
     if (action)
         action();
     if (texture) {
-        g_painter.setTexture(texture.get());
+        texture->create();
+        // Placed before the painter binds it: the first copy in a layer
+        // makes the layer's texture, which binds that one.
         TextureAtlas* atlas = pool ? pool->getAtlas().get() : nullptr;
         if (atlas && texture->canCacheInAtlas() && texture->getId() != 0 && !atlas->findRegion(texture->getId()))
             atlas->addTexture(*texture);
+        g_painter.setTexture(texture.get());
     } else {
         g_painter.setTexture(textureId, textureMatrixId);
     }

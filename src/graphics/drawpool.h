@@ -7,9 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "core/timer.h"
 #include "graphics/declarations.h"
 #include "graphics/painter.h"
@@ -186,9 +183,11 @@ private:
     friend class DrawPoolManager;
     friend struct CoordsRecycler;
 
+    // The hash sets and maps of a recording, kept out of this header.
+    struct Lookups;
+
     struct HashState
     {
-        absl::flat_hash_set<uint64_t> seen;
         uint64_t lastFrameHash{0};
         uint64_t frameHash{0};
         uint64_t lastHash{0};
@@ -240,7 +239,9 @@ private:
     std::vector<DrawObject> m_readyObjects;
     std::vector<DrawObject> m_drawObjects;
     std::vector<CoordsBuffer*> m_freeCoordsBuffers;
-    absl::flat_hash_map<uint64_t, CoordsBuffer*> m_groups;
+    // The hashes a set-hashing pool saw this frame, and the buffer of each
+    // state hash a grouping pool recorded.
+    std::unique_ptr<Lookups> m_lookups;
     float m_scaleFactor{1.0f};
     float m_lastScale{1.0f};
     FrameBufferPtr m_frameBuffer;

@@ -89,6 +89,7 @@ void TextureAtlas::addTexture(Texture& texture)
         }
         const FreeRegion place = *found;
         takeFree(set, place);
+        allocateLayer(set.layers[place.layer]);
         addFree(set, {place.x + paddedWidth, place.y, place.width - paddedWidth, paddedHeight, place.layer});
         addFree(set, {place.x, place.y + paddedHeight, paddedWidth, place.height - paddedHeight, place.layer});
         addFree(set, {place.x + paddedWidth, place.y + paddedHeight, place.width - paddedWidth,
@@ -172,9 +173,16 @@ void TextureAtlas::createNewLayer(bool smooth)
     frameBuffer->setSmooth(smooth);
     // The copies are drawn into place; the rest of the layer stays as it is.
     frameBuffer->setClearOnBind(false);
-    frameBuffer->resize(Size(m_width, m_height));
     set.layers.push_back({std::move(frameBuffer), {}});
     addFree(set, {0, 0, m_width, m_height, static_cast<int>(set.layers.size() - 1)});
+}
+
+void TextureAtlas::allocateLayer(Layer& layer)
+{
+    // A large layer is memory of its side squared: a client that never
+    // draws the map never pays for the map's.
+    if (!layer.frameBuffer->isValid())
+        layer.frameBuffer->resize(Size(m_width, m_height));
 }
 
 void TextureAtlas::addFree(LayerSet& set, const FreeRegion& region)

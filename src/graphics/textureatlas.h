@@ -38,7 +38,8 @@ struct AtlasRegion
 };
 
 // Copies small textures into a few large frame-buffer textures, its layers,
-// so that a draw pool draws many of them from one texture in one batch.
+// so that a draw pool draws many of them from one texture in one batch;
+// a layer's texture is made with its first copy.
 // Nearest and linear textures go to separate layer sets; a linear copy has
 // a 2-pixel border of its own edge pixels. Main thread.
 class TextureAtlas
@@ -71,7 +72,8 @@ public:
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
     size_t getLayerCount(bool smooth) const { return m_layerSets[smooth ? 1 : 0].layers.size(); }
-    // The layer's frame buffer: null for a layer that does not exist.
+    // The layer's frame buffer: null for a layer that does not exist, not
+    // valid before a copy was placed in it.
     std::shared_ptr<FrameBuffer> getLayer(bool smooth, size_t layer) const;
 
     // A free rectangle of a layer.
@@ -101,7 +103,9 @@ private:
         absl::flat_hash_map<std::pair<int, int>, std::vector<std::unique_ptr<AtlasRegion>>> inactive;
     };
 
+    // A layer's storage is made when the first copy is placed in it.
     void createNewLayer(bool smooth);
+    void allocateLayer(Layer& layer);
     void addFree(LayerSet& set, const FreeRegion& region);
     void takeFree(LayerSet& set, const FreeRegion& region);
     // The first free rectangle of at least that size, in the set's order by area.

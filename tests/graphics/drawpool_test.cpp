@@ -341,6 +341,38 @@ TEST_F(DrawPoolTest, ATextureEntersTheAtlasAtItsFirstReplayAndIsDrawnFromItAfter
     EXPECT_NE(g_drawPool.getStats().find("fg=size=512x512 cached=0"), std::string::npos) << g_drawPool.getStats();
 }
 
+// An atlas layer is memory of its side squared (the map's is 8192 pixels
+// wide by default): it is made when the first copy lands in it, so a
+// client that draws no map never makes the map's.
+TEST_F(DrawPoolTest, TheMapAtlasLayerIsMadeWithItsFirstCopyAndHoldsItsPixels)
+{
+    const auto texture = solidTexture(Size(8, 8), Color::green, true);
+    const TextureAtlasPtr& atlas = g_drawPool.get(DrawPoolType::MAP)->getAtlas();
+    ASSERT_TRUE(atlas);
+    for (int frame = 0; frame < 2; ++frame) {
+        record(DrawPoolType::FOREGROUND_MAP, [&] { g_drawPool.addTexturedPos(texture, 2, 2); });
+        drawsOf(DrawPoolType::FOREGROUND_MAP);
+    }
+    EXPECT_TRUE(g_drawPool.get(DrawPoolType::FOREGROUND_MAP)->getAtlas()->getLayer(false, 0)->isValid());
+    EXPECT_FALSE(atlas->getLayer(false, 0)->isValid()) << "no map drawn";
+
+    for (int frame = 0; frame < 2; ++frame) {
+        record(DrawPoolType::MAP, [&] { g_drawPool.addTexturedPos(texture, 2, 2); });
+        drawsOf(DrawPoolType::MAP);
+    }
+    const auto layer = atlas->getLayer(false, 0);
+    ASSERT_TRUE(layer->isValid());
+    EXPECT_EQ(layer->getSize(), Size(atlas->getWidth(), atlas->getHeight()));
+    const AtlasRegion* region = atlas->findRegion(texture->getId());
+    ASSERT_NE(region, nullptr);
+    ASSERT_TRUE(region->isReady());
+    EXPECT_EQ(drawsOf(DrawPoolType::MAP).at(0)->state.textureId, layer->getTexture()->getId()) << "drawn from the layer";
+    layer->bind();
+    const Rgba copied = pixelAt(Point(region->x + 4, region->y + 4), atlas->getHeight());
+    layer->release();
+    EXPECT_TRUE(rgbaNear(copied, {0, 255, 0, 255}));
+}
+
 // Every pool composed on the window: the map's frame buffer opaque at its
 // place, the pools without a frame buffer over it, the light multiplying,
 // the user interface blended over everything.
