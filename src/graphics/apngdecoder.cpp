@@ -177,6 +177,8 @@ private:
     uint64_t rowBytes(uint32_t pixels) const { return (uint64_t(pixels) * m_bitsPerPixel + 7) / 8; }
     uint64_t dataBytes(uint32_t width, uint32_t height) const;
     uint8_t* frameAt(uint32_t index) { return m_store.data() + size_t(index) * m_frameBytes; }
+    // The store grows as frames arrive, never to what a file only declares.
+    void holdFrames(size_t count);
     void copyToNext();
     void clearRectInNext();
 
@@ -204,6 +206,7 @@ private:
     // Store frames that hold something other than zeros.
     std::vector<bool> m_written;
     uint32_t m_frameCount{1};
+    bool m_animated{false};
     uint32_t m_loopCount{0};
     uint32_t m_framesRead{0};
     std::vector<uint16_t> m_delays;
@@ -246,6 +249,9 @@ int ApngReader::read(ApngData& result)
     result.colorType = 6;
     result.frameCount = m_frameCount;
     result.loopCount = m_loopCount;
+    // One delay a stored frame, within the declared count.
+    if (m_animated)
+        m_delays.resize(std::min<size_t>(m_written.size(), m_frameCount));
     result.delays = std::move(m_delays);
     return ApngDecoded;
 }
@@ -371,10 +377,21 @@ void ApngReader::readAnimationControl(const uint8_t* body)
                                   m_width, m_height)};
     m_frameCount = frameCount;
     m_loopCount = readU32(body + 4);
-    m_delays.assign(frameCount, 0);
-    m_store.assign(static_cast<size_t>(storeBytes), 0);
-    m_written.assign(size_t(frameCount) + 1, false);
+    m_animated = true;
+    m_delays.clear();
+    m_store.assign(m_frameBytes, 0);
+    m_written.assign(1, false);
+    // The first frame and the one its disposal composes.
+    holdFrames(std::min<size_t>(2, size_t(frameCount) + 1));
     m_current = 0;
+}
+
+void ApngReader::holdFrames(size_t count)
+{
+    if (count <= m_written.size())
+        return;
+    m_store.resize(count * m_frameBytes, 0);
+    m_written.resize(count, false);
 }
 
 bool ApngReader::readFrameControl(const uint8_t* body)
@@ -402,10 +419,12 @@ bool ApngReader::readFrameControl(const uint8_t* body)
         throw Refused{fmt::format("an animation frame of {}x{} pixels is larger than the {} pixels allowed on a side",
                                   control.width, control.height, m_limits.maxSide)};
 
-    if (index < m_delays.size()) {
+    if (m_animated) {
+        // This frame and the next one it composes, within the declared count.
+        holdFrames(size_t(index) + 2);
         // A delay too long for 16 bits stays the longest one, not a short one.
         const uint32_t millis = uint32_t(numerator) * 1000 / (denominator == 0 ? 100 : denominator);
-        m_delays[index] = static_cast<uint16_t>(std::min<uint32_t>(millis, 0xFFFF));
+        m_delays.push_back(static_cast<uint16_t>(std::min<uint32_t>(millis, 0xFFFF)));
     }
     if (index == 0) {
         control.blend = BlendSource;

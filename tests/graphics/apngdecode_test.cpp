@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/residentsize.h"
 #include "graphics/apng.h"
 #include "graphics/image.h"
 #include "pngfixtures.h"
@@ -63,6 +64,39 @@ TEST(ApngDecoder, DelaysComeFromTheFractionsOfEachFrame)
     ASSERT_EQ(image->getFrames().size(), 3u);
     EXPECT_EQ(image->getFrames()[1].image->getPixels(), Green);
     EXPECT_EQ(image->getFrames()[2].delay, 30);
+}
+
+// A few bytes may declare hundreds of millions of frames: the store and
+// the delays grow with the frames the data holds, never to the count.
+TEST(ApngDecoder, AHugeDeclaredFrameCountTakesTheMemoryOfTheFramesPresent)
+{
+    const std::string png = PngWriter(1, 1)
+                                .animation((1u << 28) - 1, 0)
+                                .frameControl(1, 1, 0, 0, 1, 10, None, Source)
+                                .imageData(1, 1, Red)
+                                .frameControl(1, 1, 0, 0, 2, 10, None, Source)
+                                .frameData(1, 1, Green)
+                                .end();
+    ApngData data;
+    int status = 0;
+    {
+        const ResidentGrowthWatch watch;
+        status = decodeAPNG(png, data);
+        EXPECT_LT(watch.peakGrowth(), MaxPeerGrowth);
+    }
+    ASSERT_EQ(status, ApngDecoded);
+    EXPECT_EQ(data.frameCount, (1u << 28) - 1);
+    EXPECT_EQ(data.framesRead, 2u);
+    EXPECT_EQ(frame(data, 0), Red);
+    EXPECT_EQ(frame(data, 1), Green);
+    EXPECT_LE(data.pixels.size(), 3 * data.frameBytes());
+    EXPECT_LE(data.delays.size(), data.pixels.size() / data.frameBytes());
+    EXPECT_EQ(data.delays.at(0), 100);
+    EXPECT_EQ(data.delays.at(1), 200);
+
+    const ImagePtr image = Image::loadPNG(png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getFrames().size(), 2u);
 }
 
 TEST(ApngDecoder, ADelayTooLongForSixteenBitsStaysTheLongest)

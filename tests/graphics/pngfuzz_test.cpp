@@ -75,7 +75,8 @@ bool exercise(const std::string& input)
         return false;
     }
     const size_t frames = data.pixels.size() / data.frameBytes();
-    if (data.pixels.size() % data.frameBytes() != 0 || (frames != 1 && frames != size_t(data.frameCount) + 1))
+    // The store grows as frames arrive: at most one frame past the declared ones.
+    if (data.pixels.size() % data.frameBytes() != 0 || frames == 0 || frames > size_t(data.frameCount) + 1)
         throw std::runtime_error("the frame store holds no whole number of frames");
     if (data.framesRead > data.frameCount || data.delays.size() > data.frameCount)
         throw std::runtime_error("more frames or delays than declared");

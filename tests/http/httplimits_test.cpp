@@ -6,7 +6,7 @@
 
 #include "httpfixture.h"
 #include "common/loopbackserver.h"
-#include "residentsize.h"
+#include "common/residentsize.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "httpfixture.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
-#include "residentsize.h"
+#include "common/residentsize.h"
 
 namespace {
 
