@@ -14,6 +14,7 @@ void ParticleEffect::load(const ParticleEffectTypePtr& type)
         if (child->tag() != "System")
             continue;
         auto system = std::make_shared<ParticleSystem>();
+        system->setEffectName(type->getName());
         system->load(child);
         m_systems.push_back(std::move(system));
     }

@@ -44,8 +44,14 @@ void ParticleEmitter::update(float elapsedTime, ParticleSystem& system)
     }
     // The first burst in the step the delay passes, then one every 1 / rate.
     const int nextBurst = truncateToInt(std::floor((m_elapsedTime - m_delay) * m_burstRate) + 1);
-    for (; m_currentBurst < nextBurst; ++m_currentBurst)
+    for (; m_currentBurst < nextBurst; ++m_currentBurst) {
+        if (!system.hasRoomForParticle()) {
+            // Bursts due without room are dropped, not kept for later steps.
+            m_currentBurst = nextBurst;
+            break;
+        }
         emitBurst(system);
+    }
 }
 
 void ParticleEmitter::emitBurst(ParticleSystem& system) const
@@ -59,7 +65,7 @@ void ParticleEmitter::emitBurst(ParticleSystem& system) const
     const auto scaled = [](const Size& size, float factor) {
         return Size(truncateToInt(factor * size.width()), truncateToInt(factor * size.height()));
     };
-    for (int i = 0; i < m_burstCount; ++i) {
+    for (int i = 0; i < m_burstCount && system.hasRoomForParticle(); ++i) {
         ParticleBirth birth;
         birth.position = birthPoint;
         birth.duration = type.getDuration().draw();

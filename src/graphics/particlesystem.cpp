@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
+#include "core/logger.h"
 #include "graphics/drawpoolmanager.h"
 #include "kzml/kzmlnode.h"
 
@@ -70,8 +71,22 @@ void ParticleSystem::update()
     g_drawPool.repaint(DrawPoolType::FOREGROUND);
 }
 
+bool ParticleSystem::hasRoomForParticle()
+{
+    if (m_particles.size() < MaxParticles && m_birthsThisStep < MaxBirthsPerStep)
+        return true;
+    if (!m_boundLogged) {
+        m_boundLogged = true;
+        g_logger.warning("Particle effect '{}' bursts past {} live particles or {} births a step: the particles "
+                         "beyond are not made",
+                         m_effectName, MaxParticles, MaxBirthsPerStep);
+    }
+    return false;
+}
+
 void ParticleSystem::step()
 {
+    m_birthsThisStep = 0;
     walk(m_emitters, [](const ParticleEmitter& e) { return e.hasFinished(); },
          [this](ParticleEmitter& e) { e.update(StepSeconds, *this); });
     walk(m_affectors, [](const auto& a) { return a->hasFinished(); },

@@ -1,7 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/logcapture.h"
+#include "common/residentsize.h"
 #include "graphics/particle.h"
 #include "graphics/particleeffect.h"
 #include "graphics/particlesystem.h"
@@ -217,6 +220,41 @@ TEST_F(ParticleSimulationTest, ADurationOfZeroEndsTheParticleInItsBirthStep)
     EXPECT_TRUE(first().hasFinished());
     steps(1);
     EXPECT_TRUE(particles().empty());
+}
+
+// A description may ask for a million particles a burst or a million
+// bursts a second: a system holds at most MaxParticles, a step gives birth
+// to at most MaxBirthsPerStep, the bursts without room are dropped, and the
+// log names the effect once.
+TEST_F(ParticleSimulationTest, HugeBurstsAreBoundedAndNamedInTheLog)
+{
+    const struct
+    {
+        const char* name;
+        std::string emitterKeys;
+    } cases[] = {
+        {"burst count", "      burst-count: 1000000\n"},
+        {"burst rate", "      burst-rate: 1000000\n"},
+    };
+    for (const auto& c : cases) {
+        restart();
+        LogCapture log;
+        const ResidentGrowthWatch watch;
+        start(description("", c.emitterKeys));
+        size_t last = 0;
+        for (int i = 0; i < 4; ++i) {
+            steps(1);
+            EXPECT_LE(particles().size(), ParticleSystem::MaxParticles) << c.name;
+            EXPECT_LE(particles().size() - last, ParticleSystem::MaxBirthsPerStep) << c.name;
+            last = particles().size();
+        }
+        EXPECT_GE(particles().size(), ParticleSystem::MaxBirthsPerStep) << c.name;
+        EXPECT_LT(watch.peakGrowth(), MaxPeerGrowth) << c.name;
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_THAT(lines[0], ::testing::HasSubstr("Particle effect 'test'")) << c.name;
+        m_effect.reset();
+    }
 }
 
 } // namespace
