@@ -118,6 +118,12 @@ void SoundSource::setBuffer(const SoundBufferPtr& buffer)
 
 void SoundSource::setFading(FadeState state, float fadeTime)
 {
+    if (state != FadeNone && state != FadeIn && state != FadeOut) {
+        g_logger.warning("Sound source '{}': fade state {} is none of 0 (none), 1 (in) and 2 (out); the fade is "
+                         "left as it was",
+                         m_name, static_cast<int>(state));
+        return;
+    }
     const float now = sound::fadeClockSeconds();
     if (m_fadeState != FadeNone) {
         // The new fade continues from the gain the running one reached. A

@@ -13,7 +13,9 @@
 class SoundSource : public LuaObject
 {
 public:
-    enum FadeState { FadeNone = 0, FadeIn = 1, FadeOut = 2 };
+    // Of a fixed type: Lua hands any number, which setFading refuses
+    // unless it is one of these.
+    enum FadeState : int { FadeNone = 0, FadeIn = 1, FadeOut = 2 };
 
     // Generates its own OpenAL source, reference distance 128.
     SoundSource();
@@ -34,7 +36,8 @@ public:
     virtual void setPosition(const Point& position);
     virtual void setVelocity(const Point& velocity);
     virtual void setRolloff(float rolloff);
-    // Starts, replaces or ends a fade of `fadeTime` seconds.
+    // Starts, replaces or ends a fade of `fadeTime` seconds; another state
+    // is refused with a warning and the fade stays as it was.
     virtual void setFading(FadeState state, float fadeTime);
     // Routes the first auxiliary send to the effect; none acts as removeEffect.
     virtual void setEffect(SoundEffectPtr effect);

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include <AL/al.h>
 
+#include "common/logcapture.h"
 #include "sound/combinedsoundsource.h"
 #include "sound/soundbuffer.h"
 #include "sound/soundeffect.h"
@@ -43,6 +45,25 @@ protected:
         return gain;
     }
 };
+
+// Lua hands any number as the fade state: one outside the three is
+// refused with a warning and leaves the running fade and the gain alone.
+TEST_F(SoundSourceTest, AFadeStateOutsideTheThreeIsRefusedWithAWarning)
+{
+    openNullDevice();
+    const SoundSourcePtr source = loopingSource();
+    source->setName("loop");
+    source->setFading(SoundSource::FadeOut, 1.0f);
+    for (const int state : {-1, 3, 1000}) {
+        LogCapture log;
+        source->setFading(static_cast<SoundSource::FadeState>(state), 2.0f);
+        EXPECT_EQ(source->getFadeState(), SoundSource::FadeOut) << state;
+        EXPECT_FLOAT_EQ(source->getGain(), 1.0f) << state;
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << state;
+        EXPECT_THAT(lines[0], ::testing::HasSubstr("Sound source 'loop': fade state " + std::to_string(state)));
+    }
+}
 
 TEST_F(SoundSourceTest, ReportsPlayingUntilOpenALStopsIt)
 {
