@@ -239,6 +239,14 @@ void UIWidget::setFont(const std::string& fontName)
 
 void UIWidget::setFontScale(float scale)
 {
+    // The scale multiplies text sizes into integers and divides the drawn
+    // rectangle: zero, a negative, a huge or no number overflows them.
+    constexpr float MaxFontScale = 100.0f;
+    if (!(scale > 0.0f && scale <= MaxFontScale)) {
+        g_logger.warning("Widget '{}': the font scale {} is refused, a scale lies above 0 and at most {}", getId(),
+                         scale, MaxFontScale);
+        return;
+    }
     m_fontScale = scale;
     m_textCachedScreenCoords = Rect();
     updateText();

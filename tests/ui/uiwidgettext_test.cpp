@@ -1,4 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <string>
 
@@ -173,6 +176,27 @@ TEST_F(TextWidgetTest, AutoSizeFollowsTheText)
     const auto scaled = widgetAt(Rect(0, 0, 50, 50));
     scaled->setFontScale(2.0f);
     scaled->setText("ab");
+    EXPECT_TRUE(scaled->resizeToText());
+    EXPECT_EQ(scaled->getSize(), Size(16, 20));
+}
+
+// Sizes are the text's times the scale in integers: a scale that is not a
+// number, infinite, huge, zero or negative is refused and the last stays.
+TEST_F(TextWidgetTest, AFontScaleThatWouldOverflowTheSizesIsRefused)
+{
+    const auto scaled = widgetAt(Rect(0, 0, 50, 50));
+    scaled->setId("scaled");
+    scaled->setFontScale(2.0f);
+    scaled->setText("ab");
+    for (const float scale : {1e10f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                              0.0f, -3.0f}) {
+        LogCapture log;
+        scaled->setFontScale(scale);
+        EXPECT_FLOAT_EQ(scaled->getFontScale(), 2.0f) << scale;
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << scale;
+        EXPECT_THAT(lines[0], ::testing::HasSubstr("Widget 'scaled': the font scale")) << scale;
+    }
     EXPECT_TRUE(scaled->resizeToText());
     EXPECT_EQ(scaled->getSize(), Size(16, 20));
 }
