@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/logger.h"
 #include "events/eventdispatcher.h"
 #include "graphics/alignment.h"
 #include "graphics/coordsbuffer.h"
@@ -64,7 +65,16 @@ void BitmapFont::load(const KZMLNodePtr& fontNode)
 {
     const std::string textureFile = stdext::resolve_path(fontNode->valueAt<std::string>("texture"), fontNode->source());
     const Size cell = fontNode->valueAt<Size>("glyph-size");
-    const int spaceWidth = fontNode->valueAt<int>("space-width", cell.width());
+    int spaceWidth = fontNode->valueAt<int>("space-width", cell.width());
+    // The space's width is its texture rectangle's and is summed along a
+    // line: one beyond the widest picture the image reader takes would
+    // overflow them.
+    constexpr int MaxSpaceWidth = 16384;
+    if (spaceWidth < -MaxSpaceWidth || spaceWidth > MaxSpaceWidth) {
+        g_logger.warning("Font '{}': space-width {} lies outside -{} to {}; the glyph cell's width {} is used", m_name,
+                         spaceWidth, MaxSpaceWidth, MaxSpaceWidth, cell.width());
+        spaceWidth = cell.width();
+    }
     m_glyphHeight = fontNode->valueAt<int>("height");
     m_yOffset = fontNode->valueAt<int>("y-offset", 0);
     m_firstGlyph = fontNode->valueAt<int>("first-glyph", 32);

@@ -1,9 +1,13 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "common/files.h"
+#include "common/logcapture.h"
 #include "fonttest.h"
+#include "graphics/fontmanager.h"
 #include "graphics/alignment.h"
 #include "graphics/coordsbuffer.h"
 #include "graphics/texture.h"
@@ -30,6 +34,26 @@ TEST_F(FontTest, ADescriptionReadsItsGlyphWidthsFromTheTexture)
     EXPECT_EQ(font.getGlyphsTextureCoords()['b'], Rect(16, 40, cellsWidth('b'), 10));
     EXPECT_EQ(m_fixed->getGlyphsAdvance()['b'], 4);
     EXPECT_EQ(m_fixed->getGlyphsAdvance()[' '], 2);
+}
+
+// A space wider than any picture would overflow its texture rectangle and
+// the sums along a line: the cell's width stands in, with a warning.
+TEST_F(FontTest, ASpaceWidthBeyondAnyPictureIsRefusedForTheCellWidth)
+{
+    for (const char* width : {"-2147483649", "2147483648", "-16385"}) {
+        writeFile(m_dir.path() / "wide.kzfont", std::string("Font\n  name: wide\n  texture: cells.png\n"
+                                                            "  glyph-size: 8 10\n  height: 10\n  space-width: ") +
+                                                    width + "\n");
+        LogCapture log;
+        ASSERT_TRUE(g_fonts.importFont("/wide.kzfont")) << width;
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << width;
+        EXPECT_THAT(lines[0], ::testing::HasSubstr("Font 'wide': space-width")) << width;
+        const BitmapFontPtr font = g_fonts.getFont("wide");
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->getGlyphsAdvance()[' '], 8) << width;
+        EXPECT_EQ(font->getGlyphsTextureCoords()[' '].width(), 8) << width;
+    }
 }
 
 struct PlacementCase
