@@ -1,13 +1,15 @@
 // A tree of 10,000 widgets (100 panels of 100 buttons): building it, giving
 // every widget a style with state blocks, and one widget's hover turning on
 // and off. The references are the same work without the widget machinery:
-// a tree of plain nodes, and a state change on a widget without a style.
+// a tree of plain nodes (also in paired rounds), and a state change on a
+// widget without a style.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <sstream>
 #include <vector>
 
+#include "common/pairedrounds.h"
 #include "events/eventdispatcher.h"
 #include "kzml/kzmldocument.h"
 #include "kzml/kzmlnode.h"
@@ -72,22 +74,52 @@ namespace
         state.SetItemsProcessed(state.iterations() * Panels * ButtonsPerPanel);
     }
 
+    std::shared_ptr<PlainNode> buildPlainTree()
+    {
+        auto root = std::make_shared<PlainNode>();
+        for (int p = 0; p < Panels; ++p) {
+            auto panel = std::make_shared<PlainNode>();
+            panel->parent = root;
+            root->children.push_back(panel);
+            panel->index = static_cast<int>(root->children.size());
+            for (int b = 0; b < ButtonsPerPanel; ++b) {
+                auto button = std::make_shared<PlainNode>();
+                button->parent = panel;
+                panel->children.push_back(button);
+                button->index = static_cast<int>(panel->children.size());
+            }
+        }
+        return root;
+    }
+
+    // Building the widget tree (and the poll that runs what it posted)
+    // against building the plain one, in paired rounds; both trees are
+    // taken down untimed.
+    void BM_BuildWidgetTreeAgainstPlain(benchmark::State& state)
+    {
+        setUpWidgetsOnce();
+        UIWidgetPtr widgets;
+        std::shared_ptr<PlainNode> plain;
+        pairedrounds::run(
+            state, [&] { plain = buildPlainTree(); },
+            [&] {
+                widgets = buildTree();
+                g_dispatcher.poll();
+            },
+            "x_plain",
+            [&] {
+                if (widgets)
+                    widgets->destroy();
+                widgets.reset();
+                plain.reset();
+            });
+        state.SetItemsProcessed(state.iterations() * Panels * ButtonsPerPanel);
+    }
+
     void BM_BuildPlainTree(benchmark::State& state)
     {
         for (auto _ : state) {
-            auto root = std::make_shared<PlainNode>();
-            for (int p = 0; p < Panels; ++p) {
-                auto panel = std::make_shared<PlainNode>();
-                panel->parent = root;
-                root->children.push_back(panel);
-                panel->index = static_cast<int>(root->children.size());
-                for (int b = 0; b < ButtonsPerPanel; ++b) {
-                    auto button = std::make_shared<PlainNode>();
-                    button->parent = panel;
-                    panel->children.push_back(button);
-                    button->index = static_cast<int>(panel->children.size());
-                }
-            }
+            auto root = buildPlainTree();
             benchmark::DoNotOptimize(root);
         }
         state.SetItemsProcessed(state.iterations() * Panels * ButtonsPerPanel);
@@ -141,6 +173,7 @@ namespace
 
 BENCHMARK(BM_BuildWidgetTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPlainTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildWidgetTreeAgainstPlain)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_StyleWidgetTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverStyledWidget);
 BENCHMARK(BM_HoverUnstyledWidget);

@@ -7,11 +7,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "core/clock.h"
@@ -51,7 +51,9 @@ namespace
     {
         std::mutex mutex;
         TypeBlock blocks[Stats::TypeCount];
-        std::set<UIWidget*> liveWidgets;
+        // A widget's entry costs no allocation of its own: a tree of
+        // widgets is built and taken down often. Its order is never read.
+        absl::flat_hash_set<UIWidget*> liveWidgets;
         Stats::WidgetInspector inspector;
     };
 

@@ -25,6 +25,16 @@ namespace
         return false;
     }
 
+    // "widget" and the widget's number, without a format pass.
+    std::string defaultId()
+    {
+        const fmt::format_int number(++s_widgetCounter);
+        std::string id;
+        id.reserve(6 + number.size());
+        id.append("widget").append(number.data(), number.size());
+        return id;
+    }
+
     // The first Lua frame outside the framework's library modules, at most
     // seven levels up.
     std::string creationSource()
@@ -43,7 +53,7 @@ namespace
 }
 
 UIWidget::UIWidget() :
-    m_id(fmt::format("widget{}", ++s_widgetCounter)),
+    m_id(defaultId()),
     m_source(creationSource())
 {
     setProp(PropExplicitlyEnabled | PropExplicitlyVisible | PropFocusable | PropFirstOnStyle, true);

@@ -81,7 +81,8 @@ void UIWidget::initText()
     m_ttfBaseName.clear();
     m_ttfSize = 0;
     m_textAlign = Fw::AlignCenter;
-    m_textCoordsBuffer = std::make_shared<CoordsBuffer>();
+    // The text's coordinates buffer is made by the first draw: most widgets
+    // never draw a text.
     m_textOverflowLength = 0;
     m_textOverflowCharacter = "...";
     m_textRunBaseColor = getColor();
@@ -118,7 +119,8 @@ void UIWidget::setText(const std::string& text, bool noLuaEvent)
 void UIWidget::setColoredText(const std::string& coloredText, bool noLuaEvent)
 {
     clearTextRuns();
-    m_textCoordsBuffer->clear();
+    if (m_textCoordsBuffer)
+        m_textCoordsBuffer->clear();
     const Color base = getColor();
     m_textRunBaseColor = base;
     m_textColors.reserve(coloredText.size() / 20 + 5);
@@ -359,6 +361,10 @@ void UIWidget::drawText(const Rect& screenRect)
         updateText();
     }
     const float scale = m_fontScale;
+    if (!m_textCoordsBuffer) {
+        m_textCoordsBuffer = std::make_shared<CoordsBuffer>();
+        m_textCachedScreenCoords = Rect();
+    }
     if (screenRect != m_textCachedScreenCoords) {
         m_textCachedScreenCoords = screenRect;
         Rect drawRect = screenRect;
