@@ -175,6 +175,10 @@ void ThingType::regroupMixedSizes(std::span<const Size> groupSizes, std::span<co
         size_t(width) * height * m_layers * m_numPatternX * m_numPatternY * m_numPatternZ * m_animationPhases;
     if (m_sprites.size() == expected)
         return;
+    // The shared grid counts the last group's layers and patterns for every
+    // phase, so it can ask for more sprites than the groups hold.
+    if (expected > MaxSpritesPerType)
+        throw stdext::exception("a thing type has more than 4096 sprites");
 
     std::vector<uint32_t> sprites;
     sprites.reserve(expected);
@@ -187,9 +191,10 @@ void ThingType::regroupMixedSizes(std::span<const Size> groupSizes, std::span<co
             next += count;
             continue;
         }
+        // A padded group fills whole frames of the grid, never more than it holds.
         const size_t tiles = size_t(own.width()) * own.height();
         const size_t frames = tiles == 0 ? 0 : count / tiles;
-        for (size_t frame = 0; frame < frames; ++frame) {
+        for (size_t frame = 0; frame < frames && sprites.size() + size_t(width) * height <= expected; ++frame) {
             for (int x = 0; x < width; ++x) {
                 for (int y = 0; y < height; ++y) {
                     const bool inside = x < own.width() && y < own.height();
@@ -200,5 +205,6 @@ void ThingType::regroupMixedSizes(std::span<const Size> groupSizes, std::span<co
         // Ids a frame count left over are skipped with their group.
         next = std::accumulate(groupSpriteCounts.begin(), groupSpriteCounts.begin() + group + 1, size_t{0});
     }
+    sprites.resize(expected);
     m_sprites = std::move(sprites);
 }

@@ -184,6 +184,26 @@ TEST_F(ThingsTest, FrameGroupsOfMixedSizesShareTheLargestGrid)
     EXPECT_EQ(type->getAnimationPhases(), 2);
     EXPECT_EQ(type->getSprites(), (std::vector<uint32_t>{7, 0, 0, 0, 1, 2, 3, 4}));
 
+    // The shared grid of a 4 x 4 group and a 1 x 1 group of 255 layers and
+    // 16 patterns would hold 130560 sprites: refused like any larger type.
+    DatGroup wide;
+    wide.width = 4;
+    wide.height = 4;
+    wide.realSize = 128;
+    wide.sprites.assign(16, 1);
+    DatGroup layered;
+    layered.type = 1;
+    layered.layers = 255;
+    layered.patternX = 16;
+    layered.sprites.assign(255 * 16, 2);
+    DatType huge;
+    huge.groups = {wide, layered};
+    file.creatures = {huge};
+    writeFile("huge.dat", assetgen::writeDat(file, DatLayout{1098, true, true}));
+    LogCapture log;
+    EXPECT_FALSE(g_things.loadDat("huge.dat"));
+    EXPECT_NE(log.text().find("a thing type has more than 4096 sprites"), std::string::npos) << log.text();
+
     // A group count of 0 reads nothing.
     DatType empty;
     empty.groups.clear();
