@@ -201,8 +201,8 @@ TEST_F(UpdaterTest, AFailingRenameKeepsTheEarlierFilesAndNamesTheFileInUse)
     };
     ASSERT_FALSE(updater.FetchManifest());
     const vask::Error error = updater.Update();
-    ASSERT_NE(error.fileInUsePath(), nullptr);
-    EXPECT_EQ(*error.fileInUsePath(), "b.txt");
+    ASSERT_NE(error.fileInUse(), nullptr);
+    EXPECT_EQ(error.fileInUse()->Path, "b.txt");
     EXPECT_EQ(error.message(), "O arquivo \"b.txt\" está em uso. Feche o jogo e clique em Tentar de novo.");
     EXPECT_EQ(sleeps(), (std::vector<int>(5, 300)));
     EXPECT_EQ(readFile(gamePath("a.txt")), "a");

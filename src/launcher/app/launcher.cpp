@@ -65,8 +65,8 @@ bool OnlyLauncherIn(const std::string& folder, const std::string& ownPath)
 
 std::string friendly(const Error& error)
 {
-    if (const std::string* inUse = error.fileInUseMessage())
-        return *inUse;
+    if (const FileInUseError* inUse = error.fileInUse())
+        return inUse->message();
     std::string lower = error.message();
     for (char& c : lower) {
         if (c >= 'A' && c <= 'Z')

@@ -1,6 +1,7 @@
 #include "launcher/updater/error.h"
 
 #include <cstring>
+#include <optional>
 
 namespace vask {
 
@@ -8,8 +9,7 @@ struct Error::Node
 {
     std::string message;
     int systemError{0};
-    bool fileInUse{false};
-    std::string path;
+    std::optional<FileInUseError> inUse;
     std::shared_ptr<const Node> cause;
 };
 
@@ -36,12 +36,16 @@ Error Error::wrap(const std::string& format, const Error& cause)
     return Error(std::move(node));
 }
 
+std::string FileInUseError::message() const
+{
+    return "O arquivo \"" + Path + "\" está em uso. Feche o jogo e clique em Tentar de novo.";
+}
+
 Error Error::fileInUse(const std::string& path)
 {
     auto node = std::make_shared<Node>();
-    node->message = "O arquivo \"" + path + "\" está em uso. Feche o jogo e clique em Tentar de novo.";
-    node->fileInUse = true;
-    node->path = path;
+    node->inUse = FileInUseError{path};
+    node->message = node->inUse->message();
     return Error(std::move(node));
 }
 
@@ -60,20 +64,11 @@ int Error::systemError() const
     return 0;
 }
 
-const std::string* Error::fileInUsePath() const
+const FileInUseError* Error::fileInUse() const
 {
     for (const Node* node = m_node.get(); node; node = node->cause.get()) {
-        if (node->fileInUse)
-            return &node->path;
-    }
-    return nullptr;
-}
-
-const std::string* Error::fileInUseMessage() const
-{
-    for (const Node* node = m_node.get(); node; node = node->cause.get()) {
-        if (node->fileInUse)
-            return &node->message;
+        if (node->inUse)
+            return &*node->inUse;
     }
     return nullptr;
 }

@@ -10,6 +10,14 @@
 
 namespace vask {
 
+// A file of the installation that could not be replaced.
+struct FileInUseError
+{
+    std::string Path; // its manifest path
+    // "O arquivo \"<Path>\" está em uso. Feche o jogo e clique em Tentar de novo."
+    std::string message() const;
+};
+
 class Error
 {
 public:
@@ -21,17 +29,14 @@ public:
     static Error system(const std::string& what, const std::string& path, int systemError);
     // The message is `format` with "%v" replaced by the cause's message.
     static Error wrap(const std::string& format, const Error& cause);
-    // "O arquivo \"<path>\" está em uso. Feche o jogo e clique em Tentar de novo."
     static Error fileInUse(const std::string& path);
 
     explicit operator bool() const { return m_node != nullptr; }
     const std::string& message() const;
     // The first system error number along the chain, or 0.
     int systemError() const;
-    // The path of the first file-in-use failure along the chain, or null.
-    const std::string* fileInUsePath() const;
-    // The message of that failure, or null.
-    const std::string* fileInUseMessage() const;
+    // The first file-in-use failure along the chain, or null.
+    const FileInUseError* fileInUse() const;
     // The same failure value (not merely the same text).
     bool is(const Error& other) const { return m_node && m_node == other.m_node; }
 

@@ -309,7 +309,7 @@ void MainWindow::moveFocus(bool forward)
     invalidate();
 }
 
-void MainWindow::handle(XEvent& event)
+void MainWindow::wndProc(XEvent& event)
 {
     switch (event.type) {
     case Expose:

@@ -28,7 +28,7 @@ public:
 
     // Builds the window and its controls and shows it.
     void start();
-    void handle(_XEvent& event) override;
+    void wndProc(_XEvent& event) override;
     void paint() override;
     void refresh();
     void command(int id);

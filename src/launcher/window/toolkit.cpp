@@ -118,7 +118,7 @@ public:
         canvas.present();
     }
 
-    void handle(XEvent& event) override
+    void wndProc(XEvent& event) override
     {
         switch (event.type) {
         case Expose:
@@ -333,7 +333,7 @@ void Toolkit::dispatch(XEvent& event, TopWindow* modal)
             || event.type == ButtonRelease || event.type == MotionNotify || event.type == ClientMessage;
         if (modal && window != modal && input)
             return;
-        window->handle(event);
+        window->wndProc(event);
         return;
     }
 }

@@ -26,7 +26,8 @@ class TopWindow
 {
 public:
     virtual ~TopWindow() = default;
-    virtual void handle(_XEvent& event) = 0;
+    // The window procedure: one event of the window.
+    virtual void wndProc(_XEvent& event) = 0;
     virtual void paint() = 0;
     unsigned long id() const { return m_id; }
     void invalidate() { m_dirty = true; }
