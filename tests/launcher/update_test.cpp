@@ -288,3 +288,36 @@ TEST_F(UpdaterTest, ACacheWrittenInAnyJsonLayoutIsRead)
 
 } // namespace
 } // namespace launchertest
+
+namespace launchertest {
+namespace {
+
+TEST_F(UpdaterTest, TheCacheFollowsTheManifestAndTheFiles)
+{
+    UpdateServer server;
+    serveFiles(server, {{"a.txt", "aaaa"}, {"b.txt", "bbbb"}});
+    Updater first = makeUpdater({server.base()});
+    ASSERT_EQ(run(first), "");
+    const std::string both = readFile(gamePath("launcher.cache"));
+    EXPECT_NE(both.find("\"b.txt\""), std::string::npos);
+    // Nothing changed: the same text.
+    Updater again = makeUpdater({server.base()});
+    ASSERT_EQ(run(again), "");
+    EXPECT_EQ(readFile(gamePath("launcher.cache")), both);
+    // A file that left the manifest leaves the cache.
+    serveFiles(server, {{"a.txt", "aaaa"}});
+    Updater fewer = makeUpdater({server.base()});
+    ASSERT_EQ(run(fewer), "");
+    const std::string one = readFile(gamePath("launcher.cache"));
+    EXPECT_EQ(one.find("\"b.txt\""), std::string::npos) << one;
+    EXPECT_NE(one.find("\"a.txt\""), std::string::npos) << one;
+    // A file touched since keeps its digest under its new time.
+    std::filesystem::last_write_time(gamePath("a.txt"), std::filesystem::last_write_time(gamePath("a.txt")) + std::chrono::seconds(5));
+    Updater touched = makeUpdater({server.base()});
+    ASSERT_EQ(run(touched), "");
+    EXPECT_NE(readFile(gamePath("launcher.cache")), one);
+    EXPECT_EQ(server.objectHits(), 2);
+}
+
+} // namespace
+} // namespace launchertest

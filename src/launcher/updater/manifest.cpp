@@ -200,8 +200,9 @@ std::string encodeCache(const Cache& cache)
 
 namespace {
 
-// The text exactly as encodeCache writes it, read without a general JSON
-// parser; false at the first thing it does not expect.
+// The text exactly as encodeCache writes it (keys in order, numbers in
+// their shortest form), read without a general JSON parser; false at the
+// first thing encodeCache would not have written.
 bool decodeOwnCache(std::string_view text, Cache& cache)
 {
     size_t at = 0;
@@ -228,8 +229,12 @@ bool decodeOwnCache(std::string_view text, Cache& cache)
     };
     const auto number = [&](int64_t& out) {
         const char* end = text.data() + text.size();
-        const auto [next, error] = std::from_chars(text.data() + at, end, out);
-        if (error != std::errc() || next == text.data() + at)
+        const char* first = text.data() + at;
+        const auto [next, error] = std::from_chars(first, end, out);
+        if (error != std::errc() || next == first)
+            return false;
+        const char* digits = *first == '-' ? first + 1 : first;
+        if (*digits == '0' && (next - digits > 1 || digits != first))
             return false;
         at = static_cast<size_t>(next - text.data());
         return true;
@@ -244,6 +249,8 @@ bool decodeOwnCache(std::string_view text, Cache& cache)
         if (!plainText(path) || !take(":{\"m\":") || !plainText(item.M) || !take(",\"s\":") || !number(item.S) || !take(",\"t\":")
             || !number(item.T) || !take("}"))
             return false;
+        if (!cache.empty() && !(cache.rbegin()->first < path))
+            return false;
         cache.emplace_hint(cache.end(), std::move(path), std::move(item));
         if (take("}"))
             return at == text.size();
@@ -254,10 +261,13 @@ bool decodeOwnCache(std::string_view text, Cache& cache)
 
 } // namespace
 
-Cache decodeCache(std::string_view text)
+Cache decodeCache(std::string_view text, bool* canonical)
 {
     Cache cache;
-    if (decodeOwnCache(text, cache))
+    const bool own = decodeOwnCache(text, cache);
+    if (canonical)
+        *canonical = own;
+    if (own)
         return cache;
     cache.clear();
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);

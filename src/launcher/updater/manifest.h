@@ -52,7 +52,8 @@ Error decodeManifest(std::string_view text, Manifest& manifest);
 
 // The cache file's text: one compact JSON object, keys in sorted order.
 std::string encodeCache(const Cache& cache);
-// Any text that is not such an object gives an empty cache.
-Cache decodeCache(std::string_view text);
+// Any text that is not such an object gives an empty cache. `canonical`
+// tells whether the text is exactly what encodeCache writes for the result.
+Cache decodeCache(std::string_view text, bool* canonical = nullptr);
 
 } // namespace vask

@@ -194,25 +194,26 @@ private:
     std::map<std::string, Folder>::iterator m_last{m_folders.end()};
 };
 
-// Finds cache items by path, trying the item after the last one found
-// first: a manifest in path order meets the cache's items in turn.
+// Takes cache items out by path, trying the item after the last one taken
+// first: a manifest in path order meets the cache's items in turn. An item
+// moves into the new cache as it is, with no copy.
 class CacheCursor
 {
 public:
-    explicit CacheCursor(const Cache& cache) : m_cache(cache), m_next(cache.begin()) {}
+    explicit CacheCursor(Cache& cache) : m_cache(cache), m_next(cache.begin()) {}
 
-    const cacheItem* find(const std::string& path)
+    Cache::node_type take(const std::string& path)
     {
         auto found = m_next != m_cache.end() && m_next->first == path ? m_next : m_cache.find(path);
         if (found == m_cache.end())
-            return nullptr;
+            return {};
         m_next = std::next(found);
-        return &found->second;
+        return m_cache.extract(found);
     }
 
 private:
-    const Cache& m_cache;
-    Cache::const_iterator m_next;
+    Cache& m_cache;
+    Cache::iterator m_next;
 };
 
 } // namespace
@@ -274,7 +275,7 @@ Error Updater::Update()
 {
     if (Error error = makeFolders(Dir))
         return error;
-    const Cache old = loadCache();
+    Cache old = loadCache();
     // The targets SafeJoin makes are clean, and absolute with an absolute
     // folder: they compare with the clean launcher's path as they are.
     const std::string self = SelfPath.empty() ? std::string() : absolutePath(SelfPath);
@@ -283,6 +284,8 @@ Error Updater::Update()
     };
     Folders folders;
     CacheCursor cursor(old);
+    // Whether the new cache comes out as the file already holds it.
+    bool unchanged = m_cacheCanonical;
     Cache fresh;
     auto last = fresh.end();
     const std::vector<Entry>& files = Manifest.Files;
@@ -319,22 +322,34 @@ Error Updater::Update()
         if (info.exists && entry.K == 1)
             continue;
         if (info.exists && info.size == entry.S) {
-            const cacheItem* cached = cursor.find(entry.P);
-            cacheItem item{entry.S, info.modified, {}};
-            if (cached && cached->S == entry.S && cached->T == info.modified && !cached->M.empty())
-                item.M = cached->M;
-            else if (Error error = FileMD5(target, item.M))
-                return Error::wrap("não consegui ler " + entry.P + ": %v", error);
+            Cache::node_type node = cursor.take(entry.P);
+            const bool known = node && node.mapped().S == entry.S && node.mapped().T == info.modified && !node.mapped().M.empty();
+            unchanged = unchanged && known;
+            cacheItem item{entry.S, info.modified, known ? std::move(node.mapped().M) : std::string()};
+            if (!known) {
+                if (Error error = FileMD5(target, item.M))
+                    return Error::wrap("não consegui ler " + entry.P + ": %v", error);
+            }
             const bool current = item.M == entry.M;
             // A manifest in path order appends at the end of the map.
-            last = fresh.insert_or_assign(last, entry.P, std::move(item));
+            if (node) {
+                node.mapped() = std::move(item);
+                const auto inserted = fresh.insert(last, std::move(node));
+                if (node)
+                    inserted->second = std::move(node.mapped());
+                last = inserted;
+            } else {
+                last = fresh.insert_or_assign(last, entry.P, std::move(item));
+            }
             if (current)
                 continue;
         }
         list.push_back({&entry, std::move(target), false});
         total += entry.Z;
     }
-    saveCache(fresh);
+    // Every old item went into the new cache as it was: nothing to write.
+    if (!unchanged || !old.empty())
+        saveCache(fresh);
 
     if (!list.empty()) {
         for (Item& item : list)

@@ -140,9 +140,10 @@ Error Updater::FetchManifest()
 Cache Updater::loadCache()
 {
     m_cacheText.clear();
+    m_cacheCanonical = false;
     if (readWholeFile(Dir + "/" + CacheName, m_cacheText))
         return {};
-    return decodeCache(m_cacheText);
+    return decodeCache(m_cacheText, &m_cacheCanonical);
 }
 
 void Updater::saveCache(const Cache& cache)
