@@ -15,36 +15,6 @@ namespace
 {
     constexpr double Unbounded = DBL_MAX;
 
-    // The main and cross views of a widget for a row or a column container.
-    struct Axes
-    {
-        bool row;
-
-        int mainExtent(const UIWidget& w) const { return row ? w.getWidth() : w.getHeight(); }
-        int crossExtent(const UIWidget& w) const { return row ? w.getHeight() : w.getWidth(); }
-        int mainBorders(const UIWidget& w) const
-        {
-            return row ? w.getBorderLeftWidth() + w.getBorderRightWidth() : w.getBorderTopWidth() + w.getBorderBottomWidth();
-        }
-        int crossBorders(const UIWidget& w) const
-        {
-            return row ? w.getBorderTopWidth() + w.getBorderBottomWidth() : w.getBorderLeftWidth() + w.getBorderRightWidth();
-        }
-        int mainPaddingStart(const UIWidget& w) const { return row ? w.getPaddingLeft() : w.getPaddingTop(); }
-        int mainPaddingEnd(const UIWidget& w) const { return row ? w.getPaddingRight() : w.getPaddingBottom(); }
-        int crossPaddingStart(const UIWidget& w) const { return row ? w.getPaddingTop() : w.getPaddingLeft(); }
-        int crossPaddingEnd(const UIWidget& w) const { return row ? w.getPaddingBottom() : w.getPaddingRight(); }
-        int minMain(const UIWidget& w) const { return row ? w.getMinWidth() : w.getMinHeight(); }
-        int maxMain(const UIWidget& w) const { return row ? w.getMaxWidth() : w.getMaxHeight(); }
-        int minCross(const UIWidget& w) const { return row ? w.getMinHeight() : w.getMinWidth(); }
-        int maxCross(const UIWidget& w) const { return row ? w.getMaxHeight() : w.getMaxWidth(); }
-        CssSize& mainCss(UIWidget& w) const { return row ? w.cssWidth() : w.cssHeight(); }
-        CssSize& crossCss(UIWidget& w) const { return row ? w.cssHeight() : w.cssWidth(); }
-        // Sets the extent on one axis, the rectangle's top left kept.
-        bool setMainExtent(UIWidget& w, int extent) const { return row ? w.setWidth(extent) : w.setHeight(extent); }
-        bool setCrossExtent(UIWidget& w, int extent) const { return row ? w.setHeight(extent) : w.setWidth(extent); }
-    };
-
     // A definite size of an item, or a negative value.
     double resolveDefinite(const CssSize& size, double inner)
     {
@@ -223,6 +193,564 @@ uint64_t UIWidget::flexInputSignature() const
     return hash;
 }
 
+// One flex layout of a container, in its phases: the container's sizes,
+// the items, the lines, the container's cross size, the flexible lengths
+// and main-axis positions, the cross sizes at the final main sizes, the
+// cross-axis alignment, then the rectangles and the container's own size.
+class FlexLayoutPass
+{
+public:
+    explicit FlexLayoutPass(UIWidget& container);
+    void run();
+
+private:
+    void measureContainer();
+    void collectItems();
+    FlexItem measureItem(UIWidget& child);
+    void measureAtStretchedWidth(UIWidget& child, int crossBorders);
+    void takeMargins(FlexItem& item, const UIWidget& child) const;
+    void breakLines();
+    void sizeContainerCross();
+    void resolveMainSizes();
+    void measureCrossAtFinalWidths();
+    void alignCrossAxis();
+    void setRectangles();
+    void fitContainer();
+    void layOutMovedItems();
+    void layOutAbsoluteChildren();
+
+    // The main and cross views of a widget for a row or a column container.
+    struct Axes
+    {
+        bool row;
+
+        int mainExtent(const UIWidget& w) const { return row ? w.getWidth() : w.getHeight(); }
+        int crossExtent(const UIWidget& w) const { return row ? w.getHeight() : w.getWidth(); }
+        int mainBorders(const UIWidget& w) const
+        {
+            return row ? w.getBorderLeftWidth() + w.getBorderRightWidth() : w.getBorderTopWidth() + w.getBorderBottomWidth();
+        }
+        int crossBorders(const UIWidget& w) const
+        {
+            return row ? w.getBorderTopWidth() + w.getBorderBottomWidth() : w.getBorderLeftWidth() + w.getBorderRightWidth();
+        }
+        int mainPaddingStart(const UIWidget& w) const { return row ? w.getPaddingLeft() : w.getPaddingTop(); }
+        int mainPaddingEnd(const UIWidget& w) const { return row ? w.getPaddingRight() : w.getPaddingBottom(); }
+        int crossPaddingStart(const UIWidget& w) const { return row ? w.getPaddingTop() : w.getPaddingLeft(); }
+        int crossPaddingEnd(const UIWidget& w) const { return row ? w.getPaddingBottom() : w.getPaddingRight(); }
+        int minMain(const UIWidget& w) const { return row ? w.getMinWidth() : w.getMinHeight(); }
+        int maxMain(const UIWidget& w) const { return row ? w.getMaxWidth() : w.getMaxHeight(); }
+        int minCross(const UIWidget& w) const { return row ? w.getMinHeight() : w.getMinWidth(); }
+        int maxCross(const UIWidget& w) const { return row ? w.getMaxHeight() : w.getMaxWidth(); }
+        CssSize& mainCss(UIWidget& w) const { return row ? w.cssWidth() : w.cssHeight(); }
+        CssSize& crossCss(UIWidget& w) const { return row ? w.cssHeight() : w.cssWidth(); }
+        // Sets the extent on one axis, the rectangle's top left kept.
+        bool setMainExtent(UIWidget& w, int extent) const { return row ? w.setWidth(extent) : w.setHeight(extent); }
+        bool setCrossExtent(UIWidget& w, int extent) const { return row ? w.setHeight(extent) : w.setWidth(extent); }
+    };
+
+    UIWidget& m_box;
+    const FlexStyle m_style;
+    const UIWidgetPtr m_parent;
+    const Axes m_axes;
+    const bool m_row;
+    const bool m_reverse;
+    const bool m_wraps;
+    const double m_mainGap;
+    const double m_crossGap;
+    bool m_nested{false};
+    int m_curMain{0};
+    int m_curCross{0};
+    int m_mainPaddings{0};
+    int m_crossPaddings{0};
+    int m_ownMinMain{0};
+    int m_ownMaxMain{0};
+    double m_minInner{0};
+    double m_maxInner{Unbounded};
+    bool m_mainAuto{false};
+    bool m_crossAuto{false};
+    double m_innerMain{0};
+    double m_innerCross{0};
+    double m_usedMainAll{0};
+    double m_totalCross{0};
+    std::vector<FlexItem> m_items;
+    std::vector<FlexLine> m_lines;
+};
+
+FlexLayoutPass::FlexLayoutPass(UIWidget& container) :
+    m_box(container),
+    m_style(container.getFlexStyle()),
+    m_parent(container.getParent()),
+    m_axes{!cssbox::isColumnDirection(m_style.direction)},
+    m_row(m_axes.row),
+    m_reverse(m_style.direction == FlexDirection::RowReverse || m_style.direction == FlexDirection::ColumnReverse),
+    m_wraps(m_style.wrap != FlexWrap::NoWrap),
+    m_mainGap(m_row ? m_style.columnGap : m_style.rowGap),
+    m_crossGap(m_row ? m_style.rowGap : m_style.columnGap)
+{
+}
+
+void FlexLayoutPass::run()
+{
+    measureContainer();
+    collectItems();
+    if (m_items.empty()) {
+        layOutAbsoluteChildren();
+        return;
+    }
+    breakLines();
+    sizeContainerCross();
+    resolveMainSizes();
+    if (m_row)
+        measureCrossAtFinalWidths();
+    if (!m_crossAuto && m_lines.size() == 1)
+        m_lines[0].crossSize = std::max(0.0, m_innerCross);
+    alignCrossAxis();
+    setRectangles();
+    fitContainer();
+    layOutMovedItems();
+    layOutAbsoluteChildren();
+}
+
+// The container's extents, paddings and limits, and the inner sizes its
+// items share.
+void FlexLayoutPass::measureContainer()
+{
+    UIWidget& box = m_box;
+    const Axes& axes = m_axes;
+    m_nested = m_parent && box.m_position != PositionType::Absolute && m_parent->isFlexContainer();
+    const bool parentIsColumn = m_parent && cssbox::isColumnDirection(m_parent->m_flexDirection);
+
+    m_curMain = axes.mainExtent(box) - 1;
+    m_curCross = axes.crossExtent(box) - 1;
+    m_mainPaddings = axes.mainPaddingStart(box) + axes.mainPaddingEnd(box);
+    m_crossPaddings = axes.crossPaddingStart(box) + axes.crossPaddingEnd(box);
+    m_ownMinMain = axes.minMain(box);
+    m_ownMaxMain = axes.maxMain(box);
+    m_minInner = m_ownMinMain < 1 ? 0 : std::max(0, m_ownMinMain - m_mainPaddings);
+    m_maxInner = m_ownMaxMain < 1 ? Unbounded : std::max(0, m_ownMaxMain - m_mainPaddings);
+
+    const CssSize& ownMainCss = axes.mainCss(box);
+    m_mainAuto = ownMainCss.unit == SizeUnit::FitContent ||
+                 (ownMainCss.unit == SizeUnit::Auto && (!m_row || m_style.display == DisplayType::InlineFlex));
+    if (m_nested && m_curMain + 1 > 0 && !m_row == parentIsColumn)
+        m_mainAuto = false;
+    m_innerCross = std::max(0, m_curCross + 1 - m_crossPaddings);
+    m_innerMain = std::max(0, m_curMain + 1 - m_mainPaddings);
+
+    bool widthStyleAuto = true;
+    if (box.m_htmlNode) {
+        const std::string width = box.m_htmlNode->getStyle("width");
+        widthStyleAuto = width.empty() || width == "auto";
+    }
+    double availableCache = -1;
+    const auto availableWidth = [&] {
+        double available = box.getAvailableInlineSize(availableCache);
+        available = std::max(0.0, available - std::max(0, box.m_marginRight) - std::max(0, box.m_marginLeft));
+        return std::max(0.0, available - box.m_paddingLeft - box.m_paddingRight);
+    };
+    // A block-level row container fills the width its ancestors offer.
+    if (m_row && m_style.display == DisplayType::Flex && !m_nested && widthStyleAuto) {
+        if (const double available = availableWidth(); available > 0)
+            m_innerMain = available;
+        m_mainAuto = false;
+    }
+    if (m_row && m_wraps && m_innerMain <= 0)
+        if (const double available = availableWidth(); available > 0)
+            m_innerMain = available;
+}
+
+void FlexLayoutPass::collectItems()
+{
+    m_items.reserve(m_box.m_children.size());
+    for (const UIWidgetPtr& child : m_box.m_children) {
+        if (!child || child->m_display == DisplayType::None || child->m_position == PositionType::Absolute)
+            continue;
+        child->updateHtmlLayout();
+        m_items.push_back(measureItem(*child));
+    }
+}
+
+// An item's sizes, limits and margins before the flexible lengths.
+FlexItem FlexLayoutPass::measureItem(UIWidget& child)
+{
+    const Axes& axes = m_axes;
+    const bool row = m_row;
+    const FlexStyle childStyle = child.getFlexStyle();
+    FlexItem item;
+    item.widget = &child;
+    item.order = childStyle.order;
+    item.grow = std::max(0.0f, childStyle.flexGrow);
+    item.shrink = std::max(0.0f, childStyle.flexShrink);
+    item.basis = childStyle.flexBasis;
+    item.alignSelf = childStyle.alignSelf;
+    const int crossBorders = axes.crossBorders(child);
+    const AlignSelf align = item.alignSelf == AlignSelf::Auto ? toAlignSelf(m_style.alignItems) : item.alignSelf;
+
+    if (!row && !m_wraps && m_innerCross > 0 && child.m_cssWidth.isAutoLike() && align == AlignSelf::Stretch)
+        measureAtStretchedWidth(child, crossBorders);
+    if (!row && m_wraps && child.m_cssWidth.isAutoLike())
+        measureAsFitContent(child, child.m_cssWidth);
+    if ((item.basis.unit == BasisUnit::Auto || item.basis.unit == BasisUnit::Content) &&
+        axes.mainCss(child).isAutoLike())
+        measureAsFitContent(child, axes.mainCss(child));
+
+    item.contentMain = resolveDefinite(axes.mainCss(child), m_innerMain);
+    if (item.contentMain < 0)
+        item.contentMain = axes.mainExtent(child) + axes.mainBorders(child);
+    item.crossSize = resolveDefinite(axes.crossCss(child), m_innerCross);
+    if (item.crossSize < 0)
+        item.crossSize = axes.crossExtent(child) + crossBorders;
+    switch (item.basis.unit) {
+    case BasisUnit::Px:
+        item.basisSize = item.basis.value;
+        break;
+    case BasisUnit::Percent:
+        item.basisSize = m_innerMain > 0 ? item.basis.value * m_innerMain / 100.0 : 0;
+        break;
+    default:
+        item.basisSize = item.contentMain;
+        break;
+    }
+    item.minMain = lowerLimit(axes.minMain(child));
+    item.maxMain = upperLimit(axes.maxMain(child));
+    item.mainSize = std::min(std::max(item.minMain, item.basisSize), item.maxMain);
+    item.crossAuto = axes.crossCss(child).isAutoLike();
+    if (!item.crossAuto && child.m_htmlNode) {
+        const std::string declared = child.m_htmlNode->getStyle(row ? "height" : "width");
+        item.crossAuto = declared.empty() || declared == "auto";
+    }
+    item.minCross = lowerLimit(axes.minCross(child));
+    item.maxCross = upperLimit(axes.maxCross(child));
+    item.crossFinal = std::min(std::max(item.minCross, item.crossSize), item.maxCross);
+    takeMargins(item, child);
+    return item;
+}
+
+// The item's margins on the main and cross axes, in the main axis's order.
+void FlexLayoutPass::takeMargins(FlexItem& item, const UIWidget& child) const
+{
+    if (m_row) {
+        item.marginMainStart = child.m_marginLeft;
+        item.marginMainEnd = child.m_marginRight;
+        item.marginCrossStart = child.m_marginTop;
+        item.marginCrossEnd = child.m_marginBottom;
+        item.autoMarginMainStart = child.m_marginLeftAuto;
+        item.autoMarginMainEnd = child.m_marginRightAuto;
+    } else {
+        item.marginMainStart = child.m_marginTop;
+        item.marginMainEnd = child.m_marginBottom;
+        item.marginCrossStart = child.m_marginLeft;
+        item.marginCrossEnd = child.m_marginRight;
+        item.autoMarginMainStart = child.m_marginTopAuto;
+        item.autoMarginMainEnd = child.m_marginBottomAuto;
+    }
+    if (m_reverse) {
+        std::swap(item.marginMainStart, item.marginMainEnd);
+        std::swap(item.autoMarginMainStart, item.autoMarginMainEnd);
+    }
+}
+
+// A stretched item of a column measures its height at the final width.
+void FlexLayoutPass::measureAtStretchedWidth(UIWidget& child, int crossBorders)
+{
+    const int stretched = htmlbox::toPixels(std::max(0.0, m_innerCross - child.m_marginLeft - child.m_marginRight));
+    const int width = std::max(0, stretched - crossBorders);
+    child.setRect(Rect(child.getX(), child.getY(), width, child.getHeight()));
+    const CssSize saved = child.m_cssWidth;
+    child.m_cssWidth = {SizeUnit::Px, width, width, saved.generation, false};
+    if (child.m_cssHeight.isAutoLike())
+        htmlbox::markDirty(child.m_cssHeight);
+    queueDescendantInvalidation(child.static_self_cast());
+    flushDescendantInvalidation();
+    child.updateHtmlLayout();
+    child.m_cssWidth = saved;
+}
+
+// Absolute children are sized and placed against the finished container.
+void FlexLayoutPass::layOutAbsoluteChildren()
+{
+    for (const UIWidgetPtr& child : m_box.m_children)
+        if (child && child->m_position == PositionType::Absolute)
+            child->updateHtmlLayout();
+}
+
+// The items in their order, broken into lines where the container wraps.
+void FlexLayoutPass::breakLines()
+{
+    std::vector<uint32_t> sorted(m_items.size());
+    for (uint32_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = i;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](uint32_t a, uint32_t b) { return m_items[a].order < m_items[b].order; });
+
+    FlexLine current;
+    double sum = 0;
+    for (uint32_t index : sorted) {
+        const double outer = m_items[index].outerMain();
+        if (m_wraps && !current.items.empty() && m_innerMain > 0) {
+            sum += m_mainGap;
+            if (sum + outer - 0.5 > m_innerMain) {
+                m_lines.push_back(std::move(current));
+                current = {};
+                sum = 0;
+            }
+        }
+        current.items.push_back(index);
+        sum += outer;
+    }
+    if (!current.items.empty())
+        m_lines.push_back(std::move(current));
+    for (FlexLine& line : m_lines)
+        computeLineCross(line, m_items);
+}
+
+void FlexLayoutPass::sizeContainerCross()
+{
+    const CssSize& ownCrossCss = m_axes.crossCss(m_box);
+    m_crossAuto = ownCrossCss.unit == SizeUnit::FitContent ||
+                  (ownCrossCss.unit == SizeUnit::Auto && (m_row || m_style.display == DisplayType::InlineFlex));
+    if (m_nested && m_curCross + 1 >= 1)
+        m_crossAuto = false;
+    if (!m_crossAuto)
+        return;
+    const int ownMinCross = m_axes.minCross(m_box);
+    const int ownMaxCross = m_axes.maxCross(m_box);
+    m_innerCross = sumCross(m_lines, m_crossGap);
+    if (ownMinCross > 0)
+        m_innerCross = std::max(m_innerCross, static_cast<double>(std::max(0, ownMinCross - m_crossPaddings)));
+    if (ownMaxCross > 0)
+        m_innerCross = std::min(m_innerCross, static_cast<double>(std::max(0, ownMaxCross - m_crossPaddings)));
+    m_innerCross = std::max(0.0, m_innerCross);
+}
+
+// Main sizes and positions, line by line.
+void FlexLayoutPass::resolveMainSizes()
+{
+    for (FlexLine& line : m_lines) {
+        FlexLineItems lineItems;
+        lineItems.reserve(line.items.size());
+        for (uint32_t index : line.items)
+            lineItems.emplace_back(m_items[index]);
+        double lineMain = m_innerMain;
+        if (m_mainAuto) {
+            for (FlexItem& item : lineItems)
+                if (item.contentMain > item.mainSize)
+                    item.mainSize = std::min(std::max(item.minMain, item.contentMain), item.maxMain);
+            lineMain = std::min(m_maxInner, std::max(m_minInner, sumMain(line, m_items, m_mainGap)));
+        }
+        double freeSpace = lineMain - sumMain(line, m_items, m_mainGap);
+        int autoMargins = 0;
+        for (const FlexItem& item : lineItems)
+            autoMargins += (item.autoMarginMainStart ? 1 : 0) + (item.autoMarginMainEnd ? 1 : 0);
+        resolveFlexibleLengths(lineItems, autoMargins, freeSpace);
+
+        line.usedMain = sumMain(line, m_items, m_mainGap);
+        freeSpace = lineMain - line.usedMain;
+        const auto [leading, spacing] =
+            spreadSpace(spaceMode(m_style.justifyContent), freeSpace, static_cast<double>(lineItems.size()), m_mainGap);
+        double p = m_reverse ? lineMain - leading : leading;
+        for (size_t i = 0; i < lineItems.size(); ++i) {
+            FlexItem& item = lineItems[i];
+            const bool last = i + 1 == lineItems.size();
+            if (!m_reverse) {
+                item.mainPos = p + item.marginMainStart;
+                p = item.mainPos + item.mainSize + item.marginMainEnd + (last ? 0 : spacing);
+            } else {
+                item.mainPos = p - item.marginMainStart - item.mainSize;
+                p = item.mainPos - item.marginMainEnd - (last ? 0 : spacing);
+            }
+        }
+    }
+
+    m_usedMainAll = m_innerMain;
+    if (m_mainAuto) {
+        m_usedMainAll = 0;
+        for (const FlexLine& line : m_lines)
+            m_usedMainAll = std::max(m_usedMainAll, line.usedMain);
+    }
+}
+
+// Items of a row whose height follows their width are measured again at
+// the final width.
+void FlexLayoutPass::measureCrossAtFinalWidths()
+{
+    std::vector<bool> resized(m_items.size(), false);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        FlexItem& item = m_items[i];
+        if (!item.crossAuto)
+            continue;
+        UIWidget& child = *item.widget;
+        const int width =
+            std::max(0, htmlbox::toPixels(item.mainSize) - child.getBorderRightWidth() - child.getBorderLeftWidth());
+        if (width != child.getWidth()) {
+            child.setRect(Rect(child.getX(), child.getY(), width, child.getHeight()));
+            resized[i] = true;
+            queueDescendantInvalidation(child.static_self_cast());
+        }
+    }
+    flushDescendantInvalidation();
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        FlexItem& item = m_items[i];
+        UIWidget& child = *item.widget;
+        if (!item.crossAuto || !(resized[i] || child.getHeight() < 1))
+            continue;
+        if (child.isFlexContainer()) {
+            const bool dirty = child.m_cssWidth.dirty;
+            child.m_cssWidth.dirty = false;
+            child.layoutFlex();
+            child.m_cssWidth.dirty = dirty;
+        } else {
+            for (const UIWidgetPtr& grandChild : child.m_children)
+                grandChild->updateHtmlLayout();
+        }
+    }
+    for (FlexItem& item : m_items) {
+        if (!item.crossAuto)
+            continue;
+        const UIWidget& child = *item.widget;
+        item.crossSize = child.getHeight() + child.getBorderTopWidth() + child.getBorderBottomWidth();
+        item.crossFinal = std::min(std::max(item.minCross, item.crossSize), item.maxCross);
+    }
+    for (FlexLine& line : m_lines)
+        computeLineCross(line, m_items);
+}
+
+// Lines along the cross axis, then each item in its line; the container's
+// automatic cross size takes their total before stretching.
+void FlexLayoutPass::alignCrossAxis()
+{
+    m_totalCross = sumCross(m_lines, m_crossGap);
+    const double freeSpace = m_innerCross - m_totalCross;
+    const double n = static_cast<double>(m_lines.size());
+    if (m_style.alignContent == AlignContent::Stretch && n > 0 && freeSpace > 0)
+        for (FlexLine& line : m_lines)
+            line.crossSize += freeSpace / n;
+    const auto [leading, spacing] = m_style.alignContent == AlignContent::Stretch
+                                        ? Spread{0, m_crossGap}
+                                        : spreadSpace(spaceMode(m_style.alignContent), freeSpace, n, m_crossGap);
+
+    std::vector<double> linePositions(m_lines.size());
+    double p = leading;
+    for (size_t k = 0; k < m_lines.size(); ++k) {
+        const size_t line = m_style.wrap == FlexWrap::WrapReverse ? m_lines.size() - 1 - k : k;
+        linePositions[line] = p;
+        p += m_lines[line].crossSize + (k + 1 < m_lines.size() ? spacing : 0);
+    }
+
+    for (size_t l = 0; l < m_lines.size(); ++l) {
+        const double lineCross = m_lines[l].crossSize;
+        const double linePos = linePositions[l];
+        for (uint32_t index : m_lines[l].items) {
+            FlexItem& item = m_items[index];
+            const AlignSelf align = item.alignSelf == AlignSelf::Auto ? toAlignSelf(m_style.alignItems) : item.alignSelf;
+            const double available = std::max(0.0, lineCross - item.marginCrossStart - item.marginCrossEnd);
+            if (align == AlignSelf::Stretch && item.crossAuto)
+                item.crossFinal = std::min(std::max(item.minCross, available), item.maxCross);
+            else
+                item.crossFinal = std::min(available, std::min(std::max(item.minCross, item.crossFinal), item.maxCross));
+            switch (align) {
+            case AlignSelf::FlexEnd:
+                item.crossPos = linePos + lineCross - item.marginCrossEnd - item.crossFinal;
+                break;
+            case AlignSelf::Center:
+                item.crossPos = linePos + (lineCross - item.crossFinal - item.marginCrossStart - item.marginCrossEnd) * 0.5 +
+                                item.marginCrossStart;
+                break;
+            default:
+                item.crossPos = linePos + item.marginCrossStart;
+                break;
+            }
+        }
+    }
+}
+
+void FlexLayoutPass::setRectangles()
+{
+    for (FlexItem& item : m_items) {
+        UIWidget& child = *item.widget;
+        int width, height, dx, dy;
+        if (m_row) {
+            width = htmlbox::toPixels(item.mainSize) - child.getBorderLeftWidth() - child.getBorderRightWidth();
+            height = htmlbox::toPixels(item.crossFinal) - child.getBorderTopWidth() - child.getBorderBottomWidth();
+            dx = htmlbox::toPixels(item.mainPos);
+            dy = htmlbox::toPixels(item.crossPos);
+        } else {
+            width = htmlbox::toPixels(item.crossFinal) - child.getBorderLeftWidth() - child.getBorderRightWidth();
+            height = htmlbox::toPixels(item.mainSize) - child.getBorderTopWidth() - child.getBorderBottomWidth();
+            dx = htmlbox::toPixels(item.crossPos);
+            dy = htmlbox::toPixels(item.mainPos);
+        }
+        const int x1 = m_box.getX() + m_box.m_paddingLeft + dx;
+        const int y1 = m_box.getY() + m_box.m_paddingTop + dy;
+        item.rectChanged = child.setRect(Rect(x1, y1, std::max(0, width), std::max(0, height)));
+    }
+}
+
+// The container follows its content where its size is automatic.
+void FlexLayoutPass::fitContainer()
+{
+    UIWidget& box = m_box;
+    const Axes& axes = m_axes;
+    bool resized = false;
+    const auto clampExtent = [](int size, int minimum, int maximum) {
+        if (minimum >= 0 && size < minimum)
+            size = minimum;
+        if (maximum > 0 && size > maximum)
+            size = maximum;
+        return size;
+    };
+    if (m_mainAuto) {
+        const int size = clampExtent(
+            std::max(0, htmlbox::toPixels(axes.mainPaddingStart(box) + m_usedMainAll + axes.mainPaddingEnd(box))),
+            m_ownMinMain, m_ownMaxMain);
+        if (size != m_curMain + 1)
+            resized = axes.setMainExtent(box, size) || resized;
+    }
+    if (m_crossAuto) {
+        const int size = clampExtent(
+            std::max(0, htmlbox::toPixels(axes.crossPaddingStart(box) + m_totalCross + axes.crossPaddingEnd(box))),
+            axes.minCross(box), axes.maxCross(box));
+        if (size != axes.crossExtent(box))
+            resized = axes.setCrossExtent(box, size) || resized;
+    }
+    if (resized && box.m_position != PositionType::Absolute && m_parent) {
+        if (m_parent->m_cssWidth.isAutoLike())
+            htmlbox::markDirty(m_parent->m_cssWidth);
+        if (m_parent->m_cssHeight.isAutoLike())
+            htmlbox::markDirty(m_parent->m_cssHeight);
+        m_parent->scheduleHtmlUpdate(PendingHtmlLayout);
+    }
+}
+
+// Items that moved or changed size lay out their own children again.
+void FlexLayoutPass::layOutMovedItems()
+{
+    std::vector<UIWidget*> relayout;
+    for (const FlexItem& item : m_items)
+        if (item.rectChanged && !item.widget->m_children.empty()) {
+            relayout.push_back(item.widget);
+            queueDescendantInvalidation(item.widget->static_self_cast());
+        }
+    flushDescendantInvalidation();
+    for (UIWidget* child : relayout) {
+        if (child->isFlexContainer()) {
+            const CssSize savedWidth = child->m_cssWidth;
+            const CssSize savedHeight = child->m_cssHeight;
+            const int width = std::max(0, child->getWidth());
+            const int height = std::max(0, child->getHeight());
+            child->m_cssWidth = {SizeUnit::Px, width, width, savedWidth.generation, false};
+            child->m_cssHeight = {SizeUnit::Px, height, height, savedHeight.generation, false};
+            child->layoutFlex();
+            child->m_cssWidth = savedWidth;
+            child->m_cssHeight = savedHeight;
+        } else {
+            for (const UIWidgetPtr& grandChild : child->m_children)
+                grandChild->updateHtmlLayout();
+        }
+    }
+}
+
 void UIWidget::layoutFlex()
 {
     if (m_inFlexLayout)
@@ -263,416 +791,7 @@ void UIWidget::layoutFlex()
         }
     } exit{*this};
 
-    const FlexStyle style = getFlexStyle();
-    const UIWidgetPtr parent = getParent();
-    const bool nested = parent && m_position != PositionType::Absolute && parent->isFlexContainer();
-    const bool parentIsColumn = parent && cssbox::isColumnDirection(parent->m_flexDirection);
-    const Axes axes{!cssbox::isColumnDirection(style.direction)};
-    const bool row = axes.row;
-    const bool reverse = style.direction == FlexDirection::RowReverse || style.direction == FlexDirection::ColumnReverse;
-    const bool wraps = style.wrap != FlexWrap::NoWrap;
-    const double mainGap = row ? style.columnGap : style.rowGap;
-    const double crossGap = row ? style.rowGap : style.columnGap;
-
-    const int curMain = axes.mainExtent(*this) - 1;
-    const int curCross = axes.crossExtent(*this) - 1;
-    const int mainPaddings = axes.mainPaddingStart(*this) + axes.mainPaddingEnd(*this);
-    const int crossPaddings = axes.crossPaddingStart(*this) + axes.crossPaddingEnd(*this);
-    const int ownMinMain = axes.minMain(*this);
-    const int ownMaxMain = axes.maxMain(*this);
-    const double minInner = ownMinMain < 1 ? 0 : std::max(0, ownMinMain - mainPaddings);
-    const double maxInner = ownMaxMain < 1 ? Unbounded : std::max(0, ownMaxMain - mainPaddings);
-
-    const CssSize& ownMainCss = axes.mainCss(*this);
-    bool mainAuto = ownMainCss.unit == SizeUnit::FitContent ||
-                    (ownMainCss.unit == SizeUnit::Auto && (!row || style.display == DisplayType::InlineFlex));
-    if (nested && curMain + 1 > 0 && !row == parentIsColumn)
-        mainAuto = false;
-    double innerCross = std::max(0, curCross + 1 - crossPaddings);
-    double innerMain = std::max(0, curMain + 1 - mainPaddings);
-
-    bool widthStyleAuto = true;
-    if (m_htmlNode) {
-        const std::string width = m_htmlNode->getStyle("width");
-        widthStyleAuto = width.empty() || width == "auto";
-    }
-    double availableCache = -1;
-    const auto availableWidth = [&] {
-        double available = getAvailableInlineSize(availableCache);
-        available = std::max(0.0, available - std::max(0, m_marginRight) - std::max(0, m_marginLeft));
-        return std::max(0.0, available - m_paddingLeft - m_paddingRight);
-    };
-    // A block-level row container fills the width its ancestors offer.
-    if (row && style.display == DisplayType::Flex && !nested && widthStyleAuto) {
-        if (const double available = availableWidth(); available > 0)
-            innerMain = available;
-        mainAuto = false;
-    }
-    if (row && wraps && innerMain <= 0)
-        if (const double available = availableWidth(); available > 0)
-            innerMain = available;
-
-    // Items.
-    std::vector<FlexItem> items;
-    items.reserve(m_children.size());
-    for (const UIWidgetPtr& child : m_children) {
-        if (!child || child->m_display == DisplayType::None || child->m_position == PositionType::Absolute)
-            continue;
-        child->updateHtmlLayout();
-        const FlexStyle childStyle = child->getFlexStyle();
-        FlexItem item;
-        item.widget = child.get();
-        item.order = childStyle.order;
-        item.grow = std::max(0.0f, childStyle.flexGrow);
-        item.shrink = std::max(0.0f, childStyle.flexShrink);
-        item.basis = childStyle.flexBasis;
-        item.alignSelf = childStyle.alignSelf;
-        const int crossBorders = axes.crossBorders(*child);
-        const AlignSelf align = item.alignSelf == AlignSelf::Auto ? toAlignSelf(style.alignItems) : item.alignSelf;
-
-        // A stretched item of a column measures its height at the final width.
-        if (!row && !wraps && innerCross > 0 && child->m_cssWidth.isAutoLike() && align == AlignSelf::Stretch) {
-            const int stretched =
-                htmlbox::toPixels(std::max(0.0, innerCross - child->m_marginLeft - child->m_marginRight));
-            const int width = std::max(0, stretched - crossBorders);
-            child->setRect(Rect(child->getX(), child->getY(), width, child->getHeight()));
-            const CssSize saved = child->m_cssWidth;
-            child->m_cssWidth = {SizeUnit::Px, width, width, saved.generation, false};
-            if (child->m_cssHeight.isAutoLike())
-                htmlbox::markDirty(child->m_cssHeight);
-            queueDescendantInvalidation(child);
-            flushDescendantInvalidation();
-            child->updateHtmlLayout();
-            child->m_cssWidth = saved;
-        }
-        if (!row && wraps && child->m_cssWidth.isAutoLike())
-            measureAsFitContent(*child, child->m_cssWidth);
-        if ((item.basis.unit == BasisUnit::Auto || item.basis.unit == BasisUnit::Content) &&
-            axes.mainCss(*child).isAutoLike())
-            measureAsFitContent(*child, axes.mainCss(*child));
-
-        item.contentMain = resolveDefinite(axes.mainCss(*child), innerMain);
-        if (item.contentMain < 0)
-            item.contentMain = axes.mainExtent(*child) + axes.mainBorders(*child);
-        item.crossSize = resolveDefinite(axes.crossCss(*child), innerCross);
-        if (item.crossSize < 0)
-            item.crossSize = axes.crossExtent(*child) + crossBorders;
-        switch (item.basis.unit) {
-        case BasisUnit::Px:
-            item.basisSize = item.basis.value;
-            break;
-        case BasisUnit::Percent:
-            item.basisSize = innerMain > 0 ? item.basis.value * innerMain / 100.0 : 0;
-            break;
-        default:
-            item.basisSize = item.contentMain;
-            break;
-        }
-        item.minMain = lowerLimit(axes.minMain(*child));
-        item.maxMain = upperLimit(axes.maxMain(*child));
-        item.mainSize = std::min(std::max(item.minMain, item.basisSize), item.maxMain);
-        item.crossAuto = axes.crossCss(*child).isAutoLike();
-        if (!item.crossAuto && child->m_htmlNode) {
-            const std::string declared = child->m_htmlNode->getStyle(row ? "height" : "width");
-            item.crossAuto = declared.empty() || declared == "auto";
-        }
-        item.minCross = lowerLimit(axes.minCross(*child));
-        item.maxCross = upperLimit(axes.maxCross(*child));
-        item.crossFinal = std::min(std::max(item.minCross, item.crossSize), item.maxCross);
-        if (row) {
-            item.marginMainStart = child->m_marginLeft;
-            item.marginMainEnd = child->m_marginRight;
-            item.marginCrossStart = child->m_marginTop;
-            item.marginCrossEnd = child->m_marginBottom;
-            item.autoMarginMainStart = child->m_marginLeftAuto;
-            item.autoMarginMainEnd = child->m_marginRightAuto;
-        } else {
-            item.marginMainStart = child->m_marginTop;
-            item.marginMainEnd = child->m_marginBottom;
-            item.marginCrossStart = child->m_marginLeft;
-            item.marginCrossEnd = child->m_marginRight;
-            item.autoMarginMainStart = child->m_marginTopAuto;
-            item.autoMarginMainEnd = child->m_marginBottomAuto;
-        }
-        if (reverse) {
-            std::swap(item.marginMainStart, item.marginMainEnd);
-            std::swap(item.autoMarginMainStart, item.autoMarginMainEnd);
-        }
-        items.push_back(item);
-    }
-
-    // Absolute children are sized and placed against the finished container.
-    const auto layOutAbsoluteChildren = [this] {
-        for (const UIWidgetPtr& child : m_children)
-            if (child && child->m_position == PositionType::Absolute)
-                child->updateHtmlLayout();
-    };
-    if (items.empty()) {
-        layOutAbsoluteChildren();
-        return;
-    }
-
-    std::vector<uint32_t> sorted(items.size());
-    for (uint32_t i = 0; i < sorted.size(); ++i)
-        sorted[i] = i;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](uint32_t a, uint32_t b) { return items[a].order < items[b].order; });
-
-    // Lines.
-    std::vector<FlexLine> lines;
-    {
-        FlexLine current;
-        double sum = 0;
-        for (uint32_t index : sorted) {
-            const double outer = items[index].outerMain();
-            if (wraps && !current.items.empty() && innerMain > 0) {
-                sum += mainGap;
-                if (sum + outer - 0.5 > innerMain) {
-                    lines.push_back(std::move(current));
-                    current = {};
-                    sum = 0;
-                }
-            }
-            current.items.push_back(index);
-            sum += outer;
-        }
-        if (!current.items.empty())
-            lines.push_back(std::move(current));
-    }
-    for (FlexLine& line : lines)
-        computeLineCross(line, items);
-
-    // Container cross.
-    const CssSize& ownCrossCss = axes.crossCss(*this);
-    bool crossAuto = ownCrossCss.unit == SizeUnit::FitContent ||
-                     (ownCrossCss.unit == SizeUnit::Auto && (row || style.display == DisplayType::InlineFlex));
-    if (nested && curCross + 1 >= 1)
-        crossAuto = false;
-    const int ownMinCross = axes.minCross(*this);
-    const int ownMaxCross = axes.maxCross(*this);
-    if (crossAuto) {
-        innerCross = sumCross(lines, crossGap);
-        if (ownMinCross > 0)
-            innerCross = std::max(innerCross, static_cast<double>(std::max(0, ownMinCross - crossPaddings)));
-        if (ownMaxCross > 0)
-            innerCross = std::min(innerCross, static_cast<double>(std::max(0, ownMaxCross - crossPaddings)));
-        innerCross = std::max(0.0, innerCross);
-    }
-
-    // Main sizes and positions, line by line.
-    for (FlexLine& line : lines) {
-        FlexLineItems lineItems;
-        lineItems.reserve(line.items.size());
-        for (uint32_t index : line.items)
-            lineItems.emplace_back(items[index]);
-        double lineMain = innerMain;
-        if (mainAuto) {
-            for (FlexItem& item : lineItems)
-                if (item.contentMain > item.mainSize)
-                    item.mainSize = std::min(std::max(item.minMain, item.contentMain), item.maxMain);
-            lineMain = std::min(maxInner, std::max(minInner, sumMain(line, items, mainGap)));
-        }
-        double freeSpace = lineMain - sumMain(line, items, mainGap);
-        int autoMargins = 0;
-        for (const FlexItem& item : lineItems)
-            autoMargins += (item.autoMarginMainStart ? 1 : 0) + (item.autoMarginMainEnd ? 1 : 0);
-        resolveFlexibleLengths(lineItems, autoMargins, freeSpace);
-
-        line.usedMain = sumMain(line, items, mainGap);
-        freeSpace = lineMain - line.usedMain;
-        const auto [leading, spacing] =
-            spreadSpace(spaceMode(style.justifyContent), freeSpace, static_cast<double>(lineItems.size()), mainGap);
-        double p = reverse ? lineMain - leading : leading;
-        for (size_t i = 0; i < lineItems.size(); ++i) {
-            FlexItem& item = lineItems[i];
-            const bool last = i + 1 == lineItems.size();
-            if (!reverse) {
-                item.mainPos = p + item.marginMainStart;
-                p = item.mainPos + item.mainSize + item.marginMainEnd + (last ? 0 : spacing);
-            } else {
-                item.mainPos = p - item.marginMainStart - item.mainSize;
-                p = item.mainPos - item.marginMainEnd - (last ? 0 : spacing);
-            }
-        }
-    }
-
-    double usedMainAll = innerMain;
-    if (mainAuto) {
-        usedMainAll = 0;
-        for (const FlexLine& line : lines)
-            usedMainAll = std::max(usedMainAll, line.usedMain);
-    }
-
-    // Items whose height follows their width are measured again at the
-    // final width.
-    if (row) {
-        std::vector<bool> resized(items.size(), false);
-        for (size_t i = 0; i < items.size(); ++i) {
-            FlexItem& item = items[i];
-            if (!item.crossAuto)
-                continue;
-            UIWidget& child = *item.widget;
-            const int width =
-                std::max(0, htmlbox::toPixels(item.mainSize) - child.getBorderRightWidth() - child.getBorderLeftWidth());
-            if (width != child.getWidth()) {
-                child.setRect(Rect(child.getX(), child.getY(), width, child.getHeight()));
-                resized[i] = true;
-                queueDescendantInvalidation(child.static_self_cast());
-            }
-        }
-        flushDescendantInvalidation();
-        for (size_t i = 0; i < items.size(); ++i) {
-            FlexItem& item = items[i];
-            UIWidget& child = *item.widget;
-            if (!item.crossAuto || !(resized[i] || child.getHeight() < 1))
-                continue;
-            if (child.isFlexContainer()) {
-                const bool dirty = child.m_cssWidth.dirty;
-                child.m_cssWidth.dirty = false;
-                child.layoutFlex();
-                child.m_cssWidth.dirty = dirty;
-            } else {
-                for (const UIWidgetPtr& grandChild : child.m_children)
-                    grandChild->updateHtmlLayout();
-            }
-        }
-        for (FlexItem& item : items) {
-            if (!item.crossAuto)
-                continue;
-            const UIWidget& child = *item.widget;
-            item.crossSize = child.getHeight() + child.getBorderTopWidth() + child.getBorderBottomWidth();
-            item.crossFinal = std::min(std::max(item.minCross, item.crossSize), item.maxCross);
-        }
-        for (FlexLine& line : lines)
-            computeLineCross(line, items);
-    }
-    if (!crossAuto && lines.size() == 1)
-        lines[0].crossSize = std::max(0.0, innerCross);
-
-    // Lines along the cross axis; the container's automatic cross size
-    // takes their total before stretching.
-    const double totalCross = sumCross(lines, crossGap);
-    {
-        const double freeSpace = innerCross - totalCross;
-        const double n = static_cast<double>(lines.size());
-        if (style.alignContent == AlignContent::Stretch && n > 0 && freeSpace > 0)
-            for (FlexLine& line : lines)
-                line.crossSize += freeSpace / n;
-        const auto [leading, spacing] = style.alignContent == AlignContent::Stretch
-                                            ? Spread{0, crossGap}
-                                            : spreadSpace(spaceMode(style.alignContent), freeSpace, n, crossGap);
-
-        std::vector<double> linePositions(lines.size());
-        double p = leading;
-        for (size_t k = 0; k < lines.size(); ++k) {
-            const size_t line = style.wrap == FlexWrap::WrapReverse ? lines.size() - 1 - k : k;
-            linePositions[line] = p;
-            p += lines[line].crossSize + (k + 1 < lines.size() ? spacing : 0);
-        }
-
-        for (size_t l = 0; l < lines.size(); ++l) {
-            const double lineCross = lines[l].crossSize;
-            const double linePos = linePositions[l];
-            for (uint32_t index : lines[l].items) {
-                FlexItem& item = items[index];
-                const AlignSelf align = item.alignSelf == AlignSelf::Auto ? toAlignSelf(style.alignItems) : item.alignSelf;
-                const double available = std::max(0.0, lineCross - item.marginCrossStart - item.marginCrossEnd);
-                if (align == AlignSelf::Stretch && item.crossAuto)
-                    item.crossFinal = std::min(std::max(item.minCross, available), item.maxCross);
-                else
-                    item.crossFinal = std::min(available, std::min(std::max(item.minCross, item.crossFinal), item.maxCross));
-                switch (align) {
-                case AlignSelf::FlexEnd:
-                    item.crossPos = linePos + lineCross - item.marginCrossEnd - item.crossFinal;
-                    break;
-                case AlignSelf::Center:
-                    item.crossPos = linePos + (lineCross - item.crossFinal - item.marginCrossStart - item.marginCrossEnd) * 0.5 +
-                                    item.marginCrossStart;
-                    break;
-                default:
-                    item.crossPos = linePos + item.marginCrossStart;
-                    break;
-                }
-            }
-        }
-    }
-
-    // Rectangles.
-    for (FlexItem& item : items) {
-        UIWidget& child = *item.widget;
-        int width, height, dx, dy;
-        if (row) {
-            width = htmlbox::toPixels(item.mainSize) - child.getBorderLeftWidth() - child.getBorderRightWidth();
-            height = htmlbox::toPixels(item.crossFinal) - child.getBorderTopWidth() - child.getBorderBottomWidth();
-            dx = htmlbox::toPixels(item.mainPos);
-            dy = htmlbox::toPixels(item.crossPos);
-        } else {
-            width = htmlbox::toPixels(item.crossFinal) - child.getBorderLeftWidth() - child.getBorderRightWidth();
-            height = htmlbox::toPixels(item.mainSize) - child.getBorderTopWidth() - child.getBorderBottomWidth();
-            dx = htmlbox::toPixels(item.crossPos);
-            dy = htmlbox::toPixels(item.mainPos);
-        }
-        const int x1 = getX() + m_paddingLeft + dx;
-        const int y1 = getY() + m_paddingTop + dy;
-        item.rectChanged = child.setRect(Rect(x1, y1, std::max(0, width), std::max(0, height)));
-    }
-
-    // The container follows its content where its size is automatic.
-    bool resized = false;
-    const auto clampExtent = [](int size, int minimum, int maximum) {
-        if (minimum >= 0 && size < minimum)
-            size = minimum;
-        if (maximum > 0 && size > maximum)
-            size = maximum;
-        return size;
-    };
-    if (mainAuto) {
-        const int size = clampExtent(
-            std::max(0, htmlbox::toPixels(axes.mainPaddingStart(*this) + usedMainAll + axes.mainPaddingEnd(*this))),
-            ownMinMain, ownMaxMain);
-        if (size != curMain + 1)
-            resized = axes.setMainExtent(*this, size) || resized;
-    }
-    if (crossAuto) {
-        const int size = clampExtent(
-            std::max(0, htmlbox::toPixels(axes.crossPaddingStart(*this) + totalCross + axes.crossPaddingEnd(*this))),
-            ownMinCross, ownMaxCross);
-        if (size != axes.crossExtent(*this))
-            resized = axes.setCrossExtent(*this, size) || resized;
-    }
-    if (resized && m_position != PositionType::Absolute && parent) {
-        if (parent->m_cssWidth.isAutoLike())
-            htmlbox::markDirty(parent->m_cssWidth);
-        if (parent->m_cssHeight.isAutoLike())
-            htmlbox::markDirty(parent->m_cssHeight);
-        parent->scheduleHtmlUpdate(PendingHtmlLayout);
-    }
-
-    // Items that moved or changed size lay out their own children again.
-    std::vector<UIWidget*> relayout;
-    for (const FlexItem& item : items)
-        if (item.rectChanged && !item.widget->m_children.empty()) {
-            relayout.push_back(item.widget);
-            queueDescendantInvalidation(item.widget->static_self_cast());
-        }
-    flushDescendantInvalidation();
-    for (UIWidget* child : relayout) {
-        if (child->isFlexContainer()) {
-            const CssSize savedWidth = child->m_cssWidth;
-            const CssSize savedHeight = child->m_cssHeight;
-            const int width = std::max(0, child->getWidth());
-            const int height = std::max(0, child->getHeight());
-            child->m_cssWidth = {SizeUnit::Px, width, width, savedWidth.generation, false};
-            child->m_cssHeight = {SizeUnit::Px, height, height, savedHeight.generation, false};
-            child->layoutFlex();
-            child->m_cssWidth = savedWidth;
-            child->m_cssHeight = savedHeight;
-        } else {
-            for (const UIWidgetPtr& grandChild : child->m_children)
-                grandChild->updateHtmlLayout();
-        }
-    }
-    layOutAbsoluteChildren();
+    FlexLayoutPass(*this).run();
 }
 
 void UIWidget::moveFlexItems(const Point& offset)

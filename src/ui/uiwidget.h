@@ -683,6 +683,9 @@ protected:
     void drawImage(const Rect& screenCoords);
 
 private:
+    // The phases of layoutFlex (uiflexlayout.cpp).
+    friend class FlexLayoutPass;
+
     void parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode);
     void parseLuaFieldStyle(const KZMLNodePtr& styleNode);
     // Box sizing against the reference box (parent or positioned ancestor).
