@@ -253,3 +253,44 @@ namespace cssbox
         return direction == FlexDirection::Column || direction == FlexDirection::ColumnReverse;
     }
 }
+
+// The CSS values of one box, as style keys and a document's sheets give
+// them: sizes, insets, flex item and container values, display, position,
+// floats and the automatic margins.
+struct CssBox
+{
+    CssSize width;
+    CssSize height;
+    CssSize lineHeight;
+    Inset insetTop;
+    Inset insetRight;
+    Inset insetBottom;
+    Inset insetLeft;
+    // Where an absolute box stands from its containing block's edges.
+    HtmlOffsets offsets;
+    FlexBasis flexBasis;
+    float flexGrow{0};
+    float flexShrink{1};
+    int32_t rowGap{0};
+    int32_t columnGap{0};
+    int32_t order{0};
+    int placement{0};
+    DisplayType display{DisplayType::Inline};
+    // The display a false condition took away.
+    DisplayType savedDisplay{DisplayType::Inline};
+    PositionType position{PositionType::Static};
+    FloatType floating{FloatType::None};
+    ClearType clear{ClearType::None};
+    JustifyItemsType justifyItems{JustifyItemsType::Normal};
+    OverflowType overflow{OverflowType::Visible};
+    FlexDirection flexDirection{FlexDirection::Row};
+    FlexWrap flexWrap{FlexWrap::NoWrap};
+    JustifyContent justifyContent{JustifyContent::FlexStart};
+    AlignItems alignItems{AlignItems::Stretch};
+    AlignContent alignContent{AlignContent::Stretch};
+    AlignSelf alignSelf{AlignSelf::Auto};
+    bool marginTopAuto{false};
+    bool marginRightAuto{false};
+    bool marginBottomAuto{false};
+    bool marginLeftAuto{false};
+};

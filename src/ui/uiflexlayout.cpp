@@ -134,7 +134,7 @@ double UIWidget::getAvailableInlineSize(double& cache) const
         if (inner == 0)
             continue;
         result = result <= 0 ? inner : std::min<double>(result, inner);
-        if (ancestor->m_cssWidth.unit == SizeUnit::Px || ancestor->m_cssWidth.unit == SizeUnit::Percent)
+        if (ancestor->m_css.width.unit == SizeUnit::Px || ancestor->m_css.width.unit == SizeUnit::Percent)
             break;
     }
     cache = result;
@@ -159,23 +159,23 @@ uint64_t UIWidget::flexInputSignature() const
         mix(w.m_rect.top());
         mix(w.m_rect.width());
         mix(w.m_rect.height());
-        mixSize(w.m_cssWidth);
-        mixSize(w.m_cssHeight);
+        mixSize(w.m_css.width);
+        mixSize(w.m_css.height);
         for (const int value : {w.m_paddingTop, w.m_paddingRight, w.m_paddingBottom, w.m_paddingLeft, w.m_marginTop,
                                 w.m_marginRight, w.m_marginBottom, w.m_marginLeft, w.m_minSize.width(),
                                 w.m_minSize.height(), w.m_maxSize.width(), w.m_maxSize.height(),
                                 w.getBorderTopWidth(), w.getBorderRightWidth(), w.getBorderBottomWidth(),
                                 w.getBorderLeftWidth()})
             mix(value);
-        for (const bool flag : {w.m_marginTopAuto, w.m_marginRightAuto, w.m_marginBottomAuto, w.m_marginLeftAuto})
+        for (const bool flag : {w.m_css.marginTopAuto, w.m_css.marginRightAuto, w.m_css.marginBottomAuto, w.m_css.marginLeftAuto})
             mix(flag);
-        for (const int value : {static_cast<int>(w.m_display), static_cast<int>(w.m_position),
-                                static_cast<int>(w.m_flexDirection), static_cast<int>(w.m_flexWrap),
-                                static_cast<int>(w.m_justifyContent), static_cast<int>(w.m_alignItems),
-                                static_cast<int>(w.m_alignContent), static_cast<int>(w.m_alignSelf),
-                                static_cast<int>(w.m_flexBasis.unit), w.m_rowGap, w.m_columnGap, w.m_order})
+        for (const int value : {static_cast<int>(w.m_css.display), static_cast<int>(w.m_css.position),
+                                static_cast<int>(w.m_css.flexDirection), static_cast<int>(w.m_css.flexWrap),
+                                static_cast<int>(w.m_css.justifyContent), static_cast<int>(w.m_css.alignItems),
+                                static_cast<int>(w.m_css.alignContent), static_cast<int>(w.m_css.alignSelf),
+                                static_cast<int>(w.m_css.flexBasis.unit), w.m_css.rowGap, w.m_css.columnGap, w.m_css.order})
             mix(value);
-        for (const float value : {w.m_flexGrow, w.m_flexShrink, w.m_flexBasis.value})
+        for (const float value : {w.m_css.flexGrow, w.m_css.flexShrink, w.m_css.flexBasis.value})
             mix(static_cast<int64_t>(std::llround(value * 1024.0)));
     };
     mix(htmlLayoutGeneration());
@@ -183,8 +183,8 @@ uint64_t UIWidget::flexInputSignature() const
     double cache = -1;
     mix(static_cast<int64_t>(getAvailableInlineSize(cache)));
     if (const UIWidgetPtr parent = getParent()) {
-        mix(static_cast<int>(parent->m_display));
-        mix(static_cast<int>(parent->m_flexDirection));
+        mix(static_cast<int>(parent->m_css.display));
+        mix(static_cast<int>(parent->m_css.flexDirection));
     }
     for (const UIWidgetPtr& child : m_children) {
         mix(reinterpret_cast<intptr_t>(child.get()));
@@ -318,8 +318,8 @@ void FlexLayoutPass::measureContainer()
 {
     UIWidget& box = m_box;
     const Axes& axes = m_axes;
-    m_nested = m_parent && box.m_position != PositionType::Absolute && m_parent->isFlexContainer();
-    const bool parentIsColumn = m_parent && cssbox::isColumnDirection(m_parent->m_flexDirection);
+    m_nested = m_parent && box.m_css.position != PositionType::Absolute && m_parent->isFlexContainer();
+    const bool parentIsColumn = m_parent && cssbox::isColumnDirection(m_parent->m_css.flexDirection);
 
     m_curMain = axes.mainExtent(box) - 1;
     m_curCross = axes.crossExtent(box) - 1;
@@ -364,7 +364,7 @@ void FlexLayoutPass::collectItems()
 {
     m_items.reserve(m_box.m_children.size());
     for (const UIWidgetPtr& child : m_box.m_children) {
-        if (!child || child->m_display == DisplayType::None || child->m_position == PositionType::Absolute)
+        if (!child || child->m_css.display == DisplayType::None || child->m_css.position == PositionType::Absolute)
             continue;
         child->updateHtmlLayout();
         m_items.push_back(measureItem(*child));
@@ -387,10 +387,10 @@ FlexItem FlexLayoutPass::measureItem(UIWidget& child)
     const int crossBorders = axes.crossBorders(child);
     const AlignSelf align = item.alignSelf == AlignSelf::Auto ? toAlignSelf(m_style.alignItems) : item.alignSelf;
 
-    if (!row && !m_wraps && m_innerCross > 0 && child.m_cssWidth.isAutoLike() && align == AlignSelf::Stretch)
+    if (!row && !m_wraps && m_innerCross > 0 && child.m_css.width.isAutoLike() && align == AlignSelf::Stretch)
         measureAtStretchedWidth(child, crossBorders);
-    if (!row && m_wraps && child.m_cssWidth.isAutoLike())
-        measureAsFitContent(child, child.m_cssWidth);
+    if (!row && m_wraps && child.m_css.width.isAutoLike())
+        measureAsFitContent(child, child.m_css.width);
     if ((item.basis.unit == BasisUnit::Auto || item.basis.unit == BasisUnit::Content) &&
         axes.mainCss(child).isAutoLike())
         measureAsFitContent(child, axes.mainCss(child));
@@ -435,15 +435,15 @@ void FlexLayoutPass::takeMargins(FlexItem& item, const UIWidget& child) const
         item.marginMainEnd = child.m_marginRight;
         item.marginCrossStart = child.m_marginTop;
         item.marginCrossEnd = child.m_marginBottom;
-        item.autoMarginMainStart = child.m_marginLeftAuto;
-        item.autoMarginMainEnd = child.m_marginRightAuto;
+        item.autoMarginMainStart = child.m_css.marginLeftAuto;
+        item.autoMarginMainEnd = child.m_css.marginRightAuto;
     } else {
         item.marginMainStart = child.m_marginTop;
         item.marginMainEnd = child.m_marginBottom;
         item.marginCrossStart = child.m_marginLeft;
         item.marginCrossEnd = child.m_marginRight;
-        item.autoMarginMainStart = child.m_marginTopAuto;
-        item.autoMarginMainEnd = child.m_marginBottomAuto;
+        item.autoMarginMainStart = child.m_css.marginTopAuto;
+        item.autoMarginMainEnd = child.m_css.marginBottomAuto;
     }
     if (m_reverse) {
         std::swap(item.marginMainStart, item.marginMainEnd);
@@ -457,21 +457,21 @@ void FlexLayoutPass::measureAtStretchedWidth(UIWidget& child, int crossBorders)
     const int stretched = htmlbox::toPixels(std::max(0.0, m_innerCross - child.m_marginLeft - child.m_marginRight));
     const int width = std::max(0, stretched - crossBorders);
     child.setRect(Rect(child.getX(), child.getY(), width, child.getHeight()));
-    const CssSize saved = child.m_cssWidth;
-    child.m_cssWidth = {SizeUnit::Px, width, width, saved.generation, false};
-    if (child.m_cssHeight.isAutoLike())
-        htmlbox::markDirty(child.m_cssHeight);
+    const CssSize saved = child.m_css.width;
+    child.m_css.width = {SizeUnit::Px, width, width, saved.generation, false};
+    if (child.m_css.height.isAutoLike())
+        htmlbox::markDirty(child.m_css.height);
     queueDescendantInvalidation(child.static_self_cast());
     flushDescendantInvalidation();
     child.updateHtmlLayout();
-    child.m_cssWidth = saved;
+    child.m_css.width = saved;
 }
 
 // Absolute children are sized and placed against the finished container.
 void FlexLayoutPass::layOutAbsoluteChildren()
 {
     for (const UIWidgetPtr& child : m_box.m_children)
-        if (child && child->m_position == PositionType::Absolute)
+        if (child && child->m_css.position == PositionType::Absolute)
             child->updateHtmlLayout();
 }
 
@@ -596,10 +596,10 @@ void FlexLayoutPass::measureCrossAtFinalWidths()
         if (!item.crossAuto || !(resized[i] || child.getHeight() < 1))
             continue;
         if (child.isFlexContainer()) {
-            const bool dirty = child.m_cssWidth.dirty;
-            child.m_cssWidth.dirty = false;
+            const bool dirty = child.m_css.width.dirty;
+            child.m_css.width.dirty = false;
             child.layoutFlex();
-            child.m_cssWidth.dirty = dirty;
+            child.m_css.width.dirty = dirty;
         } else {
             for (const UIWidgetPtr& grandChild : child.m_children)
                 grandChild->updateHtmlLayout();
@@ -714,11 +714,11 @@ void FlexLayoutPass::fitContainer()
         if (size != axes.crossExtent(box))
             resized = axes.setCrossExtent(box, size) || resized;
     }
-    if (resized && box.m_position != PositionType::Absolute && m_parent) {
-        if (m_parent->m_cssWidth.isAutoLike())
-            htmlbox::markDirty(m_parent->m_cssWidth);
-        if (m_parent->m_cssHeight.isAutoLike())
-            htmlbox::markDirty(m_parent->m_cssHeight);
+    if (resized && box.m_css.position != PositionType::Absolute && m_parent) {
+        if (m_parent->m_css.width.isAutoLike())
+            htmlbox::markDirty(m_parent->m_css.width);
+        if (m_parent->m_css.height.isAutoLike())
+            htmlbox::markDirty(m_parent->m_css.height);
         m_parent->scheduleHtmlUpdate(PendingHtmlLayout);
     }
 }
@@ -735,15 +735,15 @@ void FlexLayoutPass::layOutMovedItems()
     flushDescendantInvalidation();
     for (UIWidget* child : relayout) {
         if (child->isFlexContainer()) {
-            const CssSize savedWidth = child->m_cssWidth;
-            const CssSize savedHeight = child->m_cssHeight;
+            const CssSize savedWidth = child->m_css.width;
+            const CssSize savedHeight = child->m_css.height;
             const int width = std::max(0, child->getWidth());
             const int height = std::max(0, child->getHeight());
-            child->m_cssWidth = {SizeUnit::Px, width, width, savedWidth.generation, false};
-            child->m_cssHeight = {SizeUnit::Px, height, height, savedHeight.generation, false};
+            child->m_css.width = {SizeUnit::Px, width, width, savedWidth.generation, false};
+            child->m_css.height = {SizeUnit::Px, height, height, savedHeight.generation, false};
             child->layoutFlex();
-            child->m_cssWidth = savedWidth;
-            child->m_cssHeight = savedHeight;
+            child->m_css.width = savedWidth;
+            child->m_css.height = savedHeight;
         } else {
             for (const UIWidgetPtr& grandChild : child->m_children)
                 grandChild->updateHtmlLayout();
@@ -801,7 +801,7 @@ void UIWidget::moveFlexItems(const Point& offset)
     // Absolute children hang on the container's anchors; a moved item
     // takes its own anchored children, and a nested container its items.
     for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end())) {
-        if (!child->isOnHtml() || child->m_position == PositionType::Absolute || child->m_display == DisplayType::None)
+        if (!child->isOnHtml() || child->m_css.position == PositionType::Absolute || child->m_css.display == DisplayType::None)
             continue;
         Rect rect = child->getRect();
         rect.translate(offset.x, offset.y);

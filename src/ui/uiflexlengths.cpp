@@ -185,9 +185,9 @@ size_t queuedDescendantInvalidations()
 void UIWidget::invalidateDescendantSizes()
 {
     for (const UIWidgetPtr& child : m_children) {
-        if (child->isDestroyed() || child->m_display == DisplayType::None)
+        if (child->isDestroyed() || child->m_css.display == DisplayType::None)
             continue;
-        for (CssSize* size : {&child->m_cssWidth, &child->m_cssHeight})
+        for (CssSize* size : {&child->m_css.width, &child->m_css.height})
             if (size->isLayoutSized())
                 htmlbox::markDirty(*size);
         child->invalidateDescendantSizes();

@@ -94,9 +94,9 @@ namespace
 UIWidgetPtr UIWidget::getContainingBlock() const
 {
     UIWidgetPtr block = getParent();
-    if (m_position != PositionType::Absolute)
+    if (m_css.position != PositionType::Absolute)
         return block;
-    while (block && block->m_position == PositionType::Static)
+    while (block && block->m_css.position == PositionType::Static)
         block = block->getParent();
     return block;
 }
@@ -104,10 +104,10 @@ UIWidgetPtr UIWidget::getContainingBlock() const
 void UIWidget::measureHtmlContent(int& width, int& height)
 {
     const bool flex = isFlexContainer();
-    const bool rowFlex = flex && !cssbox::isColumnDirection(m_flexDirection);
+    const bool rowFlex = flex && !cssbox::isColumnDirection(m_css.flexDirection);
     const bool columnFlex = flex && !rowFlex;
-    const int columnGap = std::max(0, m_columnGap);
-    const int rowGap = std::max(0, m_rowGap);
+    const int columnGap = std::max(0, m_css.columnGap);
+    const int rowGap = std::max(0, m_css.rowGap);
 
     int maxWidth = 0;
     int total = 0;
@@ -123,24 +123,24 @@ void UIWidget::measureHtmlContent(int& width, int& height)
     };
 
     for (const UIWidgetPtr& child : m_children) {
-        if (child->m_float != FloatType::None || child->m_position == PositionType::Absolute)
+        if (child->m_css.floating != FloatType::None || child->m_css.position == PositionType::Absolute)
             continue;
         if (child->m_htmlNode && child->m_htmlNode->getType() == HtmlNodeType::Text)
             child->updateHtmlLayout();
 
-        const bool widthKnown = (child->getWidth() >= 1 || child->m_cssWidth.computed >= 0) && !htmlbox::isStale(child->m_cssWidth);
-        const bool heightKnown = (child->getHeight() >= 1 || child->m_cssHeight.computed >= 0) && !htmlbox::isStale(child->m_cssHeight);
-        const DisplayType display = child->m_display;
+        const bool widthKnown = (child->getWidth() >= 1 || child->m_css.width.computed >= 0) && !htmlbox::isStale(child->m_css.width);
+        const bool heightKnown = (child->getHeight() >= 1 || child->m_css.height.computed >= 0) && !htmlbox::isStale(child->m_css.height);
+        const DisplayType display = child->m_css.display;
         int cw = 0;
         int ch = 0;
         if (widthKnown && heightKnown &&
             (display == DisplayType::None || display == DisplayType::Block || display > DisplayType::TableCaption)) {
             // Known size: the child's own extents below serve.
         } else if (!child->m_children.empty()) {
-            const CssSize saved = child->m_cssWidth;
-            child->m_cssWidth.unit = SizeUnit::FitContent;
+            const CssSize saved = child->m_css.width;
+            child->m_css.width.unit = SizeUnit::FitContent;
             child->measureHtmlContent(cw, ch);
-            child->m_cssWidth = saved;
+            child->m_css.width = saved;
             // Its texts took their own widths for the measure: a child that
             // does not fit its content gives them its width back.
             if (saved.unit != SizeUnit::FitContent)
@@ -161,12 +161,12 @@ void UIWidget::measureHtmlContent(int& width, int& height)
         if (usedWidth >= 1)
             usedWidth = cw > usedWidth ? cw : usedWidth;
         else
-            usedWidth = child->m_cssWidth.computed >= 0 ? child->m_cssWidth.computed : cw;
+            usedWidth = child->m_css.width.computed >= 0 ? child->m_css.width.computed : cw;
         int usedHeight = child->getHeight();
         if (usedHeight >= 1)
             usedHeight = ch > usedHeight ? ch : usedHeight;
         else
-            usedHeight = child->m_cssHeight.computed >= 0 ? child->m_cssHeight.computed : ch;
+            usedHeight = child->m_css.height.computed >= 0 ? child->m_css.height.computed : ch;
         const int outerWidth = std::max(0, child->m_marginLeft + child->m_marginRight + usedWidth);
         const int outerHeight = std::max(0, child->m_marginTop + child->m_marginBottom + usedHeight);
 
@@ -188,13 +188,13 @@ void UIWidget::measureHtmlContent(int& width, int& height)
     width = std::max(width, maxWidth);
     height += total;
 
-    if (htmlbox::isStale(m_cssWidth)) {
+    if (htmlbox::isStale(m_css.width)) {
         setWidth(std::max(0, m_paddingLeft + m_paddingRight + maxWidth));
-        htmlbox::record(m_cssWidth, getWidth());
+        htmlbox::record(m_css.width, getWidth());
     }
-    if (htmlbox::isStale(m_cssHeight)) {
+    if (htmlbox::isStale(m_css.height)) {
         setHeight(std::max(0, m_paddingTop + m_paddingBottom + total));
-        htmlbox::record(m_cssHeight, getHeight());
+        htmlbox::record(m_css.height, getHeight());
     }
 }
 
@@ -217,21 +217,21 @@ int htmlbox::measureContentHeight(UIWidget& widget)
 bool UIWidget::applyContainingSize(int availableWidth, int availableHeight)
 {
     const UIWidgetPtr parent = getParent();
-    const bool inFlex = parent && parent->isFlexContainer() && m_position != PositionType::Absolute;
+    const bool inFlex = parent && parent->isFlexContainer() && m_css.position != PositionType::Absolute;
     const int32_t generation = static_cast<int32_t>(htmlLayoutGeneration());
 
     bool changed = false;
-    if (availableWidth >= 0 && m_cssWidth.unit == SizeUnit::Percent && htmlbox::isStale(m_cssWidth)) {
-        changed = setWidth(htmlbox::toPixels(m_cssWidth.value / 100.0 * availableWidth)) || changed;
-        htmlbox::record(m_cssWidth, getWidth());
-    } else if (availableWidth >= 0 && !inFlex && m_cssWidth.unit == SizeUnit::Auto &&
-               (cssbox::isBlockDisplay(m_display) || (m_cssWidth.dirty && m_cssWidth.generation != generation))) {
+    if (availableWidth >= 0 && m_css.width.unit == SizeUnit::Percent && htmlbox::isStale(m_css.width)) {
+        changed = setWidth(htmlbox::toPixels(m_css.width.value / 100.0 * availableWidth)) || changed;
+        htmlbox::record(m_css.width, getWidth());
+    } else if (availableWidth >= 0 && !inFlex && m_css.width.unit == SizeUnit::Auto &&
+               (cssbox::isBlockDisplay(m_css.display) || (m_css.width.dirty && m_css.width.generation != generation))) {
         changed = setWidth(availableWidth) || changed;
-        htmlbox::record(m_cssWidth, getWidth());
+        htmlbox::record(m_css.width, getWidth());
     }
-    if (availableHeight >= 0 && m_cssHeight.unit == SizeUnit::Percent && htmlbox::isStale(m_cssHeight)) {
-        changed = setHeight(htmlbox::toPixels(m_cssHeight.value / 100.0 * availableHeight)) || changed;
-        htmlbox::record(m_cssHeight, getHeight());
+    if (availableHeight >= 0 && m_css.height.unit == SizeUnit::Percent && htmlbox::isStale(m_css.height)) {
+        changed = setHeight(htmlbox::toPixels(m_css.height.value / 100.0 * availableHeight)) || changed;
+        htmlbox::record(m_css.height, getHeight());
     }
     if (!changed || isFlexContainer())
         return changed;
@@ -262,30 +262,30 @@ void UIWidget::updateHtmlLayout()
     // to another height across the parent, the boxes that fit their
     // content measure it again.
     if (htmlbox::inheritsText(*this)) {
-        if (layOutInheritedText(*parent) && parent->m_cssWidth.unit != SizeUnit::FitContent)
+        if (layOutInheritedText(*parent) && parent->m_css.width.unit != SizeUnit::FitContent)
             refreshHtmlAutoSize(false);
         return;
     }
 
-    const bool absolute = m_position == PositionType::Absolute;
+    const bool absolute = m_css.position == PositionType::Absolute;
     const bool inFlex = !absolute && parent->isFlexContainer();
-    const bool inColumnFlex = inFlex && cssbox::isColumnDirection(parent->m_flexDirection);
+    const bool inColumnFlex = inFlex && cssbox::isColumnDirection(parent->m_css.flexDirection);
     const bool parentBusy = parent->m_inFlexLayout;
     const int32_t generation = static_cast<int32_t>(htmlLayoutGeneration());
     const bool needWidth =
-        (inFlex && parentBusy && m_cssWidth.isAutoLike() &&
-         (m_cssWidth.dirty || m_cssWidth.computed < 0 || getWidth() < 1)) ||
-        (m_cssWidth.dirty && (m_cssWidth.unit == SizeUnit::Auto || m_cssWidth.unit == SizeUnit::Percent) &&
-         m_cssWidth.generation != generation);
+        (inFlex && parentBusy && m_css.width.isAutoLike() &&
+         (m_css.width.dirty || m_css.width.computed < 0 || getWidth() < 1)) ||
+        (m_css.width.dirty && (m_css.width.unit == SizeUnit::Auto || m_css.width.unit == SizeUnit::Percent) &&
+         m_css.width.generation != generation);
     const bool needHeight =
-        (inColumnFlex && parentBusy && m_cssHeight.isAutoLike() &&
-         (m_cssHeight.dirty || m_cssHeight.computed < 0 || getHeight() < 1)) ||
-        (m_cssHeight.dirty && m_cssHeight.unit == SizeUnit::Percent && m_cssHeight.generation != generation);
+        (inColumnFlex && parentBusy && m_css.height.isAutoLike() &&
+         (m_css.height.dirty || m_css.height.computed < 0 || getHeight() < 1)) ||
+        (m_css.height.dirty && m_css.height.unit == SizeUnit::Percent && m_css.height.generation != generation);
 
     if (needWidth || needHeight) {
         UIWidgetPtr reference = parent;
         if (absolute)
-            while (reference && reference->m_position == PositionType::Static)
+            while (reference && reference->m_css.position == PositionType::Static)
                 reference = reference->getParent();
         if (reference)
             sizeFromReference(*reference);
@@ -302,21 +302,21 @@ void UIWidget::updateHtmlLayout()
 
     if (!m_children.empty()) {
         if (!isFlexContainer() &&
-            ((m_cssWidth.dirty && m_cssWidth.unit == SizeUnit::FitContent && m_cssWidth.generation != generation) ||
-             (m_cssHeight.dirty && m_cssHeight.unit == SizeUnit::FitContent && m_cssHeight.generation != generation))) {
+            ((m_css.width.dirty && m_css.width.unit == SizeUnit::FitContent && m_css.width.generation != generation) ||
+             (m_css.height.dirty && m_css.height.unit == SizeUnit::FitContent && m_css.height.generation != generation))) {
             int width = 0;
             int height = 0;
             measureHtmlContent(width, height);
         }
         if (isFlexContainer()) {
             layoutFlex();
-        } else if (m_display == DisplayType::Table) {
+        } else if (m_css.display == DisplayType::Table) {
             layoutTable();
             distributeTableColumns();
             return;
-        } else if (cssbox::isTablePart(m_display)) {
+        } else if (cssbox::isTablePart(m_css.display)) {
             for (UIWidgetPtr table = parent; table; table = table->getParent())
-                if (table->m_display == DisplayType::Table) {
+                if (table->m_css.display == DisplayType::Table) {
                     table->layoutTable();
                     break;
                 }
@@ -325,14 +325,14 @@ void UIWidget::updateHtmlLayout()
             return;
         }
     }
-    m_cssWidth.dirty = false;
-    m_cssHeight.dirty = false;
+    m_css.width.dirty = false;
+    m_css.height.dirty = false;
 }
 
 bool UIWidget::layOutInheritedText(const UIWidget& parent)
 {
     setProp(PropTextVerticalAutoResize, true);
-    const bool fit = parent.m_cssWidth.unit == SizeUnit::FitContent;
+    const bool fit = parent.m_css.width.unit == SizeUnit::FitContent;
     setProp(PropTextHorizontalAutoResize, fit);
     const int width = fit ? getTextSize().width() : parent.getWidth();
     if (width != getWidth())
@@ -344,7 +344,7 @@ bool UIWidget::layOutInheritedText(const UIWidget& parent)
 
 void UIWidget::sizeFromReference(UIWidget& reference)
 {
-    const bool absolute = m_position == PositionType::Absolute;
+    const bool absolute = m_css.position == PositionType::Absolute;
     int availableWidth = -1;
     int availableHeight = -1;
     // The reference's extent, less its paddings for a box in its flow.
@@ -352,33 +352,33 @@ void UIWidget::sizeFromReference(UIWidget& reference)
         return extent >= 0 && !absolute ? extent - paddings : extent;
     };
 
-    if (reference.isFlexContainer() && m_cssWidth.isAutoLike()) {
-        const SizeUnit unit = m_cssWidth.unit;
-        htmlbox::markDirty(m_cssWidth);
-        m_cssWidth.unit = SizeUnit::FitContent;
+    if (reference.isFlexContainer() && m_css.width.isAutoLike()) {
+        const SizeUnit unit = m_css.width.unit;
+        htmlbox::markDirty(m_css.width);
+        m_css.width.unit = SizeUnit::FitContent;
         settleMeasuredSize(true, unit, std::max(0, m_paddingLeft + m_paddingRight + htmlbox::measureContentWidth(*this)));
     } else {
         availableWidth = available(reference.getWidth(), reference.m_paddingLeft + reference.m_paddingRight);
     }
 
-    if (reference.isFlexContainer() && cssbox::isColumnDirection(reference.m_flexDirection) && m_cssHeight.isAutoLike()) {
-        const SizeUnit unit = m_cssHeight.unit;
-        htmlbox::markDirty(m_cssHeight);
-        m_cssHeight.unit = SizeUnit::FitContent;
+    if (reference.isFlexContainer() && cssbox::isColumnDirection(reference.m_css.flexDirection) && m_css.height.isAutoLike()) {
+        const SizeUnit unit = m_css.height.unit;
+        htmlbox::markDirty(m_css.height);
+        m_css.height.unit = SizeUnit::FitContent;
         int height = 0;
         if (isFlexContainer()) {
-            const bool column = cssbox::isColumnDirection(m_flexDirection);
-            if (column || m_flexWrap == FlexWrap::NoWrap || getWidth() < 1) {
+            const bool column = cssbox::isColumnDirection(m_css.flexDirection);
+            if (column || m_css.flexWrap == FlexWrap::NoWrap || getWidth() < 1) {
                 int count = 0;
                 for (const UIWidgetPtr& child : m_children) {
-                    if (child->m_position == PositionType::Absolute || child->m_display == DisplayType::None)
+                    if (child->m_css.position == PositionType::Absolute || child->m_css.display == DisplayType::None)
                         continue;
                     const int outer = std::max(0, child->getHeight()) + child->m_marginTop + child->m_marginBottom;
                     height = column ? height + outer : std::max(height, outer);
                     ++count;
                 }
                 if (column && count > 1)
-                    height += m_rowGap * (count - 1);
+                    height += m_css.rowGap * (count - 1);
                 height = std::max(0, height + m_paddingTop + m_paddingBottom);
             } else {
                 layoutFlex();
@@ -412,7 +412,7 @@ void UIWidget::settleMeasuredSize(bool isWidth, SizeUnit unit, int extent)
         else
             setHeight(extent);
     }
-    CssSize& size = isWidth ? m_cssWidth : m_cssHeight;
+    CssSize& size = isWidth ? m_css.width : m_css.height;
     size.unit = unit;
     htmlbox::record(size, isWidth ? getWidth() : getHeight());
 }
@@ -492,34 +492,34 @@ void UIWidget::placeAbsolutely(UIWidget& block)
     const int cw = std::max(0, block.getWidth());
     const int ch = std::max(0, block.getHeight());
     const AbsoluteAxis horizontal{cw, std::max(0, cw + block.m_paddingLeft + block.m_paddingRight),
-                                  block.m_paddingLeft, block.m_paddingRight, m_insetLeft, m_insetRight,
+                                  block.m_paddingLeft, block.m_paddingRight, m_css.insetLeft, m_css.insetRight,
                                   m_marginLeft, m_marginRight, m_minSize.width(), m_maxSize.width()};
     const AbsoluteAxis vertical{ch, std::max(0, ch + block.m_paddingTop + block.m_paddingBottom),
-                                block.m_paddingTop, block.m_paddingBottom, m_insetTop, m_insetBottom,
+                                block.m_paddingTop, block.m_paddingBottom, m_css.insetTop, m_css.insetBottom,
                                 m_marginTop, m_marginBottom, m_minSize.height(), m_maxSize.height()};
 
-    int width = getWidth() < 0 ? m_cssWidth.computed : getWidth();
+    int width = getWidth() < 0 ? m_css.width.computed : getWidth();
     const AxisResult x = solveAxis(
-        horizontal, m_cssWidth.isAutoLike(), width,
+        horizontal, m_css.width.isAutoLike(), width,
         [this] { return htmlbox::measureContentWidth(*this) + m_paddingLeft + m_paddingRight; },
         [this](int value) {
             setWidth(value);
-            htmlbox::record(m_cssWidth, getWidth());
+            htmlbox::record(m_css.width, getWidth());
             return getWidth();
         });
-    int height = getHeight() < 0 ? m_cssHeight.computed : getHeight();
+    int height = getHeight() < 0 ? m_css.height.computed : getHeight();
     const AxisResult y = solveAxis(
-        vertical, m_cssHeight.isAutoLike(), height,
+        vertical, m_css.height.isAutoLike(), height,
         [this] { return htmlbox::measureContentHeight(*this) + m_paddingTop + m_paddingBottom; },
         [this](int value) {
             setHeight(value);
-            htmlbox::record(m_cssHeight, getHeight());
+            htmlbox::record(m_css.height, getHeight());
             return getHeight();
         });
     // The offsets of the insets given; the CSS margins stay as they are,
     // so a second pass solves the same box. The anchors read them: new
     // ones (percentages of a resized block) move the box.
     const HtmlOffsets offsets{y.start, x.end, y.end, x.start};
-    if (std::exchange(m_htmlOffsets, offsets) != offsets)
+    if (std::exchange(m_css.offsets, offsets) != offsets)
         updateParentLayout();
 }

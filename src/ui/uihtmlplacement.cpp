@@ -452,14 +452,14 @@ void UIWidget::updateHtmlPlacement()
     };
     const UIWidgetPtr self = static_self_cast();
     const DisplayType parentDisplay = parent->getDisplay();
-    const bool inlineLevel = cssbox::isInlineLevel(m_display);
-    FloatType side = floatSide(m_float);
+    const bool inlineLevel = cssbox::isInlineLevel(m_css.display);
+    FloatType side = floatSide(m_css.floating);
     if (parentDisplay >= DisplayType::Flex && parentDisplay <= DisplayType::TableRow)
         side = FloatType::None;
     // A placement that reads its siblings' places (inline lines, floats,
     // clearance) reads them after the pass left for later.
     if (const UIAnchorLayoutPtr layout = getAnchoredLayout(); layout && hasDeferredPass(layout)) {
-        bool readsPlaces = inlineLevel || side != FloatType::None || m_clear != ClearType::None;
+        bool readsPlaces = inlineLevel || side != FloatType::None || m_css.clear != ClearType::None;
         if (!readsPlaces) {
             int position = -1;
             const UIWidgetPtr before = previousFlowSibling(*this, position);
@@ -470,12 +470,12 @@ void UIWidget::updateHtmlPlacement()
     }
     BatchedUpdate batched{getAnchoredLayout(), self};
     breakAnchors();
-    if (m_display == DisplayType::None || !getAnchoredLayout())
+    if (m_css.display == DisplayType::None || !getAnchoredLayout())
         return;
     Anchors anchors{*this};
 
-    if (m_placement != 0) {
-        applyPlacementAnchors(anchors, m_placement);
+    if (m_css.placement != 0) {
+        applyPlacementAnchors(anchors, m_css.placement);
         return;
     }
 
@@ -485,14 +485,14 @@ void UIWidget::updateHtmlPlacement()
         return;
     }
 
-    if (m_position == PositionType::Absolute) {
-        if (!m_insetRight.isSet() || m_insetLeft.isSet())
+    if (m_css.position == PositionType::Absolute) {
+        if (!m_css.insetRight.isSet() || m_css.insetLeft.isSet())
             anchors.toParent(AnchorLeft);
-        if (m_insetRight.isSet())
+        if (m_css.insetRight.isSet())
             anchors.toParent(AnchorRight);
-        if (!m_insetBottom.isSet() || m_insetTop.isSet())
+        if (!m_css.insetBottom.isSet() || m_css.insetTop.isSet())
             anchors.toParent(AnchorTop);
-        if (m_insetBottom.isSet())
+        if (m_css.insetBottom.isSet())
             anchors.toParent(AnchorBottom);
         return;
     }
@@ -552,7 +552,7 @@ void UIWidget::updateHtmlPlacement()
         }
     }
 
-    const bool cleared = applyClear(anchors, context, m_clear);
+    const bool cleared = applyClear(anchors, context, m_css.clear);
     if (side == FloatType::Left || side == FloatType::Right) {
         placeFloat(anchors, context, cleared, side);
         return;
@@ -569,11 +569,11 @@ void UIWidget::updateHtmlPlacement()
         placeSideBySide(anchors, context, cleared);
         return;
     case DisplayType::Table:
-        if (m_display == DisplayType::TableCaption) {
+        if (m_css.display == DisplayType::TableCaption) {
             anchors.toParent(AnchorLeft);
             anchors.toParent(AnchorRight);
             anchors.toParent(AnchorTop);
-        } else if (m_display == DisplayType::TableColumnGroup || m_display == DisplayType::TableColumn) {
+        } else if (m_css.display == DisplayType::TableColumnGroup || m_css.display == DisplayType::TableColumn) {
             anchors.toParent(AnchorLeft);
             anchors.toParent(AnchorTop);
             anchors.toParent(AnchorBottom);
@@ -600,7 +600,7 @@ void UIWidget::updateHtmlPlacement()
             placeBlock(anchors, context, cleared);
             // Beside a left float it reaches the right edge: a size.
             batched.deferrable = !cleared && !context.leftFloat && !context.rightFloat &&
-                                 m_position == PositionType::Static && m_placement == 0;
+                                 m_css.position == PositionType::Static && m_css.placement == 0;
         }
     }
 }

@@ -96,7 +96,7 @@ int UIWidget::getTableColumnCount() const
 
 void UIWidget::layoutTable()
 {
-    if (m_display != DisplayType::Table)
+    if (m_css.display != DisplayType::Table)
         return;
 
     // Rows, row groups and captions; each row's group by its index.
@@ -110,7 +110,7 @@ void UIWidget::layoutTable()
         const auto [widget, group] = stack.back();
         stack.pop_back();
         for (const UIWidgetPtr& child : widget->m_children) {
-            const DisplayType display = child->m_display;
+            const DisplayType display = child->m_css.display;
             if (cssbox::isRowGroup(display)) {
                 stack.emplace_back(child.get(), groups.size());
                 groups.push_back(child.get());
@@ -134,7 +134,7 @@ void UIWidget::layoutTable()
     for (size_t r = 0; r < rows.size(); ++r) {
         int c = 0;
         for (const UIWidgetPtr& child : rows[r]->m_children) {
-            if (child->m_display != DisplayType::TableCell)
+            if (child->m_css.display != DisplayType::TableCell)
                 continue;
             UIWidget& cell = *child;
             const auto occupied = [&](int column) { return column < static_cast<int>(occupancy.size()) && occupancy[static_cast<size_t>(column)] != 0; };
@@ -160,22 +160,22 @@ void UIWidget::layoutTable()
 
             const int horizontalBox = cell.m_paddingLeft + cell.m_paddingRight + cell.m_marginLeft + cell.m_marginRight;
             int width = cell.getWidth();
-            if (width < 0 && cell.m_cssWidth.computed >= 0)
-                width = cell.m_cssWidth.computed;
+            if (width < 0 && cell.m_css.width.computed >= 0)
+                width = cell.m_css.width.computed;
             width = std::max(0, width);
             TableCell entry{&cell, c, colSpan, rowSpan, width + horizontalBox, false, 0};
-            if (cell.m_cssWidth.unit == SizeUnit::Px) {
-                entry.widthNeed = cell.m_cssWidth.value + horizontalBox;
+            if (cell.m_css.width.unit == SizeUnit::Px) {
+                entry.widthNeed = cell.m_css.width.value + horizontalBox;
                 entry.fixedWidth = true;
-            } else if (cell.m_cssWidth.unit == SizeUnit::Percent && innerWidth > 0) {
-                entry.widthNeed = htmlbox::toPixels(innerWidth * cell.m_cssWidth.value / 100.0) + horizontalBox;
+            } else if (cell.m_css.width.unit == SizeUnit::Percent && innerWidth > 0) {
+                entry.widthNeed = htmlbox::toPixels(innerWidth * cell.m_css.width.value / 100.0) + horizontalBox;
                 entry.fixedWidth = true;
             }
             int height = cell.getHeight();
-            if (height < 0 && cell.m_cssHeight.computed >= 0)
-                height = cell.m_cssHeight.computed;
-            if (cell.m_cssHeight.unit == SizeUnit::Px)
-                height = cell.m_cssHeight.value;
+            if (height < 0 && cell.m_css.height.computed >= 0)
+                height = cell.m_css.height.computed;
+            if (cell.m_css.height.unit == SizeUnit::Px)
+                height = cell.m_css.height.value;
             entry.heightNeed = std::max(0, height) + cell.m_paddingBottom + cell.m_paddingTop;
 
             cellsOfRow[r].push_back(entry);
@@ -223,13 +223,13 @@ void UIWidget::layoutTable()
     total = 0;
     for (int width : columnWidths)
         total += width;
-    if (m_cssWidth.isAutoLike() && m_paddingLeft + m_paddingRight + total > 0)
+    if (m_css.width.isAutoLike() && m_paddingLeft + m_paddingRight + total > 0)
         resizeWidth(*this, total);
 
     // Row widths, cell widths and row heights.
     std::vector<int> rowHeights(rows.size(), 0);
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (rows[r]->m_cssWidth.isLayoutSized() && total > 0)
+        if (rows[r]->m_css.width.isLayoutSized() && total > 0)
             resizeWidth(*rows[r], total);
         for (const TableCell& cell : cellsOfRow[r]) {
             UIWidget& widget = *cell.widget;
@@ -238,7 +238,7 @@ void UIWidget::layoutTable()
                 width += columnWidths[static_cast<size_t>(k)];
             int inner = std::max(0, width - widget.m_marginLeft - widget.m_marginRight);
             inner = std::max(0, inner - widget.m_paddingLeft - widget.m_paddingRight);
-            if (widget.m_cssWidth.isLayoutSized() && width > 0)
+            if (widget.m_css.width.isLayoutSized() && width > 0)
                 resizeWidth(widget, inner);
             const int per = cell.rowSpan == 1 ? cell.heightNeed : ceilDiv(cell.heightNeed, cell.rowSpan);
             for (size_t k = r; k < r + static_cast<size_t>(cell.rowSpan) && k < rows.size(); ++k)
@@ -250,7 +250,7 @@ void UIWidget::layoutTable()
         if (rowHeights[r] <= 0)
             continue;
         for (const TableCell& cell : cellsOfRow[r])
-            if (cell.widget->m_cssHeight.isAutoLike())
+            if (cell.widget->m_css.height.isAutoLike())
                 resizeHeight(*cell.widget, std::max(0, rowHeights[r] - cell.widget->m_paddingBottom - cell.widget->m_paddingTop));
     }
 
@@ -258,7 +258,7 @@ void UIWidget::layoutTable()
     for (size_t r = 0; r < rows.size(); ++r) {
         UIWidget& row = *rows[r];
         int height = rowHeights[r];
-        if (row.m_cssHeight.isAutoLike() && height > 0)
+        if (row.m_css.height.isAutoLike() && height > 0)
             resizeHeight(row, height);
         else if (height < 1)
             height = currentHeight(row);
@@ -269,22 +269,22 @@ void UIWidget::layoutTable()
 
     for (size_t g = 0; g < groups.size(); ++g) {
         UIWidget& group = *groups[g];
-        if (group.m_cssWidth.isLayoutSized() && total > 0)
+        if (group.m_css.width.isLayoutSized() && total > 0)
             resizeWidth(group, total);
-        if (group.m_cssHeight.isAutoLike() && groupHeights[g] > 0)
+        if (group.m_css.height.isAutoLike() && groupHeights[g] > 0)
             resizeHeight(group, groupHeights[g]);
     }
     if (total > 0)
         for (UIWidget* caption : captions)
-            if (caption->m_cssWidth.isLayoutSized())
+            if (caption->m_css.width.isLayoutSized())
                 resizeWidth(*caption, total);
 
     int tableHeight = 0;
     for (const UIWidgetPtr& child : m_children)
-        if (child->m_display >= DisplayType::Table && child->m_display <= DisplayType::TableCaption)
+        if (child->m_css.display >= DisplayType::Table && child->m_css.display <= DisplayType::TableCaption)
             tableHeight += currentHeight(*child) + child->m_paddingBottom + child->m_paddingTop +
                            child->m_marginBottom + child->m_marginTop;
-    if (m_cssHeight.isAutoLike() && tableHeight > 0)
+    if (m_css.height.isAutoLike() && tableHeight > 0)
         resizeHeight(*this, tableHeight);
 }
 

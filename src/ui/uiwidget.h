@@ -486,7 +486,7 @@ public:
     // With a false condition the widget takes display none, keeping the
     // display it had; a true one gives that display back.
     void setConditionIf(bool condition);
-    bool isEffectivelyVisible() const { return isVisible() || m_display != DisplayType::None; }
+    bool isEffectivelyVisible() const { return isVisible() || m_css.display != DisplayType::None; }
     // An edge offset ("top", "right", "bottom", "left") in pixels.
     void setEdgeOffset(std::string_view edge, int pixels);
 
@@ -494,40 +494,40 @@ public:
     void applyCssSize(bool isWidth, std::string_view text);
     void setLineHeight(std::string_view text);
     void setInset(std::string_view name, std::string_view text);
-    const CssSize& getCssWidth() const { return m_cssWidth; }
-    const CssSize& getCssHeight() const { return m_cssHeight; }
-    const CssSize& getCssLineHeight() const { return m_cssLineHeight; }
-    CssSize& cssWidth() { return m_cssWidth; }
-    CssSize& cssHeight() { return m_cssHeight; }
-    const Inset& getInsetTop() const { return m_insetTop; }
-    const Inset& getInsetRight() const { return m_insetRight; }
-    const Inset& getInsetBottom() const { return m_insetBottom; }
-    const Inset& getInsetLeft() const { return m_insetLeft; }
+    const CssSize& getCssWidth() const { return m_css.width; }
+    const CssSize& getCssHeight() const { return m_css.height; }
+    const CssSize& getCssLineHeight() const { return m_css.lineHeight; }
+    CssSize& cssWidth() { return m_css.width; }
+    CssSize& cssHeight() { return m_css.height; }
+    const Inset& getInsetTop() const { return m_css.insetTop; }
+    const Inset& getInsetRight() const { return m_css.insetRight; }
+    const Inset& getInsetBottom() const { return m_css.insetBottom; }
+    const Inset& getInsetLeft() const { return m_css.insetLeft; }
     // Where an absolute box stands from its containing block's edges.
-    const HtmlOffsets& getHtmlOffsets() const { return m_htmlOffsets; }
+    const HtmlOffsets& getHtmlOffsets() const { return m_css.offsets; }
 
     void setDisplay(DisplayType display);
-    DisplayType getDisplay() const { return m_display; }
+    DisplayType getDisplay() const { return m_css.display; }
     void setPositionType(PositionType position);
-    PositionType getPositionType() const { return m_position; }
+    PositionType getPositionType() const { return m_css.position; }
     void setFloat(FloatType value);
-    FloatType getFloat() const { return m_float; }
+    FloatType getFloat() const { return m_css.floating; }
     void setClear(ClearType value);
-    ClearType getClear() const { return m_clear; }
+    ClearType getClear() const { return m_css.clear; }
     void setJustifyItems(JustifyItemsType value);
-    JustifyItemsType getJustifyItems() const { return m_justifyItems; }
+    JustifyItemsType getJustifyItems() const { return m_css.justifyItems; }
     void setPlacement(int placement);
-    int getPlacement() const { return m_placement; }
+    int getPlacement() const { return m_css.placement; }
     void setOverflow(OverflowType overflow);
-    OverflowType getOverflow() const { return m_overflow; }
+    OverflowType getOverflow() const { return m_css.overflow; }
     void setMarginTopAuto(bool on);
     void setMarginRightAuto(bool on);
     void setMarginBottomAuto(bool on);
     void setMarginLeftAuto(bool on);
-    bool isMarginTopAuto() const { return m_marginTopAuto; }
-    bool isMarginRightAuto() const { return m_marginRightAuto; }
-    bool isMarginBottomAuto() const { return m_marginBottomAuto; }
-    bool isMarginLeftAuto() const { return m_marginLeftAuto; }
+    bool isMarginTopAuto() const { return m_css.marginTopAuto; }
+    bool isMarginRightAuto() const { return m_css.marginRightAuto; }
+    bool isMarginBottomAuto() const { return m_css.marginBottomAuto; }
+    bool isMarginLeftAuto() const { return m_css.marginLeftAuto; }
     int getBorderTopWidth() const { return m_borderWidth[Fw::SideTop]; }
     int getBorderRightWidth() const { return m_borderWidth[Fw::SideRight]; }
     int getBorderBottomWidth() const { return m_borderWidth[Fw::SideBottom]; }
@@ -535,7 +535,7 @@ public:
     void setHtmlLayoutEnabled(bool enabled) { m_htmlLayoutEnabled = enabled; }
     bool isHtmlLayoutEnabled() const { return m_htmlLayoutEnabled; }
     bool isInFlexLayout() const { return m_inFlexLayout; }
-    bool isFlexContainer() const { return cssbox::isFlexDisplay(m_display); }
+    bool isFlexContainer() const { return cssbox::isFlexDisplay(m_css.display); }
 
     void setFlexDirection(FlexDirection direction);
     void setFlexWrap(FlexWrap wrap);
@@ -666,7 +666,7 @@ protected:
     // clipping flag, or an HTML box's scroll or clip overflow.
     bool clipsChildren() const
     {
-        return isClipping() || (isOnHtml() && (m_overflow == OverflowType::Scroll || m_overflow == OverflowType::Clip));
+        return isClipping() || (isOnHtml() && (m_css.overflow == OverflowType::Scroll || m_css.overflow == OverflowType::Clip));
     }
 
     // Generated images (the QR-code widget): a texture made rather than
@@ -844,38 +844,8 @@ private:
     uint32_t m_htmlDocumentId{0};
     // Where the next created child goes, from 1; -1 at the end.
     int32_t m_insertIndex{-1};
-    DisplayType m_savedDisplay{DisplayType::Inline};
-    CssSize m_cssWidth;
-    CssSize m_cssHeight;
-    CssSize m_cssLineHeight;
-    Inset m_insetTop;
-    Inset m_insetRight;
-    Inset m_insetBottom;
-    Inset m_insetLeft;
-    HtmlOffsets m_htmlOffsets;
-    FlexBasis m_flexBasis;
-    float m_flexGrow{0};
-    float m_flexShrink{1};
-    int32_t m_rowGap{0};
-    int32_t m_columnGap{0};
-    int32_t m_order{0};
-    int m_placement{0};
-    DisplayType m_display{DisplayType::Inline};
-    PositionType m_position{PositionType::Static};
-    FloatType m_float{FloatType::None};
-    ClearType m_clear{ClearType::None};
-    JustifyItemsType m_justifyItems{JustifyItemsType::Normal};
-    OverflowType m_overflow{OverflowType::Visible};
-    FlexDirection m_flexDirection{FlexDirection::Row};
-    FlexWrap m_flexWrap{FlexWrap::NoWrap};
-    JustifyContent m_justifyContent{JustifyContent::FlexStart};
-    AlignItems m_alignItems{AlignItems::Stretch};
-    AlignContent m_alignContent{AlignContent::Stretch};
-    AlignSelf m_alignSelf{AlignSelf::Auto};
-    bool m_marginTopAuto{false};
-    bool m_marginRightAuto{false};
-    bool m_marginBottomAuto{false};
-    bool m_marginLeftAuto{false};
+    // The box's CSS values, one record (ui/uicss.h).
+    CssBox m_css;
     bool m_htmlLayoutEnabled{true};
     bool m_inFlexLayout{false};
     // The inputs the last flex layouts left, newest first; 0 is none.

@@ -109,7 +109,7 @@ void UIWidget::drawChildren(const Rect& visibleRect, DrawPoolType drawPane)
         if (!childVisibleRect.isValid()) {
             // An HTML box whose overflow is visible lets its children show
             // outside it; other widgets cull them.
-            if (!isOnHtml() || m_overflow != OverflowType::Visible)
+            if (!isOnHtml() || m_css.overflow != OverflowType::Visible)
                 continue;
             childVisibleRect = visibleRect;
         }
