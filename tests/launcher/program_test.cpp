@@ -139,6 +139,9 @@ TEST_F(LauncherProgramTest, RetryAfterAFailureAndPlay)
     auto launcher = start();
     ASSERT_TRUE(fileContains(log(folder()), "ERRO: não foi possível falar com o servidor de atualização (o servidor respondeu 404 Not Found)"));
     const unsigned long window = findWindow(launcher->pid(), MainTitle);
+    // The retry button shows after the failure.
+    constexpr uint32_t Background = 0x12121c;
+    ASSERT_TRUE(waitFor([&] { return pixelAt(window, RetryX, RetryY - 12) != Background; }));
     // No game yet: play does nothing.
     click(window, PlayX, PlayY);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -146,6 +149,8 @@ TEST_F(LauncherProgramTest, RetryAfterAFailureAndPlay)
     m_server.setManifest(manifest);
     click(window, RetryX, RetryY);
     ASSERT_TRUE(fileContains(log(folder()), "jogo atualizado"));
+    // The new run hid it again.
+    EXPECT_TRUE(waitFor([&] { return pixelAt(window, RetryX, RetryY - 12) == Background; }));
     click(window, PlayX, PlayY);
     EXPECT_EQ(played(), "VASK_LAUNCHER=1\n" + folder() + "\n");
     EXPECT_EQ(launcher->wait(), 0);
