@@ -60,6 +60,16 @@ protected:
 // Play at scale 1 sits at (488, 484) with a size of 136 x 34.
 constexpr int PlayX = 556, PlayY = 501, RetryX = 318, RetryY = 501;
 
+// Waits until the window shows the play button enabled: the log line that
+// the test waited for comes before the refresh that enables it.
+bool playable(unsigned long window)
+{
+    return waitFor([&] {
+        const uint32_t face = pixelAt(window, 488 + 4, 484 + 4);
+        return face != 0x222230 && face != 0x12121c && face != 0xffffffff;
+    });
+}
+
 TEST_F(LauncherProgramTest, AnEmptyFolderInstallsWithoutAQuestionAndPlays)
 {
     auto launcher = start();
@@ -69,6 +79,7 @@ TEST_F(LauncherProgramTest, AnEmptyFolderInstallsWithoutAQuestionAndPlays)
     EXPECT_EQ(windowSize(window), std::make_pair(640, 530));
     EXPECT_EQ(readFile(folder() + "/data/things.dat"), std::string(20000, 't'));
     // Ready gives the play button the focus: Enter starts the game.
+    ASSERT_TRUE(playable(window));
     pressKey(window, "Return");
     EXPECT_EQ(played(), "VASK_LAUNCHER=1\n" + folder() + "\n");
     EXPECT_EQ(launcher->wait(), 0);
@@ -108,6 +119,7 @@ TEST_F(LauncherProgramTest, AForeignFileLeadsToTheSubFolderAndTheQuestion)
     EXPECT_TRUE(std::filesystem::exists(folder() + "/notes.txt"));
     const unsigned long window = findWindow(launcher->pid(), MainTitle);
     ASSERT_TRUE(waitFor([&] { return !windowExists(told); }));
+    ASSERT_TRUE(playable(window));
     click(window, PlayX, PlayY);
     EXPECT_EQ(played(), "VASK_LAUNCHER=1\n" + sub + "\n");
     EXPECT_EQ(launcher->wait(), 0);
@@ -126,6 +138,7 @@ TEST_F(LauncherProgramTest, ASecondInstanceSaysTheFirstIsOpen)
     EXPECT_EQ(first->wait(std::chrono::milliseconds(200)), -1);
     // The game started by the first never holds the lock.
     const unsigned long window = findWindow(first->pid(), MainTitle);
+    ASSERT_TRUE(playable(window));
     click(window, PlayX, PlayY);
     EXPECT_EQ(first->wait(), 0);
     auto third = start();
@@ -142,7 +155,8 @@ TEST_F(LauncherProgramTest, RetryAfterAFailureAndPlay)
     // The retry button shows after the failure.
     constexpr uint32_t Background = 0x12121c;
     ASSERT_TRUE(waitFor([&] { return pixelAt(window, RetryX, RetryY - 12) != Background; }));
-    // No game yet: play does nothing.
+    // No game yet: play stays disabled and does nothing.
+    EXPECT_EQ(pixelAt(window, 488 + 4, 484 + 4), 0x222230u);
     click(window, PlayX, PlayY);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(record()));
@@ -151,6 +165,7 @@ TEST_F(LauncherProgramTest, RetryAfterAFailureAndPlay)
     ASSERT_TRUE(fileContains(log(folder()), "jogo atualizado"));
     // The new run hid it again.
     EXPECT_TRUE(waitFor([&] { return pixelAt(window, RetryX, RetryY - 12) == Background; }));
+    ASSERT_TRUE(playable(window));
     click(window, PlayX, PlayY);
     EXPECT_EQ(played(), "VASK_LAUNCHER=1\n" + folder() + "\n");
     EXPECT_EQ(launcher->wait(), 0);
@@ -213,6 +228,7 @@ TEST_F(LauncherProgramTest, AFailedUpdateWithTheGamePresentStillPlays)
     auto launcher = start();
     ASSERT_TRUE(fileContains(log(folder()), "ERRO: "));
     const unsigned long window = findWindow(launcher->pid(), MainTitle);
+    ASSERT_TRUE(playable(window));
     click(window, PlayX, PlayY);
     EXPECT_EQ(played(), "VASK_LAUNCHER=1\n" + folder() + "\n");
     EXPECT_EQ(launcher->wait(), 0);
@@ -230,6 +246,7 @@ TEST_F(LauncherProgramTest, APlainManifestInstallsNoGameToStart)
     EXPECT_TRUE(std::filesystem::exists(folder() + "/data/things.dat"));
     EXPECT_FALSE(std::filesystem::exists(folder() + "/Vask Doriruz"));
     const unsigned long window = findWindow(launcher.pid(), MainTitle);
+    ASSERT_TRUE(playable(window));
     click(window, PlayX, PlayY);
     const unsigned long box = findWindow(launcher.pid(), BoxTitle);
     ASSERT_NE(box, 0u);
@@ -295,7 +312,8 @@ TEST_F(LauncherProgramTest, At144DotsPerInchEverySizeIsHalfAgainLarger)
         const unsigned long window = findWindow(launcher->pid(), MainTitle);
         ASSERT_NE(window, 0u);
         EXPECT_EQ(windowSize(window), std::make_pair(s(640), s(530)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The last refresh filled the bar.
+        ASSERT_TRUE(waitFor([&] { return pixelAt(window, s(16) + 3, s(468)) == 0x26b048u; }));
         // The banner fills 640 x 360 units and the background starts below it.
         EXPECT_NE(pixelAt(window, s(320), s(360) - 1), Background);
         EXPECT_EQ(pixelAt(window, s(320), s(360) + 1), Background);
