@@ -141,8 +141,9 @@ void Connection::connect(const std::string& host, uint16_t port, ConnectCallback
                     self->handleError(optionError);
                     return;
                 }
-                if (impl.connectCallback)
-                    impl.connectCallback();
+                // A copy: the callback may close the connection, which drops it.
+                if (const ConnectCallback callback = impl.connectCallback)
+                    callback();
                 impl.connecting = false;
             });
             impl.readTimer.expires_after(s_timeout);
@@ -314,8 +315,8 @@ void Connection::handleError(const std::error_code& error)
         return;
     Impl& impl = *m_impl;
     impl.error = error;
-    if (impl.errorCallback)
-        impl.errorCallback(error);
+    if (const ErrorCallback callback = impl.errorCallback)
+        callback(error);
     if (impl.connected || impl.connecting)
         close();
 }

@@ -17,7 +17,7 @@ inline uint8_t bodyStart()
     return gamewire::clientVersion() < gamewire::BlockFramesVersion ? 8 : 7;
 }
 
-// Little-endian values of `Width` bytes.
+// Little-endian values, as wide as their type.
 template<typename T>
 T load(const uint8_t* p)
 {

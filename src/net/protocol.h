@@ -47,8 +47,6 @@ public:
     // no open connection.
     int64_t getElapsedSinceLastRead() const;
 
-    const MessageFramer& getFramer() const { return m_framer; }
-
 protected:
     // From the world-name version on, the world name and a line feed go
     // first, unframed; then "onConnect".
@@ -59,6 +57,7 @@ protected:
     // After framing, before the bytes leave.
     virtual void onSend() {}
 
+    // The game protocol leaves its first message's padding count to itself.
     MessageFramer& framer() { return m_framer; }
     ProtocolPtr asProtocol() { return std::static_pointer_cast<Protocol>(asLuaObject()); }
 

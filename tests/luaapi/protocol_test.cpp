@@ -226,6 +226,7 @@ struct BadStartCase
 {
     const char* name;
     uint16_t version;
+    bool checksum;
     std::string frame;
     const char* log;
 };
@@ -236,21 +237,25 @@ TEST_F(LuaProtocolTest, BadFramesAreLoggedAndStopTheReceiving)
     std::string corrupted = checksums.frame(stringBody("hello"));
     corrupted.back() ^= 0x20;
     const BadStartCase cases[] = {
-        {"bad checksum", 1098, corrupted, "got a network message with invalid checksum, header: "},
-        {"block count 8192", 1405, std::string("\x00\x20", 2) + std::string(64, 'z'), "invalid packet size = 65540"},
-        {"frame size 0", 1098, std::string("\x00\x00", 2) + std::string(64, 'z'), "invalid packet size = 0"},
+        {"bad checksum", 1098, true, corrupted, "got a network message with invalid checksum, header: "},
+        {"block count 8192", 1405, true, std::string("\x00\x20", 2) + std::string(64, 'z'), "invalid packet size = 65540"},
+        // Without the checksum the header ends 4 bytes later: 65,532 bytes no longer fit behind it.
+        {"block count 8191 behind a short header", 1405, false, std::string("\xff\x1f", 2) + std::string(64, 'z'),
+         "invalid packet size = 65532"},
+        {"frame size 0", 1098, true, std::string("\x00\x00", 2) + std::string(64, 'z'), "invalid packet size = 0"},
     };
     for (const BadStartCase& c : cases) {
         SCOPED_TRACE(c.name);
         g_gameFeatures.setClientVersion(c.version);
-        GameTestServer server({c.version, true, false, false, {}}, [&](GameTestConnection& peer) {
+        GameTestServer server({c.version, c.checksum, false, false, {}}, [&](GameTestConnection& peer) {
             if (c.version >= 1200 && !peer.readLine())
                 return;
             peer.send(c.frame);
             peer.sendFrame(stringBody("never read"));
             peer.waitForClose();
         });
-        makeProtocol("p:enableChecksum() p.onConnect = function(self) events[#events + 1] = 'connect' self:recv() end");
+        makeProtocol(std::string(c.checksum ? "p:enableChecksum()" : "")
+                     + " p.onConnect = function(self) events[#events + 1] = 'connect' self:recv() end");
         connect(server);
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!logged(c.log) && std::chrono::steady_clock::now() < deadline)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <asio/error.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -229,6 +231,17 @@ TEST_F(ConnectionTest, AnExceptionOfAReceiveHandlerIsLoggedAndPollGoesOn)
     ASSERT_TRUE(pollUntil([&] { return second; }));
     EXPECT_NE(log.text().find("handler broke"), std::string::npos);
     connection->close();
+}
+
+TEST_F(ConnectionTest, NoHandlerExceptionLeavesThePoll)
+{
+    int ran = 0;
+    asio::post(Connection::getService(), [] { throw std::runtime_error("first handler broke"); });
+    asio::post(Connection::getService(), [&ran] { ++ran; });
+    LogCapture log;
+    EXPECT_NO_THROW(Connection::poll());
+    EXPECT_EQ(ran, 1) << "the handlers after it still run";
+    EXPECT_NE(log.text().find("connection handler failed: first handler broke"), std::string::npos) << log.text();
 }
 
 } // namespace
