@@ -132,6 +132,20 @@ void pressKey(unsigned long window, const std::string& key)
     run("xdotool windowfocus --sync " + std::to_string(window) + " key " + key);
 }
 
+void askToClose(unsigned long window)
+{
+    Connection connection;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(connection.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection.display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(connection.display, window, False, NoEventMask, &event);
+    XFlush(connection.display);
+}
+
 void click(unsigned long window, int x, int y)
 {
     run("xdotool mousemove --sync --window " + std::to_string(window) + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");

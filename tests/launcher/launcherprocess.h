@@ -42,6 +42,8 @@ private:
 unsigned long findWindow(pid_t pid, const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(30));
 bool windowExists(unsigned long window);
 void pressKey(unsigned long window, const std::string& key);
+// Asks the window to close, as a window manager's close button does.
+void askToClose(unsigned long window);
 // Clicks at the point of the window.
 void click(unsigned long window, int x, int y);
 // The window's size.

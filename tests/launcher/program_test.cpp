@@ -285,6 +285,46 @@ TEST_F(LauncherProgramTest, AnUpdatedLauncherWaitsForTheOldOneAndRuns)
     EXPECT_EQ(second->errors(), "");
 }
 
+TEST_F(LauncherProgramTest, ClosingDuringAnUpdateAsksFirst)
+{
+    m_server.setHook([](LoopbackConnection& connection, const std::string&) {
+        connection.stall();
+        return true;
+    });
+    auto launcher = start();
+    const unsigned long window = findWindow(launcher->pid(), MainTitle);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(fileContains(log(folder()), "Vask Launcher 1.1.0 em"));
+    const std::string question = "Vask Launcher: A atualização ainda não terminou. Fechar mesmo assim?\n";
+    // No keeps the window.
+    askToClose(window);
+    unsigned long box = findWindow(launcher->pid(), BoxTitle);
+    ASSERT_NE(box, 0u);
+    EXPECT_EQ(launcher->errors(), question);
+    pressKey(box, "Escape");
+    ASSERT_TRUE(waitFor([&] { return !windowExists(box); }));
+    EXPECT_EQ(launcher->wait(std::chrono::milliseconds(300)), -1);
+    EXPECT_TRUE(windowExists(window));
+    // Yes ends the launcher while its update still waits.
+    askToClose(window);
+    ASSERT_TRUE(waitFor([&] { return launcher->errors() == question + question; }));
+    box = findWindow(launcher->pid(), BoxTitle);
+    pressKey(box, "Return");
+    EXPECT_EQ(launcher->wait(), 0);
+}
+
+TEST_F(LauncherProgramTest, TheManifestsExecutablePlays)
+{
+    serveFiles(m_server, {{"bin/game", StubGame}, {"data/things.dat", "t"}}, "\"exe\":\"bin/game\"");
+    auto launcher = start();
+    ASSERT_TRUE(fileContains(log(folder()), "jogo atualizado"));
+    const unsigned long window = findWindow(launcher->pid(), MainTitle);
+    ASSERT_TRUE(playable(window));
+    click(window, PlayX, PlayY);
+    EXPECT_EQ(played(), "VASK_LAUNCHER=1\n" + folder() + "\n");
+    EXPECT_EQ(launcher->wait(), 0);
+}
+
 // The desktop's "Xft.dpi" on the display the launcher opens.
 void setDesktopDpi(int dpi)
 {
