@@ -6,6 +6,9 @@
 -- wraps and a row whose items shrink.
 
 local FONT = "/sample_text/DejaVuSans.ttf"
+-- Anchor edges as the widgets number them.
+local ANCHOR_TOP = 1
+local ANCHOR_LEFT = 3
 
 -- Elements and texts without a style of their own are plain widgets.
 UIHTML = UIHTML or { create = function() return UIWidget.create() end }
@@ -21,7 +24,12 @@ function init()
   g_ui.getRootWidget():addChild(holder)
   -- The page reaches down between the sample window and the edit fields;
   -- the holder itself takes no pointer from the window it spans.
-  holder:setRect({ x = 345, y = 286, width = 105, height = 194 })
+  holder:setSize({ width = 105, height = 194 })
+  -- Hung on the client's top-left corner: where it is at any window size.
+  holder:addAnchor(ANCHOR_LEFT, "parent", ANCHOR_LEFT)
+  holder:addAnchor(ANCHOR_TOP, "parent", ANCHOR_TOP)
+  holder:setMarginLeft(345)
+  holder:setMarginTop(286)
   holder:setPhantom(true)
   documentId = g_html.load("sample_page", "page.html", holder)
   -- The document's root widget is its last top-level element, the last panel.

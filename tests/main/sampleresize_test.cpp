@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clientprocess.h"
+#include "clientwindow.h"
+#include "common/privatedisplay.h"
+#include "common/waitfor.h"
+#include "samplework.h"
+#include "xdotool.h"
+
+// The sample work directory in the real client while its window is resized
+// and its HUD scaled: after each change every block stands where a fresh
+// start at that size puts it. The blocks hang on the client's top-left
+// corner (they stand where they are at any size); the sample window hangs
+// on the bottom edge, centred.
+
+namespace {
+
+struct Block
+{
+    const char* what;
+    int x, y;
+    Rgb colour;
+};
+
+// A point inside each block that shows its own colour, and points beside
+// blocks that show none.
+const Block Blocks[] = {
+    {"layouts panel", 55, 19, {0x20, 0x28, 0x38}},
+    {"gallery frame", 42, 42, {40, 60, 160}},
+    {"fountain box", 262, 42, {0x10, 0x18, 0x28}},
+    {"name field", 577, 302, {0x10, 0x16, 0x1f}},
+    {"notes area", 577, 446, {0x10, 0x16, 0x1f}},
+    {"page card", 376, 318, {0x28, 0x30, 0x40}},
+    // A block kept inside a smaller window would stand here.
+    {"between the gallery and the fountain", 250, 60, {0, 0, 0}},
+    {"right of the name field", 590, 310, {0, 0, 0}},
+};
+const Rgb WindowBackground{0x1e, 0x24, 0x30};
+constexpr int ScreenWidth = 1280;
+constexpr int ScreenHeight = 720;
+
+class SampleResize : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!usePrivateDisplay())
+            GTEST_SKIP() << "needs an X display";
+        m_sample = std::make_unique<SampleWork>("korvalin-resize");
+        // A module of the test's own: the HUD scale becomes 2 once the
+        // test leaves a file in the work directory.
+        const std::filesystem::path module = m_sample->path() / "test_scale";
+        std::filesystem::create_directories(module);
+        std::ofstream(module / "test_scale.kzmod")
+            << "Module\n  name: test_scale\n  autoload: true\n  autoload-priority: 1000\n"
+               "  scripts: [test_scale]\n  @onLoad: init()\n  @onUnload: terminate()\n";
+        std::ofstream(module / "test_scale.lua")
+            << "local check\nlocal event\n"
+               "function init()\n"
+               "  check = function()\n"
+               "    if g_resources.fileExists('/scale-now') then\n"
+               "      g_app.setHUDScale(2)\n      g_logger.info('test: scale 2')\n"
+               "    else\n      event = g_dispatcher.scheduleEvent(check, 50)\n    end\n"
+               "  end\n  check()\nend\n"
+               "function terminate()\n  if event then event:cancel() end\nend\n";
+        m_client = std::make_unique<ClientProcess>(m_sample->path(), std::vector<std::string>{},
+                                                   m_sample->environment());
+        ASSERT_TRUE(m_client->waitForOutput("page: a panel")) << m_client->output();
+        ASSERT_TRUE(m_client->waitForOutput("edit: a name field")) << m_client->output();
+        m_window = std::make_unique<ClientWindow>();
+        ASSERT_TRUE(waitFor([&] { return m_window->find(); })) << m_client->output();
+        m_id = xdotool({"search", "--sync", "--onlyvisible", "--name", "^korvalin"});
+        ASSERT_FALSE(m_id.empty());
+        xdotool({"windowmove", "--sync", m_id, "0", "0"});
+    }
+    void TearDown() override
+    {
+        if (m_client)
+            expectCleanEnd(*m_client);
+    }
+
+    // What misses at a window of that size, the client's sizes being the
+    // window's divided by the scale.
+    std::string misses(int width, int height, int scale)
+    {
+        // Read back only once the window has the size: a read past its
+        // edges is an X error.
+        const std::string shown = windowSize();
+        if (shown != std::to_string(width) + "x" + std::to_string(height))
+            return "the window is " + shown + "\n";
+        const int rootWidth = width / scale;
+        const int rootHeight = height / scale;
+        std::vector<Block> expected;
+        for (const Block& block : Blocks)
+            if (block.x < rootWidth && block.y < rootHeight)
+                expected.push_back(block);
+        // Between its first two buttons; only where no block lies under it.
+        const Block window{"sample window", (rootWidth - 1) / 2, rootHeight - 92, WindowBackground};
+        if (rootHeight >= 480)
+            expected.push_back(window);
+        std::string text;
+        for (const Block& block : expected) {
+            const int x = block.x * scale + scale / 2;
+            const int y = block.y * scale + scale / 2;
+            // The window stands at the screen's corner; what lies past the
+            // screen (1280 x 720) cannot be read back.
+            if (x >= ScreenWidth || y >= ScreenHeight)
+                continue;
+            const Rgb seen = m_window->pixel(x, y);
+            if (!near(seen, block.colour, 6))
+                text += std::string(block.what) + " at " + std::to_string(block.x) + "," + std::to_string(block.y) +
+                        ": " + describe(seen) + " is not " + describe(block.colour) + "\n";
+        }
+        return text;
+    }
+
+    std::string windowSize()
+    {
+        const ChildResult result = runChild({"xdotool", "getwindowgeometry", m_id});
+        const size_t at = result.output.find("Geometry: ");
+        if (at == std::string::npos)
+            return "unknown";
+        const size_t start = at + 10;
+        return result.output.substr(start, result.output.find('\n', start) - start);
+    }
+
+    // The sample window's buttons log their places when the layout moves
+    // them: the client has laid the tree out for the new size once the
+    // count grows, and shows it a few frames later.
+    size_t placements()
+    {
+        const std::string output = m_client->output();
+        size_t count = 0;
+        for (size_t at = output.find("chimeButton at "); at != std::string::npos; at = output.find("chimeButton at ", at + 1))
+            ++count;
+        return count;
+    }
+
+    void resizeTo(int width, int height)
+    {
+        const size_t before = placements();
+        xdotool({"windowsize", "--sync", m_id, std::to_string(width), std::to_string(height)});
+        EXPECT_TRUE(waitFor([&] { return placements() > before; })) << width << "x" << height;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+
+    std::unique_ptr<SampleWork> m_sample;
+    std::unique_ptr<ClientProcess> m_client;
+    std::unique_ptr<ClientWindow> m_window;
+    std::string m_id;
+};
+
+TEST_F(SampleResize, EveryBlockStandsWhereAFreshStartPutsItAfterResizesAndAScale)
+{
+    ASSERT_TRUE(waitFor([&] { return misses(600, 480, 1).empty(); })) << misses(600, 480, 1);
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{400, 300}, {600, 480}, {1280, 720}};
+    for (const auto& size : sizes) {
+        resizeTo(size.width, size.height);
+        EXPECT_TRUE(waitFor([&] { return misses(size.width, size.height, 1).empty(); }))
+            << size.width << "x" << size.height << "\n" << misses(size.width, size.height, 1);
+    }
+    std::ofstream(m_sample->path() / "scale-now") << "2\n";
+    ASSERT_TRUE(m_client->waitForOutput("test: scale 2\n")) << m_client->output();
+    resizeTo(1200, 960);
+    EXPECT_TRUE(waitFor([&] { return misses(1200, 960, 2).empty(); })) << "1200x960 at scale 2\n" << misses(1200, 960, 2);
+}
+
+}
