@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <lzma.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "common/assetgen.h"
@@ -14,6 +15,7 @@
 #include "common/tempdir.h"
 #include "features/gamefeatures.h"
 #include "resources/resourcemanager.h"
+#include "things/datdump.h"
 #include "things/spriteappearances.h"
 #include "things/thingtypemanager.h"
 
@@ -37,7 +39,8 @@ public:
         g_resources.init("things_bench");
         g_resources.addSearchPath(m_dir.path().string());
         g_gameFeatures.setClientVersion(1098);
-        g_gameFeatures.enableFeature(18);
+        for (int feature : {18, 59, 71})
+            g_gameFeatures.enableFeature(feature);
         g_things.init();
     }
     ~AssetFolder()
@@ -153,5 +156,82 @@ void BM_DecodeSpriteSheet(benchmark::State& state)
     g_spriteAppearances.clear();
 }
 BENCHMARK(BM_DecodeSpriteSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+namespace {
+
+// One item as the dump writes it, from plain fields.
+struct PlainItem
+{
+    uint16_t id;
+    int width, height, layers, px, py, pz, phases;
+    uint16_t speed;
+    uint64_t flags;
+};
+
+void BM_DumpDefinitionFile(benchmark::State& state)
+{
+    AssetFolder folder;
+    assetgen::DatFile dat;
+    assetgen::DatType type;
+    type.attributes = {{0, assetgen::Bytes().u16(150).data()}, {5, {}}};
+    type.groups.front().sprites = {7};
+    dat.items.assign(TypeCount, type);
+    dat.itemCount = static_cast<uint16_t>(99 + TypeCount);
+    writeFile(folder.file("data/things/1098/Morva.dat"), assetgen::writeDat(dat, assetgen::DatLayout{1098, true, true, true}));
+    const DatDumpOptions options{"data/things/1098/Morva.dat", folder.file("dump.json"), 1098, false};
+    static constexpr const char* FlagNames[45] = {
+        "floorChange", "ground", "groundBorder", "onTop", "onBottom", "fullGround", "notWalkable", "notPathable",
+        "blockProjectile", "container", "stackable", "forceUse", "multiUse", "writable", "writableOnce", "chargeable",
+        "fluidContainer", "splash", "hasElevation", "hasDisplacement", "hasLight", "notMoveable", "pickupable", "hangable",
+        "hookSouth", "hookEast", "rotateable", "dontHide", "translucent", "lyingCorpse", "animateAlways", "ignoreLook",
+        "cloth", "market", "usable", "wrapable", "unwrapable", "wearOut", "clockExpire", "expire", "expireStop", "podium",
+        "topEffect", "defaultAction", "decoKit"};
+
+    pairedrounds::run(
+        state,
+        [&] {
+            g_things.loadDat(options.datPath);
+            std::vector<PlainItem> items;
+            const auto& types = g_things.getThingTypes(0);
+            for (size_t id = 100; id < types.size(); ++id) {
+                const ThingType& t = *types[id];
+                items.push_back({uint16_t(id), t.getWidth(), t.getHeight(), t.getLayers(), t.getNumPatternX(),
+                                 t.getNumPatternY(), t.getNumPatternZ(), t.getAnimationPhases(), t.getGroundSpeed(), t.getFlags()});
+            }
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (const PlainItem& item : items) {
+                nlohmann::ordered_json thing;
+                thing["id"] = item.id;
+                thing["category"] = "items";
+                thing["name"] = "";
+                thing["size"] = {{"width", item.width}, {"height", item.height}, {"layers", item.layers}};
+                thing["patterns"] = {{"x", item.px}, {"y", item.py}, {"z", item.pz}};
+                thing["animationPhases"] = item.phases;
+                thing["displacement"] = "none";
+                thing["groundSpeed"] = item.speed;
+                thing["elevation"] = "none";
+                thing["light"] = "none";
+                thing["minimapColor"] = "none";
+                thing["lensHelp"] = "none";
+                nlohmann::ordered_json flags = nlohmann::ordered_json::object();
+                for (int bit = 0; bit < 45; ++bit) {
+                    if ((item.flags >> bit) & 1)
+                        flags[FlagNames[bit]] = true;
+                    else
+                        flags[FlagNames[bit]] = "none";
+                }
+                thing["flags"] = std::move(flags);
+                list.push_back(std::move(thing));
+            }
+            nlohmann::ordered_json document;
+            document["datSignature"] = g_things.getDatSignature();
+            document["categories"]["items"] = std::move(list);
+            writeFile(folder.file("plain.json"), document.dump(2) + "\n");
+        },
+        [&] { benchmark::DoNotOptimize(DatDump::run(options)); }, "x_plain");
+}
+BENCHMARK(BM_DumpDefinitionFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

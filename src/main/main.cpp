@@ -12,6 +12,7 @@
 #include "lua/luainterface.h"
 #include "luaapi/clientluaapi.h"
 #include "luaapi/luaapi.h"
+#include "main/datdumpentry.h"
 #include "main/usage.h"
 #include "platform/platform.h"
 #include "resources/resourcemanager.h"
@@ -36,6 +37,9 @@ int main(int argc, const char* argv[])
         std::fflush(stdout);
         return 0;
     }
+
+    if (const std::optional<int> status = runDatDumpIfAsked(args))
+        return *status;
 
     // The client is a static object: the pointer shares it, never frees it.
     std::shared_ptr<ApplicationDrawEvents> drawEvents(&g_client, [](ApplicationDrawEvents*) {});

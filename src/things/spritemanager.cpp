@@ -11,6 +11,7 @@
 #include "resources/filestream.h"
 #include "resources/resourcemanager.h"
 #include "stdext/thread.h"
+#include "things/leadingint.h"
 #include "things/spriteappearances.h"
 #include "things/texturebuildmode.h"
 
@@ -104,7 +105,7 @@ bool SpriteManager::loadCwmFile(const std::string& file)
             entry.offset = stream.getU32();
             entry.size = stream.getU32();
             entry.name = stream.getString();
-            entry.id = std::stoi(entry.name);
+            entry.id = leadingInt(entry.name);
             m_cwmEntries[entry.id] = std::move(entry);
         }
         m_spritesOffset = stream.tell();

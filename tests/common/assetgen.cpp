@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/files.h"
+#include "features/gamefeatures.h"
 #include "graphics/apng.h"
 
 namespace assetgen {
@@ -279,6 +280,14 @@ Pixels outfitTemplate(int size)
 
 } // namespace
 
+void SyntheticSet::useVersion()
+{
+    g_gameFeatures.setClientVersion(0);
+    g_gameFeatures.setClientVersion(Version);
+    for (int feature : Features)
+        g_gameFeatures.enableFeature(feature);
+}
+
 std::vector<std::string> writeSyntheticSet(const std::string& folder, const std::string& name)
 {
     constexpr int Size = 32;
@@ -299,7 +308,8 @@ std::vector<std::string> writeSyntheticSet(const std::string& folder, const std:
     ground.attributes = {{0, speedPayload(150)}};
     ground.groups.front().sprites = {1};
     DatType wall;
-    wall.attributes = {{2, {}}, {12, {}}};
+    // Light and displacement are stored as 22 and 25 from version 1000 on.
+    wall.attributes = {{2, {}}, {12, {}}, {22, Bytes().u16(4).u16(206).data()}, {25, Bytes().u16(8).u16(8).data()}};
     wall.groups.front().sprites = {2};
     DatType item;
     // Pickupable is stored as 17 from version 1000 on.
@@ -317,6 +327,7 @@ std::vector<std::string> writeSyntheticSet(const std::string& folder, const std:
 
     DatType effect;
     effect.groups.front().phases = 2;
+    effect.groups.front().animator = animatorRecord(true, 0, 0, {{100, 100}, {100, 100}});
     effect.groups.front().sprites = {6, 7};
     dat.effects = {effect};
 
@@ -328,7 +339,7 @@ std::vector<std::string> writeSyntheticSet(const std::string& folder, const std:
 
     std::filesystem::create_directories(folder);
     const std::string base = folder + "/" + name;
-    writeFile(base + ".dat", writeDat(dat, DatLayout{}));
+    writeFile(base + ".dat", writeDat(dat, DatLayout{SyntheticSet::Version, true, true, true}));
     writeFile(base + ".spr", writeSpr(0x5A10ABCD, sprites, true));
     writeFile(base + ".kzml", "items\n  100\n    full-ground: false\n");
     return {base + ".dat", base + ".spr", base + ".kzml"};

@@ -107,11 +107,16 @@ void fillSheetCell(Pixels& sheet, int spriteWidth, int spriteHeight, int offset,
 struct SyntheticSet
 {
     static constexpr uint16_t Version = 1098;
+    // The features the set's definition file is laid out for: 32-bit
+    // sprite ids, animators and frame groups.
+    static constexpr int Features[] = {18, 59, 71};
+    // Enables them on the features layer for the set's version.
+    static void useVersion();
     static constexpr uint16_t Ground = 100;  // green ground, speed 150
-    static constexpr uint16_t Wall = 101;    // grey, not walkable, on bottom
+    static constexpr uint16_t Wall = 101;    // grey, not walkable, on bottom, lit, displaced by (8, 8)
     static constexpr uint16_t Item = 102;    // red, pickupable, stackable
     static constexpr uint16_t Outfit = 1;    // two layers, four directions
-    static constexpr uint16_t Effect = 1;    // yellow, two phases
+    static constexpr uint16_t Effect = 1;    // yellow then orange, two phases of 100 ms
     static constexpr uint16_t Missile = 1;   // white, 3 x 3 patterns
     // The outfit's template colours (red head, green body, blue legs,
     // yellow feet) in its four quarters, top to bottom.

@@ -22,9 +22,7 @@ protected:
     {
         g_resources.init("things_tests");
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
-        g_gameFeatures.setClientVersion(0);
-        g_gameFeatures.setClientVersion(assetgen::SyntheticSet::Version);
-        g_gameFeatures.enableFeature(18);
+        assetgen::SyntheticSet::useVersion();
         g_things.init();
         assetgen::writeSyntheticSet(m_dir.path().string());
         ASSERT_TRUE(g_things.loadDat("things"));

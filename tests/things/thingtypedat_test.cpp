@@ -303,7 +303,7 @@ TEST_F(ThingsTest, LookupsOfInvalidIdsLogAndGiveTheNullType)
 TEST_F(ThingsTest, TheSyntheticSetLoadsWithItsKzmlList)
 {
     assetgen::writeSyntheticSet(m_dir.path().string());
-    useVersion(assetgen::SyntheticSet::Version, {18});
+    assetgen::SyntheticSet::useVersion();
     ASSERT_TRUE(g_things.loadDat("things"));
     const ThingTypePtr& ground = g_things.getThingType(assetgen::SyntheticSet::Ground, ThingCategoryItem);
     EXPECT_TRUE(ground->isGround());
@@ -335,7 +335,7 @@ class ThingListTest : public ThingsTest, public ::testing::WithParamInterface<Kz
 TEST_P(ThingListTest, AppliesOrRefuses)
 {
     assetgen::writeSyntheticSet(m_dir.path().string());
-    useVersion(assetgen::SyntheticSet::Version, {18});
+    assetgen::SyntheticSet::useVersion();
     ASSERT_TRUE(g_things.loadDat("things"));
     writeFile("list.kzml", GetParam().document);
     LogCapture log;
@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, ThingListTest, ::testing::ValuesIn(KzmlCases
 TEST_F(ThingsTest, ThingListSettingsReachTheirType)
 {
     assetgen::writeSyntheticSet(m_dir.path().string());
-    useVersion(assetgen::SyntheticSet::Version, {18});
+    assetgen::SyntheticSet::useVersion();
     ASSERT_TRUE(g_things.loadDat("things"));
     writeFile("list.kzml", "items\n  102\n    opacity: 0.5\n    opacity: 0.25\n    image: /pictures/coin\n");
     ASSERT_TRUE(g_things.loadKzml("list.kzml"));
