@@ -56,6 +56,13 @@ TEST_F(DatDumpProgram, AnUnknownArgumentEndsWithItsText)
     EXPECT_EQ(output, "unknown datdump argument: -mobile\n");
 }
 
+TEST_F(DatDumpProgram, AFailedWriteToStandardOutputIsAnError)
+{
+    ClientProcess process(m_dir.path(), {"-c", "exec \"$0\" --dump-dat-to-json=1098 >/dev/full", KORVALIN_EDITOR_BINARY},
+                          WithoutDisplay, "sh", "/bin/sh");
+    EXPECT_EQ(process.wait(), 1);
+}
+
 TEST_F(DatDumpProgram, TheNormalBuildStartsAsUsual)
 {
     const auto [code, output] = run(ClientProcess::binary(), "--dump-dat-to-json=1098 --dump-dat-output=out.json");
