@@ -1,12 +1,15 @@
 // One placement pass over 1,000 children: a vertical box, a grid and an
 // anchor chain (each child hung below the one before, stretched to the
 // parent's width), against setting the same rectangles directly. The parent
-// alternates between two widths, so every pass moves every child.
+// alternates between two widths, so every pass moves every child. And a
+// vertical box built child by child and placed, 20,000 children against
+// 5,000: linear growth is 4.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "common/pairedrounds.h"
 #include "events/eventdispatcher.h"
 #include "lua/luainterface.h"
 #include "ui/uiboxlayout.h"
@@ -82,6 +85,29 @@ namespace
         run(state, panel, [&](int n) { panel.flip(n); });
     }
 
+    // A vertical box given `count` children one by one, placed to the end,
+    // then emptied.
+    void buildVerticalBox(int count)
+    {
+        const auto parent = std::make_shared<UIWidget>();
+        parent->setRect(Rect(0, 0, 400, 400));
+        parent->setLayout(std::make_shared<UIVerticalLayout>(parent));
+        for (int i = 0; i < count; ++i) {
+            auto child = std::make_shared<UIWidget>();
+            child->setRect(Rect(0, 0, 10, 16));
+            parent->addChild(child);
+        }
+        g_dispatcher.poll();
+        parent->destroyChildren();
+        g_dispatcher.poll();
+    }
+
+    void BM_VerticalBoxOf20000Against5000Children(benchmark::State& state)
+    {
+        setUpWidgetsOnce();
+        pairedrounds::run(state, [] { buildVerticalBox(5000); }, [] { buildVerticalBox(20000); }, "growth");
+    }
+
     void BM_AnchorChainPass(benchmark::State& state)
     {
         Panel panel;
@@ -101,3 +127,4 @@ BENCHMARK(BM_PlaceDirectly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VerticalBoxPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnchorChainPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VerticalBoxOf20000Against5000Children)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);

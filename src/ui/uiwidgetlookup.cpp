@@ -6,7 +6,15 @@
 
 bool UIWidget::hasChild(const UIWidgetPtr& child) const
 {
-    return child && std::find(m_children.begin(), m_children.end(), child) != m_children.end();
+    // A child of this list names this widget its parent (the tree sets the
+    // parent right after the list); its number, when current, finds it at
+    // once: adding many children costs no search each.
+    if (!child || child->getParent().get() != this)
+        return false;
+    const int index = child->m_childIndex;
+    if (index >= 1 && static_cast<size_t>(index) <= m_children.size() && m_children[static_cast<size_t>(index - 1)] == child)
+        return true;
+    return std::find(m_children.begin(), m_children.end(), child) != m_children.end();
 }
 
 int UIWidget::getChildIndex(const UIWidgetPtr& child) const

@@ -113,9 +113,9 @@ void UIWidget::addChild(const UIWidgetPtr& child)
         return;
     const UIWidgetPtr previousLast = getLastChild();
     m_children.push_back(child);
+    child->m_childIndex = static_cast<int16_t>(m_children.size());
     rememberChildId(child);
     child->setParent(static_self_cast());
-    child->m_childIndex = static_cast<int16_t>(m_children.size());
     addToLayout(child);
     if (child->getFloat() != FloatType::None)
         setProp(PropFloatedChildren, true);
@@ -193,7 +193,8 @@ void UIWidget::removeChild(const UIWidgetPtr& leaving)
         forgetChildId(child, child->getId());
         renumberChildren(position, m_children.size());
         child->m_childIndex = -1;
-        child->setParent(nullptr);
+        // Out of the list already: only the link back goes.
+        child->m_parent.reset();
         if (m_layout)
             m_layout->removeWidget(child);
 
@@ -502,7 +503,8 @@ void UIWidget::destroyChildren()
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
         m_children.pop_front();
-        child->setParent(nullptr);
+        // Out of the list already: only the link back goes.
+        child->m_parent.reset();
         if (layout)
             layout->removeWidget(child);
         child->destroy();
