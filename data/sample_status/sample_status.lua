@@ -1,5 +1,7 @@
--- The title and a log line per second carry the frame rate; a small
--- settings file in the per-user directory counts the runs.
+-- The window's title names the client and stays; the frame rate is the
+-- effects sample's graph, and the log takes one line of it, after the first
+-- second, to show the client runs. A small settings file in the per-user
+-- directory counts the runs.
 
 local SETTINGS_FILE = "/sample_status.kzml"
 
@@ -31,7 +33,7 @@ function init()
 
   g_app.onFps = function(fps)
     g_logger.info(string.format("fps: %d (logic turns: %d)", fps, g_app.getProcessingFps()))
-    setTitle(string.format("%s - %d fps", g_app.getName(), fps))
+    g_app.onFps = nil
   end
 
   g_app.onClose = function()
