@@ -7,4 +7,5 @@ void registerClientLuaApi()
     using namespace luaapi;
 
     registerThingsLuaApi();
+    registerGameLuaApi();
 }

@@ -6,5 +6,7 @@ namespace luaapi {
 
 // g_things, g_sprites, g_spriteAppearances and the ThingType class.
 void registerThingsLuaApi();
+// g_game: the session's versions, features and operating system.
+void registerGameLuaApi();
 
 } // namespace luaapi
