@@ -1,7 +1,12 @@
 #include "thingsfixture.h"
 
 #include "common/assetgen.h"
+#include <future>
+
 #include "common/logcapture.h"
+#include "common/waitfor.h"
+#include "core/workerpool.h"
+#include "things/texturebuildmode.h"
 #include "graphics/texture.h"
 #include "things/spritemanager.h"
 #include "things/thingtypetexture.h"
@@ -156,4 +161,34 @@ TEST_F(ThingTextureTest, SpriteIndexesCoverTilesLayersPatternsAndPhases)
     EXPECT_EQ(type->getSpriteIndex(-1, -1, 0, 0, 0, 0, 1), 1);
     EXPECT_EQ(type->getSpriteIndex(1, 1, 0, 0, 0, 0, 1), 7);
     EXPECT_EQ(type->getSpriteIndex(0, 0, 0, 0, 0, 0, 4), 4) << "phases wrap";
+}
+
+TEST_F(ThingTextureTest, WhileABuildWaitsOnTheWorkersEveryRequestGetsNothing)
+{
+    DatType item;
+    item.groups.front().sprites = {1};
+    DatFile dat;
+    dat.items = {item};
+    load(dat, {solid(9, 9, 9)});
+    const ThingTypePtr& type = g_things.getThingType(100, ThingCategoryItem);
+
+    // Every worker waits until released, so the build queued behind them
+    // cannot start yet.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::future<void>> blockers;
+    for (unsigned i = 0; i < g_workerPool.getThreadCount(); ++i)
+        blockers.push_back(g_workerPool.submit([released] { released.wait(); }));
+
+    texturebuildmode::setAsyncSetting(true);
+    EXPECT_FALSE(type->getTexture(0));
+    EXPECT_TRUE(type->isTextureLoading());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(type->getTexture(0)) << "a build is under way";
+    release.set_value();
+    for (auto& blocker : blockers)
+        blocker.wait();
+    EXPECT_TRUE(waitFor([&] { return !type->isTextureLoading(); }));
+    texturebuildmode::setAsyncSetting(false);
+    EXPECT_TRUE(type->getTexture(0));
 }
