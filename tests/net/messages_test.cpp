@@ -6,6 +6,7 @@
 
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
+#include "settings/crypt.h"
 #include "nettest.h"
 
 using nettest::bytes;
@@ -188,7 +189,6 @@ const WriteCase WriteCases[] = {
      [](OutputMessage& m) { m.setWritePos(10000); m.addString(std::string(60000, 's')); }, "OutputMessage max buffer size reached"},
     {"U32AtTheVeryEnd", [](OutputMessage& m) { m.setWritePos(65533); m.addU32(1); }, "OutputMessage max buffer size reached"},
     {"SizeSetPastTheBuffer", [](OutputMessage& m) { m.setMessageSize(65535); m.getBuffer(); }, "OutputMessage max buffer size reached"},
-    {"RsaWithoutAKey", [](OutputMessage& m) { m.addPaddingBytes(100); m.encryptRsa(); }, "rsa encryption failed"},
 };
 
 class OutputWriteTest : public MessagesTest, public ::testing::WithParamInterface<WriteCase>
@@ -245,6 +245,33 @@ TEST_F(MessagesTest, HeaderWritersNeverPassTheBufferStart)
     message.writeSequence(2);
     EXPECT_EQ(thrown([&] { message.writeMessageSize(); }), "OutputMessage max buffer size reached");
     EXPECT_EQ(message.getHeaderPos(), 0);
+}
+
+// Raw RSA of a 2-byte key (61 x 53 = 3233). The key stays once set: the
+// only test that reads g_crypt's key.
+TEST_F(MessagesTest, RsaBlocksRoundTripThroughBothMessages)
+{
+    OutputMessage keyless;
+    keyless.addPaddingBytes(100);
+    EXPECT_EQ(thrown([&] { keyless.encryptRsa(); }), "rsa encryption failed") << "no key yet";
+
+    ASSERT_TRUE(g_crypt.rsaSetPublicKey("3233", "17"));
+    ASSERT_TRUE(g_crypt.rsaSetPrivateKey("61", "53", "2753"));
+    OutputMessage output;
+    output.addU8(0x41);
+    EXPECT_EQ(thrown([&] { output.encryptRsa(); }), "insufficient bytes in buffer to encrypt");
+    output.reset();
+    output.addBytes(bytes("00 41"));
+    output.encryptRsa();
+    const std::string encrypted = output.getBuffer();
+    EXPECT_NE(hex(encrypted), "00 41");
+
+    InputMessage input;
+    input.setBuffer(encrypted + "x");
+    input.skipBytes(-3);
+    EXPECT_TRUE(input.decryptRsa(2));
+    EXPECT_EQ(input.getU8(), 0x41);
+    EXPECT_EQ(thrown([&] { input.decryptRsa(2); }), "InputMessage eof reached");
 }
 
 } // namespace
