@@ -198,76 +198,89 @@ std::string encodeCache(const Cache& cache)
     return out;
 }
 
-namespace {
-
-// The text exactly as encodeCache writes it (keys in order, numbers in
-// their shortest form), read without a general JSON parser; false at the
-// first thing encodeCache would not have written.
-bool decodeOwnCache(std::string_view text, Cache& cache)
+OwnCacheReader::OwnCacheReader(std::string_view text) : m_text(text)
 {
-    size_t at = 0;
-    const auto take = [&](std::string_view expected) {
-        if (text.substr(at, expected.size()) != expected)
-            return false;
-        at += expected.size();
-        return true;
-    };
-    const auto plainText = [&](std::string& out) {
-        if (!take("\""))
-            return false;
-        const size_t end = text.find('"', at);
-        if (end == std::string_view::npos)
-            return false;
-        const std::string_view inside = text.substr(at, end - at);
-        for (const char c : inside) {
-            if (c == '\\' || static_cast<unsigned char>(c) < 0x20)
-                return false;
-        }
-        out.assign(inside);
-        at = end + 1;
-        return true;
-    };
-    const auto number = [&](int64_t& out) {
-        const char* end = text.data() + text.size();
-        const char* first = text.data() + at;
-        const auto [next, error] = std::from_chars(first, end, out);
-        if (error != std::errc() || next == first)
-            return false;
-        const char* digits = *first == '-' ? first + 1 : first;
-        if (*digits == '0' && (next - digits > 1 || digits != first))
-            return false;
-        at = static_cast<size_t>(next - text.data());
-        return true;
-    };
-    if (!take("{"))
+    m_failed = !take("{");
+    if (!m_failed && take("}"))
+        m_done = true;
+}
+
+bool OwnCacheReader::take(std::string_view expected)
+{
+    if (m_text.substr(m_at, expected.size()) != expected)
         return false;
-    if (take("}"))
-        return at == text.size();
-    for (;;) {
-        std::string path;
-        cacheItem item;
-        if (!plainText(path) || !take(":{\"m\":") || !plainText(item.M) || !take(",\"s\":") || !number(item.S) || !take(",\"t\":")
-            || !number(item.T) || !take("}"))
-            return false;
-        if (!cache.empty() && !(cache.rbegin()->first < path))
-            return false;
-        cache.emplace_hint(cache.end(), std::move(path), std::move(item));
-        if (take("}"))
-            return at == text.size();
-        if (!take(","))
+    m_at += expected.size();
+    return true;
+}
+
+bool OwnCacheReader::plainText(std::string_view& out)
+{
+    if (!take("\""))
+        return false;
+    const size_t end = m_text.find('"', m_at);
+    if (end == std::string_view::npos)
+        return false;
+    out = m_text.substr(m_at, end - m_at);
+    for (const char c : out) {
+        if (c == '\\' || static_cast<unsigned char>(c) < 0x20)
             return false;
     }
+    m_at = end + 1;
+    return true;
+}
+
+bool OwnCacheReader::number(int64_t& out)
+{
+    const char* end = m_text.data() + m_text.size();
+    const char* first = m_text.data() + m_at;
+    const auto [next, error] = std::from_chars(first, end, out);
+    if (error != std::errc() || next == first)
+        return false;
+    // The shortest form only: no leading zero, no "-0".
+    const char* digits = *first == '-' ? first + 1 : first;
+    if (*digits == '0' && (next - digits > 1 || digits != first))
+        return false;
+    m_at = static_cast<size_t>(next - m_text.data());
+    return true;
+}
+
+bool OwnCacheReader::next()
+{
+    if (m_failed || m_done)
+        return false;
+    const std::string_view previous = path;
+    const bool first = m_at == 1;
+    if (!plainText(path) || !take(":{\"m\":") || !plainText(digest) || !take(",\"s\":") || !number(size) || !take(",\"t\":")
+        || !number(time) || !take("}") || (!first && !(previous < path))) {
+        m_failed = true;
+        return false;
+    }
+    if (take("}"))
+        m_done = true;
+    else if (!take(","))
+        m_failed = true;
+    if (m_done && m_at != m_text.size())
+        m_failed = true;
+    return !m_failed;
+}
+
+namespace {
+
+// The whole text as encodeCache writes it, or false.
+bool decodeOwnCache(std::string_view text, Cache& cache)
+{
+    OwnCacheReader reader(text);
+    while (reader.next())
+        cache.emplace_hint(cache.end(), std::string(reader.path), cacheItem{reader.size, reader.time, std::string(reader.digest)});
+    return reader.complete();
 }
 
 } // namespace
 
-Cache decodeCache(std::string_view text, bool* canonical)
+Cache decodeCache(std::string_view text)
 {
     Cache cache;
-    const bool own = decodeOwnCache(text, cache);
-    if (canonical)
-        *canonical = own;
-    if (own)
+    if (decodeOwnCache(text, cache))
         return cache;
     cache.clear();
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);

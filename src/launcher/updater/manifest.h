@@ -50,10 +50,38 @@ using Cache = std::map<std::string, cacheItem>;
 // empty. A failure is the decoder's message.
 Error decodeManifest(std::string_view text, Manifest& manifest);
 
+// Reads a cache text written by encodeCache item by item, with no copies:
+// the views point into the text. It stops at the first thing encodeCache
+// would not have written.
+class OwnCacheReader
+{
+public:
+    explicit OwnCacheReader(std::string_view text);
+    // The next item into the fields below; false at the end or a fault.
+    bool next();
+    // Whether every item has been read and the text was all as expected.
+    bool complete() const { return m_done && !m_failed; }
+    bool failed() const { return m_failed; }
+
+    std::string_view path;
+    std::string_view digest;
+    int64_t size{0};
+    int64_t time{0};
+
+private:
+    bool take(std::string_view expected);
+    bool plainText(std::string_view& out);
+    bool number(int64_t& out);
+
+    std::string_view m_text;
+    size_t m_at{0};
+    bool m_done{false};
+    bool m_failed{false};
+};
+
 // The cache file's text: one compact JSON object, keys in sorted order.
 std::string encodeCache(const Cache& cache);
-// Any text that is not such an object gives an empty cache. `canonical`
-// tells whether the text is exactly what encodeCache writes for the result.
-Cache decodeCache(std::string_view text, bool* canonical = nullptr);
+// Any text that is not such an object gives an empty cache.
+Cache decodeCache(std::string_view text);
 
 } // namespace vask

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -275,7 +276,14 @@ Error Updater::Update()
 {
     if (Error error = makeFolders(Dir))
         return error;
-    Cache old = loadCache();
+    // The cache as the file holds it, read in step with a manifest in path
+    // order; decoded whole only when an entry is not the next item.
+    m_cacheText.clear();
+    (void)readWholeFile(Dir + "/" + CacheName, m_cacheText);
+    OwnCacheReader reader(m_cacheText);
+    bool pending = reader.next();
+    bool decoded = false;
+    Cache old;
     // The targets SafeJoin makes are clean, and absolute with an absolute
     // folder: they compare with the clean launcher's path as they are.
     const std::string self = SelfPath.empty() ? std::string() : absolutePath(SelfPath);
@@ -283,11 +291,19 @@ Error Updater::Update()
         return !self.empty() && (target.front() == '/' ? target == self : samePath(target, SelfPath));
     };
     Folders folders;
-    CacheCursor cursor(old);
+    std::optional<CacheCursor> cursor;
+    // What the new cache records, in manifest order: a digest the old cache
+    // gave (a view into its text) or one computed here.
+    struct Recorded
+    {
+        const Entry* entry;
+        int64_t time;
+        std::string_view cached;
+        std::string computed;
+    };
+    std::vector<Recorded> recorded;
     // Whether the new cache comes out as the file already holds it.
-    bool unchanged = m_cacheCanonical;
-    Cache fresh;
-    auto last = fresh.end();
+    bool unchanged = true;
     const std::vector<Entry>& files = Manifest.Files;
     const int count = static_cast<int>(files.size());
 
@@ -322,33 +338,48 @@ Error Updater::Update()
         if (info.exists && entry.K == 1)
             continue;
         if (info.exists && info.size == entry.S) {
-            Cache::node_type node = cursor.take(entry.P);
-            const bool known = node && node.mapped().S == entry.S && node.mapped().T == info.modified && !node.mapped().M.empty();
-            unchanged = unchanged && known;
-            cacheItem item{entry.S, info.modified, known ? std::move(node.mapped().M) : std::string()};
-            if (!known) {
-                if (Error error = FileMD5(target, item.M))
+            Recorded record{&entry, info.modified, {}, {}};
+            if (!decoded && pending && reader.path == entry.P) {
+                if (reader.size == entry.S && reader.time == info.modified && !reader.digest.empty())
+                    record.cached = reader.digest;
+                pending = reader.next();
+            } else {
+                if (!decoded) {
+                    old = decodeCache(m_cacheText);
+                    cursor.emplace(old);
+                    decoded = true;
+                    unchanged = false;
+                }
+                Cache::node_type node = cursor->take(entry.P);
+                if (node && node.mapped().S == entry.S && node.mapped().T == info.modified && !node.mapped().M.empty())
+                    record.computed = std::move(node.mapped().M);
+            }
+            if (record.cached.empty() && record.computed.empty()) {
+                unchanged = false;
+                if (Error error = FileMD5(target, record.computed))
                     return Error::wrap("não consegui ler " + entry.P + ": %v", error);
             }
-            const bool current = item.M == entry.M;
-            // A manifest in path order appends at the end of the map.
-            if (node) {
-                node.mapped() = std::move(item);
-                const auto inserted = fresh.insert(last, std::move(node));
-                if (node)
-                    inserted->second = std::move(node.mapped());
-                last = inserted;
-            } else {
-                last = fresh.insert_or_assign(last, entry.P, std::move(item));
-            }
+            const bool current = (record.cached.empty() ? std::string_view(record.computed) : record.cached) == entry.M;
+            recorded.push_back(std::move(record));
             if (current)
                 continue;
         }
         list.push_back({&entry, std::move(target), false});
         total += entry.Z;
     }
-    // Every old item went into the new cache as it was: nothing to write.
-    if (!unchanged || !old.empty())
+    // Every item of the file went into the new cache as it was, in its
+    // order: there is nothing to write.
+    unchanged = unchanged && !decoded && !pending && reader.complete();
+    Cache fresh;
+    if (!unchanged || !list.empty()) {
+        // A manifest in path order appends at the end of the map.
+        auto last = fresh.end();
+        for (Recorded& record : recorded) {
+            std::string digest = record.cached.empty() ? std::move(record.computed) : std::string(record.cached);
+            last = fresh.insert_or_assign(last, record.entry->P, cacheItem{record.entry->S, record.time, std::move(digest)});
+        }
+    }
+    if (!unchanged)
         saveCache(fresh);
 
     if (!list.empty()) {

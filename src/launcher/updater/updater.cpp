@@ -140,10 +140,9 @@ Error Updater::FetchManifest()
 Cache Updater::loadCache()
 {
     m_cacheText.clear();
-    m_cacheCanonical = false;
     if (readWholeFile(Dir + "/" + CacheName, m_cacheText))
         return {};
-    return decodeCache(m_cacheText, &m_cacheCanonical);
+    return decodeCache(m_cacheText);
 }
 
 void Updater::saveCache(const Cache& cache)

@@ -92,10 +92,8 @@ private:
     std::string base;
     vask::Manifest Manifest;
     bool m_trusted{false};
-    // The cache file's text as last read or written, and whether it was
-    // read in exactly the form saveCache writes.
+    // The cache file's text as last read or written.
     std::string m_cacheText;
-    bool m_cacheCanonical{false};
 };
 
 Error replaceFile(const std::string& from, const std::string& to, const std::function<void(std::chrono::milliseconds)>& sleep);
