@@ -196,7 +196,8 @@ TEST_F(LauncherProgramTest, ALogPastItsLimitIsDeletedFirst)
     ASSERT_TRUE(fileContains(log(folder()), "jogo atualizado"));
     const std::string text = readFile(log(folder()));
     EXPECT_LT(text.size(), 4096u);
-    EXPECT_EQ(text.find('x'), std::string::npos);
+    EXPECT_EQ(text.find(std::string(64, 'x')), std::string::npos);
+    EXPECT_EQ(text.find(" Vask Launcher 1.1.0 em "), 19u) << text;
 }
 
 TEST_F(LauncherProgramTest, ASelfUpdateRestartsTheNewLauncherOnce)
