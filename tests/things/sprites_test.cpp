@@ -2,6 +2,7 @@
 
 #include "common/assetgen.h"
 #include "common/logcapture.h"
+#include "features/gameconfig.h"
 #include "graphics/image.h"
 #include "things/spriteappearances.h"
 #include "things/spritemanager.h"
@@ -229,4 +230,76 @@ TEST_F(SpriteSheetTest, NewProtocolVersionsTakeEverySpriteFromTheSheets)
     g_gameFeatures.enableFeature(100);
     EXPECT_EQ(g_sprites.getSpriteImage(1)->getPixels()[0], 9);
     g_sprites.unload();
+}
+
+class ArchiveTest : public SpriteFileTest
+{
+protected:
+    void SetUp() override
+    {
+        SpriteFileTest::SetUp();
+        useSpriteSize(64);
+    }
+    void TearDown() override
+    {
+        useSpriteSize(32);
+        SpriteFileTest::TearDown();
+    }
+    void useSpriteSize(int size)
+    {
+        writeFile("data/setup.kzml", "game\n  sprite-size: " + std::to_string(size) + "\n");
+        g_gameConfig.init();
+        ASSERT_EQ(g_gameConfig.getSpriteSize(), size);
+    }
+};
+
+TEST_F(ArchiveTest, EntriesDecodeAsPngOrAreRefusedWithinTheFile)
+{
+    const assetgen::Pixels blue = assetgen::solidSprite(64, 0, 0, 255);
+    std::string archive = assetgen::writeCwm(3, {{"7.png", assetgen::encodePng(64, 64, blue)}, {"8-broken", "not a png"}, {"9", "xyz"}});
+    // Entry 9 claims far more bytes than the file holds.
+    const size_t sizeField = archive.find("9") - 2 - 4;
+    archive[sizeField + 3] = 0x10;
+    writeFile("things.cwm", archive);
+    ASSERT_TRUE(g_sprites.loadSpr("things"));
+    EXPECT_TRUE(g_sprites.isCwm());
+    EXPECT_EQ(g_sprites.getSpritesCount(), 3u);
+    const ImagePtr image = g_sprites.getSpriteImage(7);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getSize(), Size(64, 64));
+    EXPECT_EQ(image->getPixels()[2], 255);
+    LogCapture log;
+    EXPECT_FALSE(g_sprites.getSpriteImage(8));
+    EXPECT_FALSE(g_sprites.getSpriteImage(9));
+    EXPECT_FALSE(g_sprites.getSpriteImage(10));
+    EXPECT_NE(log.text().find("Failed to get sprite id 9: "), std::string::npos) << log.text();
+}
+
+TEST_F(ArchiveTest, BrokenHeadersAreRefused)
+{
+    struct Case
+    {
+        std::string archive;
+        std::string message;
+    };
+    std::string wrongVersion = assetgen::writeCwm(1, {{"1", "x"}});
+    wrongVersion[0] = 2;
+    std::string hugeIndex = assetgen::writeCwm(1, {{"1", "x"}});
+    hugeIndex[6] = 0x7F;
+    const Case cases[] = {{wrongVersion, "Invalid CWM file version - things.cwm"},
+                          {assetgen::writeCwm(0, {{"1", "x"}}), "Failed to load sprites from 'things.cwm' - no sprites"},
+                          {hugeIndex, "Failed to load sprites from 'things.cwm': the index of"}};
+    for (const Case& c : cases) {
+        writeFile("things.cwm", c.archive);
+        LogCapture log;
+        EXPECT_FALSE(g_sprites.loadSpr("things"));
+        EXPECT_NE(log.text().find(c.message), std::string::npos) << log.text();
+    }
+    writeFile("things.cwm", assetgen::writeCwm(1, {{"sprite", "x"}}));
+    try {
+        g_sprites.loadSpr("things");
+        ADD_FAILURE() << "a name without its id is no archive entry";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "invalid stoi argument");
+    }
 }
