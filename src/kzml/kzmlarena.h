@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
 
 namespace kzml {
 
@@ -67,15 +69,27 @@ public:
 
     void* allocate(size_t size, size_t alignment)
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_chunks.allocate(size, alignment);
+        // A flag, not a mutex: one atomic exchange a node where a mutex takes
+        // two, and another thread making nodes of the same file at the same
+        // moment is rare and waits only for a pointer bump.
+        while (m_busy.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+        void* block = m_chunks.allocate(size, alignment);
+        m_busy.clear(std::memory_order_release);
+        return block;
     }
+
+    // The name of the parsed file, for the sources of its nodes; set once,
+    // before any node is made.
+    const std::string& sourceFile() const { return m_sourceFile; }
+    void setSourceFile(std::string file) { m_sourceFile = std::move(file); }
 
 private:
     ~NodeArena() = default;
 
+    std::string m_sourceFile;
     std::atomic<size_t> m_holds{1};
-    std::mutex m_mutex;
+    std::atomic_flag m_busy;
     ChunkChain m_chunks;
 };
 

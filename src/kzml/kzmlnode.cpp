@@ -13,6 +13,7 @@
 
 KZMLNode::~KZMLNode()
 {
+    dropSourceFile();
     // Tear the subtree down level by level: recursive destruction would go
     // as deep as the tree.
     KZMLNodeList pending = std::move(m_children);
@@ -239,7 +240,7 @@ KZMLNodePtr KZMLNode::fromRecord(const std::shared_ptr<const kzml::NodeTable>& r
     node->m_null = line.null;
     // List items have no source.
     if (line.line > 0)
-        node->setParsedSource(records->sourceFile, line.line);
+        node->setParsedSource(records->arena, line.line);
     if (line.childCount > 0) {
         node->m_records = records;
         node->m_record = record;
@@ -255,16 +256,32 @@ std::string KZMLNode::emit() const
 void KZMLNode::composeSource() const
 {
     // Read by one thread at a time, like every other field of a tree.
-    m_source.reserve(m_sourceFile->size() + 11);
-    m_source.assign(*m_sourceFile).append(":").append(fmt::format_int(m_sourceLine).c_str());
-    m_sourceFile.reset();
+    const std::string& file = m_sourceFile->sourceFile();
+    m_source.reserve(file.size() + 11);
+    m_source.assign(file).append(":").append(fmt::format_int(m_sourceLine).c_str());
+    dropSourceFile();
 }
 
 void KZMLNode::copySource(const KZMLNode& other)
 {
+    if (&other == this)
+        return;
+    dropSourceFile();
     m_source = other.m_source;
-    m_sourceFile = other.m_sourceFile;
     m_sourceLine = other.m_sourceLine;
+    if (other.m_sourceFile) {
+        other.m_sourceFile->hold();
+        m_sourceFile = other.m_sourceFile;
+        m_holdsSourceFile = true;
+    }
+}
+
+void KZMLNode::dropSourceFile() const
+{
+    if (m_holdsSourceFile)
+        m_sourceFile->release();
+    m_sourceFile = nullptr;
+    m_holdsSourceFile = false;
 }
 
 void KZMLNode::throwCastError(const std::string& typeName) const

@@ -12,6 +12,7 @@
 
 namespace kzml {
 struct NodeTable;
+class NodeArena;
 }
 
 // One line of markup and its subtree. Nodes are shared between documents,
@@ -54,7 +55,7 @@ public:
     void setSource(std::string source)
     {
         m_source = std::move(source);
-        m_sourceFile.reset();
+        dropSourceFile();
     }
     void setUnique(bool unique) { m_unique = unique; }
     void setNull(bool null) { m_null = null; }
@@ -108,16 +109,19 @@ private:
 
     [[noreturn]] void throwCastError(const std::string& typeName) const;
 
-    // A parsed node keeps its file and line and writes "file:line" only
-    // when asked: most sources are never read, and one text per line of a
-    // file would cost an allocation each.
-    void setParsedSource(std::shared_ptr<const std::string> file, int line)
+    // A parsed node keeps its line and the arena of its file, which holds
+    // the file's name, and writes "file:line" only when asked: most sources
+    // are never read, and one text per line of a file would cost an
+    // allocation each. A node made in that arena needs no hold of it (its
+    // block holds it); a copy elsewhere holds it until the text is written.
+    void setParsedSource(kzml::NodeArena* arena, int line)
     {
-        m_sourceFile = std::move(file);
+        m_sourceFile = arena;
         m_sourceLine = line;
     }
     void composeSource() const;
     void copySource(const KZMLNode& other);
+    void dropSourceFile() const;
 
     // Children still in the parse's records become nodes; a no-op after.
     void makeChildren() const
@@ -138,10 +142,11 @@ private:
     std::string m_tag;
     std::string m_value;
     mutable std::string m_source;
-    mutable std::shared_ptr<const std::string> m_sourceFile;
+    mutable kzml::NodeArena* m_sourceFile = nullptr;
     int m_sourceLine = 0;
     bool m_unique = false;
     bool m_null = false;
+    mutable bool m_holdsSourceFile = false;
 };
 
 template<>

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "kzml/kzmlarena.h"
 #include "kzml/kzmldocument.h"
 #include "kzml/kzmlscan.h"
 #include "kzml/kzmltable.h"
@@ -57,7 +58,7 @@ void KZMLParser::parse()
     if (!m_readable)
         fail("cannot read from input stream", -1);
 
-    m_table->sourceFile = std::make_shared<const std::string>(m_doc->source());
+    m_table->arena->setSourceFile(m_doc->source());
     // Room for one record per 16 bytes of text, more than a file of short
     // lines needs: growing would copy every record.
     m_table->records.reserve(m_text.size() / 16 + 16);

@@ -59,7 +59,6 @@ struct NodeTable
     // move, so views into them stay valid.
     ChunkChain ownTexts;
     std::vector<NodeRecord> records;
-    std::shared_ptr<const std::string> sourceFile;
     // Where the nodes made from these records live (one hold of it).
     NodeArena* arena;
 
