@@ -61,6 +61,13 @@ void ResourceManager::updateFiles(const std::map<std::string, std::string>& file
         const std::string name(fileName.size() > 1 ? DownloadCache::storedName(fileName) : fileName);
         if (name.empty())
             continue;
+        // A name the file system cannot take is refused alone; the others go on.
+        try {
+            stdext::check_file_name(name);
+        } catch (const std::exception& e) {
+            g_logger.error("Cannot update file: {}", e.what());
+            continue;
+        }
         const DownloadCache::Body body = g_downloads.getDownloadedFile(name);
         if (!body) {
             g_logger.error("Cannot find file: {} in downloads", name);
@@ -71,7 +78,6 @@ void ResourceManager::updateFiles(const std::map<std::string, std::string>& file
     }
 
     setWriteDir(previousWriteDir);
-    addSearchPath(m_workDir, true);
 }
 
 void ResourceManager::updateExecutable(std::string fileName, const std::string& expectedDigest)

@@ -68,6 +68,7 @@ void ResourceManager::terminate()
     PHYSFS_deinit();
     m_searchPaths.clear();
     m_writeDir.clear();
+    m_writeDirSearchPath.clear();
     m_workDir.clear();
 }
 
@@ -152,10 +153,17 @@ bool ResourceManager::setWriteDir(const std::string& writeDir, bool)
         g_logger.error("Unable to set write directory '{}': {}", writeDir, resources::lastArchiveError());
         return false;
     }
-    if (!m_writeDir.empty())
-        removeSearchPath(m_writeDir);
+    // Only a search path this call added goes with the next write directory:
+    // a folder that was searched before (the work directory) stays.
+    if (!m_writeDirSearchPath.empty())
+        removeSearchPath(m_writeDirSearchPath);
+    m_writeDirSearchPath.clear();
     m_writeDir = writeDir;
-    if (!addSearchPath(writeDir, false))
+    if (PHYSFS_getMountPoint(writeDir.c_str()))
+        return true;
+    if (addSearchPath(writeDir, false))
+        m_writeDirSearchPath = m_searchPaths.back();
+    else
         g_logger.error("Unable to add write '{}' directory to search path", writeDir);
     return true;
 }

@@ -105,6 +105,8 @@ private:
 
     std::string m_workDir;
     std::string m_writeDir;
+    // The search path that setting the write directory added, if it added one.
+    std::string m_writeDirSearchPath;
     std::filesystem::path m_executablePath;
     std::deque<std::string> m_searchPaths;
 

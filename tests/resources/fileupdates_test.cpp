@@ -93,11 +93,29 @@ TEST_F(FileUpdatesTest, InstallsVerifiedDownloadsAndRefusesTheRest)
                              "ERROR: Cannot find file: d.txt in downloads"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
-    // The previous write directory is back; the work directory searched first.
+    // The previous write directory is back; the work directory searched first, as before.
     const std::string workDir = root().string() + "/work/";
     EXPECT_EQ(g_resources.getWriteDir(), dir("user"));
-    EXPECT_EQ(g_resources.getSearchPaths(), (std::vector<std::string>{workDir, dir("user")}));
+    EXPECT_EQ(mountedPaths(), (std::vector<std::string>{workDir, dir("user")}));
+    EXPECT_EQ(g_resources.getSearchPaths(), (std::vector<std::string>{dir("user")}));
     EXPECT_EQ(g_resources.readFileContents("/files/a.txt"), "alpha");
+}
+
+// A name holding a NUL byte is refused alone: the names behind it are installed.
+TEST_F(FileUpdatesTest, ANameWithANulByteIsRefusedAndTheRestGoOn)
+{
+    const std::string badName("bad\0name.txt", 12);
+    g_downloads.addDownloadedFile(badName, "bad");
+    g_downloads.addDownloadedFile("later.txt", "later");
+
+    testing::internal::CaptureStdout();
+    g_resources.updateFiles({{badName, stdext::md5_hex("bad")}, {"later.txt", stdext::md5_hex("later")}});
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(log.find("ERROR: Cannot update file: invalid file name 'bad\\0name.txt': it holds a NUL byte"), std::string::npos) << log;
+    EXPECT_EQ(readFile(root() / "work" / "later.txt"), "later");
+    EXPECT_FALSE(fs::exists(root() / "work" / "bad"));
+    EXPECT_EQ(g_resources.getWriteDir(), dir("user"));
 }
 
 TEST_F(FileUpdatesTest, NewBuildIsExecutableAndVerified)

@@ -142,6 +142,25 @@ TEST_F(ResourceManagerTest, WriteDirectoryTakesNewFiles)
     EXPECT_EQ(g_resources.getWriteDir(), dir("w2"));
 }
 
+// A script that writes beside its files, then moves to a folder of its own:
+// the folder searched before stays, only the one the write directory added goes.
+TEST_F(ResourceManagerTest, AWriteDirectoryAlreadySearchedStaysWhenTheNextComes)
+{
+    writeFile(root() / "game" / "init.lua", "");
+    ASSERT_TRUE(g_resources.addSearchPath(dir("game"), false));
+    ASSERT_TRUE(g_resources.setWriteDir(dir("game")));
+    EXPECT_EQ(mountedPaths(), (std::vector<std::string>{dir("game")}));
+
+    ASSERT_TRUE(g_resources.setWriteDir(dir("user")));
+    EXPECT_EQ(mountedPaths(), (std::vector<std::string>{dir("game"), dir("user")}));
+    EXPECT_EQ(g_resources.getSearchPaths(), (std::vector<std::string>{dir("game"), dir("user")}));
+    EXPECT_TRUE(g_resources.fileExists("/init.lua"));
+
+    ASSERT_TRUE(g_resources.setWriteDir(dir("game")));
+    EXPECT_EQ(mountedPaths(), (std::vector<std::string>{dir("game")}));
+    EXPECT_TRUE(g_resources.fileExists("/init.lua"));
+}
+
 TEST_F(ResourceManagerTest, WriteFailuresAreReported)
 {
     testing::internal::CaptureStdout();
