@@ -1,5 +1,7 @@
 #include "http/loginhttp.h"
 
+#include <chrono>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@ namespace {
 constexpr const char* CaBundle = "./cacert.pem";
 constexpr const char* InvalidResponse = "Invalid response received from server (expected JSON).";
 constexpr const char* InvalidText = "The e-mail, password or token is not valid UTF-8.";
+constexpr auto PlainTextWarningWait = std::chrono::seconds(2);
 
 // Written to standard output after every exchange that got an answer; no
 // bodies, and no cookie values.
@@ -98,16 +101,41 @@ void LoginHttp::runQueue()
             task = std::move(m_queue.front());
             m_queue.pop_front();
         }
+        // A login that throws fails alone: the ones behind it still run.
         try {
             m_error.clear();
             runLogin(*task);
+        } catch (const std::exception& e) {
+            reportException(*task, e.what());
         } catch (...) {
-            // The next login starts a runner of its own.
-            const std::lock_guard lock(m_queueMutex);
-            m_loginRunning = false;
-            throw;
+            reportException(*task, "unknown exception");
         }
     }
+}
+
+void LoginHttp::reportException(const Task& task, const std::string& reason)
+{
+    g_logger.error("Web login to {}:{} failed: {}", task.host, task.port, reason);
+    g_dispatcher.addEvent([requestId = task.requestId, message = "Web login failed: " + reason] {
+        g_lua.callGlobalField("EnterGame", "loginFailed", requestId, message, -1);
+    });
+}
+
+void LoginHttp::warnBeforePlainText(const Task& task)
+{
+    // Written before anything leaves in clear text: the line goes through the
+    // logic thread, which writes the log, and the attempt waits for it a
+    // bounded time.
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    const std::string message = fmt::format("Web login over HTTPS to {}:{} failed, trying plain HTTP at http://{}:{}{}: the password "
+                                            "and token travel unencrypted",
+                                            task.host, task.port, task.host, task.port, task.path);
+    g_dispatcher.post([message, written] {
+        g_logger.warning(message);
+        written->set_value();
+    });
+    done.wait_for(PlainTextWarningWait);
 }
 
 void LoginHttp::runLogin(const Task& task)
@@ -124,7 +152,7 @@ void LoginHttp::runLogin(const Task& task)
     Attempt last = loginHttpsJson(task);
     const bool failed = last.answered ? last.status != 200 : allowsPlainRetry(last.error);
     if (task.fallback && failed) {
-        g_logger.warning("Web login over HTTPS to {}:{} failed, trying plain HTTP", task.host, task.port);
+        warnBeforePlainText(task);
         last = loginHttpJson(task);
     }
 

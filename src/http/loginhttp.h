@@ -41,6 +41,8 @@ private:
     Attempt loginHttpJson(const Task& task);
     Attempt attempt(const Task& task, bool https);
     void reportFailure(const Task& task, const Attempt& last);
+    void reportException(const Task& task, const std::string& reason);
+    void warnBeforePlainText(const Task& task);
     // The compact JSON body; nothing when a text is not valid UTF-8.
     static std::optional<std::string> requestBody(const Task& task, bool https);
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "common/files.h"
 #include "http/loginhttp.h"
@@ -13,6 +18,15 @@
 #include "common/waitfor.h"
 
 namespace {
+
+// The process's address space in use, from /proc/self/statm.
+size_t virtualBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
 
 constexpr const char* Accepted = R"({"session":{"key":"k1"},"playdata":{"worlds":[{"id":1}],"characters":[{"name":"Ana"}]},"extra":true})";
 
@@ -101,9 +115,12 @@ TEST_F(WebLogin, FallsBackToPlainHttpOnTheSamePortAfterAFailedStatus)
     testing::internal::CaptureStdout();
     const HttpEvent result = login(server, true, "tok");
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("WARNING: Web login over HTTPS to localhost:" + std::to_string(server.port()) + " failed, trying plain HTTP"),
-              std::string::npos)
-        << log;
+    // The warning names where the credentials go in clear text, before they leave.
+    const std::string port = std::to_string(server.port());
+    const size_t warning = log.find("WARNING: Web login over HTTPS to localhost:" + port + " failed, trying plain HTTP at http://localhost:" +
+                                    port + "/login: the password and token travel unencrypted");
+    EXPECT_NE(warning, std::string::npos) << log;
+    EXPECT_LT(warning, log.find("HTTP status: ")) << log;
     EXPECT_EQ(result.name, "loginSuccess");
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.encrypted(), (std::vector<bool>{true, false}));
@@ -234,6 +251,54 @@ TEST_F(WebLogin, CertificateFailuresNeverFallBack)
             << entry.name;
         EXPECT_TRUE(server.requests().empty()) << entry.name;
     }
+}
+
+// A login that throws (here: no memory left for an endless answer) fails
+// alone, and the one queued behind it on the same object runs at once. In a
+// process of its own, which the address-space limit cannot outlive.
+TEST_F(WebLogin, ALoginThatThrowsFailsAloneAndTheQueueMovesOn)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator ends the process at the limit instead of throwing";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool first = true;
+            LoopbackServer server(
+                [&first](LoopbackConnection& connection) {
+                    if (!first) {
+                        connection.send(answer(200, "OK", Accepted));
+                        return;
+                    }
+                    first = false;
+                    connection.send("HTTP/1.1 200 OK\r\nContent-Length: 4000000000\r\n\r\n");
+                    const std::string chunk(1 << 20, 'x');
+                    for (int i = 0; i < 3000 && connection.send(chunk); ++i) {
+                    }
+                },
+                &m_identity);
+            rlimit room{};
+            getrlimit(RLIMIT_AS, &room);
+            room.rlim_cur = static_cast<rlim_t>(virtualBytes() + (size_t{768} << 20));
+            setrlimit(RLIMIT_AS, &room);
+
+            auto object = std::make_shared<LoginHttp>();
+            object->httpLogin("localhost", "/login", server.port(), "a@b.example", "p", 41, false, "");
+            object->httpLogin("localhost", "/login", server.port(), "a@b.example", "p", 42, false, "");
+            object.reset();
+            bool failed = false;
+            bool succeeded = false;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!(failed && succeeded) && std::chrono::steady_clock::now() < deadline) {
+                for (const HttpEvent& event : eventsAfter(41, std::chrono::milliseconds(10)))
+                    failed = failed || event.name == "loginFailed";
+                for (const HttpEvent& event : eventsAfter(42, std::chrono::milliseconds(0)))
+                    succeeded = succeeded || event.name == "loginSuccess";
+            }
+            std::_Exit(failed && succeeded ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
