@@ -14,6 +14,9 @@ namespace stdext {
 // Returns an empty text on success, else the reason (the system's text, such
 // as "No space left on device"); nothing is left behind then. `created`, when
 // given, tells whether the temporary file had been made before the failure.
+// A symbolic link at `path` stays: the file it names is the one replaced.
+// The temporaries that saves of the same file left when they were killed
+// midway are removed first.
 std::string save_file_atomically(const std::string& path, std::string_view data, int mode = -1, bool* created = nullptr);
 
 } // namespace stdext

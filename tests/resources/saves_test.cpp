@@ -81,4 +81,20 @@ TEST_F(SavesTest, ASaveLoopKilledAtRandomMomentsLeavesTheOldOrTheNewFile)
         const std::string contents = readFile(root() / "user" / "settings.kzml");
         ASSERT_TRUE(contents == first || contents == second) << "run " << run << ": " << contents.size() << " bytes";
     }
+
+    // What the killed saves left beside the file goes with the next save.
+    ASSERT_TRUE(g_resources.writeFileContents("settings.kzml", second));
+    EXPECT_EQ(g_resources.listDirectoryFiles("/", false, true, false), (std::vector<std::string>{"settings.kzml"}));
+}
+
+// A settings file kept as a link elsewhere stays a link; the file it names is saved.
+TEST_F(SavesTest, ASettingsFileThatIsALinkSavesTheFileItNames)
+{
+    fs::create_directories(root() / "shared");
+    writeFile(root() / "shared" / "settings.kzml", "old");
+    fs::create_symlink(root() / "shared" / "settings.kzml", root() / "user" / "settings.kzml");
+
+    ASSERT_TRUE(g_resources.writeFileContents("settings.kzml", "new"));
+    EXPECT_TRUE(fs::is_symlink(root() / "user" / "settings.kzml"));
+    EXPECT_EQ(readFile(root() / "shared" / "settings.kzml"), "new");
 }
