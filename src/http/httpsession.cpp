@@ -16,6 +16,7 @@
 #include <asio/write.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sys/mman.h>
 
 #include "core/clock.h"
 #include "core/logger.h"
@@ -32,6 +33,21 @@ constexpr size_t ReadChunk = 64 * 1024;
 constexpr size_t MaxHeaderSize = 64 * 1024;
 // A declared length reserves the buffer up to this much at once.
 constexpr size_t MaxReservation = 128u * 1024 * 1024;
+// The size of the system's large pages where they are on offer.
+constexpr uintptr_t LargePage = 2u << 20;
+
+// A declared body is written once into memory the system has not handed out
+// yet: backed by large pages, it costs a fault every 2 MiB instead of every
+// 4 KiB. Only the whole large pages inside the buffer are asked for.
+void adviseLargePages(std::string& buffer)
+{
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t first = (begin + LargePage - 1) & ~(LargePage - 1);
+    const uintptr_t last = (begin + buffer.capacity()) & ~(LargePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 bool isEndOfStream(const asio::error_code& error)
 {
     // A server that closes without a TLS close-notify ends the stream too;
@@ -229,8 +245,10 @@ private:
             return;
         }
         // Room for the whole body and the last read's slack, so the buffer never moves.
-        if (declared)
+        if (declared) {
             m_readBuffer.reserve(std::min<size_t>(static_cast<size_t>(*declared) + ReadChunk, MaxReservation));
+            adviseLargePages(m_readBuffer);
+        }
         if (!bodyEnded())
             readBody();
     }

@@ -108,6 +108,30 @@ TEST_F(HttpServiceTest, DownloadsEnterTheCacheUnderThePathWithoutItsSlash)
     g_downloads.clear();
 }
 
+// A body of several large pages, arriving in uneven pieces, is kept byte for byte.
+TEST_F(HttpServiceTest, ALargeDownloadIsKeptByteForByte)
+{
+    g_downloads.clear();
+    std::string body(6u << 20, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 31 + (i >> 12));
+    LoopbackServer server([&](LoopbackConnection& connection) {
+        const std::string answer = LoopbackServer::answer(body);
+        for (size_t at = 0; at < answer.size(); at += 1000003) {
+            connection.send(std::string_view(answer).substr(at, 1000003));
+            connection.pause(5);
+        }
+    });
+    const int id = m_http.download(server.url("/big.bin"), "/big.bin", 10);
+    const std::optional<HttpEvent> done = findEvent(waitForFinal("onDownload", id), "onDownload");
+    ASSERT_NE(done, std::nullopt);
+    EXPECT_EQ(done->args[2], "");
+    EXPECT_EQ(done->args[4], stdext::dec_to_hex(stdext::crc32(body)));
+    ASSERT_NE(m_http.getDownloadedFile("big.bin"), nullptr);
+    EXPECT_TRUE(m_http.getDownloadedFile("big.bin")->response == body);
+    g_downloads.clear();
+}
+
 struct ProgressCase
 {
     const char* name;
