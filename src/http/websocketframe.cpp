@@ -39,26 +39,37 @@ void copyUnmasked(char* out, const char* in, size_t length, const uint8_t key[4]
 
 } // namespace
 
+namespace {
+
+// Random bytes drawn from the library's generator a few kilobytes at a
+// time: a call for each four-byte key would cost more than the frame it masks.
+struct RandomPool
+{
+    std::array<uint8_t, 4096> bytes;
+    size_t used = 4096;
+
+    void refill()
+    {
+        if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+            // The library's generator failed: draw from the system device instead.
+            std::random_device device;
+            for (uint8_t& byte : bytes)
+                byte = static_cast<uint8_t>(device() >> 24);
+        }
+        used = 0;
+    }
+};
+
+thread_local RandomPool t_pool;
+
+} // namespace
+
 void drawRandomBytes(uint8_t* out, size_t size)
 {
-    // Drawn from the library's generator a few kilobytes at a time: a call
-    // for each four-byte key would cost more than the frame it masks.
-    struct Pool
-    {
-        std::array<uint8_t, 4096> bytes;
-        size_t used = 4096;
-    };
-    thread_local Pool pool;
+    RandomPool& pool = t_pool;
     while (size > 0) {
-        if (pool.used == pool.bytes.size()) {
-            if (RAND_bytes(pool.bytes.data(), static_cast<int>(pool.bytes.size())) != 1) {
-                // The library's generator failed: draw from the system device instead.
-                std::random_device device;
-                for (uint8_t& byte : pool.bytes)
-                    byte = static_cast<uint8_t>(device() >> 24);
-            }
-            pool.used = 0;
-        }
+        if (pool.used == pool.bytes.size())
+            pool.refill();
         const size_t taken = std::min(size, pool.bytes.size() - pool.used);
         std::memcpy(out, pool.bytes.data() + pool.used, taken);
         pool.used += taken;
@@ -76,32 +87,39 @@ std::string encodeFrame(std::string_view payload, uint8_t firstByte)
 
 void appendFrame(std::string& out, std::string_view payload, uint8_t firstByte)
 {
-    uint8_t key[4];
-    drawRandomBytes(key, sizeof(key));
-    const uint64_t length = payload.size();
-
-    // The header is at most 14 bytes: written whole, then the payload masked in place.
-    char header[14];
-    size_t used = 0;
-    header[used++] = static_cast<char>(firstByte);
-    if (length < 126) {
-        header[used++] = static_cast<char>(0x80 | length);
-    } else if (length <= 0xFFFF) {
-        header[used++] = static_cast<char>(0xFE);
-        for (int shift = 8; shift >= 0; shift -= 8)
-            header[used++] = static_cast<char>((length >> shift) & 0xFF);
-    } else {
-        header[used++] = static_cast<char>(0xFF);
-        for (int shift = 56; shift >= 0; shift -= 8)
-            header[used++] = static_cast<char>((length >> shift) & 0xFF);
-    }
-    std::memcpy(header + used, key, sizeof(key));
-    used += sizeof(key);
-
     const size_t start = out.size();
-    out.resize(start + used + payload.size());
-    std::memcpy(out.data() + start, header, used);
-    copyUnmasked(out.data() + start + used, payload.data(), payload.size(), key);
+    out.resize(start + maxFrameSize(payload.size()));
+    out.resize(start + writeFrame(out.data() + start, payload, firstByte));
+}
+
+size_t writeFrame(char* out, std::string_view payload, uint8_t firstByte)
+{
+    // The key's four bytes come whole from the pool, a refill's last few skipped.
+    RandomPool& pool = t_pool;
+    if (pool.used + 4 > pool.bytes.size())
+        pool.refill();
+    uint8_t key[4];
+    std::memcpy(key, pool.bytes.data() + pool.used, 4);
+    pool.used += 4;
+
+    const uint64_t length = payload.size();
+    size_t used = 0;
+    out[used++] = static_cast<char>(firstByte);
+    if (length < 126) {
+        out[used++] = static_cast<char>(0x80 | length);
+    } else if (length <= 0xFFFF) {
+        out[used++] = static_cast<char>(0xFE);
+        for (int shift = 8; shift >= 0; shift -= 8)
+            out[used++] = static_cast<char>((length >> shift) & 0xFF);
+    } else {
+        out[used++] = static_cast<char>(0xFF);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out[used++] = static_cast<char>((length >> shift) & 0xFF);
+    }
+    std::memcpy(out + used, key, 4);
+    used += 4;
+    copyUnmasked(out + used, payload.data(), payload.size(), key);
+    return used + payload.size();
 }
 
 std::optional<FrameHeader> readFrameHeader(std::string_view buffer)
@@ -127,17 +145,24 @@ std::optional<FrameHeader> readFrameHeader(std::string_view buffer)
 std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size)
 {
     const std::optional<FrameHeader> header = readFrameHeader(std::string_view(buffer, size));
-    // Compared against what is left behind the header, so no length wraps.
-    if (!header || header->payloadLength > size - header->headerLength)
+    if (!header)
         return std::nullopt;
-    const size_t length = static_cast<size_t>(header->payloadLength);
-    char* payload = buffer + header->headerLength;
-    if (header->masked) {
+    return takeFrameInPlace(buffer, size, *header);
+}
+
+std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size, const FrameHeader& header)
+{
+    // Compared against what is left behind the header, so no length wraps.
+    if (header.payloadLength > size - header.headerLength)
+        return std::nullopt;
+    const size_t length = static_cast<size_t>(header.payloadLength);
+    char* payload = buffer + header.headerLength;
+    if (header.masked) {
         uint8_t key[4];
         std::memcpy(key, payload - 4, 4);
         copyUnmasked(payload, payload, length, key);
     }
-    return FrameView{header->opcode, std::string_view(payload, length), header->headerLength + length};
+    return FrameView{header.opcode, std::string_view(payload, length), header.headerLength + length};
 }
 
 std::optional<Frame> takeFrame(std::string_view buffer)

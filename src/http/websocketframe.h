@@ -33,6 +33,11 @@ void drawRandomBytes(uint8_t* out, size_t size);
 std::string encodeFrame(std::string_view payload, uint8_t firstByte);
 // The same frame appended to `out`.
 void appendFrame(std::string& out, std::string_view payload, uint8_t firstByte);
+// The most bytes a frame of `payloadLength` bytes takes.
+constexpr size_t maxFrameSize(size_t payloadLength) { return payloadLength + 14; }
+// The same frame written at `out`, which has maxFrameSize bytes of room;
+// returns the bytes written.
+size_t writeFrame(char* out, std::string_view payload, uint8_t firstByte);
 
 struct FrameHeader
 {
@@ -67,5 +72,7 @@ struct FrameView
 // takeFrame without a copy: a masked payload is unmasked where it lies, so
 // the buffer's bytes change and the frame can be taken once only.
 std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size);
+// The same, with the header that readFrameHeader gave for `buffer`.
+std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size, const FrameHeader& header);
 
 } // namespace websocket

@@ -1,5 +1,7 @@
 #include "http/websocketsession.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -66,6 +68,7 @@ private:
     void startRead();
     void onRead(std::error_code error);
     void takeFrames();
+    void queueFrame(std::string_view payload, uint8_t firstByte);
     void startWrite();
     void onWrite(const std::error_code& error);
     void shutdownTransport();
@@ -87,13 +90,18 @@ private:
     std::unique_ptr<asio::ssl::context> m_tlsContext;
     std::unique_ptr<TlsStream> m_tls;
     std::string m_host, m_port, m_path, m_key, m_request;
-    // Received bytes not yet taken as frames; the upgrade answer first.
+    // Received bytes not yet taken as frames, the upgrade answer first; once
+    // open, the first m_received bytes (the rest is room for reads).
     std::string m_buffer;
+    size_t m_received{0};
     std::deque<std::pair<std::string, uint8_t>> m_pending;
     // Frames waiting for the write under way to end, back to back, and that
-    // write's bytes; the two buffers trade places, so they keep their room.
+    // write's bytes, each the first bytes of its buffer; the two buffers
+    // trade places, so they keep their room and frames are written in place.
     std::string m_outgoing;
+    size_t m_outgoingUsed{0};
     std::string m_writing;
+    size_t m_writingUsed{0};
     bool m_writeBusy{false};
     bool m_readHeld{false};
     // A read that the hold kept from starting.
@@ -238,6 +246,7 @@ void Session::onHeader(const std::error_code& error, size_t length)
     }
     // Bytes behind the blank line are the first of the frame stream.
     m_buffer.erase(0, length);
+    m_received = m_buffer.size();
 
     m_open = true;
     cancelTimer();
@@ -273,13 +282,14 @@ void Session::holdReading(bool held)
 
 void Session::startRead()
 {
-    // Reads land behind the bytes kept, so each byte is copied once.
-    const size_t kept = m_buffer.size();
-    m_buffer.resize(kept + ReadChunk);
-    withStream([this, kept](auto& stream) {
-        stream.async_read_some(asio::buffer(m_buffer.data() + kept, ReadChunk),
-                               [self = shared_from_this(), kept](const std::error_code& error, size_t length) {
-                                   self->m_buffer.resize(kept + length);
+    // Reads land behind the bytes kept, so each byte is copied once; the
+    // buffer only grows, so no read clears its room first.
+    if (m_buffer.size() < m_received + ReadChunk)
+        m_buffer.resize(m_received + ReadChunk);
+    withStream([this](auto& stream) {
+        stream.async_read_some(asio::buffer(m_buffer.data() + m_received, ReadChunk),
+                               [self = shared_from_this()](const std::error_code& error, size_t length) {
+                                   self->m_received += length;
                                    self->onRead(error);
                                });
     });
@@ -311,8 +321,9 @@ void Session::takeFrames()
 {
     size_t taken = 0;
     while (!m_closing) {
-        const std::string_view rest = std::string_view(m_buffer).substr(taken);
-        const std::optional<websocket::FrameHeader> header = websocket::readFrameHeader(rest);
+        char* const rest = m_buffer.data() + taken;
+        const size_t restSize = m_received - taken;
+        const std::optional<websocket::FrameHeader> header = websocket::readFrameHeader(std::string_view(rest, restSize));
         if (!header)
             break;
         if (header->payloadLength > m_options.maxFramePayload) {
@@ -321,7 +332,7 @@ void Session::takeFrames()
             return;
         }
         // Unmasked where it lies: each payload reaches the report uncopied.
-        const std::optional<websocket::FrameView> frame = websocket::takeFrameInPlace(m_buffer.data() + taken, rest.size());
+        const std::optional<websocket::FrameView> frame = websocket::takeFrameInPlace(rest, restSize, *header);
         if (!frame)
             break;
         taken += frame->size;
@@ -342,8 +353,10 @@ void Session::takeFrames()
             break;
         }
     }
-    // One erase per read, however many frames it brought.
-    m_buffer.erase(0, taken);
+    // One move per read, however many frames it brought: the part of a frame
+    // still arriving goes to the front.
+    std::memmove(m_buffer.data(), m_buffer.data() + taken, m_received - taken);
+    m_received -= taken;
 }
 
 void Session::send(std::string_view message, uint8_t firstByte)
@@ -358,12 +371,20 @@ void Session::send(std::string_view message, uint8_t firstByte)
         fail(fmt::format("WebsocketSession attempted to send on closed socket {}", m_url));
         return;
     }
-    if (m_outgoing.size() > m_options.maxSendQueue) {
+    if (m_outgoingUsed > m_options.maxSendQueue) {
         fail(fmt::format("WebsocketSession unable to on_write {}: more than {} bytes wait to be sent", m_url,
                          m_options.maxSendQueue));
         return;
     }
-    websocket::appendFrame(m_outgoing, message, firstByte ? firstByte : websocket::FinalText);
+    queueFrame(message, firstByte ? firstByte : websocket::FinalText);
+}
+
+void Session::queueFrame(std::string_view payload, uint8_t firstByte)
+{
+    const size_t room = websocket::maxFrameSize(payload.size());
+    if (m_outgoing.size() < m_outgoingUsed + room)
+        m_outgoing.resize(std::max(m_outgoing.size() * 2, m_outgoingUsed + room));
+    m_outgoingUsed += websocket::writeFrame(m_outgoing.data() + m_outgoingUsed, payload, firstByte);
     if (!m_writeBusy)
         startWrite();
 }
@@ -372,11 +393,12 @@ void Session::startWrite()
 {
     // Everything queued goes out in one write, frame after frame, so a burst
     // of messages costs a few system calls instead of one each.
-    m_writing.clear();
     m_writing.swap(m_outgoing);
+    m_writingUsed = m_outgoingUsed;
+    m_outgoingUsed = 0;
     m_writeBusy = true;
     withStream([this](auto& stream) {
-        asio::async_write(stream, asio::buffer(m_writing),
+        asio::async_write(stream, asio::buffer(m_writing.data(), m_writingUsed),
                           [self = shared_from_this()](const std::error_code& error, size_t) { self->onWrite(error); });
     });
 }
@@ -397,7 +419,7 @@ void Session::onWrite(const std::error_code& error)
         else
             cancelTimer();
     }
-    if (!m_outgoing.empty())
+    if (m_outgoingUsed > 0)
         startWrite();
     else if (m_closing)
         shutdownTransport();
@@ -417,9 +439,7 @@ void Session::close()
     // connection is shut down once the queue is empty, and at the latest
     // when the time-out ends.
     armTimer();
-    websocket::appendFrame(m_outgoing, {}, websocket::FinalClose);
-    if (!m_writeBusy)
-        startWrite();
+    queueFrame({}, websocket::FinalClose);
 }
 
 void Session::abort()
