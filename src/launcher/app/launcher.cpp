@@ -67,13 +67,8 @@ std::string friendly(const Error& error)
 {
     if (const FileInUseError* inUse = error.fileInUse())
         return inUse->message();
-    std::string lower = error.message();
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
     const int code = error.systemError();
-    if (code == EACCES || code == EPERM || lower.find("access is denied") != std::string::npos) {
+    if (code == EACCES || code == EPERM || lowerAscii(error.message()).find("access is denied") != std::string::npos) {
         return "Sem permissão para gravar na pasta do jogo. Instale o jogo em outra pasta (ex.: Documentos) ou feche o jogo e "
                "tente de novo.";
     }

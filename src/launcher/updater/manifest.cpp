@@ -5,21 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "launcher/updater/texts.h"
+
 namespace vask {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string mismatch(const Json& value, const std::string& field, const char* type)
 {
@@ -36,7 +28,7 @@ Error members(const Json& object, const char* what, Take&& take)
     if (!object.is_object())
         return Error::make(std::string("json: cannot unmarshal ") + object.type_name() + " into " + what);
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (Error error = take(lower(it.key()), it.value()))
+        if (Error error = take(lowerAscii(it.key()), it.value()))
             return error;
     }
     return {};
@@ -291,7 +283,7 @@ Cache decodeCache(std::string_view text)
             return {};
         cacheItem item;
         for (const auto& [key, member] : value.items()) {
-            const std::string name = lower(key);
+            const std::string name = lowerAscii(key);
             if (name == "s" && member.is_number_integer())
                 item.S = member.get<int64_t>();
             else if (name == "t" && member.is_number_integer())
