@@ -29,8 +29,6 @@ public:
     Error write(const char* data, size_t size);
     // After the last bytes: a stream cut short fails.
     Error finish();
-    // Whether the first member's header has been read whole.
-    bool headerRead() const { return m_headerRead; }
 
 private:
     struct State;

@@ -233,23 +233,14 @@ Error Updater::download(const Entry& entry, const std::function<void(int64_t)>& 
         client = std::make_shared<HttpClient>(HeaderTimeoutMs, 8);
     const std::string url = fmt::format("{}objects/{}/{}.gz", base, entry.M.substr(0, 2), entry.M);
     Destination file(destination, entry.S, executable);
-    bool opened = false;
     GzipStream unpacked([&](const char* data, size_t size) { return file.write(data, size); });
-    const countReader counted{onBytes, [&](const char* data, size_t size) -> Error {
-        if (Error error = unpacked.write(data, size))
-            return error;
-        if (unpacked.headerRead() && !opened) {
-            opened = true;
-            return file.open();
-        }
-        return {};
-    }};
+    const countReader counted{onBytes, [&](const char* data, size_t size) { return unpacked.write(data, size); }};
     Error error = getWith(*client, url, true, counted);
     if (!error)
         error = unpacked.finish();
     if (!error)
         error = file.open();
-    const bool made = opened || file.made();
+    const bool made = file.made();
     const Error closed = file.close();
     if (error || closed) {
         if (made)
