@@ -460,7 +460,7 @@ Error Updater::Update()
         if (kept.count(lowerAscii(path)))
             continue;
         std::string target;
-        if (SafeJoin(Dir, path, target) || samePath(target, SelfPath) || (!guarded.empty() && samePath(target, guarded)))
+        if (SafeJoin(Dir, path, target) || isSelf(target) || (!guarded.empty() && samePath(target, guarded)))
             continue;
         FileInfo info;
         if (!lookUp(target, info) && info.exists && !info.folder)
