@@ -60,10 +60,10 @@ public:
     NodeArena& operator=(const NodeArena&) = delete;
 
     // One hold per node and one for the parse; the last release frees it.
-    void hold() { m_holds.fetch_add(1, std::memory_order_relaxed); }
-    void release()
+    void hold(size_t count = 1) { m_holds.fetch_add(count, std::memory_order_relaxed); }
+    void release(size_t count = 1)
     {
-        if (m_holds.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_holds.fetch_sub(count, std::memory_order_acq_rel) == count)
             delete this;
     }
 
@@ -93,10 +93,55 @@ private:
     ChunkChain m_chunks;
 };
 
+// Room and holds for the blocks of a known number of nodes (the children of
+// one node), taken from the arena at once: one exchange of the arena's flag
+// and one addition to its holds for all of them instead of one each. The
+// room is reserved at the first block, whose size it takes for all; holds
+// of blocks never taken are given back at the end.
+class NodeBatch
+{
+public:
+    NodeBatch(NodeArena* arena, size_t count) : m_arena(arena), m_left(count) {}
+    NodeBatch(const NodeBatch&) = delete;
+    NodeBatch& operator=(const NodeBatch&) = delete;
+    ~NodeBatch()
+    {
+        if (m_next && m_left > 0)
+            m_arena->release(m_left);
+    }
+
+    // A held block of `size` bytes, aligned to `alignment`.
+    void* take(size_t size, size_t alignment)
+    {
+        size = (size + alignment - 1) & ~(alignment - 1);
+        if (m_left == 0 || (m_next && size != m_size)) {
+            void* block = m_arena->allocate(size, alignment);
+            m_arena->hold();
+            return block;
+        }
+        if (!m_next) {
+            m_size = size;
+            m_next = static_cast<std::byte*>(m_arena->allocate(size * m_left, alignment));
+            m_arena->hold(m_left);
+        }
+        void* block = m_next;
+        m_next += size;
+        --m_left;
+        return block;
+    }
+
+private:
+    NodeArena* m_arena;
+    std::byte* m_next = nullptr;
+    size_t m_size = 0;
+    size_t m_left;
+};
+
 // For std::allocate_shared: the node and its count come from the arena and
 // are never given back one by one. Copies of the allocator do not hold the
 // arena (they live only inside allocate_shared and the count's release);
-// each allocated block does.
+// each allocated block does. With a batch, the block comes from it: the
+// batch is used only while allocate_shared allocates, never after.
 template<typename T>
 class ArenaAllocator
 {
@@ -104,14 +149,16 @@ public:
     using value_type = T;
     static_assert(alignof(T) <= alignof(std::max_align_t));
 
-    explicit ArenaAllocator(NodeArena* arena) : m_arena(arena) {}
+    explicit ArenaAllocator(NodeArena* arena, NodeBatch* batch = nullptr) : m_arena(arena), m_batch(batch) {}
     template<typename U>
-    ArenaAllocator(const ArenaAllocator<U>& other) : m_arena(other.arena())
+    ArenaAllocator(const ArenaAllocator<U>& other) : m_arena(other.arena()), m_batch(other.batch())
     {
     }
 
     T* allocate(size_t count)
     {
+        if (m_batch)
+            return static_cast<T*>(m_batch->take(count * sizeof(T), alignof(T)));
         void* block = m_arena->allocate(count * sizeof(T), alignof(T));
         m_arena->hold();
         return static_cast<T*>(block);
@@ -119,6 +166,7 @@ public:
     void deallocate(T*, size_t) { m_arena->release(); }
 
     NodeArena* arena() const { return m_arena; }
+    NodeBatch* batch() const { return m_batch; }
 
     template<typename U>
     bool operator==(const ArenaAllocator<U>& other) const
@@ -128,6 +176,7 @@ public:
 
 private:
     NodeArena* m_arena;
+    NodeBatch* m_batch;
 };
 
 } // namespace kzml

@@ -209,7 +209,8 @@ void KZMLNode::makeChildrenFromRecords() const
     const std::shared_ptr<const kzml::NodeTable> records = std::move(m_records);
     m_records.reset();
     m_children.reserve(records->records[m_record].childCount);
-    records->forEachChild(m_record, [&](uint32_t child) { m_children.push_back(fromRecord(records, child)); });
+    kzml::NodeBatch batch(records->arena, records->records[m_record].childCount);
+    records->forEachChild(m_record, [&](uint32_t child) { m_children.push_back(fromRecord(records, child, batch)); });
 }
 
 void KZMLNode::adoptRecords(std::shared_ptr<const kzml::NodeTable> records, uint32_t record)
@@ -230,10 +231,11 @@ void KZMLNode::shareRecords(const KZMLNode& other)
     adoptRecords(std::move(records), record);
 }
 
-KZMLNodePtr KZMLNode::fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record)
+KZMLNodePtr KZMLNode::fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record,
+                                  kzml::NodeBatch& batch)
 {
     const kzml::NodeRecord& line = records->records[record];
-    auto node = std::allocate_shared<KZMLNode>(kzml::ArenaAllocator<KZMLNode>(records->arena));
+    auto node = std::allocate_shared<KZMLNode>(kzml::ArenaAllocator<KZMLNode>(records->arena, &batch));
     node->m_tag = line.tag;
     node->m_value = line.value;
     node->m_unique = line.unique;

@@ -13,6 +13,7 @@
 namespace kzml {
 struct NodeTable;
 class NodeArena;
+class NodeBatch;
 }
 
 // One line of markup and its subtree. Nodes are shared between documents,
@@ -133,8 +134,9 @@ private:
     // The children are those of `record` in `records` (this node has none yet).
     void adoptRecords(std::shared_ptr<const kzml::NodeTable> records, uint32_t record);
     void shareRecords(const KZMLNode& other);
-    // A node of `records`' arena.
-    static KZMLNodePtr fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record);
+    // A node of `records`' arena, its block from `batch`.
+    static KZMLNodePtr fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record,
+                                  kzml::NodeBatch& batch);
 
     mutable KZMLNodeList m_children;
     mutable std::shared_ptr<const kzml::NodeTable> m_records;
