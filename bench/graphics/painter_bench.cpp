@@ -24,7 +24,7 @@
 #include "graphics/image.h"
 #include "graphics/painter.h"
 #include "graphics/texture.h"
-#include "graphics/texturemanager.h"
+#include "graphics/texturematrices.h"
 #include "platform/platformwindow.h"
 
 namespace {
@@ -113,7 +113,7 @@ void BM_SameStateFrameUnshadowed(benchmark::State& state)
         program.setUniformValue(PainterShaderProgram::TransformMatrixUniform, g_painter.getTransformMatrix());
         program.setUniformValue(PainterShaderProgram::ProjectionMatrixUniform, g_painter.getProjectionMatrix());
         program.setUniformValue(PainterShaderProgram::TextureMatrixUniform,
-                                *g_textures.getMatrix(scene.first->getTransformMatrixId()));
+                                *g_textureMatrices.getMatrix(scene.first->getTransformMatrixId()));
         program.setUniformValue(PainterShaderProgram::ColorUniform, Color::white);
         program.setUniformValue(PainterShaderProgram::OpacityUniform, 1.0f);
         g_glCalls.programBinds += 1;

@@ -221,13 +221,3 @@ size_t TextureManager::getAnimatedCount() const
     std::shared_lock lock(m_mutex);
     return m_animatedTextures.size();
 }
-
-uint16_t TextureManager::getMatrixId(const Size& size, bool upsideDown)
-{
-    return g_textureMatrices.getMatrixId(size, upsideDown);
-}
-
-const Matrix3* TextureManager::getMatrix(uint16_t id) const
-{
-    return g_textureMatrices.getMatrix(id);
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "graphics/declarations.h"
-#include "stdext/geometry.h"
 
 class ScheduledEvent;
 
@@ -58,10 +56,6 @@ public:
     TexturePtr getEmptyTexture() const { return m_emptyTexture; }
     size_t getCachedCount() const;
     size_t getAnimatedCount() const;
-
-    // The texture-coordinate matrices of g_textureMatrices; any thread.
-    uint16_t getMatrixId(const Size& size, bool upsideDown);
-    const Matrix3* getMatrix(uint16_t id) const;
 
 private:
     TexturePtr loadFromFile(const std::string& fileName);

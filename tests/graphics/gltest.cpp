@@ -19,7 +19,7 @@
 #include "graphics/painter.h"
 #include "graphics/shaderprogram.h"
 #include "graphics/texture.h"
-#include "graphics/texturemanager.h"
+#include "graphics/texturematrices.h"
 #include "platform/platformwindow.h"
 #include "resources/resourcemanager.h"
 #include "settings/configmanager.h"
@@ -72,7 +72,7 @@ std::vector<uint8_t> GLTest::drawAndRead(Texture& texture, const Point& at)
     glEnable(GL_TEXTURE_2D);
     texture.bind();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    const Matrix3* matrix = g_textures.getMatrix(texture.getTransformMatrixId());
+    const Matrix3* matrix = g_textureMatrices.getMatrix(texture.getTransformMatrixId());
     const int w = texture.getWidth();
     const int h = texture.getHeight();
     glBegin(GL_QUADS);

@@ -13,7 +13,7 @@
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"
-#include "graphics/texturemanager.h"
+#include "graphics/texturematrices.h"
 #include "common/logcapture.h"
 
 namespace {
@@ -90,11 +90,11 @@ TEST_F(TextureTest, UpsideDownTexturesFlipTheirMatrixAndDrawRowsBottomUp)
     flipped.setUpsideDown(true);
     EXPECT_EQ(upright.getTransformMatrixId(), other.getTransformMatrixId());
     EXPECT_NE(upright.getTransformMatrixId(), flipped.getTransformMatrixId());
-    const Matrix3& matrix = *g_textures.getMatrix(flipped.getTransformMatrixId());
+    const Matrix3& matrix = *g_textureMatrices.getMatrix(flipped.getTransformMatrixId());
     EXPECT_FLOAT_EQ(matrix(0, 0), 1.0f / 256);
     EXPECT_FLOAT_EQ(matrix(1, 1), -1.0f / 128);
     EXPECT_FLOAT_EQ(matrix(2, 1), 1.0f);
-    EXPECT_FALSE(g_textures.getMatrix(60000));
+    EXPECT_FALSE(g_textureMatrices.getMatrix(60000));
 
     const ImagePtr image = pattern(3, 2);
     Pixels bottomUp(image->getPixels().begin() + 12, image->getPixels().end());
