@@ -16,8 +16,19 @@ public:
     static constexpr uint16_t OsLinux = 10;
     static constexpr uint16_t OsWindows = 11;
     static constexpr uint16_t OsMac = 12;
+    // Sprite ids and counts of 32 bits in the sprite and definition files.
+    static constexpr int FeatureSpritesU32 = 18;
     // Feature that capitalises the words of creature names.
     static constexpr int FeatureFormatCreatureName = 22;
+    // Feature that keeps sprites synchronous on newer clients.
+    static constexpr int FeatureSyncTextures = 36;
+    // Sprite pixels with an alpha byte.
+    static constexpr int FeatureSpriteAlpha = 56;
+    // Definitions with a frame-phase animator and with creature frame groups.
+    static constexpr int FeatureFrameAnimator = 59;
+    static constexpr int FeatureFrameGroups = 71;
+    // Displacements read as signed 16-bit values.
+    static constexpr int FeatureSignedDisplacement = 116;
     // Feature that keeps the older assets on protobuf protocol versions.
     static constexpr int FeatureLegacyAssets = 100;
     static constexpr uint16_t FirstProtobufProtocolVersion = 1281;

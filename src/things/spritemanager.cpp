@@ -19,8 +19,6 @@ namespace {
 
 Global<SpriteManager> s_sprites;
 
-constexpr int FeatureSpritesU32 = 18;
-constexpr int FeatureSpriteAlpha = 56;
 constexpr uint32_t MaxColouredRun = 4096;
 // Offset, size and the name's length of an archive entry.
 constexpr uint32_t MinCwmEntryBytes = 10;
@@ -67,7 +65,7 @@ bool SpriteManager::loadSprFile(const std::string& file)
         openStreams();
         FileStream& stream = *m_streams.front()->stream;
         m_signature = stream.getU32();
-        m_spritesCount = g_gameFeatures.getFeature(FeatureSpritesU32) ? stream.getU32() : stream.getU16();
+        m_spritesCount = g_gameFeatures.getFeature(GameFeatures::FeatureSpritesU32) ? stream.getU32() : stream.getU16();
         m_spritesOffset = stream.tell();
     } catch (const stdext::exception& e) {
         g_logger.error("Failed to load sprites from '{}': {}", m_path, e.what());
@@ -199,7 +197,7 @@ ImagePtr SpriteManager::getSprSpriteImage(int id, FileStream& stream)
         const auto image = std::make_shared<Image>(Size(spriteSize, spriteSize));
         uint8_t* pixels = image->getPixelData();
         const size_t end = size_t(spriteSize) * spriteSize * 4;
-        const bool hasAlpha = g_gameFeatures.getFeature(FeatureSpriteAlpha);
+        const bool hasAlpha = g_gameFeatures.getFeature(GameFeatures::FeatureSpriteAlpha);
         const size_t bytesPerPixel = hasAlpha ? 4 : 3;
         size_t write = 0;
         size_t read = 0;

@@ -10,7 +10,7 @@ std::atomic<bool> s_asyncSetting{false};
 
 bool texturebuildmode::isAsyncRequired()
 {
-    return g_gameFeatures.getClientVersion() >= AsyncClientVersion && !g_gameFeatures.getFeature(FeatureSyncTextures);
+    return g_gameFeatures.getClientVersion() >= AsyncClientVersion && !g_gameFeatures.getFeature(GameFeatures::FeatureSyncTextures);
 }
 
 bool texturebuildmode::isAsync()

@@ -7,8 +7,6 @@
 // client version's assets need it.
 namespace texturebuildmode
 {
-    // Game feature that keeps sprites synchronous on newer clients.
-    constexpr int FeatureSyncTextures = 36;
     constexpr uint16_t AsyncClientVersion = 1281;
 
     bool isAsyncRequired();

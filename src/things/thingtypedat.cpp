@@ -15,16 +15,11 @@ namespace {
 
 constexpr size_t MaxSpritesPerType = 4096;
 constexpr int MaxAttributeEntries = 255;
-// Features that shape the definition layout.
-constexpr int FeatureSpritesU32 = 18;
-constexpr int FeatureFrameAnimator = 59;
-constexpr int FeatureFrameGroups = 71;
-constexpr int FeatureSignedDisplacement = 116;
 
 int readDisplacementValue(FileStream& stream)
 {
     const uint16_t value = stream.getU16();
-    return g_gameFeatures.getFeature(FeatureSignedDisplacement) ? static_cast<int16_t>(value) : value;
+    return g_gameFeatures.getFeature(GameFeatures::FeatureSignedDisplacement) ? static_cast<int16_t>(value) : value;
 }
 
 } // namespace
@@ -108,9 +103,9 @@ void ThingType::readAttributePayload(int attr, FileStream& stream)
 
 void ThingType::readFrameGroups(FileStream& stream)
 {
-    const bool hasGroups = m_category == ThingCategoryCreature && g_gameFeatures.getFeature(FeatureFrameGroups);
-    const bool hasAnimator = g_gameFeatures.getFeature(FeatureFrameAnimator);
-    const bool wideSprites = g_gameFeatures.getFeature(FeatureSpritesU32);
+    const bool hasGroups = m_category == ThingCategoryCreature && g_gameFeatures.getFeature(GameFeatures::FeatureFrameGroups);
+    const bool hasAnimator = g_gameFeatures.getFeature(GameFeatures::FeatureFrameAnimator);
+    const bool wideSprites = g_gameFeatures.getFeature(GameFeatures::FeatureSpritesU32);
     const bool hasPatternZ = g_gameFeatures.getClientVersion() >= 755;
 
     m_animationPhases = 0;
