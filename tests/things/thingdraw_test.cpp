@@ -8,6 +8,7 @@
 #include "graphics/drawpoolmanager.h"
 #include "graphics/graphics.h"
 #include "resources/resourcemanager.h"
+#include "things/lightreceiver.h"
 #include "things/spritemanager.h"
 #include "things/thingtypemanager.h"
 
@@ -112,4 +113,45 @@ TEST_F(ThingDrawTest, AFrameIsPlacedByItsVisibleBoxSizeAndDisplacement)
     EXPECT_TRUE(rgbaNear(windowPixel(Point(63, 64)), {0, 0, 0, 255}));
     EXPECT_TRUE(rgbaNear(windowPixel(Point(123, 123)), {0, 200, 0, 255}));
     EXPECT_TRUE(rgbaNear(windowPixel(Point(124, 124)), {0, 0, 0, 255}));
+}
+
+namespace {
+
+// The lights a draw hands over, as the map's light map would take them.
+struct CollectedLights : LightReceiver
+{
+    void addLightSource(const Point& center, const Light& light, float factor) override
+    {
+        sources.push_back({center, light.intensity, light.color, factor});
+    }
+    struct Source
+    {
+        Point center;
+        int intensity, color;
+        float factor;
+    };
+    std::vector<Source> sources;
+};
+
+} // namespace
+
+TEST_F(ThingDrawTest, ALitThingGivesItsLightAtItsCentreAlsoWhenItsBodyIsNotDrawn)
+{
+    // The synthetic wall gives light 4 of colour 206 and is displaced by (8, 8).
+    const ThingTypePtr& wall = g_things.getThingType(assetgen::SyntheticSet::Wall, ThingCategoryItem);
+    const ThingTypePtr& item = g_things.getThingType(assetgen::SyntheticSet::Item, ThingCategoryItem);
+    CollectedLights lights;
+    for (int frame = 0; frame < 2; ++frame) {
+        lights.sources.clear();
+        drawFrame([&] {
+            wall->draw(Point(100, 100), 0, 0, 0, 0, 0, Color::white, false, &lights);
+            item->draw(Point(200, 100), 0, 0, 0, 0, 0, Color::white, true, &lights);
+        });
+    }
+    ASSERT_EQ(lights.sources.size(), 1u) << "only the lit type";
+    EXPECT_EQ(lights.sources[0].center, Point(92 + 15, 92 + 15));
+    EXPECT_EQ(lights.sources[0].intensity, 4);
+    EXPECT_EQ(lights.sources[0].color, 206);
+    EXPECT_FLOAT_EQ(lights.sources[0].factor, 1.0f);
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(100, 100)), {0, 0, 0, 255})) << "the body is not drawn";
 }
