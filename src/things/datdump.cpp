@@ -20,7 +20,9 @@ constexpr std::string_view OutputOption = "--dump-dat-output";
 constexpr std::string_view CompactOption = "--dump-dat-compact";
 
 // Features that shape a definition file, and the first version of each.
-constexpr std::pair<int, int> VersionFeatures[] = {{18, 960}, {59, 1050}, {71, 1057}};
+constexpr std::pair<int, int> VersionFeatures[] = {{GameFeatures::FeatureSpritesU32, 960},
+                                                   {GameFeatures::FeatureFrameAnimator, 1050},
+                                                   {GameFeatures::FeatureFrameGroups, 1057}};
 
 struct FlagKey
 {
@@ -29,15 +31,22 @@ struct FlagKey
 };
 
 constexpr FlagKey FlagKeys[] = {
-    {"floorChange", 252}, {"ground", 0}, {"groundBorder", 1}, {"onTop", 3}, {"onBottom", 2}, {"fullGround", 30},
-    {"notWalkable", 12}, {"notPathable", 15}, {"blockProjectile", 14}, {"container", 4}, {"stackable", 5},
-    {"forceUse", 6}, {"multiUse", 7}, {"writable", 8}, {"writableOnce", 9}, {"chargeable", 254},
-    {"fluidContainer", 10}, {"splash", 11}, {"hasElevation", 25}, {"hasDisplacement", 24}, {"hasLight", 21},
-    {"notMoveable", 13}, {"pickupable", 16}, {"hangable", 17}, {"hookSouth", 18}, {"hookEast", 19},
-    {"rotateable", 20}, {"dontHide", 22}, {"translucent", 23}, {"lyingCorpse", 26}, {"animateAlways", 27},
-    {"ignoreLook", 31}, {"cloth", 32}, {"market", 33}, {"usable", 34}, {"wrapable", 35}, {"unwrapable", 36},
-    {"wearOut", 39}, {"clockExpire", 40}, {"expire", 41}, {"expireStop", 42}, {"podium", 43}, {"topEffect", 37},
-    {"defaultAction", 251}, {"decoKit", 44}};
+    {"floorChange", ThingAttrFloorChange}, {"ground", ThingAttrGround}, {"groundBorder", ThingAttrGroundBorder},
+    {"onTop", ThingAttrOnTop}, {"onBottom", ThingAttrOnBottom}, {"fullGround", ThingAttrFullGround},
+    {"notWalkable", ThingAttrNotWalkable}, {"notPathable", ThingAttrNotPathable},
+    {"blockProjectile", ThingAttrBlockProjectile}, {"container", ThingAttrContainer}, {"stackable", ThingAttrStackable},
+    {"forceUse", ThingAttrForceUse}, {"multiUse", ThingAttrMultiUse}, {"writable", ThingAttrWritable},
+    {"writableOnce", ThingAttrWritableOnce}, {"chargeable", ThingAttrChargeable},
+    {"fluidContainer", ThingAttrFluidContainer}, {"splash", ThingAttrSplash}, {"hasElevation", ThingAttrElevation},
+    {"hasDisplacement", ThingAttrDisplacement}, {"hasLight", ThingAttrLight}, {"notMoveable", ThingAttrNotMoveable},
+    {"pickupable", ThingAttrPickupable}, {"hangable", ThingAttrHangable}, {"hookSouth", ThingAttrHookSouth},
+    {"hookEast", ThingAttrHookEast}, {"rotateable", ThingAttrRotateable}, {"dontHide", ThingAttrDontHide},
+    {"translucent", ThingAttrTranslucent}, {"lyingCorpse", ThingAttrLyingCorpse},
+    {"animateAlways", ThingAttrAnimateAlways}, {"ignoreLook", ThingAttrLook}, {"cloth", ThingAttrCloth},
+    {"market", ThingAttrMarket}, {"usable", ThingAttrUsable}, {"wrapable", ThingAttrWrapable},
+    {"unwrapable", ThingAttrUnwrapable}, {"wearOut", ThingAttrWearOut}, {"clockExpire", ThingAttrClockExpire},
+    {"expire", ThingAttrExpire}, {"expireStop", ThingAttrExpireStop}, {"podium", ThingAttrPodium},
+    {"topEffect", ThingAttrTopEffect}, {"defaultAction", ThingAttrDefaultAction}, {"decoKit", ThingAttrDecoKit}};
 
 // The option's value: after "=" in the same argument, or the next argument
 // (which is removed). Nothing when neither is there.
