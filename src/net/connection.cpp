@@ -50,6 +50,9 @@ struct Connection::Impl
     // The bytes handed to the running receive callback: consumed after it,
     // or first thing when it starts the next read.
     size_t delivered{0};
+    // An async write is under way: the next one starts from its completion,
+    // as two at once would mix their bytes on the socket.
+    bool writing{false};
     bool connected{false};
     bool connecting{false};
     std::error_code error;
@@ -205,12 +208,14 @@ void Connection::write(const uint8_t* bytes, size_t size)
 void Connection::internalWrite()
 {
     Impl& impl = *m_impl;
-    if (!impl.connected || !impl.pendingOutput)
+    if (!impl.connected || !impl.pendingOutput || impl.writing)
         return;
     OutputBuffer output = std::move(impl.pendingOutput);
     auto self = std::static_pointer_cast<Connection>(asLuaObject());
+    impl.writing = true;
     asio::async_write(impl.socket, output->data(), [self, output](const std::error_code& error, size_t) {
         Impl& impl = *self->m_impl;
+        impl.writing = false;
         impl.writeTimer.cancel();
         if (error == asio::error::operation_aborted)
             return;
@@ -218,6 +223,8 @@ void Connection::internalWrite()
         s_outputPool.push_back(output);
         if (impl.connected && error)
             self->handleError(error);
+        else
+            self->internalWrite();
     });
     impl.writeTimer.expires_after(s_timeout);
     impl.writeTimer.async_wait([self](const std::error_code& error) {

@@ -99,6 +99,37 @@ TEST_F(ConnectionTest, WritesOfOneTurnLeaveInOneSocketWrite)
     EXPECT_TRUE(m_errors.empty());
 }
 
+// A peer that reads nothing for a while leaves a large write half done; what
+// the next turns write must wait behind it, not mix with its rest.
+TEST_F(ConnectionTest, WritesOfLaterTurnsWaitForAnUnfinishedOne)
+{
+    constexpr size_t Size = 8 << 20;
+    Captured captured;
+    std::atomic<bool> reading{false};
+    GameTestServer server({}, [&](GameTestConnection& peer) {
+        while (!reading)
+            std::this_thread::sleep_for(1ms);
+        std::optional<std::string> bytes = peer.readBytes(3 * Size);
+        std::lock_guard lock(captured.mutex);
+        captured.bytes = std::move(bytes);
+    });
+    auto connection = connectTo(server);
+    for (const char fill : {'a', 'b', 'c'}) {
+        write(*connection, std::string(Size, fill));
+        for (int turn = 0; turn < 20; ++turn) {
+            Connection::poll();
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    reading = true;
+    ASSERT_TRUE(pollUntil([&] { return server.served() == 1; }));
+    std::lock_guard lock(captured.mutex);
+    ASSERT_TRUE(captured.bytes);
+    EXPECT_TRUE(*captured.bytes == std::string(Size, 'a') + std::string(Size, 'b') + std::string(Size, 'c'))
+        << "the writes reached the peer mixed";
+    EXPECT_TRUE(m_errors.empty());
+}
+
 TEST_F(ConnectionTest, ReadUntilLeavesWhatFollowsForTheNextRead)
 {
     GameTestServer server({}, [](GameTestConnection& peer) {
