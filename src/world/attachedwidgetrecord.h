@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "ui/declarations.h"
+
+class AttachableObject;
+
+// Which object every widget attached on the game map follows, and the
+// panel those widgets live in. The client installs the panel lookup at
+// start; until then attached widgets keep their parent.
+class AttachedWidgetRecord
+{
+public:
+    void setPanelLookup(std::function<UIWidgetPtr()> lookup) { m_panelLookup = std::move(lookup); }
+    UIWidgetPtr getPanel() const { return m_panelLookup ? m_panelLookup() : nullptr; }
+
+    bool isWidgetRecorded(const UIWidgetPtr& widget) const { return m_owners.contains(widget); }
+    void attachWidgetRecord(const UIWidgetPtr& widget, const std::weak_ptr<AttachableObject>& owner);
+    // Forgets the widget and destroys it unless it is destroyed already.
+    void detachWidgetRecord(const UIWidgetPtr& widget);
+    void clear() { m_owners.clear(); }
+
+private:
+    std::function<UIWidgetPtr()> m_panelLookup;
+    std::unordered_map<UIWidgetPtr, std::weak_ptr<AttachableObject>> m_owners;
+};
+
+extern AttachedWidgetRecord& g_attachedWidgets;

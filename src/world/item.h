@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "world/thing.h"
+
+// Every object of the world that is not a creature, effect or missile. Its
+// count or sub-type, its position and its tile choose the pattern it shows.
+class Item : public Thing
+{
+public:
+    static ItemPtr create(uint16_t id);
+    ItemPtr clone() const;
+
+    void draw(const Point& dest, bool drawThings, LightReceiver* lightView) override;
+    void drawLight(const Point& dest, LightReceiver* lightView) override;
+    // Ids outside the item types store 0.
+    void setId(uint32_t id) override;
+    bool isItem() const override { return true; }
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int phase = 0) override;
+    void onPositionChange(const Position&, const Position&) override { updatePatterns(); }
+    ThingType* getThingType() const override;
+
+    int getCount() const { return isStackable() ? m_countOrSubType : 1; }
+    uint16_t getCountOrSubType() const { return m_countOrSubType; }
+    int getSubType() const;
+    void setCount(uint16_t count);
+    // Fills the value in without choosing the pattern again.
+    void setCountOrSubType(uint16_t value) { m_countOrSubType = value; }
+    uint8_t getTier() const { return m_tier; }
+    void setTier(uint8_t tier) { m_tier = tier; }
+    uint32_t getCharges() const { return m_charges; }
+    void setCharges(uint32_t charges) { m_charges = charges; }
+    uint32_t getDurationTime() const { return m_duration; }
+    void setDurationTime(uint32_t duration) { m_duration = duration; }
+    const std::string& getTooltip() const { return m_tooltip; }
+    void setTooltip(const std::string& tooltip) { m_tooltip = tooltip; }
+    const Color& getColor() const { return m_color; }
+    void setColor(const Color& color) { m_color = color; }
+    uint8_t getPatternX() const { return m_numPatternX; }
+    uint8_t getPatternY() const { return m_numPatternY; }
+    uint8_t getPatternZ() const { return m_numPatternZ; }
+
+    bool hasWearOut() const { return type() && type()->hasWearOut(); }
+    bool hasClockExpire() const { return type() && type()->hasClockExpire(); }
+    bool hasExpire() const { return type() && type()->hasExpire(); }
+    bool hasExpireStop() const { return type() && type()->hasExpireStop(); }
+
+    int getCurrentPhase() const;
+
+private:
+    ThingType* type() const { return getThingType(); }
+    void updatePatterns();
+    void internalDraw(int phase, const Point& dest, const Color& color, bool drawThings, bool replaceColor,
+                      LightReceiver* lightView);
+
+    uint16_t m_countOrSubType{0};
+    uint32_t m_duration{0};
+    uint32_t m_charges{0};
+    uint8_t m_tier{0};
+    Color m_color{Color::white};
+    std::string m_tooltip;
+};

@@ -1,0 +1,586 @@
+#include "world/tile.h"
+
+#include <algorithm>
+
+#include "core/clock.h"
+#include "core/logger.h"
+#include "features/gameconfig.h"
+#include "features/gamefeatures.h"
+#include "lua/luacalls.h"
+#include "things/thingtype.h"
+#include "world/item.h"
+#include "world/thing.h"
+
+namespace {
+
+constexpr int FeatureNoLyingCorpseFlag = 81;
+constexpr Color SelectionColor{255, 255, 0, 255};
+
+bool s_thingLuaCallback = false;
+
+} // namespace
+
+void Tile::setThingLuaCallback(bool enabled) { s_thingLuaCallback = enabled; }
+
+void Tile::addThing(const ThingPtr& thing, int stackPos)
+{
+    if (!thing)
+        return;
+    if (thing->isEffect()) {
+        addEffect(thing);
+        return;
+    }
+
+    const auto count = static_cast<uint8_t>(m_things.size());
+    size_t index = count;
+    if (stackPos >= 0 && stackPos != 255) {
+        index = std::min<size_t>(stackPos, count);
+    } else {
+        const int priority = thing->getStackPriority();
+        // Ground up to top things and, from 854 on, creatures keep their
+        // arrival order; common items stack newest first.
+        const bool append = stackPos == -2 || priority <= StackPriorityOnTop ||
+            (priority == StackPriorityCreature && g_gameFeatures.getClientVersion() >= 854);
+        for (size_t i = 0; i < m_things.size(); ++i) {
+            const int other = m_things[i]->getStackPriority();
+            if (append ? other > priority : other >= priority) {
+                index = i;
+                break;
+            }
+        }
+    }
+
+    resetHighlightedMark();
+    m_things.insert(m_things.begin() + index, thing);
+
+    const auto at = static_cast<int16_t>(index);
+    if (m_firstCreature >= at)
+        ++m_firstCreature;
+    if (m_lastCreature >= at)
+        ++m_lastCreature;
+    if (thing->isCreature()) {
+        if (m_firstCreature == -1 || m_firstCreature > at)
+            m_firstCreature = at;
+        if (m_lastCreature < at)
+            m_lastCreature = at;
+    }
+    setThingFlag(thing);
+
+    const size_t maxThings = g_gameConfig.getTileMaxThings();
+    bool dropped = false;
+    if (count > maxThings && maxThings < m_things.size()) {
+        const ThingPtr extra = m_things[maxThings];
+        dropped = extra == thing;
+        removeThing(extra);
+    }
+    renumberStack();
+    // A thing pushed straight off a full tile never appears on it.
+    if (dropped)
+        return;
+
+    thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
+    thing->onAppear();
+    if (thing->hasElevation())
+        addDrawElevation(thing);
+    selectHighlighted(1);
+    if (s_thingLuaCallback)
+        callLuaField("onAddThing", thing);
+}
+
+void Tile::addEffect(const ThingPtr& effect)
+{
+    if (!m_effects)
+        m_effects = std::make_unique<std::vector<ThingPtr>>();
+    if (effect->isTopEffect())
+        m_effects->push_back(effect);
+    else
+        m_effects->insert(m_effects->begin(), effect);
+    setThingFlag(effect);
+    effect->setPosition(m_position, 0);
+    effect->onAppear();
+}
+
+bool Tile::removeThing(const ThingPtr& thing)
+{
+    if (!thing)
+        return false;
+    if (thing->isEffect()) {
+        if (!m_effects)
+            return false;
+        const auto it = std::find(m_effects->begin(), m_effects->end(), thing);
+        if (it == m_effects->end())
+            return false;
+        m_effects->erase(it);
+        return true;
+    }
+
+    const auto it = std::find(m_things.begin(), m_things.end(), thing);
+    if (it == m_things.end())
+        return false;
+    resetHighlightedMark();
+    m_things.erase(it);
+    m_highlightedIndex = -1;
+    thing->setStackPos(-1);
+    thing->setMarkColor(Color::white);
+    recomputeFlags();
+    renumberStack();
+    selectHighlighted(1);
+    if (thing->hasElevation())
+        rebuildDrawElevation();
+    thing->onDisappear();
+    if (s_thingLuaCallback)
+        callLuaField("onRemoveThing", thing);
+    return true;
+}
+
+void Tile::clean()
+{
+    if (hasAttachedEffects())
+        clearAttachedEffects(true);
+    m_highlightedIndex = -1;
+    while (!m_things.empty())
+        removeThing(m_things.front());
+    m_flags = 0;
+    m_firstCreature = m_lastCreature = -1;
+}
+
+void Tile::setThingFlag(const ThingPtr& thing)
+{
+    // The type's flag word read once: this runs for every thing of the
+    // stack on every removal.
+    const ThingType* thingType = thing->getThingType();
+    const bool creature = thing->isCreature();
+    uint64_t type = thingType ? thingType->getFlags() : 0;
+    if (creature)
+        type &= ~uint64_t(0xF);
+    const auto has = [type](int bit) { return ((type >> bit) & 1) != 0; };
+    if (has(22))
+        m_flags |= TileFlagLight;
+    if (has(25))
+        m_flags |= TileFlagDisplacement;
+    if (thing->isEffect())
+        return;
+
+    if ((type & 0xF) == 0 && !creature)
+        m_flags |= TileFlagCommon;
+    if (has(3))
+        m_flags |= TileFlagOnTop;
+    if (creature)
+        m_flags |= TileFlagCreature;
+    const Size size = thingType ? thingType->getSize() : Size(-1, -1);
+    const int width = size.width();
+    const int height = size.height();
+    const bool single = width * height == 1;
+    if (has(1) && single)
+        m_flags |= TileFlagSingleGroundBorder;
+    if (has(1) && width + height == 4)
+        m_flags |= TileFlagLargeGroundBorder;
+    if (has(27) && !g_gameFeatures.getFeature(FeatureNoLyingCorpseFlag))
+        m_flags |= TileFlagLyingCorpse;
+    if (has(2)) {
+        m_flags |= TileFlagOnBottom;
+        if (has(19))
+            m_flags |= TileFlagHookSouth;
+        if (has(20))
+            m_flags |= TileFlagHookEast;
+    }
+    if (m_elevatedCount >= 1)
+        m_flags |= TileFlagElevatedBelow;
+    if (has(32))
+        m_flags |= TileFlagIgnoreLook;
+
+    if (!single || has(26) || has(25))
+        m_flags |= TileFlagNotSingleDimension;
+    if (height > 1)
+        m_flags |= TileFlagTall;
+    if (height > 2)
+        m_flags |= TileFlagTaller;
+    if (width > 1)
+        m_flags |= TileFlagWide;
+    if (width > 2)
+        m_flags |= TileFlagWider;
+
+    if (!thing->isItem())
+        return;
+    if (width > 1 && height > 1)
+        m_flags |= TileFlagLarge;
+    if (has(13))
+        m_flags |= TileFlagNotWalkable;
+    if (has(16))
+        m_flags |= TileFlagNotPathable;
+    if (has(15))
+        m_flags |= TileFlagBlockProjectile;
+    if (has(31))
+        m_flags |= TileFlagFullGround;
+    if (has(26))
+        ++m_elevatedCount;
+}
+
+void Tile::recomputeFlags()
+{
+    m_flags = 0;
+    m_elevatedCount = 0;
+    m_firstCreature = m_lastCreature = -1;
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        if (m_things[i]->isCreature()) {
+            if (m_firstCreature == -1)
+                m_firstCreature = static_cast<int16_t>(i);
+            m_lastCreature = static_cast<int16_t>(i);
+        }
+    }
+    for (const auto& thing : m_things)
+        setThingFlag(thing);
+}
+
+void Tile::renumberStack()
+{
+    for (size_t i = 0; i < m_things.size(); ++i)
+        m_things[i]->setStackPos(static_cast<int8_t>(i));
+}
+
+void Tile::addDrawElevation(const ThingPtr& thing)
+{
+    const int elevation = m_drawElevation + thing->getElevation();
+    m_drawElevation = static_cast<uint8_t>(std::min<int>(g_gameConfig.getTileMaxElevation(), elevation));
+}
+
+void Tile::rebuildDrawElevation()
+{
+    m_drawElevation = 0;
+    for (const auto& thing : m_things) {
+        if (thing->hasElevation())
+            addDrawElevation(thing);
+    }
+}
+
+ThingPtr Tile::getThing(int index) const
+{
+    return index >= 0 && index < getThingCount() ? m_things[index] : nullptr;
+}
+
+int Tile::getThingStackPos(const ThingPtr& thing) const
+{
+    const auto it = std::find(m_things.begin(), m_things.end(), thing);
+    return it == m_things.end() ? -1 : static_cast<int>(it - m_things.begin());
+}
+
+bool Tile::isCompletelyEmpty() const
+{
+    return m_things.empty() && m_walkingCreatures.empty() && (!m_effects || m_effects->empty()) &&
+        !hasAttachedEffects();
+}
+
+std::vector<ItemPtr> Tile::getItems() const
+{
+    std::vector<ItemPtr> items;
+    for (const auto& thing : m_things) {
+        if (thing->isItem())
+            items.push_back(std::static_pointer_cast<Item>(thing));
+    }
+    return items;
+}
+
+std::vector<ThingPtr> Tile::getCreatures() const
+{
+    std::vector<ThingPtr> creatures;
+    if (!hasCreatures() || m_firstCreature == -1)
+        return creatures;
+    for (int i = m_firstCreature; i <= m_lastCreature && i < getThingCount(); ++i) {
+        if (m_things[i]->isCreature())
+            creatures.push_back(m_things[i]);
+    }
+    return creatures;
+}
+
+ThingPtr Tile::getGround() const
+{
+    return !m_things.empty() && m_things.front()->isGround() ? m_things.front() : nullptr;
+}
+
+const std::vector<ThingPtr>& Tile::getEffects() const
+{
+    static const std::vector<ThingPtr> empty;
+    return m_effects ? *m_effects : empty;
+}
+
+ThingPtr Tile::getEffect(uint16_t id) const
+{
+    for (const auto& effect : getEffects()) {
+        if (effect->getId() == id)
+            return effect;
+    }
+    return nullptr;
+}
+
+void Tile::addWalkingCreature(const ThingPtr& creature)
+{
+    if (!creature)
+        return;
+    m_walkingCreatures.push_back(creature);
+    setThingFlag(creature);
+}
+
+void Tile::removeWalkingCreature(const ThingPtr& creature)
+{
+    const auto it = std::find(m_walkingCreatures.begin(), m_walkingCreatures.end(), creature);
+    if (it == m_walkingCreatures.end())
+        return;
+    m_walkingCreatures.erase(it);
+    recomputeFlags();
+}
+
+ThingPtr Tile::getTopThing() const
+{
+    for (const auto& thing : m_things) {
+        if (thing->isCommon())
+            return thing;
+    }
+    return m_things.empty() ? nullptr : m_things.back();
+}
+
+ThingPtr Tile::getTopLookThing() const
+{
+    for (const auto& thing : m_things) {
+        if (!thing->isIgnoreLook() && !thing->isGround() && !thing->isGroundBorder() && !thing->isOnBottom() &&
+            !thing->isOnTop())
+            return thing;
+    }
+    return getThing(0);
+}
+
+ThingPtr Tile::getTopUseThing() const
+{
+    for (const auto& thing : m_things) {
+        if (thing->isForceUse() || (thing->isCommon() && !thing->isSplash()))
+            return thing;
+    }
+    for (int i = getThingCount() - 1; i > 0; --i) {
+        if (!m_things[i]->isSplash() && !m_things[i]->isCreature())
+            return m_things[i];
+    }
+    return getThing(0);
+}
+
+ThingPtr Tile::getTopMultiUseThing() const
+{
+    if (const auto creature = getTopCreature())
+        return creature;
+    for (const auto& thing : m_things) {
+        if (thing->isForceUse())
+            return thing;
+    }
+    for (int i = 0; i < getThingCount(); ++i) {
+        const auto& thing = m_things[i];
+        if (!thing->isGround() && !thing->isGroundBorder() && !thing->isOnBottom() && !thing->isOnTop())
+            return i > 0 && thing->isSplash() ? m_things[i - 1] : thing;
+    }
+    for (const auto& thing : m_things) {
+        if (!thing->isGround() && !thing->isGroundBorder() && !thing->isOnTop())
+            return thing;
+    }
+    return getThing(0);
+}
+
+ThingPtr Tile::getTopMoveThing() const
+{
+    for (int i = 0; i < getThingCount(); ++i) {
+        const auto& thing = m_things[i];
+        if (thing->isCommon())
+            return i > 0 && thing->isNotMoveable() ? m_things[i - 1] : thing;
+    }
+    for (const auto& thing : m_things) {
+        if (thing->isCreature())
+            return thing;
+    }
+    return getThing(0);
+}
+
+ThingPtr Tile::getTopCreature(bool) const
+{
+    if (!hasCreatures())
+        return nullptr;
+    ThingPtr localPlayer;
+    for (const auto& thing : m_things) {
+        if (!thing->isCreature())
+            continue;
+        if (!thing->isLocalPlayer())
+            return thing;
+        localPlayer = thing;
+    }
+    if (localPlayer)
+        return localPlayer;
+    if (!m_walkingCreatures.empty())
+        return m_walkingCreatures.back();
+    return nullptr;
+}
+
+bool Tile::isWalkable(bool ignoreCreatures) const
+{
+    if (hasFlag(TileFlagNotWalkable) || !getGround())
+        return false;
+    if (ignoreCreatures || !hasCreatures())
+        return true;
+    for (const auto& thing : m_things) {
+        if (thing->isCreature())
+            return false;
+    }
+    return true;
+}
+
+bool Tile::isFullyOpaque() const
+{
+    return isFullGround() || std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) {
+        return thing->isOpaque();
+    });
+}
+
+bool Tile::isClickable() const
+{
+    bool hasGround = false;
+    bool hasIgnoreLook = false;
+    for (const auto& thing : m_things) {
+        if (thing->isGround() || thing->isOnBottom())
+            hasGround = true;
+        if (!thing->isIgnoreLook())
+            return hasGround && !hasIgnoreLook;
+        hasIgnoreLook = true;
+    }
+    return false;
+}
+
+bool Tile::hasFloorChange() const
+{
+    return std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) { return thing->hasFloorChange(); });
+}
+
+bool Tile::limitsFloorsView(bool anyBottom) const
+{
+    for (const auto& thing : m_things) {
+        if (thing->isCommon())
+            break;
+        if (thing->isDontHide())
+            continue;
+        if (thing->isGround())
+            return true;
+        if (thing->isOnBottom() && (anyBottom || thing->blockProjectile()))
+            return true;
+    }
+    return false;
+}
+
+bool Tile::hasLargeGround(bool ignoreBorders) const
+{
+    if (const auto ground = getGround(); ground && ground->isLargeGround())
+        return true;
+    return !ignoreBorders && hasFlag(TileFlagLargeGroundBorder);
+}
+
+int Tile::getGroundSpeed() const
+{
+    const auto ground = getGround();
+    return ground ? ground->getGroundSpeed() : 100;
+}
+
+uint8_t Tile::getMinimapColor() const
+{
+    for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
+        const auto& thing = *it;
+        if (thing->isCreature())
+            continue;
+        if (!thing->isGround() && !thing->isGroundBorder() && !thing->isOnBottom() && !thing->isOnTop())
+            continue;
+        if (const int color = thing->getMinimapColor(); color != 0)
+            return static_cast<uint8_t>(color);
+    }
+    return 255;
+}
+
+void Tile::setText(const std::string& text, const Color& color)
+{
+    m_hasText = true;
+    m_text = text;
+    m_textColor = color;
+}
+
+bool Tile::setTimer(uint32_t millis, const Color& color)
+{
+    if (millis > MaxTimerMillis) {
+        g_logger.warning("Max tile timer value is 300000 (300s)!");
+        return false;
+    }
+    m_timerEnd = g_clock.millis() + millis;
+    m_hasTimer = true;
+    m_timerColor = color;
+    return true;
+}
+
+int64_t Tile::getTimer() const
+{
+    return m_hasTimer ? std::max<int64_t>(0, m_timerEnd - g_clock.millis()) : 0;
+}
+
+void Tile::resetHighlightedMark()
+{
+    if (m_highlightedIndex >= 0 && m_highlightedIndex < getThingCount())
+        m_things[m_highlightedIndex]->setMarkColor(Color::white);
+}
+
+ThingPtr Tile::findHighlighted(uint8_t mode) const
+{
+    const bool all = mode == 2;
+    if (const auto creature = getTopCreature())
+        return creature;
+    if (hasFlag(TileFlagCommon)) {
+        for (const auto& thing : m_things) {
+            if (thing->isCommon() && thing->canDraw() &&
+                (all || !thing->isIgnoreLook() || thing->isUsable() || thing->hasLight()))
+                return thing;
+        }
+    }
+    if (hasFlag(TileFlagOnBottom)) {
+        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
+            const auto& thing = *it;
+            if (thing->isOnBottom() && thing->canDraw() &&
+                (all || (!thing->isIgnoreLook() && !thing->isFluidContainer())))
+                return thing;
+        }
+    } else if (hasFlag(TileFlagOnTop)) {
+        for (auto it = m_things.rbegin(); it != m_things.rend() && (*it)->isOnTop(); ++it) {
+            const auto& thing = *it;
+            if (thing->canDraw() && (all || (!thing->isIgnoreLook() && thing->hasLensHelp())))
+                return thing;
+        }
+    }
+    if (all && !m_things.empty())
+        return m_things.back();
+    return nullptr;
+}
+
+void Tile::selectHighlighted(uint8_t mode)
+{
+    m_highlightedIndex = -1;
+    const auto thing = findHighlighted(mode);
+    if (!thing)
+        return;
+    m_highlightedIndex = static_cast<int8_t>(getThingStackPos(thing));
+    if (isSelected())
+        thing->setMarkColor(SelectionColor);
+}
+
+void Tile::select(uint8_t mode)
+{
+    m_selectionMode = mode;
+    if (mode == 2 && !m_things.empty())
+        selectHighlighted(2);
+    if (const auto thing = getThing(m_highlightedIndex))
+        thing->setMarkColor(SelectionColor);
+}
+
+void Tile::unselect()
+{
+    resetHighlightedMark();
+    const uint8_t previous = m_selectionMode;
+    m_selectionMode = 0;
+    if (previous == 2)
+        selectHighlighted(1);
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stdext/color.h"
+#include "world/attachableobject.h"
+#include "world/position.h"
+
+// What a tile's things make of it, derived on every change of its stack.
+enum TileFlags : uint32_t
+{
+    TileFlagFullGround = 0x1,
+    TileFlagNotWalkable = 0x2,
+    TileFlagNotPathable = 0x4,
+    TileFlagNotSingleDimension = 0x8,
+    TileFlagBlockProjectile = 0x10,
+    TileFlagDisplacement = 0x20,
+    TileFlagLight = 0x200,
+    TileFlagTall = 0x400,
+    TileFlagWide = 0x800,
+    TileFlagTaller = 0x1000,
+    TileFlagWider = 0x2000,
+    TileFlagLarge = 0x4000,
+    TileFlagHookEast = 0x8000,
+    TileFlagHookSouth = 0x10000,
+    TileFlagCreature = 0x20000,
+    TileFlagCommon = 0x40000,
+    TileFlagOnTop = 0x80000,
+    TileFlagOnBottom = 0x100000,
+    TileFlagSingleGroundBorder = 0x200000,
+    TileFlagLargeGroundBorder = 0x400000,
+    TileFlagElevatedBelow = 0x800000,
+    TileFlagIgnoreLook = 0x1000000,
+    TileFlagLyingCorpse = 0x2000000
+};
+
+// One map cell the client knows: its stack of things ordered by stack
+// priority, the effects shown on it, the flags its things make, and the
+// text, countdown and selection shown over it.
+class Tile : public AttachableObject
+{
+public:
+    static constexpr uint32_t MaxTimerMillis = 300000;
+
+    explicit Tile(const Position& position) : m_position(position) {}
+
+    LuaObjectPtr asLuaObject() override { return shared_from_this(); }
+    bool isTile() override { return true; }
+
+    void addThing(const ThingPtr& thing, int stackPos);
+    bool removeThing(const ThingPtr& thing);
+    void clean();
+
+    ThingPtr getThing(int index) const;
+    int getThingStackPos(const ThingPtr& thing) const;
+    const std::vector<ThingPtr>& getThings() const { return m_things; }
+    int getThingCount() const { return static_cast<int>(m_things.size()); }
+    bool isEmpty() const { return m_things.empty(); }
+    bool isCompletelyEmpty() const;
+    const Position& getPosition() const { return m_position; }
+    std::vector<ItemPtr> getItems() const;
+    std::vector<ThingPtr> getCreatures() const;
+    ThingPtr getGround() const;
+    const std::vector<ThingPtr>& getEffects() const;
+    ThingPtr getEffect(uint16_t id) const;
+    void addWalkingCreature(const ThingPtr& creature);
+    void removeWalkingCreature(const ThingPtr& creature);
+    const std::vector<ThingPtr>& getWalkingCreatures() const { return m_walkingCreatures; }
+
+    ThingPtr getTopThing() const;
+    ThingPtr getTopLookThing() const;
+    ThingPtr getTopUseThing() const;
+    ThingPtr getTopMultiUseThing() const;
+    ThingPtr getTopMoveThing() const;
+    ThingPtr getTopCreature(bool checkAround = false) const;
+
+    uint32_t getFlags() const { return m_flags; }
+    bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
+    bool isWalkable(bool ignoreCreatures = false) const;
+    bool isPathable() const { return !hasFlag(TileFlagNotPathable); }
+    bool isFullGround() const { return hasFlag(TileFlagFullGround); }
+    bool isFullyOpaque() const;
+    bool isLookPossible() const { return !hasFlag(TileFlagBlockProjectile); }
+    bool isClickable() const;
+    bool hasCreatures() const { return hasFlag(TileFlagCreature); }
+    bool hasElevation(int elevation = 1) const { return m_elevatedCount >= elevation; }
+    bool hasFloorChange() const;
+    bool limitsFloorsView(bool anyBottom = false) const;
+    bool hasLargeGround(bool ignoreBorders = false) const;
+    int getGroundSpeed() const;
+    uint8_t getMinimapColor() const;
+    uint8_t getDrawElevation() const { return m_drawElevation; }
+    int getFirstCreatureIndex() const { return m_firstCreature; }
+    int getLastCreatureIndex() const { return m_lastCreature; }
+
+    void setText(const std::string& text, const Color& color);
+    std::string getText() const { return m_text; }
+    // False, with a warning, beyond MaxTimerMillis.
+    bool setTimer(uint32_t millis, const Color& color);
+    int64_t getTimer() const;
+    const Color& getTimerColor() const { return m_timerColor; }
+    void setFill(const Color& color) { m_fillColor = color; }
+    const Color& getFill() const { return m_fillColor; }
+    void select(uint8_t mode = 1);
+    void unselect();
+    bool isSelected() const { return m_selectionMode != 0; }
+    int getHighlightedIndex() const { return m_highlightedIndex; }
+
+    // Whether tiles raise "onAddThing" and "onRemoveThing"; the game's
+    // switch sets it.
+    static void setThingLuaCallback(bool enabled);
+
+private:
+    void addEffect(const ThingPtr& effect);
+    void setThingFlag(const ThingPtr& thing);
+    void recomputeFlags();
+    void renumberStack();
+    void rebuildDrawElevation();
+    void addDrawElevation(const ThingPtr& thing);
+    void resetHighlightedMark();
+    void selectHighlighted(uint8_t mode);
+    ThingPtr findHighlighted(uint8_t mode) const;
+
+    std::vector<ThingPtr> m_walkingCreatures;
+    std::vector<ThingPtr> m_things;
+    std::unique_ptr<std::vector<ThingPtr>> m_effects;
+    std::string m_text;
+    Color m_textColor{Color::white};
+    Color m_timerColor{Color::white};
+    bool m_hasText{false};
+    bool m_hasTimer{false};
+    Color m_fillColor{Color::alpha};
+    int64_t m_timerEnd{0};
+    uint32_t m_flags{0};
+    Position m_position;
+    uint8_t m_drawElevation{0};
+    uint8_t m_elevatedCount{0};
+    int16_t m_firstCreature{-1};
+    int16_t m_lastCreature{-1};
+    int8_t m_highlightedIndex{-1};
+    uint8_t m_selectionMode{0};
+};

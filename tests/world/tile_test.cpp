@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "common/logcapture.h"
+#include "world/worldlookups.h"
+#include "worldtest.h"
+
+namespace {
+
+// Stands in for the creatures of the map: a thing that is a creature and
+// has no look.
+class TestCreature : public Thing
+{
+public:
+    bool isCreature() const override { return true; }
+    ThingType* getThingType() const override { return nullptr; }
+};
+
+std::vector<ThingPtr> stack(std::initializer_list<ThingPtr> things) { return things; }
+
+} // namespace
+
+class TileTest : public WorldTest
+{
+protected:
+    TilePtr m_tile = std::make_shared<Tile>(Position(100, 100, 7));
+};
+
+TEST_F(TileTest, ThingsStackByPriorityAndCommonItemsNewestFirst)
+{
+    const auto ground = item(worldtypes::Ground);
+    const auto border = item(worldtypes::Border);
+    const auto wall = item(worldtypes::Wall);
+    const auto a = item(worldtypes::Common);
+    const auto b = item(worldtypes::Common);
+    const auto c = item(worldtypes::Common);
+    for (const auto& thing : {a, wall, border})
+        m_tile->addThing(thing, -1);
+    m_tile->addThing(ground, -1);
+    m_tile->addThing(b, -1);
+    m_tile->addThing(c, 255);
+    EXPECT_EQ(m_tile->getThings(), stack({ground, border, wall, c, b, a}));
+    for (int i = 0; i < m_tile->getThingCount(); ++i) {
+        EXPECT_EQ(m_tile->getThing(i)->getStackPos(), i);
+        EXPECT_EQ(m_tile->getThing(i)->getPosition(), Position(100, 100, 7));
+    }
+    EXPECT_EQ(m_tile->getTopThing(), c);
+    EXPECT_EQ(m_tile->getTopLookThing(), c);
+    EXPECT_EQ(m_tile->getGround(), ground);
+    EXPECT_EQ(m_tile->getItems().size(), 6u);
+
+    // An explicit position is clamped to the stack's end.
+    const auto placed = item(worldtypes::Common);
+    m_tile->addThing(placed, 40);
+    EXPECT_EQ(m_tile->getThingStackPos(placed), 6);
+
+    EXPECT_FALSE(m_tile->removeThing(item(worldtypes::Common)));
+    EXPECT_TRUE(m_tile->removeThing(border));
+    EXPECT_EQ(border->getStackPos(), -1);
+    EXPECT_EQ(m_tile->getThings(), stack({ground, wall, c, b, a, placed}));
+    EXPECT_EQ(c->getStackPos(), 2);
+}
+
+TEST_F(TileTest, CreaturesStackNewestLastFrom854)
+{
+    for (const auto& [version, newestLast] : {std::pair{860, true}, std::pair{850, false}}) {
+        useVersion(version);
+        const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+        const auto x = std::make_shared<TestCreature>();
+        const auto y = std::make_shared<TestCreature>();
+        tile->addThing(item(worldtypes::Ground), -1);
+        tile->addThing(x, -1);
+        tile->addThing(y, -1);
+        const auto expected = newestLast ? stack({x, y}) : stack({y, x});
+        EXPECT_EQ(tile->getCreatures(), expected) << version;
+        EXPECT_EQ(tile->getFirstCreatureIndex(), 1);
+        EXPECT_EQ(tile->getLastCreatureIndex(), 2);
+        EXPECT_TRUE(tile->hasCreatures());
+        EXPECT_FALSE(tile->isWalkable());
+        EXPECT_TRUE(tile->isWalkable(true));
+        EXPECT_EQ(tile->getTopCreature(), expected.front());
+    }
+}
+
+TEST_F(TileTest, AFullTileDropsTheThingAtTheLimit)
+{
+    // "max-things" is 10: the count before an insertion is held to it.
+    m_tile->addThing(item(worldtypes::Ground), -1);
+    std::vector<ItemPtr> commons;
+    for (int i = 0; i < 10; ++i) {
+        commons.push_back(item(worldtypes::Common));
+        m_tile->addThing(commons.back(), -1);
+    }
+    EXPECT_EQ(m_tile->getThingCount(), 11);
+    const ThingPtr atLimit = m_tile->getThing(10);
+    EXPECT_EQ(atLimit, commons.front());
+    const ThingPtr second = m_tile->getThing(9);
+    m_tile->addThing(item(worldtypes::Common), -1);
+    EXPECT_EQ(m_tile->getThingCount(), 11);
+    EXPECT_EQ(m_tile->getThingStackPos(second), -1);
+    EXPECT_EQ(second->getStackPos(), -1);
+    EXPECT_EQ(m_tile->getThing(10), atLimit);
+}
+
+TEST_F(TileTest, FlagsWalkabilitySpeedAndElevation)
+{
+    EXPECT_EQ(m_tile->getGroundSpeed(), 100);
+    EXPECT_FALSE(m_tile->isWalkable());
+    const auto ground = item(worldtypes::Ground);
+    m_tile->addThing(ground, -1);
+    EXPECT_EQ(m_tile->getGroundSpeed(), 150);
+    EXPECT_TRUE(m_tile->isWalkable());
+
+    const auto wall = item(worldtypes::Wall);
+    m_tile->addThing(wall, -1);
+    EXPECT_EQ(m_tile->getFlags(), TileFlagNotWalkable | TileFlagOnBottom | TileFlagHookSouth);
+    EXPECT_FALSE(m_tile->isWalkable());
+    EXPECT_TRUE(m_tile->limitsFloorsView());
+    EXPECT_TRUE(m_tile->isClickable());
+    m_tile->removeThing(wall);
+    EXPECT_EQ(m_tile->getFlags(), 0u);
+
+    const auto first = item(worldtypes::Raised);
+    const auto second = item(worldtypes::Raised);
+    m_tile->addThing(first, -1);
+    m_tile->addThing(second, -1);
+    EXPECT_TRUE(m_tile->hasElevation(2));
+    EXPECT_TRUE(m_tile->hasFlag(TileFlagElevatedBelow));
+    EXPECT_EQ(m_tile->getDrawElevation(), 16);
+    m_tile->removeThing(first);
+    EXPECT_TRUE(m_tile->hasElevation(1));
+    EXPECT_FALSE(m_tile->hasElevation(2));
+    m_tile->removeThing(second);
+    EXPECT_FALSE(m_tile->hasElevation(1));
+    EXPECT_EQ(m_tile->getDrawElevation(), 0);
+
+    m_tile->clean();
+    EXPECT_TRUE(m_tile->isEmpty());
+    EXPECT_EQ(ground->getStackPos(), -1);
+    EXPECT_TRUE(m_tile->isCompletelyEmpty());
+}
+
+TEST_F(TileTest, TimerLimitIsThreeHundredSeconds)
+{
+    EXPECT_EQ(m_tile->getTimer(), 0);
+    g_clock.setMicros(5'000'000'000);
+    EXPECT_TRUE(m_tile->setTimer(300000, Color::red));
+    EXPECT_EQ(m_tile->getTimer(), 300000);
+    g_clock.setMicros(5'100'000'000);
+    EXPECT_EQ(m_tile->getTimer(), 200000);
+    LogCapture log;
+    EXPECT_FALSE(m_tile->setTimer(300001, Color::red));
+    EXPECT_EQ(log.count("Max tile timer value is 300000 (300s)!"), 1u);
+    EXPECT_EQ(m_tile->getTimer(), 200000);
+}
+
+TEST_F(TileTest, SelectionMarksTheHighlightedThing)
+{
+    const auto ground = item(worldtypes::Ground);
+    const auto top = item(worldtypes::Common);
+    m_tile->addThing(ground, -1);
+    m_tile->addThing(top, -1);
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 1);
+    m_tile->select();
+    EXPECT_TRUE(top->isMarked());
+    m_tile->unselect();
+    EXPECT_FALSE(top->isMarked());
+    EXPECT_FALSE(m_tile->isSelected());
+}
+
+TEST_F(TileTest, AThingEventIsRaisedOnlyWhileTheSwitchIsOn)
+{
+    recordEvent(*m_tile, "onAddThing");
+    recordEvent(*m_tile, "onRemoveThing");
+    const auto thing = item(worldtypes::Common);
+    m_tile->addThing(thing, -1);
+    Tile::setThingLuaCallback(true);
+    m_tile->removeThing(thing);
+    m_tile->addThing(thing, -1);
+    Tile::setThingLuaCallback(false);
+    EXPECT_EQ(events(), (std::vector<std::string>{"onRemoveThing", "onAddThing"}));
+}
+
+TEST_F(TileTest, AHangingItemFollowsTheHookOfItsTile)
+{
+    g_worldLookups.tile = [this](const Position& position) { return position == m_tile->getPosition() ? m_tile : nullptr; };
+    m_tile->addThing(item(worldtypes::Wall), -1);
+    const auto picture = item(worldtypes::Picture);
+    m_tile->addThing(picture, -1);
+    EXPECT_EQ(picture->getPatternX(), 1);
+    g_worldLookups.tile = nullptr;
+}
