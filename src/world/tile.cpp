@@ -222,14 +222,14 @@ void Tile::recomputeFlags()
     m_elevatedCount = 0;
     m_firstCreature = m_lastCreature = -1;
     for (size_t i = 0; i < m_things.size(); ++i) {
-        if (m_things[i]->isCreature()) {
+        const ThingPtr& thing = m_things[i];
+        if (thing->isCreature()) {
             if (m_firstCreature == -1)
                 m_firstCreature = static_cast<int16_t>(i);
             m_lastCreature = static_cast<int16_t>(i);
         }
-    }
-    for (const auto& thing : m_things)
         setThingFlag(thing);
+    }
 }
 
 void Tile::renumberStack()
@@ -532,8 +532,12 @@ ThingPtr Tile::findHighlighted(uint8_t mode) const
         return creature;
     if (hasFlag(TileFlagCommon)) {
         for (const auto& thing : m_things) {
-            if (thing->isCommon() && thing->canDraw() &&
-                (all || !thing->isIgnoreLook() || thing->isUsable() || thing->hasLight()))
+            // One read of the type's flags for the tests of each thing.
+            const uint64_t flags = thing->getTypeFlags();
+            const auto has = [flags](int bit) { return ((flags >> bit) & 1) != 0; };
+            if ((flags & 0xF) != 0 || thing->isCreature() || !thing->canDraw())
+                continue;
+            if (all || !has(32) || has(35) || has(22))
                 return thing;
         }
     }
