@@ -11,36 +11,6 @@ namespace websocket {
 
 namespace {
 
-uint64_t readBigEndian(std::string_view bytes)
-{
-    uint64_t value = 0;
-    for (const char byte : bytes)
-        value = (value << 8) | static_cast<uint8_t>(byte);
-    return value;
-}
-
-// Copies `length` bytes, XORing byte i with key byte i mod 4; `out` may be
-// `in`. Eight bytes a step: the key repeats every four.
-void copyUnmasked(char* out, const char* in, size_t length, const uint8_t key[4])
-{
-    uint32_t key4;
-    std::memcpy(&key4, key, 4);
-    const uint64_t key8 = (static_cast<uint64_t>(key4) << 32) | key4;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, in + i, 8);
-        word ^= key8;
-        std::memcpy(out + i, &word, 8);
-    }
-    for (; i < length; ++i)
-        out[i] = static_cast<char>(static_cast<uint8_t>(in[i]) ^ key[i & 3]);
-}
-
-} // namespace
-
-namespace {
-
 // Random bytes drawn from the library's generator a few kilobytes at a
 // time: a call for each four-byte key would cost more than the frame it masks.
 struct RandomPool
@@ -63,6 +33,23 @@ struct RandomPool
 thread_local RandomPool t_pool;
 
 } // namespace
+
+// Eight bytes a step: the key repeats every four.
+void applyMask(char* out, const char* in, size_t length, const uint8_t key[4])
+{
+    uint32_t key4;
+    std::memcpy(&key4, key, 4);
+    const uint64_t key8 = (static_cast<uint64_t>(key4) << 32) | key4;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        word ^= key8;
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < length; ++i)
+        out[i] = static_cast<char>(static_cast<uint8_t>(in[i]) ^ key[i & 3]);
+}
 
 void drawRandomBytes(uint8_t* out, size_t size)
 {
@@ -118,29 +105,10 @@ size_t writeFrame(char* out, std::string_view payload, uint8_t firstByte)
     }
     std::memcpy(out + used, key, 4);
     used += 4;
-    copyUnmasked(out + used, payload.data(), payload.size(), key);
+    applyMask(out + used, payload.data(), payload.size(), key);
     return used + payload.size();
 }
 
-std::optional<FrameHeader> readFrameHeader(std::string_view buffer)
-{
-    if (buffer.size() < 2)
-        return std::nullopt;
-    FrameHeader header;
-    header.opcode = static_cast<uint8_t>(buffer[0]) & 0x0F;
-    header.masked = (static_cast<uint8_t>(buffer[1]) & 0x80) != 0;
-    const uint8_t code = static_cast<uint8_t>(buffer[1]) & 0x7F;
-    size_t extended = 0;
-    if (code == 126)
-        extended = 2;
-    else if (code == 127)
-        extended = 8;
-    header.headerLength = 2 + extended + (header.masked ? 4 : 0);
-    if (buffer.size() < header.headerLength)
-        return std::nullopt;
-    header.payloadLength = extended ? readBigEndian(buffer.substr(2, extended)) : code;
-    return header;
-}
 
 std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size)
 {
@@ -150,20 +118,6 @@ std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size)
     return takeFrameInPlace(buffer, size, *header);
 }
 
-std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size, const FrameHeader& header)
-{
-    // Compared against what is left behind the header, so no length wraps.
-    if (header.payloadLength > size - header.headerLength)
-        return std::nullopt;
-    const size_t length = static_cast<size_t>(header.payloadLength);
-    char* payload = buffer + header.headerLength;
-    if (header.masked) {
-        uint8_t key[4];
-        std::memcpy(key, payload - 4, 4);
-        copyUnmasked(payload, payload, length, key);
-    }
-    return FrameView{header.opcode, std::string_view(payload, length), header.headerLength + length};
-}
 
 std::optional<Frame> takeFrame(std::string_view buffer)
 {
@@ -175,7 +129,7 @@ std::optional<Frame> takeFrame(std::string_view buffer)
     if (header->masked) {
         uint8_t key[4];
         std::memcpy(key, buffer.data() + header->headerLength - 4, 4);
-        copyUnmasked(frame.payload.data(), frame.payload.data(), length, key);
+        applyMask(frame.payload.data(), frame.payload.data(), length, key);
     }
     return frame;
 }

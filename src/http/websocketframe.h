@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,37 @@ struct FrameHeader
     uint64_t payloadLength{0};
 };
 
+// `length` bytes as an unsigned big-endian number.
+inline uint64_t readBigEndian(const char* bytes, size_t length)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < length; ++i)
+        value = (value << 8) | static_cast<uint8_t>(bytes[i]);
+    return value;
+}
+
 // The header at the front of `buffer`, once all its bytes have arrived.
-std::optional<FrameHeader> readFrameHeader(std::string_view buffer);
+// Inline with the in-place take below: a stream of small frames reads one
+// header a frame.
+inline std::optional<FrameHeader> readFrameHeader(std::string_view buffer)
+{
+    if (buffer.size() < 2)
+        return std::nullopt;
+    FrameHeader header;
+    header.opcode = static_cast<uint8_t>(buffer[0]) & 0x0F;
+    header.masked = (static_cast<uint8_t>(buffer[1]) & 0x80) != 0;
+    const uint8_t code = static_cast<uint8_t>(buffer[1]) & 0x7F;
+    size_t extended = 0;
+    if (code == 126)
+        extended = 2;
+    else if (code == 127)
+        extended = 8;
+    header.headerLength = 2 + extended + (header.masked ? 4 : 0);
+    if (buffer.size() < header.headerLength)
+        return std::nullopt;
+    header.payloadLength = extended ? readBigEndian(buffer.data() + 2, extended) : code;
+    return header;
+}
 
 struct Frame
 {
@@ -72,7 +102,23 @@ struct FrameView
 // takeFrame without a copy: a masked payload is unmasked where it lies, so
 // the buffer's bytes change and the frame can be taken once only.
 std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size);
+// Copies `length` bytes, XORing byte i with key byte i mod 4; `out` may be `in`.
+void applyMask(char* out, const char* in, size_t length, const uint8_t key[4]);
+
 // The same, with the header that readFrameHeader gave for `buffer`.
-std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size, const FrameHeader& header);
+inline std::optional<FrameView> takeFrameInPlace(char* buffer, size_t size, const FrameHeader& header)
+{
+    // Compared against what is left behind the header, so no length wraps.
+    if (header.payloadLength > size - header.headerLength)
+        return std::nullopt;
+    const size_t length = static_cast<size_t>(header.payloadLength);
+    char* payload = buffer + header.headerLength;
+    if (header.masked) {
+        uint8_t key[4];
+        std::memcpy(key, payload - 4, 4);
+        applyMask(payload, payload, length, key);
+    }
+    return FrameView{header.opcode, std::string_view(payload, length), header.headerLength + length};
+}
 
 } // namespace websocket
