@@ -87,22 +87,22 @@ bool ThingTypeManager::loadKzml(const std::string& file)
     return true;
 }
 
+bool ThingTypeManager::holds(uint16_t id, int category) const
+{
+    if (category >= 0 && category < ThingLastCategory && id < m_thingTypes[category].size())
+        return true;
+    g_logger.error("invalid thing type client id {} in category {}", id, category);
+    return false;
+}
+
 const ThingTypePtr& ThingTypeManager::getThingType(uint16_t id, int category) const
 {
-    if (category < 0 || category >= ThingLastCategory || id >= m_thingTypes[category].size()) {
-        g_logger.error("invalid thing type client id {} in category {}", id, category);
-        return m_nullThingType;
-    }
-    return m_thingTypes[category][id];
+    return holds(id, category) ? m_thingTypes[category][id] : m_nullThingType;
 }
 
 ThingType* ThingTypeManager::lookupThingType(uint16_t id, int category) const
 {
-    if (category < 0 || category >= ThingLastCategory || id >= m_thingTypes[category].size()) {
-        g_logger.error("invalid thing type client id {} in category {}", id, category);
-        return nullptr;
-    }
-    return m_thingTypes[category][id].get();
+    return holds(id, category) ? m_thingTypes[category][id].get() : nullptr;
 }
 
 const std::vector<ThingTypePtr>& ThingTypeManager::getThingTypes(int category) const

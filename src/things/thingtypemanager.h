@@ -40,6 +40,8 @@ public:
 
 private:
     static uint16_t firstId(int category) { return category == ThingCategoryItem ? FirstItemId : 1; }
+    // Whether the category holds a type at the id; an id it does not hold is logged.
+    bool holds(uint16_t id, int category) const;
 
     std::array<std::vector<ThingTypePtr>, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
