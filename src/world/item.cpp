@@ -49,7 +49,13 @@ void Item::setId(uint32_t id)
     m_id = id > 0 && id < g_things.getThingTypes(ThingCategoryItem).size() ? static_cast<uint16_t>(id) : 0;
 }
 
-ThingType* Item::getThingType() const { return g_things.lookupThingType(m_id, ThingCategoryItem); }
+ThingType* Item::getThingType() const
+{
+    // The tiles ask for every thing they scan: ids in the list skip the
+    // manager's checked lookup, which logs the others.
+    const auto& types = g_things.getThingTypes(ThingCategoryItem);
+    return m_id < types.size() ? types[m_id].get() : g_things.lookupThingType(m_id, ThingCategoryItem);
+}
 
 int Item::getSubType() const
 {

@@ -137,6 +137,8 @@ void Tile::clean()
 {
     if (hasAttachedEffects())
         clearAttachedEffects(true);
+    if (!getAttachedWidgets().empty())
+        detachAllWidgets(true);
     m_highlightedIndex = -1;
     while (!m_things.empty())
         removeThing(m_things.front());

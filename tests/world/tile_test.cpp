@@ -133,8 +133,15 @@ TEST_F(TileTest, FlagsWalkabilitySpeedAndElevation)
     EXPECT_FALSE(m_tile->hasElevation(1));
     EXPECT_EQ(m_tile->getDrawElevation(), 0);
 
+    const auto widget = std::make_shared<UIWidget>();
+    m_tile->attachWidget(widget);
+    m_tile->attachEffect(AttachedEffect::create(worldtypes::Effect, ThingCategoryEffect));
     m_tile->clean();
     EXPECT_TRUE(m_tile->isEmpty());
+    EXPECT_TRUE(m_tile->getAttachedEffects().empty());
+    EXPECT_TRUE(widget->isDestroyed());
+    EXPECT_FALSE(g_attachedWidgets.isWidgetRecorded(widget));
+    EXPECT_TRUE(m_tile->getAttachedWidgets().empty());
     EXPECT_EQ(ground->getStackPos(), -1);
     EXPECT_TRUE(m_tile->isCompletelyEmpty());
 }
