@@ -25,6 +25,9 @@ function init()
   fountain:setEffect("sparks")
   add(UIQrCode, "EffectsCode")
 
+  for _, style in ipairs({ "EffectsFountainLabel", "EffectsCodeLabel", "EffectsGraphLabel" }) do
+    add(UIWidget, style)
+  end
   local graph = add(UIGraph, "EffectsGraph")
   graph:createGraph()
   graph:setLineColor(1, "#60d0ff")

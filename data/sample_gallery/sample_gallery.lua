@@ -6,6 +6,7 @@ local STYLES = "/sample_gallery/gallery.kzui"
 local CURSORS = "/sample_gallery/cursors"
 
 local frame
+local label
 
 local function add(parent, style)
   local widget = UIWidget.create()
@@ -23,6 +24,7 @@ function init()
   add(frame, "GalleryIcon")
   add(frame, "GallerySpinner")
   add(frame, "GalleryStrip")
+  label = add(g_ui.getRootWidget(), "GalleryLabel")
 
   g_mouse.loadCursors(CURSORS)
   g_mouse.pushCursor("gallery")
@@ -31,6 +33,10 @@ end
 
 function terminate()
   g_mouse.popCursor("gallery")
+  if label then
+    label:destroy()
+    label = nil
+  end
   if frame then
     frame:destroy()
     frame = nil

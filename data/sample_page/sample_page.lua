@@ -14,6 +14,7 @@ local ANCHOR_LEFT = 3
 UIHTML = UIHTML or { create = function() return UIWidget.create() end }
 
 local holder
+local label
 local documentId = 0
 
 function init()
@@ -31,6 +32,20 @@ function init()
   holder:setMarginLeft(345)
   holder:setMarginTop(286)
   holder:setPhantom(true)
+  -- What the block shows, left of its card.
+  if g_fonts.importFontWithSize(FONT, 10) then
+    label = UIWidget.create()
+    g_ui.getRootWidget():addChild(label)
+    label:setSize({ width = 90, height = 14 })
+    label:addAnchor(ANCHOR_LEFT, "parent", ANCHOR_LEFT)
+    label:addAnchor(ANCHOR_TOP, "parent", ANCHOR_TOP)
+    label:setMarginLeft(250)
+    label:setMarginTop(286)
+    label:setPhantom(true)
+    label:setFont("DejaVuSans_10")
+    label:setColor("#8fa3c0")
+    label:setText("page: HTML, CSS")
+  end
   documentId = g_html.load("sample_page", "page.html", holder)
   -- The document's root widget is its last top-level element, the last panel.
   local card = documentId ~= 0 and holder:getFirstChild()
@@ -46,6 +61,10 @@ function terminate()
   if documentId ~= 0 then
     g_html.destroy(documentId)
     documentId = 0
+  end
+  if label then
+    label:destroy()
+    label = nil
   end
   if holder then
     holder:destroy()

@@ -17,6 +17,7 @@ function init()
   if not g_ui.importStyle(STYLES, false) then
     return
   end
+  add("SampleTextLabel")
   add("SampleTextTitle")
   local note = add("SampleTextNote")
   note:setColoredText("Text wraps inside its widget at spaces; {this part is coloured, #ffd040}, the rest is not.")

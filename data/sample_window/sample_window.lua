@@ -1,6 +1,7 @@
 -- A window of three buttons in a vertical box: the first plays the chime of
 -- the sample_sound module on sound channel 1, the second counts its clicks,
--- the third closes the client. The window is dragged by its background.
+-- the third closes the client. The window is dragged by its title bar (or
+-- its background between the buttons).
 
 local CHIME = "/sample_sound/chime.ogg"
 local CHANNEL = 1

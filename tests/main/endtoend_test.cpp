@@ -242,7 +242,7 @@ const Rgb HoveredButtonColour{0x5a, 0x82, 0xc0};
 // The sample's window as a user meets it, under a display of the test's
 // own: the pointer lights a button up, the first button plays the chime
 // (OpenAL Soft's wave writer takes down what the device played), two quick
-// clicks on the second count as a double click, dragging the background
+// clicks on the second count as a double click, dragging the title bar
 // moves the window, and the third button closes the client. Without a
 // device the client runs on in silence.
 TEST(SampleWorkDirectory, ItsWindowPlaysTheChimeCountsClicksMovesAndClosesTheClient)
@@ -290,10 +290,10 @@ TEST(SampleWorkDirectory, ItsWindowPlaysTheChimeCountsClicksMovesAndClosesTheCli
         EXPECT_EQ(clicks, "count button: 1 click\ncount button: double click\ncount button: 2 clicks\n")
             << client.output();
 
-        // Pressed in the gap between the first two buttons, the window's own
-        // background, and moved by 50, -30 in two steps.
-        const Point gap(chime.center().x, (chime.bottom() + count.top()) / 2);
-        xdotool({"mousemove", "--window", window, "--sync", std::to_string(gap.x), std::to_string(gap.y), "mousedown", "1",
+        // Pressed on the title bar, 16 pixels above the first button, and
+        // moved by 50, -30 in two steps.
+        const Point titleBar(chime.left() + 4, chime.top() - 16);
+        xdotool({"mousemove", "--window", window, "--sync", std::to_string(titleBar.x), std::to_string(titleBar.y), "mousedown", "1",
                  "mousemove_relative", "--sync", "10", "0", "mousemove_relative", "--sync", "--", "40", "-30", "mouseup", "1"});
         // The buttons report their new places in order, the last one last.
         Rect moved = close;

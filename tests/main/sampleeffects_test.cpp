@@ -54,10 +54,10 @@ TEST(SampleEffects, ShowsSparksTheQrCodeAndTheFrameRateGraph)
     EXPECT_TRUE(waitFor(sparksShow)) << client.output();
     EXPECT_TRUE(waitFor([&] { return near(window.pixel(262, 158), FountainBackground, 4); }));
 
-    // The graph (40, 180, 535, 100) gets a value a second; from the second
+    // The graph (40, 180, 535, 84) gets a value a second; from the second
     // one on its line crosses every column.
     const auto lineShows = [&] {
-        for (const Rgb& seen : window.pixels(300, 178, 1, 104))
+        for (const Rgb& seen : window.pixels(300, 178, 1, 88))
             if (near(seen, GraphLine, 70))
                 return true;
         return false;

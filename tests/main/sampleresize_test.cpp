@@ -102,8 +102,8 @@ protected:
         for (const Block& block : Blocks)
             if (block.x < rootWidth && block.y < rootHeight)
                 expected.push_back(block);
-        // Between its first two buttons; only where no block lies under it.
-        const Block window{"sample window", (rootWidth - 1) / 2, rootHeight - 92, WindowBackground};
+        // Between its last two buttons; only where no block lies under it.
+        const Block window{"sample window", (rootWidth - 1) / 2, rootHeight - 36, WindowBackground};
         if (rootHeight >= 480)
             expected.push_back(window);
         std::string text;
@@ -174,6 +174,29 @@ TEST_F(SampleResize, EveryBlockStandsWhereAFreshStartPutsItAfterResizesAndAScale
     ASSERT_TRUE(m_client->waitForOutput("test: scale 2\n")) << m_client->output();
     resizeTo(1200, 960);
     EXPECT_TRUE(waitFor([&] { return misses(1200, 960, 2).empty(); })) << "1200x960 at scale 2\n" << misses(1200, 960, 2);
+}
+
+// Each block's label, a line of small text in the labels' colour where it
+// stands at 600 x 480 (clear of every block), and the sample window's title bar.
+TEST_F(SampleResize, EachBlockCarriesItsLabelAndTheWindowItsTitleBar)
+{
+    const Rgb LabelColour{0x8f, 0xa3, 0xc0};
+    const struct
+    {
+        const char* what;
+        int x, y, width;
+    } labels[] = {
+        {"layouts", 266, 13, 50},         {"gallery", 40, 163, 200},     {"effects: particles", 260, 163, 180},
+        {"a QR code", 460, 163, 115},     {"frame rate", 40, 266, 535}, {"text sample", 40, 284, 160},
+        {"page", 250, 286, 90},           {"edit fields", 450, 284, 130},
+    };
+    for (const auto& label : labels)
+        EXPECT_TRUE(waitFor([&] { return countNear(m_window->pixels(label.x, label.y, label.width, 14), LabelColour, 24) > 10; }))
+            << label.what << " label";
+    // The bar is the window's top 16 rows, its text centred.
+    const Rgb TitleBar{0x4a, 0x58, 0x70};
+    EXPECT_EQ(countNear(m_window->pixels(212, 346, 16, 12), TitleBar, 4), 16u * 12u);
+    EXPECT_GT(countNear(m_window->pixels(230, 346, 140, 12), {0xf0, 0xf0, 0xf0}, 40), 20u);
 }
 
 }
