@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "common/logcapture.h"
+#include "world/worldlookups.h"
 #include "worldtest.h"
 
 using ItemTest = WorldTest;
@@ -183,4 +184,37 @@ TEST_F(ContainerTest, RemovalWithAReplacementPullsInTheNextPage)
     EXPECT_EQ(updated->getPosition(), bag->getSlotPosition(0));
     bag->onClose();
     EXPECT_TRUE(bag->isClosed());
+}
+
+namespace {
+
+class MovingItem : public Item
+{
+public:
+    void onPositionChange(const Position& now, const Position& before) override
+    {
+        moves.emplace_back(now, before);
+    }
+    std::vector<std::pair<Position, Position>> moves;
+};
+
+} // namespace
+
+TEST_F(ItemTest, PositionChangesAreReportedOnceAndContainersAreLookedUp)
+{
+    const auto moving = std::make_shared<MovingItem>();
+    moving->setPosition(Position(10, 20, 7));
+    moving->setPosition(Position(10, 20, 7));
+    moving->setPosition(Position(11, 20, 7));
+    ASSERT_EQ(moving->moves.size(), 2u);
+    EXPECT_EQ(moving->moves[1].first, Position(11, 20, 7));
+    EXPECT_EQ(moving->moves[1].second, Position(10, 20, 7));
+
+    const auto bag = std::make_shared<Container>(5, 8, "bag", nullptr, false, true, false, 0, 0);
+    g_worldLookups.container = [bag](uint8_t id) { return id == 5 ? bag : nullptr; };
+    moving->setPosition(Position(65535, 0x40 | 5, 0));
+    EXPECT_EQ(moving->getParentContainer(), bag);
+    moving->setPosition(Position(65535, 5, 0));
+    EXPECT_EQ(moving->getParentContainer(), nullptr);
+    g_worldLookups.container = nullptr;
 }

@@ -196,3 +196,63 @@ TEST_F(TileTest, AHangingItemFollowsTheHookOfItsTile)
     EXPECT_EQ(picture->getPatternX(), 1);
     g_worldLookups.tile = nullptr;
 }
+
+namespace {
+
+// Stands in for the map's effects: on the tile, never on its stack.
+class TestEffect : public Item
+{
+public:
+    bool isEffect() const override { return true; }
+    void onAppear() override { ++appeared; }
+    int appeared{0};
+};
+
+} // namespace
+
+TEST_F(TileTest, EffectsStayOffTheStack)
+{
+    const auto first = std::make_shared<TestEffect>();
+    const auto second = std::make_shared<TestEffect>();
+    m_tile->addThing(first, -1);
+    m_tile->addThing(second, -1);
+    EXPECT_TRUE(m_tile->isEmpty());
+    EXPECT_FALSE(m_tile->isCompletelyEmpty());
+    // Effects without the top-effect flag go in front.
+    EXPECT_EQ(m_tile->getEffects(), stack({second, first}));
+    EXPECT_EQ(first->appeared, 1);
+    EXPECT_EQ(first->getPosition(), m_tile->getPosition());
+    EXPECT_TRUE(m_tile->removeThing(first));
+    EXPECT_FALSE(m_tile->removeThing(first));
+    EXPECT_EQ(m_tile->getEffects(), stack({second}));
+}
+
+TEST_F(TileTest, TopThingsOfAStack)
+{
+    const auto ground = item(worldtypes::Ground);
+    const auto wall = item(worldtypes::Wall);
+    const auto splash = item(worldtypes::Splash);
+    const auto top = item(worldtypes::OnTop);
+    m_tile->addThing(ground, -1);
+    m_tile->addThing(wall, -1);
+    m_tile->addThing(top, -1);
+    // Without common things: the last thing, and the bottom for looking.
+    EXPECT_EQ(m_tile->getTopThing(), top);
+    EXPECT_EQ(m_tile->getTopLookThing(), ground);
+    EXPECT_EQ(m_tile->getTopMoveThing(), ground);
+
+    m_tile->addThing(splash, -1);
+    const auto common = item(worldtypes::Common);
+    m_tile->addThing(common, -1);
+    EXPECT_EQ(m_tile->getThings(), stack({ground, wall, top, common, splash}));
+    EXPECT_EQ(m_tile->getTopThing(), common);
+    EXPECT_EQ(m_tile->getTopUseThing(), common);
+    EXPECT_EQ(m_tile->getTopMultiUseThing(), common);
+    EXPECT_EQ(m_tile->getTopMoveThing(), common);
+    EXPECT_EQ(m_tile->getMinimapColor(), 255);
+
+    m_tile->removeThing(common);
+    // A splash alone is used through the thing below it.
+    EXPECT_EQ(m_tile->getTopMultiUseThing(), top);
+    EXPECT_EQ(m_tile->getTopUseThing(), top);
+}
