@@ -159,9 +159,11 @@ void Connection::connect(const std::string& host, uint16_t port, ConnectCallback
 void Connection::close()
 {
     Impl& impl = *m_impl;
-    // What was written before the close still leaves.
+    // What was written before the close still leaves, as far as the socket
+    // takes it at once: a peer that reads nothing must not hold the thread.
     if (impl.connected && !impl.error && impl.pendingOutput) {
         std::error_code ignored;
+        impl.socket.non_blocking(true, ignored);
         asio::write(impl.socket, impl.pendingOutput->data(), ignored);
         impl.pendingOutput.reset();
     }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -196,6 +197,22 @@ TEST_F(ConnectionTest, ARefusedConnectReportsItsErrorAndEndsConnecting)
     EXPECT_FALSE(connected);
     EXPECT_FALSE(connection->isConnected());
     EXPECT_FALSE(connection->isConnecting());
+}
+
+// A peer that reads nothing cannot hold the closing thread: what the socket
+// takes at once leaves, the rest goes with the connection.
+TEST_F(ConnectionTest, CloseDoesNotWaitForAPeerThatReadsNothing)
+{
+    std::optional<GameTestServer> server(std::in_place, GameFrameFormat{}, [](GameTestConnection& peer) { peer.stall(); });
+    auto connection = connectTo(*server);
+    write(*connection, std::string(64 << 20, 'x'));
+    auto closed = std::async(std::launch::async, [&] { connection->close(); });
+    const bool returned = closed.wait_for(5s) == std::future_status::ready;
+    // The stalled peer goes, which ends a close that waited for it.
+    server.reset();
+    closed.wait();
+    EXPECT_TRUE(returned) << "close waited for the peer to read";
+    EXPECT_FALSE(connection->isConnected());
 }
 
 TEST_F(ConnectionTest, CloseSendsWhatWasWrittenBeforeIt)
