@@ -1,7 +1,10 @@
-/* The reference of the idle client's resident size: the least X11 + GLX
+/* The reference of the idle client's resident size and CPU time: the least X11 + GLX
  * program that shows the same window (600 x 480) and issues the same GL
  * work a frame as an idle client, a clear and one blended window-sized
- * quad, at 60 frames a second. Runs until killed. */
+ * quad, at 60 frames a second on absolute deadlines one period apart, as
+ * the client's frame counter paces. Runs until killed. */
+
+#define _POSIX_C_SOURCE 200809L
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -33,7 +36,9 @@ int main(void)
     glXMakeCurrent(display, window, context);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const struct timespec frame = {0, 16666667};
+    const long period = 16666667;
+    struct timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
     for (;;) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -49,6 +54,11 @@ int main(void)
             XEvent event;
             XNextEvent(display, &event);
         }
-        nanosleep(&frame, NULL);
+        deadline.tv_nsec += period;
+        if (deadline.tv_nsec >= 1000000000) {
+            deadline.tv_nsec -= 1000000000;
+            ++deadline.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, NULL);
     }
 }
