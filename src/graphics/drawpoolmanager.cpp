@@ -210,6 +210,11 @@ void DrawPoolManager::drawPool(DrawPoolType type)
     if (!pool->hasFrameBuffer())
         return;
     g_painter.resetState();
+    const FrameBuffer& frameBuffer = *pool->getFrameBuffer();
+    // A transparent layer blended over the frame would leave every pixel as
+    // it is: an idle user interface costs no window-sized textured quad.
+    if (!frameBuffer.holdsPixels() && frameBuffer.composesNormally() && !pool->m_beforeDraw && !pool->m_afterDraw)
+        return;
     if (pool->m_beforeDraw)
         pool->m_beforeDraw();
     pool->getFrameBuffer()->draw();

@@ -4,6 +4,7 @@
 
 #include "core/logger.h"
 #include "events/eventdispatcher.h"
+#include "graphics/glcallcounter.h"
 #include "graphics/graphics.h"
 #include "graphics/screenshot.h"
 #include "graphics/texture.h"
@@ -47,6 +48,8 @@ bool FrameBuffer::resize(const Size& size)
     m_texture = std::make_shared<Texture>(size);
     m_texture->setSmooth(m_smooth);
     m_texture->setUpsideDown(true);
+    // A new texture's pixels are undefined until the next bind clears them.
+    m_holdsPixels = true;
     m_projectionMatrix = Painter::calculateProjectionMatrix(size);
     m_fillQuad.clear();
     m_fillQuad.addRect(Rect(0, 0, size.width(), size.height()));
@@ -86,6 +89,10 @@ void FrameBuffer::bind()
     m_oldProjectionMatrix = g_painter.getProjectionMatrix();
     g_painter.setResolution(getSize(), m_projectionMatrix);
     g_painter.setAlphaWriting(m_alphaWriting);
+    // Whole only with the clip rect reset; a fill of another colour is a
+    // draw call of its own.
+    m_drawCallsAtBind = g_glCalls.drawCalls;
+    m_clearedAtBind = m_clearOnBind && m_resetPainterOnBind;
     if (!m_clearOnBind)
         return;
     if (m_color == Color::alpha) {
@@ -99,6 +106,7 @@ void FrameBuffer::bind()
 
 void FrameBuffer::release()
 {
+    m_holdsPixels = !m_clearedAtBind || g_glCalls.drawCalls != m_drawCallsAtBind;
     internalRelease();
     g_painter.setResolution(m_oldResolution, m_oldProjectionMatrix);
 }

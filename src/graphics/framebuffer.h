@@ -61,6 +61,10 @@ public:
     uint32_t getId() const { return m_fbo; }
     bool isSmooth() const { return m_smooth; }
     bool isValid() const { return m_texture != nullptr; }
+    // False when the last bind cleared the buffer to transparent and nothing
+    // was drawn before its release: composed normally, it changes no pixel.
+    bool holdsPixels() const { return m_holdsPixels; }
+    bool composesNormally() const { return !m_disableBlend && m_compositionMode == CompositionMode::Normal; }
 
     // The framebuffer bound now; 0 is the window.
     static uint32_t getBoundFramebuffer();
@@ -82,6 +86,9 @@ private:
     bool m_disableBlend{false};
     bool m_resetPainterOnBind{false};
     bool m_clearOnBind{true};
+    bool m_holdsPixels{true};
+    bool m_clearedAtBind{false};
+    uint64_t m_drawCallsAtBind{0};
     CoordsBuffer m_screenQuad;
     CoordsBuffer m_fillQuad;
 };

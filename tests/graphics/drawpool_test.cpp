@@ -13,6 +13,7 @@
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/framebuffer.h"
+#include "graphics/glcallcounter.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/painter.h"
@@ -415,6 +416,41 @@ TEST_F(DrawPoolTest, AComposedFrameOfAllPoolsReadsBack)
     EXPECT_TRUE(rgbaNear(at(13, 13), {255, 0, 0, 255}));
     EXPECT_TRUE(rgbaNear(at(20, 30), {0, 0, 255, 255}));
     EXPECT_TRUE(rgbaNear(at(3, 3), {255, 255, 255, 255}));
+}
+
+// A user interface that records nothing leaves its cleared buffer
+// transparent: its composition is left out, the frame's pixels are the
+// same, and the first thing recorded into it is composed again.
+TEST_F(DrawPoolTest, ATransparentUserInterfaceIsNotComposedAndItsFirstDrawIs)
+{
+    const Size window = g_graphics.getViewportSize();
+    g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(window);
+    const Rect whole(0, 0, window.width(), window.height());
+    const auto at = [](int x, int y) { return windowPixel(Point(x, y)); };
+    const auto composeDraws = [] {
+        const uint64_t before = g_glCalls.drawCalls;
+        g_drawPool.drawPool(DrawPoolType::FOREGROUND);
+        return g_glCalls.drawCalls - before;
+    };
+
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [] {}, whole, Rect(), Color::alpha);
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [] { g_drawPool.addFilledRect(Rect(0, 0, 8, 8), Color::blue); });
+    g_drawPool.draw();
+    EXPECT_TRUE(rgbaNear(at(3, 3), {0, 0, 255, 255}));
+    EXPECT_TRUE(rgbaNear(at(20, 20), {0, 0, 0, 255}));
+    EXPECT_EQ(composeDraws(), 0u);
+
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [] { g_drawPool.addFilledRect(Rect(16, 16, 8, 8), Color::white); },
+                       whole, Rect(), Color::alpha);
+    g_drawPool.draw();
+    EXPECT_TRUE(rgbaNear(at(20, 20), {255, 255, 255, 255}));
+    EXPECT_EQ(composeDraws(), 1u);
+
+    // Empty again: the white is gone with the next frame.
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [] {}, whole, Rect(), Color::alpha);
+    g_drawPool.draw();
+    EXPECT_TRUE(rgbaNear(at(20, 20), {0, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(3, 3), {0, 0, 255, 255}));
 }
 
 } // namespace
