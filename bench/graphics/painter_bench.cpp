@@ -108,6 +108,8 @@ void BM_SameStateFrameUnshadowed(benchmark::State& state)
 {
     runFrames(state, [](Scene& scene, int i) {
         PainterShaderProgram& program = *g_painter.getTexturedProgram();
+        if (!program.isLinked())
+            program.link();
         glUseProgram(program.getProgramId());
         glBindTexture(GL_TEXTURE_2D, scene.first->getId());
         program.setUniformValue(PainterShaderProgram::TransformMatrixUniform, g_painter.getTransformMatrix());

@@ -32,13 +32,13 @@ void Painter::init()
     // A painter of an earlier init belongs to a context that may be gone.
     *this = Painter();
     setResolution(g_graphics.getViewportSize(), IdentityMatrix);
-    m_texturedProgram = PainterShaderProgram::createFromSources(join(TexcoordMainVertex, PositionVertex),
+    m_texturedProgram = PainterShaderProgram::createAtFirstBind(join(TexcoordMainVertex, PositionVertex),
                                                                 join(OpacityMainFragment, TexturedPixelFragment));
-    m_solidColorProgram = PainterShaderProgram::createFromSources(join(PlainMainVertex, PositionVertex),
+    m_solidColorProgram = PainterShaderProgram::createAtFirstBind(join(PlainMainVertex, PositionVertex),
                                                                   join(OpacityMainFragment, SolidPixelFragment));
-    m_maskedColorProgram = PainterShaderProgram::createFromSources(join(TexcoordMainVertex, PositionVertex),
+    m_maskedColorProgram = PainterShaderProgram::createAtFirstBind(join(TexcoordMainVertex, PositionVertex),
                                                                    join(OpacityMainFragment, MaskedPixelFragment));
-    m_plainProgram = PainterShaderProgram::createFromSources(std::string(PlainVertex), std::string(PlainFragment));
+    m_plainProgram = PainterShaderProgram::createAtFirstBind(std::string(PlainVertex), std::string(PlainFragment));
     PainterShaderProgram::release();
     refreshState();
     glEnableVertexAttribArray(PainterShaderProgram::VertexAttr);

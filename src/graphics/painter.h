@@ -35,8 +35,9 @@ public:
     };
     static constexpr uint32_t BlendEquationAdd = 0x8006;
 
-    // Needs the GL context and its entry points: builds the four programs
-    // and applies the state of a new painter. Graphics::init calls it.
+    // Needs the GL context and its entry points: makes the four programs
+    // (each compiled at its first bind) and applies the state of a new
+    // painter. Graphics::init calls it.
     void init();
     // Drops the programs and the state; Graphics::terminate calls it.
     void terminate();

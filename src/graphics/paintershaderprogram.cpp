@@ -25,6 +25,12 @@ PainterShaderProgram::~PainterShaderProgram()
 
 bool PainterShaderProgram::link()
 {
+    if (!m_sourcesAtLink.empty()) {
+        const std::vector<std::string> sources = std::move(m_sourcesAtLink);
+        m_sourcesAtLink.clear();
+        addShaderFromSourceCode(GL_VERTEX_SHADER, sources[0]);
+        addShaderFromSourceCode(GL_FRAGMENT_SHADER, sources[1]);
+    }
     m_startTime = g_clock.seconds();
     bindAttributeLocation(VertexAttr, "a_Vertex");
     bindAttributeLocation(TexcoordAttr, "a_TexCoord");
@@ -152,5 +158,13 @@ std::shared_ptr<PainterShaderProgram> PainterShaderProgram::createFromSources(co
     program->addShaderFromSourceCode(GL_VERTEX_SHADER, vertexSource);
     program->addShaderFromSourceCode(GL_FRAGMENT_SHADER, fragmentSource);
     program->link();
+    return program;
+}
+
+std::shared_ptr<PainterShaderProgram> PainterShaderProgram::createAtFirstBind(std::string vertexSource,
+                                                                              std::string fragmentSource)
+{
+    auto program = std::make_shared<PainterShaderProgram>();
+    program->m_sourcesAtLink = {std::move(vertexSource), std::move(fragmentSource)};
     return program;
 }

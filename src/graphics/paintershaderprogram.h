@@ -73,6 +73,10 @@ public:
     // the outcome, which has been logged.
     static std::shared_ptr<PainterShaderProgram> createFromSources(const std::string& vertexSource,
                                                                    const std::string& fragmentSource);
+    // The same program compiled and linked at its first bind (main thread),
+    // so a start-up that draws nothing yet pays no shader compiler.
+    static std::shared_ptr<PainterShaderProgram> createAtFirstBind(std::string vertexSource,
+                                                                   std::string fragmentSource);
 
 private:
     // Makes the program current and uploads only when the value differs
@@ -97,6 +101,8 @@ private:
     const Matrix3* m_textureMatrix{nullptr};
     Size m_resolution{-1, -1};
     std::vector<TexturePtr> m_multiTextures;
+    // Vertex and fragment sources compiled by the first link.
+    std::vector<std::string> m_sourcesAtLink;
 };
 
 using PainterShaderProgramPtr = std::shared_ptr<PainterShaderProgram>;

@@ -70,11 +70,12 @@ protected:
     void TearDown() override { ShaderProgram::release(); }
 };
 
-TEST_F(ShaderProgramTest, EveryBuiltInProgramCompilesAndLinks)
+TEST_F(ShaderProgramTest, EveryBuiltInProgramCompilesAndLinksAtItsFirstBind)
 {
     for (const auto* program : {&g_painter.getTexturedProgram(), &g_painter.getSolidColorProgram(),
                                 &g_painter.getMaskedColorProgram(), &g_painter.getPlainProgram()}) {
         ASSERT_TRUE(*program);
+        (*program)->bind();
         EXPECT_TRUE((*program)->isLinked());
         EXPECT_EQ((*program)->getShaders().size(), 2u);
         EXPECT_NE((*program)->getUniformLocation(PainterShaderProgram::ColorUniform), -1);
