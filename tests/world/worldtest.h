@@ -42,6 +42,13 @@ constexpr uint16_t OnTop = 109;
 constexpr uint16_t Effect = 1;       // one effect of two phases
 } // namespace worldtypes
 
+// One dispatcher for the whole program: a shut-down one takes no posts.
+inline void initDispatcherOnce()
+{
+    static const bool s_dispatcher = (g_dispatcher.init(), true);
+    (void)s_dispatcher;
+}
+
 // Writes and loads the world tests' definition file, and gives each test a
 // Lua state with the world classes, a running dispatcher and a client
 // version of its own.
@@ -56,9 +63,7 @@ protected:
         g_things.init();
         ::writeFile(m_dir.file("world.dat"), assetgen::writeDat(definitions(), assetgen::DatLayout{}));
         ASSERT_TRUE(g_things.loadDat("world.dat"));
-        // One dispatcher for the whole program: a shut-down one takes no posts.
-        static const bool s_dispatcher = (g_dispatcher.init(), true);
-        (void)s_dispatcher;
+        initDispatcherOnce();
         g_lua.init();
         g_lua.registerClass<AttachableObject>();
         g_lua.registerClass<Thing, AttachableObject>();
