@@ -7,8 +7,8 @@
 
 local FONT = "/sample_text/DejaVuSans.ttf"
 -- Anchor edges as the widgets number them.
-local ANCHOR_TOP = 1
-local ANCHOR_LEFT = 3
+local ANCHOR_BOTTOM = 2
+local ANCHOR_HORIZONTAL_CENTER = 6
 
 -- Elements and texts without a style of their own are plain widgets.
 UIHTML = UIHTML or { create = function() return UIWidget.create() end }
@@ -26,21 +26,21 @@ function init()
   -- The page reaches down between the sample window and the edit fields;
   -- the holder itself takes no pointer from the window it spans.
   holder:setSize({ width = 105, height = 194 })
-  -- Hung on the client's top-left corner: where it is at any window size.
-  holder:addAnchor(ANCHOR_LEFT, "parent", ANCHOR_LEFT)
-  holder:addAnchor(ANCHOR_TOP, "parent", ANCHOR_TOP)
-  holder:setMarginLeft(345)
-  holder:setMarginTop(286)
+  -- Hung on the client's bottom edge right of its centre, beside the
+  -- sample window, which hangs there centred.
+  holder:addAnchor(ANCHOR_HORIZONTAL_CENTER, "parent", ANCHOR_HORIZONTAL_CENTER)
+  holder:addAnchor(ANCHOR_BOTTOM, "parent", ANCHOR_BOTTOM)
+  holder:setMarginLeft(98)
   holder:setPhantom(true)
   -- What the block shows, left of its card.
   if g_fonts.importFontWithSize(FONT, 10) then
     label = UIWidget.create()
     g_ui.getRootWidget():addChild(label)
     label:setSize({ width = 90, height = 14 })
-    label:addAnchor(ANCHOR_LEFT, "parent", ANCHOR_LEFT)
-    label:addAnchor(ANCHOR_TOP, "parent", ANCHOR_TOP)
-    label:setMarginLeft(250)
-    label:setMarginTop(286)
+    label:addAnchor(ANCHOR_HORIZONTAL_CENTER, "parent", ANCHOR_HORIZONTAL_CENTER)
+    label:addAnchor(ANCHOR_BOTTOM, "parent", ANCHOR_BOTTOM)
+    label:setMarginRight(4)
+    label:setMarginBottom(180)
     label:setPhantom(true)
     label:setFont("DejaVuSans_10")
     label:setColor("#8fa3c0")

@@ -17,31 +17,51 @@
 
 // The sample work directory in the real client while its window is resized
 // and its HUD scaled: after each change every block stands where a fresh
-// start at that size puts it. The blocks hang on the client's top-left
-// corner (they stand where they are at any size); the sample window hangs
-// on the bottom edge, centred.
+// start at that size puts it. The blocks hang on the client's edges: the
+// top row on its top-left corner, the QR code on its top-right one, the
+// text, page and edit fields on its bottom edge (left, right of the centre,
+// right), as the sample window does (centred), so they spread out as the
+// window grows past 600 x 480.
 
 namespace {
+
+// The edges a block hangs on: the top-left corner, the right edge, the
+// bottom edge, the bottom edge's centre.
+enum class Hung { TopLeft, TopRight, BottomLeft, BottomRight, BottomCentre };
 
 struct Block
 {
     const char* what;
-    int x, y;
+    int x, y; // at 600 x 480
     Rgb colour;
+    Hung hung;
+
+    // Where the point stands in a client of that size.
+    int xAt(int width) const
+    {
+        if (hung == Hung::TopRight || hung == Hung::BottomRight)
+            return x + width - 600;
+        if (hung == Hung::BottomCentre)
+            return x + (width - 1) / 2 - 299;
+        return x;
+    }
+    int yAt(int height) const { return hung == Hung::TopLeft || hung == Hung::TopRight ? y : y + height - 480; }
 };
 
 // A point inside each block that shows its own colour, and points beside
 // blocks that show none.
 const Block Blocks[] = {
-    {"layouts panel", 55, 19, {0x20, 0x28, 0x38}},
-    {"gallery frame", 42, 42, {40, 60, 160}},
-    {"fountain box", 262, 42, {0x10, 0x18, 0x28}},
-    {"name field", 577, 302, {0x10, 0x16, 0x1f}},
-    {"notes area", 577, 446, {0x10, 0x16, 0x1f}},
-    {"page card", 376, 318, {0x28, 0x30, 0x40}},
+    {"layouts panel", 55, 19, {0x20, 0x28, 0x38}, Hung::TopLeft},
+    {"gallery frame", 42, 42, {40, 60, 160}, Hung::TopLeft},
+    {"fountain box", 262, 42, {0x10, 0x18, 0x28}, Hung::TopLeft},
+    {"QR code's finder corner", 467, 47, {0, 0, 0}, Hung::TopRight},
+    {"name field", 577, 302, {0x10, 0x16, 0x1f}, Hung::BottomRight},
+    {"notes area", 577, 446, {0x10, 0x16, 0x1f}, Hung::BottomRight},
+    {"page card", 376, 318, {0x28, 0x30, 0x40}, Hung::BottomCentre},
     // A block kept inside a smaller window would stand here.
-    {"between the gallery and the fountain", 250, 60, {0, 0, 0}},
-    {"right of the name field", 590, 310, {0, 0, 0}},
+    {"between the gallery and the fountain", 250, 60, {0, 0, 0}, Hung::TopLeft},
+    {"right of the name field", 590, 310, {0, 0, 0}, Hung::BottomRight},
+    {"between the fountain and the QR code", 450, 60, {0, 0, 0}, Hung::TopLeft},
 };
 const Rgb WindowBackground{0x1e, 0x24, 0x30};
 constexpr int ScreenWidth = 1280;
@@ -98,25 +118,31 @@ protected:
             return "the window is " + shown + "\n";
         const int rootWidth = width / scale;
         const int rootHeight = height / scale;
+        // Below 600 x 480 (the window's least size, which a window manager
+        // may ignore) the blocks hung on other edges than the top-left
+        // corner may cover the others: the code covers the fountain there.
+        // The gallery's column stays clear.
+        const bool least = rootWidth >= 600 && rootHeight >= 480;
         std::vector<Block> expected;
         for (const Block& block : Blocks)
-            if (block.x < rootWidth && block.y < rootHeight)
+            if (least || (block.hung == Hung::TopLeft && block.x < 260 && block.y < rootHeight))
                 expected.push_back(block);
-        // Between its last two buttons; only where no block lies under it.
-        const Block window{"sample window", (rootWidth - 1) / 2, rootHeight - 36, WindowBackground};
-        if (rootHeight >= 480)
+        // Between its last two buttons.
+        const Block window{"sample window", 299, 444, WindowBackground, Hung::BottomCentre};
+        if (least)
             expected.push_back(window);
         std::string text;
         for (const Block& block : expected) {
-            const int x = block.x * scale + scale / 2;
-            const int y = block.y * scale + scale / 2;
+            const int x = block.xAt(rootWidth) * scale + scale / 2;
+            const int y = block.yAt(rootHeight) * scale + scale / 2;
             // The window stands at the screen's corner; what lies past the
             // screen (1280 x 720) cannot be read back.
             if (x >= ScreenWidth || y >= ScreenHeight)
                 continue;
             const Rgb seen = m_window->pixel(x, y);
             if (!near(seen, block.colour, 6))
-                text += std::string(block.what) + " at " + std::to_string(block.x) + "," + std::to_string(block.y) +
+                text += std::string(block.what) + " at " + std::to_string(block.xAt(rootWidth)) + "," +
+                        std::to_string(block.yAt(rootHeight)) +
                         ": " + describe(seen) + " is not " + describe(block.colour) + "\n";
         }
         return text;
