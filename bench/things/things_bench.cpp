@@ -39,7 +39,8 @@ public:
         g_resources.init("things_bench");
         g_resources.addSearchPath(m_dir.path().string());
         g_gameFeatures.setClientVersion(1098);
-        for (int feature : {18, 59, 71})
+        for (int feature :
+             {GameFeatures::FeatureSpritesU32, GameFeatures::FeatureFrameAnimator, GameFeatures::FeatureFrameGroups})
             g_gameFeatures.enableFeature(feature);
         g_things.init();
     }
@@ -53,6 +54,18 @@ public:
 private:
     TempDir m_dir{"kvn-things-bench"};
 };
+
+// TypeCount stackable grounds of speed 150 and one sprite each.
+assetgen::DatFile manyGroundItems()
+{
+    assetgen::DatFile dat;
+    assetgen::DatType type;
+    type.attributes = {{0, assetgen::Bytes().u16(150).data()}, {5, {}}};
+    type.groups.front().sprites = {7};
+    dat.items.assign(TypeCount, type);
+    dat.itemCount = static_cast<uint16_t>(99 + TypeCount);
+    return dat;
+}
 
 // What a definition holds, read into plain fields.
 struct PlainType
@@ -74,12 +87,7 @@ struct Reader
 void BM_LoadDefinitionFile(benchmark::State& state)
 {
     AssetFolder folder;
-    assetgen::DatFile dat;
-    assetgen::DatType type;
-    type.attributes = {{0, assetgen::Bytes().u16(150).data()}, {5, {}}};
-    type.groups.front().sprites = {7};
-    dat.items.assign(TypeCount, type);
-    dat.itemCount = static_cast<uint16_t>(99 + TypeCount);
+    const assetgen::DatFile dat = manyGroundItems();
     writeFile(folder.file("big.dat"), assetgen::writeDat(dat, assetgen::DatLayout{}));
     const std::string path = folder.file("big.dat");
 
@@ -173,12 +181,7 @@ struct PlainItem
 void BM_DumpDefinitionFile(benchmark::State& state)
 {
     AssetFolder folder;
-    assetgen::DatFile dat;
-    assetgen::DatType type;
-    type.attributes = {{0, assetgen::Bytes().u16(150).data()}, {5, {}}};
-    type.groups.front().sprites = {7};
-    dat.items.assign(TypeCount, type);
-    dat.itemCount = static_cast<uint16_t>(99 + TypeCount);
+    const assetgen::DatFile dat = manyGroundItems();
     writeFile(folder.file("data/things/1098/Morva.dat"), assetgen::writeDat(dat, assetgen::DatLayout{1098, true, true, true}));
     const DatDumpOptions options{"data/things/1098/Morva.dat", folder.file("dump.json"), 1098, false};
     static constexpr const char* FlagNames[45] = {
