@@ -1,54 +1,33 @@
-#include "graphics/gltest.h"
-
-#include "common/assetgen.h"
-#include "common/tempdir.h"
-#include "graphics/drawpool.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/graphics.h"
-#include "things/spritemanager.h"
+#include "things/thingdrawtest.h"
 #include "worldtest.h"
 
 namespace {
 
-// Items of the synthetic set drawn through the interface pool into the window.
-class ItemDrawBase : public GLTest
+// Items of the synthetic set drawn through the interface pool into the
+// window, with a dispatcher for the tasks attaching posts.
+class ItemDrawBase : public ThingDrawBase
 {
 protected:
     void SetUp() override
     {
-        g_resources.init("world_tests");
-        ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
-        assetgen::SyntheticSet::useVersion();
-        g_things.init();
-        assetgen::writeSyntheticSet(m_dir.path().string());
-        ASSERT_TRUE(g_things.loadDat("things"));
-        ASSERT_TRUE(g_sprites.loadSpr("things"));
+        ThingDrawBase::SetUp();
         initDispatcherOnce();
-        m_window = g_graphics.getViewportSize();
-        g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(m_window);
     }
     void TearDown() override
     {
         g_dispatcher.poll();
-        g_sprites.unload();
-        g_things.terminate();
-        g_gameFeatures.setClientVersion(0);
-        g_resources.terminate();
+        ThingDrawBase::TearDown();
     }
     // The first frame builds the textures; GL takes them at their first draw.
     void drawFrames(const std::function<void()>& draw)
     {
         for (int frame = 0; frame < 2; ++frame) {
-            g_drawPool.preDraw(DrawPoolType::FOREGROUND, [&] {
+            drawFrame([&] {
                 g_drawPool.addFilledRect(Rect(0, 0, m_window.width(), m_window.height()), Color(0, 0, 0));
                 draw();
-            }, Rect(0, 0, m_window.width(), m_window.height()), Rect(), Color::alpha);
-            g_drawPool.draw();
+            });
         }
     }
-
-    TempDir m_dir;
-    Size m_window;
 };
 
 using ItemDrawTest = WithDrawPools<ItemDrawBase, DrawPoolType::FOREGROUND>;
