@@ -13,7 +13,9 @@
 
 #include "dom/htmlnode.h"
 #include "events/eventdispatcher.h"
+#include "ui/uiflexlayout.h"
 #include "ui/uihtmlupdates.h"
+#include "ui/uitablelayout.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -95,7 +97,7 @@ namespace
     {
         run(state, FlexItems, [&](int pass) {
             panel.flip(pass);
-            panel.container->layoutFlex();
+            UIFlexLayout::layOut(*panel.container);
         });
     }
 
@@ -118,7 +120,7 @@ namespace
         std::vector<Rect> rects[2];
         for (int width = 0; width < 2; ++width) {
             panel.flip(width);
-            panel.container->layoutFlex();
+            UIFlexLayout::layOut(*panel.container);
             for (const UIWidgetPtr& item : panel.items)
                 rects[width].push_back(item->getRect());
         }
@@ -165,8 +167,8 @@ namespace
 
         void layOut()
         {
-            table->layoutTable();
-            table->distributeTableColumns();
+            UITableLayout::layOut(*table);
+            UITableLayout::distributeColumns(*table);
         }
     };
 
@@ -243,7 +245,7 @@ namespace
         FlexBoxes boxes(12, true);
         run(state, 12, [&](int pass) {
             boxes.flip(pass);
-            boxes.top->layoutFlex();
+            UIFlexLayout::layOut(*boxes.top);
         });
     }
 
@@ -252,7 +254,7 @@ namespace
         FlexBoxes boxes(12, false);
         run(state, 12, [&](int pass) {
             boxes.flip(pass);
-            boxes.top->layoutFlex();
+            UIFlexLayout::layOut(*boxes.top);
         });
     }
 

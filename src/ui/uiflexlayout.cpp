@@ -7,6 +7,7 @@
 
 #include "core/logger.h"
 #include "dom/htmlnode.h"
+#include "ui/uiflexitems.h"
 #include "ui/uihtmlbox.h"
 #include "ui/uihtmlupdates.h"
 #include "ui/uiwidget.h"
@@ -792,6 +793,11 @@ void UIWidget::layoutFlex()
     } exit{*this};
 
     FlexLayoutPass(*this).run();
+}
+
+void UIFlexLayout::layOut(UIWidget& container)
+{
+    container.layoutFlex();
 }
 
 void UIWidget::moveFlexItems(const Point& offset)

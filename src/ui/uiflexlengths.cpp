@@ -3,7 +3,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "ui/uiflexlayout.h"
+#include "ui/uiflexitems.h"
 #include "ui/uihtmlbox.h"
 #include "ui/uiwidget.h"
 

@@ -1,3 +1,5 @@
+#include "ui/uitablelayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -80,6 +82,16 @@ namespace
             return 1;
         return static_cast<int>(std::min<int64_t>(number, MaxSpan));
     }
+}
+
+void UITableLayout::layOut(UIWidget& table)
+{
+    table.layoutTable();
+}
+
+void UITableLayout::distributeColumns(UIWidget& table)
+{
+    table.distributeTableColumns();
 }
 
 int UIWidget::getTableColumnCount() const

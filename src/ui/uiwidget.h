@@ -558,7 +558,6 @@ public:
     // The deferred HTML update queue (uihtmlupdates.cpp): `bit` is
     // PendingHtmlLayout or PendingHtmlPlacement.
     void scheduleHtmlUpdate(uint64_t bit);
-    void scheduleParentFlexLayout();
     void refreshHtmlAutoSize(bool siblings);
     // The children sized or placed from this box's inside (auto and
     // percentage sizes, text, absolute boxes) lay out again: its size
@@ -576,14 +575,6 @@ public:
     bool applyContainingSize(int availableWidth, int availableHeight);
     UIWidgetPtr getContainingBlock() const;
     double getAvailableInlineSize(double& cache) const;
-    void layoutFlex();
-    // Its layout places a flex container's items, no anchors: a container
-    // moved as a whole takes them along.
-    void moveFlexItems(const Point& offset);
-    void invalidateDescendantSizes();
-    void layoutTable();
-    void distributeTableColumns();
-    int getTableColumnCount() const;
 
     UIWidgetPtr static_self_cast() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
 
@@ -683,8 +674,22 @@ protected:
     void drawImage(const Rect& screenCoords);
 
 private:
-    // The phases of layoutFlex (uiflexlayout.cpp).
+    // The flex and table placements (uiflexlayout.cpp, uiflexlengths.cpp,
+    // uitablelayout.cpp) run on the box state below.
     friend class FlexLayoutPass;
+    friend class UIFlexLayout;
+    friend class UITableLayout;
+    friend void flushDescendantInvalidation();
+
+    void scheduleParentFlexLayout();
+    void layoutFlex();
+    // Its layout places a flex container's items, no anchors: a container
+    // moved as a whole takes them along.
+    void moveFlexItems(const Point& offset);
+    void invalidateDescendantSizes();
+    void layoutTable();
+    void distributeTableColumns();
+    int getTableColumnCount() const;
 
     void parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode);
     void parseLuaFieldStyle(const KZMLNodePtr& styleNode);

@@ -15,6 +15,7 @@
 #include "graphics/texturemanager.h"
 #include "resources/resourcemanager.h"
 #include "ui/uianchorlayout.h"
+#include "ui/uitablelayout.h"
 
 namespace
 {
@@ -495,7 +496,7 @@ TEST_F(HtmlLayoutTest, TableGridFollowsSpans)
                          <tr><td></td><td id="y"></td></tr></table>)", "y", "225x0"},
          }) {
         htmllayouttest::Document document = htmllayouttest::buildWithoutLayout(row.html);
-        document["t"]->layoutTable();
+        UITableLayout::layOut(*document["t"]);
         const UIWidgetPtr widget = document[row.id];
         ASSERT_TRUE(widget) << row.html;
         EXPECT_EQ(fmt::format("{}x{}", widget->getWidth(), widget->getHeight()), row.size) << row.html;

@@ -6,6 +6,7 @@
 
 #include "common/logcapture.h"
 #include "events/eventdispatcher.h"
+#include "ui/uiflexitems.h"
 #include "ui/uiflexlayout.h"
 #include "ui/uiwidget.h"
 
@@ -128,7 +129,7 @@ TEST(FlexNesting, ContainersDeeperThanTheLimitAreLeftAloneWithAWarning)
     deepest->addChild(leaf);
 
     LogCapture log;
-    chain.front()->layoutFlex();
+    UIFlexLayout::layOut(*chain.front());
     // Once for every attempt on the 33rd container, which is never laid out.
     EXPECT_GE(log.count("layoutFlex: maximum nesting depth (32) exceeded, skipping layout"), 1u) << log.text();
     EXPECT_EQ(log.count("exceeded"), log.count("maximum nesting depth (32)"));
