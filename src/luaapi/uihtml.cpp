@@ -48,19 +48,8 @@ void luaapi::registerUiHtmlLuaApi()
         {"getPlacement", &UIWidget::getPlacement},
         {"getHtmlId", &UIWidget::getHtmlId},
         {"isOnHtml", &UIWidget::isOnHtml},
-        {"setMargin", objectMember([](const UIWidgetPtr& w, int margin) {
-             w->setMarginTop(margin);
-             w->setMarginRight(margin);
-             w->setMarginBottom(margin);
-             w->setMarginLeft(margin);
-         })},
-        {"setMarginHorizontal", objectMember([](const UIWidgetPtr& w, int margin) {
-             w->setMarginRight(margin);
-             w->setMarginLeft(margin);
-         })},
-        {"setMarginVertical", objectMember([](const UIWidgetPtr& w, int margin) {
-             w->setMarginTop(margin);
-             w->setMarginBottom(margin);
-         })},
+        {"setMargin", &UIWidget::setMargin},
+        {"setMarginHorizontal", &UIWidget::setMarginHorizontal},
+        {"setMarginVertical", &UIWidget::setMarginVertical},
     });
 }

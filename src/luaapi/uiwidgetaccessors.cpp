@@ -50,20 +50,9 @@ void luaapi::registerUiWidgetAccessorsLuaApi()
         {"isMiddle", objectMember(&hasWidgetState<Fw::MiddleState>)},
         {"isLast", objectMember(&hasWidgetState<Fw::LastState>)},
         {"isAlternate", objectMember(&hasWidgetState<Fw::AlternateState>)},
-        {"setPadding", objectMember([](const UIWidgetPtr& w, int padding) {
-             w->setPaddingTop(padding);
-             w->setPaddingRight(padding);
-             w->setPaddingBottom(padding);
-             w->setPaddingLeft(padding);
-         })},
-        {"setPaddingHorizontal", objectMember([](const UIWidgetPtr& w, int padding) {
-             w->setPaddingRight(padding);
-             w->setPaddingLeft(padding);
-         })},
-        {"setPaddingVertical", objectMember([](const UIWidgetPtr& w, int padding) {
-             w->setPaddingTop(padding);
-             w->setPaddingBottom(padding);
-         })},
+        {"setPadding", &UIWidget::setPadding},
+        {"setPaddingHorizontal", &UIWidget::setPaddingHorizontal},
+        {"setPaddingVertical", &UIWidget::setPaddingVertical},
         {"setTop", objectMember(&setEdge<Top>)},
         {"setRight", objectMember(&setEdge<Right>)},
         {"setBottom", objectMember(&setEdge<Bottom>)},

@@ -331,6 +331,13 @@ public:
     void setPaddingRight(int padding) { m_paddingRight = padding; updateLayout(); }
     void setPaddingBottom(int padding) { m_paddingBottom = padding; updateLayout(); }
     void setPaddingLeft(int padding) { m_paddingLeft = padding; updateLayout(); }
+    // All four sides, or the two of one axis (uiwidgetspacing.cpp).
+    void setMargin(int margin);
+    void setMarginHorizontal(int margin);
+    void setMarginVertical(int margin);
+    void setPadding(int padding);
+    void setPaddingHorizontal(int padding);
+    void setPaddingVertical(int padding);
 
     const Rect& getRect() const { return m_rect; }
     int getX() const { return m_rect.x(); }

@@ -194,6 +194,26 @@ TEST_F(UIWidgetCssTest, EmptyShorthandChangesNothing)
     EXPECT_EQ(describe(style.flexBasis), "px 40");
 }
 
+// The setters of several sides set each side as its own setter does, so a
+// side's automatic margin ends too.
+TEST_F(UIWidgetCssTest, MarginsAndPaddingsOfAllSidesOrOneAxis)
+{
+    const auto widget = styled("  margin: auto\n");
+    widget->setMarginVertical(4);
+    EXPECT_EQ(margins(*widget), "4 0a 4 0a");
+    widget->setMarginHorizontal(7);
+    EXPECT_EQ(margins(*widget), "4 7 4 7");
+    widget->setMargin(3);
+    EXPECT_EQ(margins(*widget), "3 3 3 3");
+
+    widget->setPadding(2);
+    EXPECT_EQ(paddings(*widget), "2 2 2 2");
+    widget->setPaddingHorizontal(5);
+    EXPECT_EQ(paddings(*widget), "2 5 2 5");
+    widget->setPaddingVertical(1);
+    EXPECT_EQ(paddings(*widget), "1 5 1 5");
+}
+
 // Without an HTML node a size only sets the rectangle and its record.
 TEST_F(UIWidgetCssTest, SizesOutsideDocumentsSetTheRectangleAndRecord)
 {
