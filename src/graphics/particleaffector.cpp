@@ -3,30 +3,42 @@
 #include <cmath>
 
 #include "graphics/particle.h"
+#include "graphics/particlekeys.h"
 #include "graphics/particletype.h"
 #include "kzml/kzmlnode.h"
 
+namespace
+{
+    // The ranges an affector draws its delay and duration from.
+    struct AffectorTiming
+    {
+        ParticleRange delay{0.0f, 0.0f};
+        ParticleRange duration{-1.0f, -1.0f};
+    };
+
+    // The pull of gravity before it becomes a vector.
+    struct GravityPull
+    {
+        float angle{particleRadians(270.0f)};
+        float gravity{9.8f};
+    };
+}
+
 void ParticleAffector::load(const KZMLNodePtr& node)
 {
-    ParticleRange delay{0.0f, 0.0f};
-    ParticleRange duration{-1.0f, -1.0f};
-    for (const KZMLNodePtr& child : node->children()) {
-        const std::string& key = child->tag();
-        if (key == "delay")
-            delay.min = delay.max = child->value<float>();
-        else if (key == "min-delay")
-            delay.min = child->value<float>();
-        else if (key == "max-delay")
-            delay.max = child->value<float>();
-        else if (key == "duration")
-            duration.min = duration.max = child->value<float>();
-        else if (key == "min-duration")
-            duration.min = child->value<float>();
-        else if (key == "max-duration")
-            duration.max = child->value<float>();
-    }
-    m_delay = delay.draw();
-    m_duration = duration.draw();
+    using Key = ParticleKey<AffectorTiming>;
+    static const Key Keys[] = {
+        {"delay", [](AffectorTiming& t, const KZMLNodePtr& n) { t.delay.min = t.delay.max = n->value<float>(); }},
+        {"min-delay", [](AffectorTiming& t, const KZMLNodePtr& n) { t.delay.min = n->value<float>(); }},
+        {"max-delay", [](AffectorTiming& t, const KZMLNodePtr& n) { t.delay.max = n->value<float>(); }},
+        {"duration", [](AffectorTiming& t, const KZMLNodePtr& n) { t.duration.min = t.duration.max = n->value<float>(); }},
+        {"min-duration", [](AffectorTiming& t, const KZMLNodePtr& n) { t.duration.min = n->value<float>(); }},
+        {"max-duration", [](AffectorTiming& t, const KZMLNodePtr& n) { t.duration.max = n->value<float>(); }},
+    };
+    AffectorTiming timing;
+    applyParticleKeys<AffectorTiming>(timing, node, Keys);
+    m_delay = timing.delay.draw();
+    m_duration = timing.duration.draw();
 }
 
 void ParticleAffector::update(float elapsedTime)
@@ -43,15 +55,14 @@ void ParticleAffector::update(float elapsedTime)
 void GravityAffector::load(const KZMLNodePtr& node)
 {
     ParticleAffector::load(node);
-    float angle = particleRadians(270.0f);
-    float gravity = 9.8f;
-    for (const KZMLNodePtr& child : node->children()) {
-        if (child->tag() == "angle")
-            angle = particleRadians(child->value<float>());
-        else if (child->tag() == "gravity")
-            gravity = child->value<float>();
-    }
-    m_pull = PointF(std::cos(angle) * gravity, std::sin(angle) * gravity);
+    using Key = ParticleKey<GravityPull>;
+    static const Key Keys[] = {
+        {"angle", [](GravityPull& p, const KZMLNodePtr& n) { p.angle = particleRadians(n->value<float>()); }},
+        {"gravity", [](GravityPull& p, const KZMLNodePtr& n) { p.gravity = n->value<float>(); }},
+    };
+    GravityPull pull;
+    applyParticleKeys<GravityPull>(pull, node, Keys);
+    m_pull = PointF(std::cos(pull.angle) * pull.gravity, std::sin(pull.angle) * pull.gravity);
 }
 
 void GravityAffector::updateParticle(Particle& particle, float elapsedTime) const
@@ -70,17 +81,15 @@ void AttractionAffector::load(const KZMLNodePtr& node)
     m_acceleration = 32.0f;
     m_reduction = 0.0f;
     m_repelish = false;
-    for (const KZMLNodePtr& child : node->children()) {
-        const std::string& key = child->tag();
-        if (key == "position")
-            m_position = child->value<Point>();
-        else if (key == "acceleration")
-            m_acceleration = child->value<float>();
-        else if (key == "velocity-reduction-percent")
-            m_reduction = child->value<float>();
-        else if (key == "repelish")
-            m_repelish = child->value<bool>();
-    }
+    using Key = ParticleKey<AttractionAffector>;
+    static const Key Keys[] = {
+        {"position", [](AttractionAffector& a, const KZMLNodePtr& n) { a.m_position = n->value<Point>(); }},
+        {"acceleration", [](AttractionAffector& a, const KZMLNodePtr& n) { a.m_acceleration = n->value<float>(); }},
+        {"velocity-reduction-percent",
+         [](AttractionAffector& a, const KZMLNodePtr& n) { a.m_reduction = n->value<float>(); }},
+        {"repelish", [](AttractionAffector& a, const KZMLNodePtr& n) { a.m_repelish = n->value<bool>(); }},
+    };
+    applyParticleKeys<AttractionAffector>(*this, node, Keys);
 }
 
 void AttractionAffector::updateParticle(Particle& particle, float elapsedTime) const

@@ -1,14 +1,15 @@
 #include "graphics/particleeffecttype.h"
 
+#include "graphics/particlekeys.h"
 #include "kzml/kzmlnode.h"
 
 void ParticleEffectType::load(const KZMLNodePtr& node)
 {
     m_node = node->clone();
-    for (const KZMLNodePtr& child : node->children()) {
-        if (child->tag() == "name")
-            m_name = child->value();
-        else if (child->tag() == "description")
-            m_description = child->value();
-    }
+    using Key = ParticleKey<ParticleEffectType>;
+    static const Key Keys[] = {
+        {"name", [](ParticleEffectType& t, const KZMLNodePtr& n) { t.m_name = n->value(); }},
+        {"description", [](ParticleEffectType& t, const KZMLNodePtr& n) { t.m_description = n->value(); }},
+    };
+    applyParticleKeys<ParticleEffectType>(*this, node, Keys);
 }

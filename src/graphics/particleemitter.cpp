@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "graphics/particle.h"
+#include "graphics/particlekeys.h"
 #include "graphics/particlemanager.h"
 #include "graphics/particlesystem.h"
 #include "graphics/particletype.h"
@@ -11,21 +12,17 @@
 
 void ParticleEmitter::load(const KZMLNodePtr& node)
 {
-    for (const KZMLNodePtr& child : node->children()) {
-        const std::string& key = child->tag();
-        if (key == "position")
-            m_position = child->value<Point>();
-        else if (key == "duration")
-            m_duration = child->value<float>();
-        else if (key == "delay")
-            m_delay = child->value<float>();
-        else if (key == "burst-rate")
-            m_burstRate = child->value<float>();
-        else if (key == "burst-count")
-            m_burstCount = child->value<int>();
-        else if (key == "particle-type")
-            m_particleType = g_particles.getParticleType(child->value());
-    }
+    using Key = ParticleKey<ParticleEmitter>;
+    static const Key Keys[] = {
+        {"position", [](ParticleEmitter& e, const KZMLNodePtr& n) { e.m_position = n->value<Point>(); }},
+        {"duration", [](ParticleEmitter& e, const KZMLNodePtr& n) { e.m_duration = n->value<float>(); }},
+        {"delay", [](ParticleEmitter& e, const KZMLNodePtr& n) { e.m_delay = n->value<float>(); }},
+        {"burst-rate", [](ParticleEmitter& e, const KZMLNodePtr& n) { e.m_burstRate = n->value<float>(); }},
+        {"burst-count", [](ParticleEmitter& e, const KZMLNodePtr& n) { e.m_burstCount = n->value<int>(); }},
+        {"particle-type",
+         [](ParticleEmitter& e, const KZMLNodePtr& n) { e.m_particleType = g_particles.getParticleType(n->value()); }},
+    };
+    applyParticleKeys<ParticleEmitter>(*this, node, Keys);
     if (!m_particleType)
         throw std::runtime_error("emitter didn't provide a valid particle type");
 }

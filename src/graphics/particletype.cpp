@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "events/eventdispatcher.h"
 #include "graphics/animatedtexture.h"
+#include "graphics/particlekeys.h"
 #include "graphics/texture.h"
 #include "graphics/texturemanager.h"
 #include "kzml/kzmlnode.h"
@@ -28,6 +31,20 @@ namespace
         ParticleRange ParticleType::*range;
         bool degrees;
     };
+
+    // Another word keeps the mode.
+    void readCompositionMode(std::string_view word, CompositionMode& mode)
+    {
+        static constexpr std::pair<std::string_view, CompositionMode> Modes[] = {
+            {"normal", CompositionMode::Normal},
+            {"multiply", CompositionMode::Multiply},
+            {"addition", CompositionMode::Add},
+        };
+        for (const auto& [name, value] : Modes) {
+            if (name == word)
+                mode = value;
+        }
+    }
 
     template<typename T>
     std::vector<T> readList(const std::string& text)
@@ -75,38 +92,27 @@ bool ParticleType::loadRange(const std::string& key, const KZMLNodePtr& node)
 
 void ParticleType::load(const KZMLNodePtr& node)
 {
+    using Key = ParticleKey<ParticleType>;
+    using T = ParticleType;
+    static const Key Keys[] = {
+        {"name", [](T& t, const KZMLNodePtr& n) { t.m_name = n->value(); }},
+        {"ignore-physics-after", [](T& t, const KZMLNodePtr& n) { t.m_ignorePhysicsAfter = n->value<float>(); }},
+        {"size", [](T& t, const KZMLNodePtr& n) { t.m_startSize = t.m_finalSize = n->value<Size>(); }},
+        {"start-size", [](T& t, const KZMLNodePtr& n) { t.m_startSize = n->value<Size>(); }},
+        {"final-size", [](T& t, const KZMLNodePtr& n) { t.m_finalSize = n->value<Size>(); }},
+        {"random-size-multiplier",
+         [](T& t, const KZMLNodePtr& n) {
+             const PointF pair = n->value<PointF>();
+             t.m_sizeMultiplier = {pair.x, pair.y};
+         }},
+        {"colors", [](T& t, const KZMLNodePtr& n) { t.m_colors = readList<Color>(n->value()); }},
+        {"colors-stops", [](T& t, const KZMLNodePtr& n) { t.m_colorsStops = readList<float>(n->value()); }},
+        {"texture", [](T& t, const KZMLNodePtr& n) { t.loadTexture(n->value()); }},
+        {"composition-mode", [](T& t, const KZMLNodePtr& n) { readCompositionMode(n->value(), t.m_compositionMode); }},
+    };
     for (const KZMLNodePtr& child : node->children()) {
-        const std::string& key = child->tag();
-        if (loadRange(key, child))
-            continue;
-        if (key == "name")
-            m_name = child->value();
-        else if (key == "ignore-physics-after")
-            m_ignorePhysicsAfter = child->value<float>();
-        else if (key == "size")
-            m_startSize = m_finalSize = child->value<Size>();
-        else if (key == "start-size")
-            m_startSize = child->value<Size>();
-        else if (key == "final-size")
-            m_finalSize = child->value<Size>();
-        else if (key == "random-size-multiplier") {
-            const PointF pair = child->value<PointF>();
-            m_sizeMultiplier = {pair.x, pair.y};
-        } else if (key == "colors")
-            m_colors = readList<Color>(child->value());
-        else if (key == "colors-stops")
-            m_colorsStops = readList<float>(child->value());
-        else if (key == "texture")
-            loadTexture(child->value());
-        else if (key == "composition-mode") {
-            const std::string& mode = child->value();
-            if (mode == "normal")
-                m_compositionMode = CompositionMode::Normal;
-            else if (mode == "multiply")
-                m_compositionMode = CompositionMode::Multiply;
-            else if (mode == "addition")
-                m_compositionMode = CompositionMode::Add;
-        }
+        if (!loadRange(child->tag(), child))
+            applyParticleKey<ParticleType>(*this, child, Keys);
     }
     finishLoad();
 }
