@@ -9,6 +9,9 @@
 #include <mutex>
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/global.h"
 #include "stdext/filename.h"
 #include "stdext/thread.h"
@@ -61,6 +64,14 @@ namespace
         const bool outer;
     };
 
+    // Standard output and standard error lead to one file, as on a terminal.
+    bool standardStreamsShareAFile()
+    {
+        struct stat out{}, err{};
+        return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
+               out.st_ino == err.st_ino;
+    }
+
     bool hasDisplay()
     {
         const char* display = std::getenv("DISPLAY");
@@ -112,7 +123,10 @@ void Logger::writeLine(Fw::LogLevel level, std::string_view message)
         if (m_fatalReported.load(std::memory_order_acquire))
             return;
 
-        std::cout << line << std::endl;
+        // A fatal line also goes to standard error (from the box handler or
+        // below): once where both streams are one file.
+        if (level != Fw::LogFatal || !standardStreamsShareAFile())
+            std::cout << line << std::endl;
         if (s.file.is_open() && s.file.good())
             s.file << line << std::endl;
 

@@ -16,6 +16,7 @@
 #include "main/usage.h"
 #include "platform/platform.h"
 #include "resources/resourcemanager.h"
+#include "stdext/exception.h"
 #include "things/thingtypemanager.h"
 
 int main(int argc, const char* argv[])
@@ -23,20 +24,22 @@ int main(int argc, const char* argv[])
     std::vector<std::string> args(argv, argv + argc);
 
     g_platform.init(args);
-    g_resources.init(args.empty() ? nullptr : args.front().c_str());
-
-    if (g_resources.launchCorrect(args))
-        return 0;
-
-    if (!g_resources.discoverWorkDir("init.lua"))
-        g_logger.fatal("Unable to find work directory, the application cannot be initialized.");
-
+    // The usage needs no work directory: it says how to give one.
     if (isHelpRequested(args)) {
         const std::string usage = usageText(args.empty() ? std::string() : args.front());
         std::fwrite(usage.data(), 1, usage.size(), stdout);
         std::fflush(stdout);
         return 0;
     }
+
+    g_resources.init(args.empty() ? nullptr : args.front().c_str());
+
+    if (g_resources.launchCorrect(args))
+        return 0;
+
+    if (!g_resources.discoverWorkDir("init.lua"))
+        g_logger.fatal("Unable to find work directory, the application cannot be initialized.\n{}",
+                       workDirHint(g_resources.getWorkDirCandidates()));
 
     if (const std::optional<int> status = runDatDumpIfAsked(args))
         return *status;
@@ -59,8 +62,14 @@ int main(int argc, const char* argv[])
     startup.add({"http", [] { g_http.init(); }, [] { g_http.terminate(); }});
     startup.init();
 
-    if (!g_lua.safeRunScript("init.lua"))
-        g_logger.fatal("Unable to run script init.lua!");
+    // The fatal message (and so its box) carries the script's error: file,
+    // line and text.
+    try {
+        g_lua.runScript("init.lua");
+    } catch (const stdext::exception& e) {
+        g_logger.error("Failed to load script '{}': {}", "init.lua", e.what());
+        g_logger.fatal("Unable to run script init.lua!\n{}", e.what());
+    }
 
     g_app.run();
 

@@ -38,6 +38,8 @@ public:
     // Shuts the archive layer down; every mount and the write directory go with it.
     void terminate();
 
+    // The folders discoverWorkDir tries, in its order.
+    std::vector<std::string> getWorkDirCandidates() const;
     bool discoverWorkDir(const std::string& existentFile);
     bool launchCorrect(const std::vector<std::string>& args);
 

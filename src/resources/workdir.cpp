@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <physfs.h>
 
@@ -6,18 +7,21 @@
 #include "platform/platform.h"
 #include "resources/resourcemanager.h"
 
-bool ResourceManager::discoverWorkDir(const std::string& existentFile)
+std::vector<std::string> ResourceManager::getWorkDirCandidates() const
 {
     const std::string baseDir = getBaseDir();
-    const std::string candidates[] = {
+    return {
         g_platform.getCurrentDir(),
         baseDir,
         baseDir + "/game_data/",
         baseDir + "../",
         baseDir + "../share/" + getCompactName() + "/",
     };
+}
 
-    for (const std::string& dir : candidates) {
+bool ResourceManager::discoverWorkDir(const std::string& existentFile)
+{
+    for (const std::string& dir : getWorkDirCandidates()) {
         if (!PHYSFS_mount(dir.c_str(), nullptr, 0))
             continue;
         if (PHYSFS_exists(existentFile.c_str())) {

@@ -1,5 +1,6 @@
 #include "sound/soundmanager.h"
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "core/workerpool.h"
 #include "lua/luainterface.h"
 #include "resources/resourcemanager.h"
+#include "sound/audiolibrarylogs.h"
 #include "sound/fadeclock.h"
 #include "sound/soundbuffer.h"
 #include "sound/soundchannel.h"
@@ -49,9 +51,13 @@ SoundManager::~SoundManager()
 
 void SoundManager::init()
 {
+    quietAudioLibraryLogs();
     ALCdevice* dev = alcOpenDevice(nullptr);
     if (!dev) {
         g_logger.error("unable to open audio device");
+        // In place of the libraries' own lines on standard error.
+        std::fputs("no audio device: sound is off\n", stderr);
+        std::fflush(stderr);
         return;
     }
     m_device = dev;

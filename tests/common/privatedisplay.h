@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +22,10 @@ inline constexpr int StartLimitMs = 60000;
 class PrivateServer
 {
 public:
-    PrivateServer() { start(); }
+    PrivateServer() { start({}); }
+    // With arguments for the server after the test run's own, such as
+    // "-extension" "GLX" for a display without OpenGL.
+    explicit PrivateServer(const std::vector<std::string>& extra) { start(extra); }
     ~PrivateServer() { stop(SIGTERM); }
 
     // Ends the server with `signal` and waits for it, as when a display goes
@@ -40,8 +44,14 @@ public:
     const std::string& display() const { return m_display; }
 
 private:
-    void start()
+    void start(const std::vector<std::string>& extra)
     {
+        std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", Screen, "-nolisten", "tcp", "-noreset"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return;
@@ -58,8 +68,7 @@ private:
             // The server writes its display number here once it accepts clients.
             ::dup2(fds[1], 3);
             // No reset when the last client leaves: state survives between steps.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", Screen, "-nolisten", "tcp", "-noreset",
-                     static_cast<char*>(nullptr));
+            ::execvp("Xvfb", argv.data());
             ::_exit(127);
         }
         ::close(fds[1]);

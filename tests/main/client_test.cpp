@@ -31,8 +31,13 @@ function event(text) g_logger.info("EVENT " .. text) end
 std::string expectedUsage(const std::string& program)
 {
     return "Usage: " + program +
-           " [options]\n\nGeneral options:\n  --help, -h, /?              Show this help message and exit\n"
-           "  --encrypt <password>        Encrypt assets (requires ENABLE_ENCRYPTION == 1 && ENABLE_ENCRYPTION_BUILDER == 1 build)\n"
+           " [options]\n\n"
+           "Starts the client in its work directory, the first of these folders that\n"
+           "holds init.lua: the current one, the program's, its game_data/, the one\n"
+           "above it and ../share/korvalin/ beside it. To run another work directory,\n"
+           "start the client from inside it.\n"
+           "\nGeneral options:\n  --help, -h, /?              Show this help message and exit\n"
+           "  --encrypt <password>        Encrypt assets (not in this build: has no effect)\n"
            "\nDAT debugging:\n  --dump-dat-to-json=<path|ver> Dump the specified Morva DAT file or version as JSON (requires FRAMEWORK_EDITOR build)\n"
            "    --dump-dat-output=<path>    Write JSON to file instead of stdout\n"
            "    --dump-dat-compact          Emit compact (single-line) JSON\n";
@@ -82,16 +87,109 @@ TEST(Entry, ProgramPathThatIsAHelpOptionAsksForHelp)
     EXPECT_EQ(client.output(), expectedUsage("/?"));
 }
 
-TEST(Entry, HelpWithoutWorkDirectoryEndsWithTheFatalMessage)
+// The usage says how to give a work directory, so it needs none.
+TEST(Entry, HelpWithoutWorkDirectoryPrintsTheUsage)
 {
     TempDir dir("korvalin-main");
     ClientProcess client(dir.path(), {"-h"}, WithoutDisplay);
+    EXPECT_EQ(client.wait(), 0);
+    EXPECT_EQ(client.output(), expectedUsage(ClientProcess::binary().string()));
+}
+
+size_t count(const std::string& text, const std::string& part)
+{
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++found;
+    return found;
+}
+
+// Standard error joins the output, as on a terminal: the fatal line shows
+// once.
+TEST(Entry, WithoutWorkDirectoryTheMessageSaysWhatOneIsAndWhereItLooked)
+{
+    TempDir dir("korvalin-main");
+    ClientProcess client(dir.path(), {}, WithoutDisplay, {}, ClientProcess::binary(), true);
     EXPECT_EQ(client.wait(), 255);
     const std::string output = client.output();
-    EXPECT_NE(output.find("FATAL ERROR: Unable to find work directory, the application cannot be initialized.\n"),
+    EXPECT_NE(output.find("FATAL ERROR: Unable to find work directory, the application cannot be initialized.\n"
+                          "A work directory is a folder that holds init.lua; none of these does:\n  " +
+                          dir.path().string()),
               std::string::npos)
         << output;
-    EXPECT_EQ(output.find("Usage: "), std::string::npos);
+    EXPECT_NE(output.find("\n  " + ClientProcess::binary().parent_path().string() + "/../share/korvalin/"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(count(output, "FATAL ERROR"), 1u) << output;
+}
+
+// Each names what the user sets or installs: the variable, the GL system.
+TEST(Entry, WithoutADisplayTheMessageNamesTheVariable)
+{
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", "os.exit(7)\n");
+    struct Case
+    {
+        std::string display;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "FATAL ERROR: Unable to open the X11 display: DISPLAY is not set, and the client needs an X11 session\n"},
+        {":4093", "FATAL ERROR: Unable to open the X11 display \":4093\" that DISPLAY names: the client needs a running "
+                  "X11 session\n"},
+    };
+    for (const Case& c : cases) {
+        auto env = SilentAudio;
+        env.emplace("DISPLAY", c.display);
+        env.emplace("CI", "1");
+        env.emplace("LSAN_OPTIONS", "detect_leaks=0");
+        ClientProcess client(dir.path(), {}, env, {}, ClientProcess::binary(), true);
+        EXPECT_EQ(client.wait(), 255) << c.display;
+        const std::string output = client.output();
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_EQ(count(output, "FATAL ERROR"), 1u) << output;
+    }
+}
+
+TEST(Entry, WithoutGlxTheMessageNamesOpenGl)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    privatedisplay::PrivateServer server({"-extension", "GLX"});
+    ASSERT_FALSE(server.display().empty());
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", "os.exit(7)\n");
+    auto env = SilentAudio;
+    env.emplace("DISPLAY", server.display());
+    env.emplace("CI", "1");
+    env.emplace("LSAN_OPTIONS", "detect_leaks=0");
+    ClientProcess client(dir.path(), {}, env, {}, ClientProcess::binary(), true);
+    EXPECT_EQ(client.wait(), 255);
+    const std::string output = client.output();
+    EXPECT_NE(output.find("FATAL ERROR: Could not find a suitable pixel format: the X11 display has no OpenGL (its "
+                          "server lacks the GLX extension)\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(count(output, "FATAL ERROR"), 1u) << output;
+}
+
+// OpenAL on ALSA with no playback device: the libraries' lines give way to
+// one of the client's.
+TEST(Entry, WithoutAnAudioDeviceOneLineSaysSoundIsOff)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", "g_app.exit()\n");
+    writeFile(dir.path() / "no-devices.conf", "");
+    const std::map<std::string, std::string> env{{"ALSOFT_DRIVERS", "alsa"},
+                                                 {"ALSA_CONFIG_PATH", (dir.path() / "no-devices.conf").string()}};
+    ClientProcess client(dir.path(), {}, env, {}, ClientProcess::binary(), true);
+    EXPECT_EQ(client.wait(), 0);
+    const std::string output = client.output();
+    EXPECT_EQ(count(output, "no audio device: sound is off\n"), 1u) << output;
+    EXPECT_EQ(count(output, "ALSA"), 0u) << output;
+    EXPECT_EQ(count(output, "AL lib"), 0u) << output;
 }
 
 TEST(Entry, ScriptThatFailsEndsWithTheFatalMessage)
@@ -111,6 +209,27 @@ TEST(Entry, ScriptThatFailsEndsWithTheFatalMessage)
     const std::string output = client.output();
     EXPECT_NE(output.find("broken on purpose"), std::string::npos) << output;
     EXPECT_NE(output.find("FATAL ERROR: Unable to run script init.lua!"), std::string::npos) << output;
+}
+
+// The fatal message, which the box shows, holds the script's file, line and
+// error; with standard error joined it shows once.
+TEST(Entry, ScriptThatFailsShowsItsFileLineAndErrorOnce)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", "local x = 1\nerror('broken on purpose')\n");
+    auto env = SilentAudio;
+    env.emplace("CI", "1");
+    env.emplace("LSAN_OPTIONS", "detect_leaks=0");
+    ClientProcess client(dir.path(), {}, env, {}, ClientProcess::binary(), true);
+    EXPECT_EQ(client.wait(), 255);
+    const std::string output = client.output();
+    EXPECT_NE(output.find("FATAL ERROR: Unable to run script init.lua!\n"), std::string::npos) << output;
+    const size_t fatal = output.find("FATAL ERROR");
+    ASSERT_NE(fatal, std::string::npos) << output;
+    EXPECT_NE(output.find("init.lua:2: broken on purpose", fatal), std::string::npos) << output;
+    EXPECT_EQ(count(output, "FATAL ERROR"), 1u) << output;
 }
 
 uint32_t readBigEndian(const std::string& bytes, size_t at)

@@ -97,7 +97,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 
 ClientProcess::ClientProcess(const std::filesystem::path& workDir, std::vector<std::string> args,
                              const std::map<std::string, std::string>& env, const std::string& argv0,
-                             const std::filesystem::path& executable)
+                             const std::filesystem::path& executable, bool withStandardError)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -106,6 +106,8 @@ ClientProcess::ClientProcess(const std::filesystem::path& workDir, std::vector<s
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (withStandardError)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     // The client starts in its work directory, as the run script does.
     const std::string dir = workDir.string();

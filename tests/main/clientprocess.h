@@ -26,10 +26,12 @@ public:
 
     // `env` entries replace or (with an empty value) remove variables; the
     // program path the client sees is the binary's unless `argv0` is given.
-    // `program` is the file run: the client binary unless given.
+    // `program` is the file run: the client binary unless given. With
+    // `withStandardError` the output also collects standard error, in the
+    // order the two are written, as a terminal shows them.
     ClientProcess(const std::filesystem::path& workDir, std::vector<std::string> args,
                   const std::map<std::string, std::string>& env = {}, const std::string& argv0 = {},
-                  const std::filesystem::path& program = binary());
+                  const std::filesystem::path& program = binary(), bool withStandardError = false);
     ~ClientProcess();
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;

@@ -7,6 +7,12 @@
 
 namespace x11gl {
 
+bool hasGlx(Display* display)
+{
+    int errorBase = 0, eventBase = 0;
+    return glXQueryExtension(display, &errorBase, &eventBase) == True;
+}
+
 FrameConfig chooseFrameConfig(Display* display, int screen)
 {
     const int attributes[] = {

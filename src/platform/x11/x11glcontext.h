@@ -15,6 +15,8 @@ struct FrameConfig
     XVisualInfo* visual{nullptr};
 };
 
+// The display's server has the GLX extension (OpenGL for its windows).
+bool hasGlx(Display* display);
 // A double-buffered 8-bit RGBA window config; visual is null when none fits.
 FrameConfig chooseFrameConfig(Display* display, int screen);
 // A compatibility-profile context, or null.

@@ -142,7 +142,12 @@ void X11Window::init()
 {
     m_native->display = x11::openDisplay();
     if (!m_native->display) {
-        g_logger.fatal("Unable to open the X11 display");
+        // The variable is what a user sets or fixes.
+        const char* name = std::getenv("DISPLAY");
+        if (name && *name)
+            g_logger.fatal("Unable to open the X11 display \"{}\" that DISPLAY names: the client needs a running X11 session", name);
+        else
+            g_logger.fatal("Unable to open the X11 display: DISPLAY is not set, and the client needs an X11 session");
         return;
     }
     XSetIOErrorExitHandler(m_native->display, onDisplayConnectionLost, this);
@@ -169,9 +174,13 @@ void X11Window::internalCreateWindow()
     n.clipboard = n.atom("CLIPBOARD");
 
     // The window's visual must come from the GL config, so it is chosen first.
+    if (!x11gl::hasGlx(display)) {
+        g_logger.fatal("Could not find a suitable pixel format: the X11 display has no OpenGL (its server lacks the GLX extension)");
+        return;
+    }
     n.frameConfig = x11gl::chooseFrameConfig(display, n.screen);
     if (!n.frameConfig.visual) {
-        g_logger.fatal("Could not find a suitable pixel format");
+        g_logger.fatal("Could not find a suitable pixel format: the display's OpenGL (GLX) offers no double-buffered RGBA window of 8 bits a channel");
         return;
     }
 
