@@ -37,9 +37,11 @@ public:
     bool isUsingNativeCursor() const { return m_useNativeCursor; }
     // For button 0 (no button), whether any button is down.
     bool isPressed(Fw::MouseButton button) const;
+    // Shows the top of the stack, else "default", else the window's arrow:
+    // what a system cursor shown for a while gives way to.
+    void showTop();
 
 private:
-    void showTop();
 
     std::unordered_map<std::string, int> m_cursors;
     std::deque<int> m_cursorStack;

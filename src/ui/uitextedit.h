@@ -208,4 +208,5 @@ private:
     std::shared_ptr<BitmapFont> m_placeholderFont;
     const AtlasRegion* m_cachedAtlasRegion{nullptr};
     bool m_pushedTextCursor{false};
+    bool m_showsSystemTextCursor{false};
 };

@@ -291,9 +291,17 @@ void UITextEdit::onHoverChange(bool hovered)
     // that is not there would take another widget's cursor.
     if (hovered && !m_pushedTextCursor) {
         m_pushedTextCursor = g_mouse.pushCursor("text");
+        // No image cursor of that name: the system's text cursor.
+        if (!m_pushedTextCursor) {
+            g_window.setSystemCursor("text");
+            m_showsSystemTextCursor = true;
+        }
     } else if (!hovered && m_pushedTextCursor) {
         g_mouse.popCursor("text");
         m_pushedTextCursor = false;
+    } else if (!hovered && m_showsSystemTextCursor) {
+        g_mouse.showTop();
+        m_showsSystemTextCursor = false;
     }
 }
 

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <fstream>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,9 +166,41 @@ TEST(SampleWorkDirectory, StartsLogsCountsItsRunsAndClosesOnTermination)
         EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
     }
 
-    const auto userDir = sample.dir().path() / "user" / "korvalin" / "korvalin";
+    const auto userDir = sample.dir().path() / "user" / "korvalin" / "sample";
     EXPECT_EQ(readFile(userDir / "sample_status.kzml"), "runs: 2\n");
     EXPECT_NE(readFile(userDir / "korvalin.log").find("run number 2"), std::string::npos);
+}
+
+// The log starts with a dated line in the folder the sample names, and a
+// screen of 1440 lines or more scales the interface by two.
+TEST(SampleWorkDirectory, LogsADatedStartInItsOwnFolderAndScalesForATallScreen)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    struct Case
+    {
+        const char* screen;
+        bool scaled;
+    };
+    for (const Case c : {Case{"1280x1024x24", false}, Case{"2560x1440x24", true}}) {
+        privatedisplay::PrivateServer server({"-screen", "0", c.screen});
+        ASSERT_FALSE(server.display().empty()) << c.screen;
+        SampleWork sample("korvalin-e2e");
+        {
+            std::ofstream init(sample.path() / "init.lua", std::ios::app);
+            init << "g_logger.info('EVENT scaled ' .. tostring(g_app.isScaled()))\ng_app.exit()\n";
+        }
+        auto env = sample.environment();
+        env["DISPLAY"] = server.display();
+        ClientProcess client(sample.path(), {}, env);
+        EXPECT_EQ(client.wait(), 0) << client.output();
+        EXPECT_EQ(events(client.output()), std::vector<std::string>{c.scaled ? "scaled true" : "scaled false"})
+            << c.screen << client.output();
+
+        const std::string log = readFile(sample.dir().path() / "user" / "korvalin" / "sample" / "korvalin.log");
+        EXPECT_TRUE(std::regex_search(log, std::regex("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} Korvalin ")))
+            << log;
+    }
 }
 
 // The largest sample value of a 16-bit wave file's data.

@@ -157,7 +157,7 @@ TEST(SampleGallery, ShowsItsFramedImagesInTheWindowAndItsScreenshotsAnimatesTheS
 
     // The client's own screenshots (taken every half second by a module of
     // the test's) hold the same picture.
-    const auto shot = sample.dir().path() / "user/korvalin/korvalin/gallery.png";
+    const auto shot = sample.dir().path() / "user/korvalin/sample/gallery.png";
     std::vector<Rgb> inShot;
     EXPECT_TRUE(waitFor([&] { return matchesProbes(inShot = pngPixels(shot)); })) << client.output();
     expectProbes(inShot, "screenshot");

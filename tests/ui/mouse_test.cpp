@@ -19,6 +19,7 @@
 #include "platform/x11/x11window.h"
 #include "resources/resourcemanager.h"
 #include "ui/mouse.h"
+#include "ui/uitextedit.h"
 #include "graphics/pngfixtures.h"
 
 // Last: Xlib defines None and friends as macros.
@@ -265,6 +266,30 @@ TEST_F(MouseTest, PopsTakeTheNamedCursorsTopEntryAndShowWhatIsThenOnTop)
     EXPECT_TRUE(shows(2));
     g_mouse.popCursor("C");
     EXPECT_TRUE(shows(3)) << "the stack empty: the default cursor";
+}
+
+// A field without an image cursor named "text" shows the system's text
+// cursor while hovered, then what the stack holds again.
+TEST_F(MouseTest, ATextFieldShowsTheSystemTextCursorWithoutAnImageOne)
+{
+    write("hand.png", solidPng(2, 200, 0, 0));
+    g_mouse.addCursor("hand", "/hand", Point(0, 0));
+    ASSERT_TRUE(g_mouse.pushCursor("hand"));
+    const Shown hand = solidShown(2, argb(255, 200, 0, 0), 0, 0);
+    ASSERT_TRUE(pumpUntilShown(hand));
+
+    g_window.setSystemCursor("text");
+    const std::optional<Shown> text = pumpUntil([&](const Shown& shown) { return shown != hand; });
+    ASSERT_TRUE(text);
+    g_mouse.showTop();
+    ASSERT_TRUE(pumpUntilShown(hand));
+
+    auto field = std::make_shared<UITextEdit>();
+    field->onHoverChange(true);
+    EXPECT_TRUE(pumpUntilShown(*text)) << "the system's text cursor";
+    field->onHoverChange(false);
+    EXPECT_TRUE(pumpUntilShown(hand)) << "the hand again";
+    g_mouse.popCursor("hand");
 }
 
 TEST_F(MouseTest, SystemCursorNamesMapToCursorFontShapes)
