@@ -42,22 +42,21 @@ bool Position::down(int n)
 
 bool Position::perspectiveDown(int n)
 {
-    const int64_t nx = int64_t{x} - n;
-    const int64_t ny = int64_t{y} - n;
-    const auto floor = static_cast<int8_t>(z + n);
-    if (!withinMapSpan(nx) || !withinMapSpan(ny) || floor < 0 || floor > g_gameConfig.getMapMaxZ())
-        return false;
-    x = static_cast<int32_t>(nx);
-    y = static_cast<int32_t>(ny);
-    z = static_cast<uint8_t>(floor);
-    return true;
+    return movePerspective(n);
 }
 
 bool Position::perspectiveUp(int n)
 {
-    const int64_t nx = int64_t{x} + n;
-    const int64_t ny = int64_t{y} + n;
-    const int floor = z - n;
+    return movePerspective(-n);
+}
+
+// d floors deeper (d < 0: higher) and d cells up and left, when the cell
+// stays within the map's span and the floor within 0.."max-z".
+bool Position::movePerspective(int d)
+{
+    const int64_t nx = int64_t{x} - d;
+    const int64_t ny = int64_t{y} - d;
+    const auto floor = static_cast<int8_t>(z + d);
     if (!withinMapSpan(nx) || !withinMapSpan(ny) || floor < 0 || floor > g_gameConfig.getMapMaxZ())
         return false;
     x = static_cast<int32_t>(nx);

@@ -44,6 +44,10 @@ public:
 
     constexpr bool operator==(const Position& other) const = default;
 
+private:
+    bool movePerspective(int d);
+
+public:
     struct Hasher
     {
         size_t operator()(const Position& p) const
