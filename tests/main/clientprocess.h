@@ -12,12 +12,10 @@
 
 #include <sys/types.h>
 
+#include "common/sanitizerruntime.h"
+
 // The client binary as a child process: started in a work directory, its
 // standard output collected as it comes, its end awaited.
-// Sanitizer builds: the path of the sanitizer runtime ("" in other builds), and
-// Mesa's software driver installed beside a library ("" when it is not there).
-std::string sanitizerRuntime();
-std::filesystem::path softwareDriverBeside(const std::filesystem::path& library);
 
 class ClientProcess
 {

@@ -1,11 +1,13 @@
-// Sanitizer builds of this executable: the GL driver's suppressions of
-// tests/lsan.supp for the in-process runs too.
+// Sanitizer builds of a test executable that opens windows in its own
+// process: the GL driver's suppressions of tests/lsan.supp for those runs
+// too. Linked into the executables whose windows close (which unloads the
+// driver) before the leak check.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM-15.so\n";
 }
 
-#include "clientprocess.h"
+#include "common/sanitizerruntime.h"
 
 #include <dlfcn.h>
 
