@@ -22,11 +22,15 @@ public:
     static constexpr int FeatureFormatCreatureName = 22;
     // Feature that keeps sprites synchronous on newer clients.
     static constexpr int FeatureSyncTextures = 36;
+    // Fluid sub-types in the newer numbering.
+    static constexpr int FeatureNewFluids = 47;
     // Sprite pixels with an alpha byte.
     static constexpr int FeatureSpriteAlpha = 56;
     // Definitions with a frame-phase animator and with creature frame groups.
     static constexpr int FeatureFrameAnimator = 59;
     static constexpr int FeatureFrameGroups = 71;
+    // Lying corpses no longer mark their tile.
+    static constexpr int FeatureNoLyingCorpseFlag = 81;
     // Displacements read as signed 16-bit values.
     static constexpr int FeatureSignedDisplacement = 116;
     // Feature that keeps the older assets on protobuf protocol versions.

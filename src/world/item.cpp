@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int FeatureNewFluids = 47;
-
 // The drawn fluid colour of each sub-type under the newer fluid numbering.
 constexpr std::array<uint8_t, 21> FluidColors = {0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3, 8, 10, 9};
 
@@ -93,7 +91,7 @@ void Item::updatePatterns()
             m_numPatternX = patternsX >= 3 ? 2 : 0;
     } else if (type->isSplash() || type->isFluidContainer()) {
         int color = m_countOrSubType;
-        if (g_gameFeatures.getFeature(FeatureNewFluids))
+        if (g_gameFeatures.getFeature(GameFeatures::FeatureNewFluids))
             color = color < static_cast<int>(FluidColors.size()) ? FluidColors[color] : 0;
         m_numPatternX = patternsX > 0 ? (color % 4) % patternsX : 0;
         m_numPatternY = patternsY > 0 ? (color / 4) % patternsY : 0;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int FeatureNoLyingCorpseFlag = 81;
 constexpr Color SelectionColor{255, 255, 0, 255};
 
 bool s_thingLuaCallback = false;
@@ -177,7 +176,7 @@ void Tile::setThingFlag(const ThingPtr& thing)
         m_flags |= TileFlagSingleGroundBorder;
     if (has(1) && width + height == 4)
         m_flags |= TileFlagLargeGroundBorder;
-    if (has(27) && !g_gameFeatures.getFeature(FeatureNoLyingCorpseFlag))
+    if (has(27) && !g_gameFeatures.getFeature(GameFeatures::FeatureNoLyingCorpseFlag))
         m_flags |= TileFlagLyingCorpse;
     if (has(2)) {
         m_flags |= TileFlagOnBottom;
