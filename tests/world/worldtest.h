@@ -118,7 +118,7 @@ protected:
 
     TempDir m_dir;
 
-private:
+protected:
     static std::string u16(uint16_t value) { return assetgen::Bytes().u16(value).data(); }
     static assetgen::DatType type(std::vector<std::pair<uint8_t, std::string>> attributes, uint8_t patternX = 1,
                                   uint8_t patternY = 1, uint8_t phases = 1)
