@@ -7,9 +7,18 @@
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
 #include "net/protocol.h"
+#include "net/server.h"
 
 void luaapi::registerNetworkLuaApi()
 {
+    g_lua.registerClass<Server>();
+    g_lua.bindClassFunctions<Server>({
+        {"create", &Server::create},
+        {"close", &Server::close},
+        {"isOpen", &Server::isOpen},
+        {"acceptNext", &Server::acceptNext},
+    });
+
     g_lua.registerClass<Connection>();
     g_lua.bindClassFunctions<Connection>({
         {"getIp", &Connection::getIp},

@@ -19,6 +19,7 @@
 #include "core/global.h"
 #include "core/logger.h"
 #include "core/stats.h"
+#include "net/serveracceptor.h"
 
 namespace {
 
@@ -154,6 +155,21 @@ void Connection::connect(const std::string& host, uint16_t port, ConnectCallback
         });
     impl.readTimer.expires_after(s_timeout);
     impl.readTimer.async_wait(onTimeout);
+}
+
+void Connection::accept(ServerAcceptor& acceptor, ErrorCallback done)
+{
+    m_impl->connecting = true;
+    auto self = std::static_pointer_cast<Connection>(asLuaObject());
+    acceptor.acceptor.async_accept(m_impl->socket, [self, done = std::move(done)](const std::error_code& error) {
+        Impl& impl = *self->m_impl;
+        if (!error) {
+            impl.connected = true;
+            impl.connecting = false;
+            impl.lastActivity = Clock::realMicros();
+        }
+        done(error);
+    });
 }
 
 void Connection::close()

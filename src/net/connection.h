@@ -13,6 +13,8 @@ namespace asio {
 class io_context;
 }
 
+struct ServerAcceptor;
+
 // One TCP client connection. Every connection lives on one process-wide
 // I/O context that no thread runs by itself: the logic thread polls it, so
 // every handler and callback runs there. Writes made before the next poll
@@ -43,6 +45,9 @@ public:
     static void setTimeout(std::chrono::milliseconds timeout);
 
     void connect(const std::string& host, uint16_t port, ConnectCallback connectCallback);
+    // Accepts one peer of the server's socket into this connection, which
+    // is connecting until then; connected when `done` gets no error.
+    void accept(ServerAcceptor& acceptor, ErrorCallback done);
     void close();
 
     void write(const uint8_t* bytes, size_t size);
