@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -130,6 +131,8 @@ template<typename T>
 bool luavalue_cast(int index, std::vector<T>& values);
 template<typename T>
 int push_luavalue(const std::list<T>& values);
+template<typename T>
+int push_luavalue(const std::deque<T>& values);
 template<typename T>
 int push_luavalue(const std::set<T>& values);
 template<typename T>
@@ -386,6 +389,12 @@ bool luavalue_cast(int index, std::vector<T>& values)
 
 template<typename T>
 int push_luavalue(const std::list<T>& values)
+{
+    return luainternal::pushArray(values);
+}
+
+template<typename T>
+int push_luavalue(const std::deque<T>& values)
 {
     return luainternal::pushArray(values);
 }

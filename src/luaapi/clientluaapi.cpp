@@ -6,6 +6,17 @@ void registerClientLuaApi()
 {
     using namespace luaapi;
 
-    registerThingsLuaApi();
-    registerGameLuaApi();
+    registerThingsSingletons();
+    registerGameSingleton();
+    registerClientSingletons();
+    registerAttachmentSingletons();
+    registerWorldGlobalFunctions();
+
+    registerContainerClass();
+    registerAttachableObjectClass();
+    registerThingClass();
+    registerThingTypeClass();
+    registerItemClass();
+    registerAttachedEffectClass();
+    registerTileClass();
 }

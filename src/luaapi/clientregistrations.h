@@ -1,12 +1,28 @@
 #pragma once
 
-// One registration function per area of the client's Lua interface, called
-// in order by registerClientLuaApi.
+// The steps of the client's Lua interface, called in this order by
+// registerClientLuaApi: the singleton tables, the global functions, then
+// the classes (a base before what derives from it). Each is defined in the
+// file of its area in this folder.
 namespace luaapi {
 
-// g_things, g_sprites, g_spriteAppearances and the ThingType class.
-void registerThingsLuaApi();
+// g_things, g_sprites, g_spriteAppearances.
+void registerThingsSingletons();
 // g_game: the session's versions, features and operating system.
-void registerGameLuaApi();
+void registerGameSingleton();
+// g_gameConfig and g_client.
+void registerClientSingletons();
+// g_attachedEffects.
+void registerAttachmentSingletons();
+// getAngleFromPos, getDirectionFromPos.
+void registerWorldGlobalFunctions();
+
+void registerContainerClass();
+void registerAttachableObjectClass();
+void registerThingClass();
+void registerThingTypeClass();
+void registerItemClass();
+void registerAttachedEffectClass();
+void registerTileClass();
 
 } // namespace luaapi

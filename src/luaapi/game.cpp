@@ -4,7 +4,7 @@
 #include "lua/luabinder.h"
 
 // The rows of g_game whose operations exist, in the table's order.
-void luaapi::registerGameLuaApi()
+void luaapi::registerGameSingleton()
 {
     g_lua.bindSingletonFunctions("g_game", &g_game, {
         {"getProtocolVersion", &Game::getProtocolVersion},

@@ -7,7 +7,7 @@
 #include "things/spritemanager.h"
 #include "things/thingtypemanager.h"
 
-void luaapi::registerThingsLuaApi()
+void luaapi::registerThingsSingletons()
 {
     g_lua.bindSingletonFunctions("g_things", &g_things, {
         {"loadDat", &ThingTypeManager::loadDat},
@@ -32,7 +32,10 @@ void luaapi::registerThingsLuaApi()
         {"saveSpriteToFile", &SpriteAppearances::saveSpriteToFile},
         {"saveSheetToFileBySprite", &SpriteAppearances::saveSheetToFileBySprite},
     });
+}
 
+void luaapi::registerThingTypeClass()
+{
     g_lua.registerClass("ThingType");
     g_lua.bindClassFunctions<ThingType>({
         {"create", [] { return ThingType::create(); }},

@@ -29,6 +29,7 @@
 #include "lua/luaexception.h"
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
+#include "luaapi/clientluaapi.h"
 #include "luaapi/luaapi.h"
 #include "platform/platformwindow.h"
 #include "resources/resourcemanager.h"
@@ -45,6 +46,20 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string s_tempDir;
+
+// Runs the client's registration with a probe on the globals table that
+// notes every new global name in order, for the scripts that check the
+// registration order (CLIENT_REGISTRATION_ORDER).
+void registerClientWithOrderProbe()
+{
+    g_lua.runBuffer(R"(
+        local order = {}
+        CLIENT_REGISTRATION_ORDER = order
+        setmetatable(_G, { __newindex = function(t, k, v) order[#order + 1] = k; rawset(t, k, v) end })
+    )", "=clientorderprobe");
+    registerClientLuaApi();
+    g_lua.runBuffer("setmetatable(_G, nil)", "=clientorderprobe");
+}
 
 // Sends everything written to the standard error stream into a file until
 // finish() is called.
@@ -239,6 +254,7 @@ int main(int argc, char** argv)
     g_configs.init();
     g_lua.init();
     registerFrameworkLuaApi();
+    registerClientWithOrderProbe();
     registerHostFunctions();
     // The widget tree's root, for what scripts load into it.
     g_ui.init();
