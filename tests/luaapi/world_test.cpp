@@ -1,0 +1,115 @@
+#include <memory>
+
+#include "common/assetgen.h"
+#include "common/logcapture.h"
+#include "common/tempdir.h"
+#include "features/gamefeatures.h"
+#include "lua/luacasttest.h"
+#include "luaapi/clientluaapi.h"
+#include "resources/resourcemanager.h"
+#include "things/thingtypemanager.h"
+#include "world/attachedeffectmanager.h"
+#include "world/item.h"
+#include "world/tile.h"
+
+namespace {
+
+// The world's classes in Lua, over the synthetic asset set.
+class WorldLuaTest : public LuaValueCastTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaValueCastTest::SetUp();
+        registerClientLuaApi();
+        g_resources.init("luaapi_tests");
+        ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
+        assetgen::SyntheticSet::useVersion();
+        g_things.init();
+        assetgen::writeSyntheticSet(m_dir.path().string());
+        ASSERT_TRUE(g_things.loadDat("things"));
+    }
+    void TearDown() override
+    {
+        g_attachedEffects.clear();
+        g_things.terminate();
+        g_gameFeatures.setClientVersion(0);
+        g_resources.terminate();
+        LuaValueCastTest::TearDown();
+    }
+
+    TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(WorldLuaTest, ItemsAreMadeFromTheirTypesAndAnswerTheThingRows)
+{
+    run("item = Item.create(102)\n"
+        "ghost = Item.create(60000)");
+    EXPECT_EQ(eval<int>("item:getId()"), 102);
+    EXPECT_TRUE(eval<bool>("item:isItem() and not item:isCreature() and not item:isEffect()"));
+    EXPECT_EQ(eval<int>("ghost:getId()"), 0) << "an id beyond the item types makes an item of id 0";
+    EXPECT_EQ(eval<std::string>("type(item.hasExpireStop)"), "function");
+    EXPECT_FALSE(eval<bool>("item:hasExpireStop() or item:hasWearout()"));
+    run("item:setCount(7)");
+    EXPECT_EQ(eval<int>("item:getCountOrSubType()"), 7);
+    EXPECT_TRUE(eval<bool>("item:getPosition() == nil")) << "a thing nowhere has the invalid position, which is nil";
+}
+
+TEST_F(WorldLuaTest, ThingTypeAttributesMatchTheirFlagTests)
+{
+    run("ground = g_things.getThingType(100, 0)");
+    EXPECT_EQ(eval<bool>("ground:hasAttribute(254)"), eval<bool>("ground:isChargeable()"));
+    EXPECT_EQ(eval<bool>("ground:hasAttribute(0)"), eval<bool>("ground:isGround()"));
+    EXPECT_FALSE(eval<bool>("ground:hasAttribute(38)"));
+}
+
+TEST_F(WorldLuaTest, TilesHoldWhatLuaAddsAndAnswerNilOutsideTheirStack)
+{
+    auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+    push_luavalue(tile);
+    g_lua.setGlobal("tile");
+    run("ground = Item.create(100)\n"
+        "tile:addThing(ground, -1)\n"
+        "tile:addThing(Item.create(102), -1)");
+    EXPECT_EQ(eval<int>("tile:getThingCount()"), 2);
+    EXPECT_TRUE(eval<bool>("tile:getGround() == ground"));
+    EXPECT_TRUE(eval<bool>("tile:getThing(-1) == nil"));
+    EXPECT_TRUE(eval<bool>("tile:getThing(5) == nil"));
+    EXPECT_EQ(eval<std::string>("describe(tile:getPosition())"), "{x=number:100,y=number:100,z=number:7}");
+    EXPECT_EQ(eval<int>("#tile:getItems()"), 2);
+    EXPECT_TRUE(eval<bool>("tile:removeThing(ground)"));
+    EXPECT_EQ(eval<int>("tile:getThingCount()"), 1);
+}
+
+TEST_F(WorldLuaTest, AttachedEffectsAreMadeCheckedAndHandedOutAsCopies)
+{
+    LogCapture log;
+    EXPECT_TRUE(eval<bool>("AttachedEffect.create(0, 2) == nil"));
+    EXPECT_NE(log.text().find("AttachedEffectManager::getInstance(0, 2): invalid thing with id or category."),
+              std::string::npos) << log.text();
+    run("made = AttachedEffect.create(1, 2)\n"
+        "registered = g_attachedEffects.registerByThing(7, 'spark', 1, 2)\n"
+        "first = g_attachedEffects.getById(7)\n"
+        "second = g_attachedEffects.getById(7)");
+    EXPECT_EQ(eval<int>("made:getId()"), 0);
+    EXPECT_TRUE(eval<bool>("registered ~= nil and g_attachedEffects.registerByThing(7, 'again', 1, 2) == nil"));
+    EXPECT_TRUE(eval<bool>("first ~= nil and second ~= nil and first ~= second"))
+        << "every getById is a new copy";
+    EXPECT_EQ(eval<int>("first:getId()"), 7);
+
+    run("item = Item.create(102)\n"
+        "item:attachEffect(first)");
+    EXPECT_EQ(eval<int>("#item:getAttachedEffects()"), 1);
+    EXPECT_TRUE(eval<bool>("item:getAttachedEffectById(7) == first"));
+    EXPECT_TRUE(eval<bool>("item:detachEffectById(7) and #item:getAttachedEffects() == 0"));
+}
+
+TEST_F(WorldLuaTest, TheAngleAndDirectionBetweenPositionsIgnoreTheFloor)
+{
+    EXPECT_EQ(eval<double>("getAngleFromPos({x = 5, y = 5, z = 7}, {x = 5, y = 5, z = 3})"), -1.0);
+    EXPECT_EQ(eval<int>("getDirectionFromPos({x = 5, y = 5, z = 7}, {x = 5, y = 5, z = 3})"), 1);
+    EXPECT_EQ(eval<int>("getDirectionFromPos({x = 5, y = 5, z = 7}, {x = 5, y = 4, z = 7})"), 0);
+    EXPECT_FALSE(eval<bool>("pcall(getAngleFromPos, 'north', {x = 1, y = 1, z = 7})"));
+}
