@@ -33,6 +33,8 @@ public:
     static constexpr int FeatureNoLyingCorpseFlag = 81;
     // Displacements read as signed 16-bit values.
     static constexpr int FeatureSignedDisplacement = 116;
+    // Outfits carry wings, an aura, an effect and a shader.
+    static constexpr int FeatureWingsAurasEffectsShader = 118;
     // Feature that keeps the older assets on protobuf protocol versions.
     static constexpr int FeatureLegacyAssets = 100;
     static constexpr uint16_t FirstProtobufProtocolVersion = 1281;

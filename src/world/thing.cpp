@@ -172,13 +172,14 @@ Color Thing::blinking(const Color& color)
     return result;
 }
 
-void Thing::setShader(const std::string& name)
+void Thing::setShader(const std::string& name) { m_shaderId = shaderIdOf(name); }
+
+uint8_t Thing::shaderIdOf(const std::string& name)
 {
-    m_shaderId = 0;
     if (name.empty())
-        return;
-    if (const auto program = g_shaders.getShader(name))
-        m_shaderId = program->getRegistrationId();
+        return 0;
+    const auto program = g_shaders.getShader(name);
+    return program ? program->getRegistrationId() : 0;
 }
 
 void Thing::setScaleFactor(float scale, uint16_t duration)

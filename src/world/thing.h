@@ -167,6 +167,8 @@ public:
     bool canDraw(const Color& color = Color::white) const;
 
 protected:
+    // The registration id of a named shader; 0 for none or an unknown name.
+    static uint8_t shaderIdOf(const std::string& name);
     // Copies every field of Thing (for clones).
     void copyThingFields(const Thing& other);
 

@@ -40,6 +40,8 @@ constexpr uint16_t Picture = 107;    // hangable, 3 x 1 patterns
 constexpr uint16_t Splash = 108;
 constexpr uint16_t OnTop = 109;
 constexpr uint16_t Effect = 1;       // one effect of two phases
+constexpr uint16_t Human = 1;        // creature: 4 directions, 2 addons, mounted z, 2 layers
+constexpr uint16_t Horse = 2;        // creature: 4 directions, one layer
 } // namespace worldtypes
 
 // One dispatcher for the whole program: a shut-down one takes no posts.
@@ -148,6 +150,11 @@ protected:
             type({{3, {}}}),                     // on top
         };
         file.effects = {type({}, 1, 1, 2)};
+        auto human = type({}, 4, 3);
+        human.groups.front().patternZ = 2;
+        human.groups.front().layers = 2;
+        human.groups.front().sprites.assign(4 * 3 * 2 * 2, 0);
+        file.creatures = {human, type({}, 4, 1)};
         return file;
     }
 };

@@ -1,0 +1,223 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/timer.h"
+#include "events/event.h"
+#include "events/scheduledevent.h"
+#include "graphics/cachedtext.h"
+#include "graphics/declarations.h"
+#include "stdext/color.h"
+#include "world/outfit.h"
+#include "world/thing.h"
+
+class UIWidget;
+using UIWidgetPtr = std::shared_ptr<UIWidget>;
+
+// One entry of the server's icon list of a creature.
+struct CreatureIcon
+{
+    uint8_t first{0};
+    uint8_t second{0};
+    uint16_t count{0};
+
+    bool operator==(const CreatureIcon&) const = default;
+};
+
+// A living being on the map: the local player, other players, monsters and
+// NPCs. The protocol fills its state through the setters, which tell the
+// creature's Lua object what changed; the map puts it on tiles and takes it
+// off, which this class turns into appearing, walking and disappearing.
+class Creature : public Thing
+{
+public:
+    // Creature types the server sends.
+    enum Type : uint8_t
+    {
+        TypePlayer = 0,
+        TypeMonster,
+        TypeNpc,
+        TypeOwnSummon,
+        TypeOtherSummon,
+        TypeHidden, // has no information drawn over it
+        TypeUnknown = 255
+    };
+    // A percent the server has not sent yet.
+    static constexpr uint8_t UnknownPercent = 101;
+
+    Creature();
+    ~Creature() override;
+
+    static CreaturePtr create() { return std::make_shared<Creature>(); }
+    // How many creatures are alive in the process.
+    static int getLiveCount();
+
+    CreaturePtr asCreature() { return std::static_pointer_cast<Creature>(shared_from_this()); }
+
+    // Thing
+    void setId(uint32_t id) override { m_creatureId = id; }
+    uint32_t getId() const override { return m_creatureId; }
+    bool isCreature() const override { return true; }
+    Point getDisplacement() const override;
+    int getDisplacementX() const override;
+    int getDisplacementY() const override;
+    Light getLight() const override;
+    bool hasLight() const override;
+    void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
+    void onAppear() override;
+    void onDisappear() override;
+    ThingType* getThingType() const override;
+    void onEffectAttaching(const AttachedEffectPtr& effect) override;
+    void onEffectAttached(const AttachedEffectPtr& effect) override;
+    void onEffectDetaching(const AttachedEffectPtr& effect) override;
+
+    // Walking.
+    virtual void walk(const Position& oldPosition, const Position& newPosition);
+    virtual void stopWalk();
+    virtual void terminateWalk();
+    virtual void onWalking() {}
+
+    // Identity and state.
+    const std::string& getName() const { return m_nameCache.getText(); }
+    void setName(const std::string& name);
+    uint8_t getHealthPercent() const { return m_healthPercent; }
+    void setHealthPercent(uint8_t percent);
+    uint8_t getManaPercent() const { return m_manaPercent; }
+    void setManaPercent(uint8_t percent) { m_manaPercent = percent; }
+    uint8_t getSkull() const { return m_skull; }
+    void setSkull(uint8_t skull);
+    uint8_t getShield() const { return m_shield; }
+    void setShield(uint8_t shield);
+    uint8_t getEmblem() const { return m_emblem; }
+    void setEmblem(uint8_t emblem);
+    uint8_t getType() const { return m_type; }
+    void setType(uint8_t type);
+    uint8_t getIcon() const { return m_icon; }
+    void setIcon(uint8_t icon);
+    // Empty when the server never sent a list.
+    const std::vector<CreatureIcon>& getIcons() const;
+    void setIcons(const std::vector<CreatureIcon>& icons);
+    bool hasIconsRecord() const { return m_icons != nullptr; }
+    uint16_t getSpeed() const { return m_speed; }
+    void setSpeed(uint16_t speed);
+    uint16_t getBaseSpeed() const { return m_baseSpeed; }
+    void setBaseSpeed(uint16_t baseSpeed);
+    // The speed the server's formula makes of the speed; 0 without one.
+    uint16_t getFormulaSpeed() const { return m_formulaSpeed; }
+    Kvn::Direction getDirection() const { return m_direction; }
+    void setDirection(Kvn::Direction direction);
+    // Faces `direction` now, or when the current step ends.
+    void turn(Kvn::Direction direction);
+    uint32_t getMasterId() const { return m_masterId; }
+    void setMasterId(uint32_t id) { m_masterId = id; }
+    uint8_t getVocation() const { return m_vocation; }
+    void setVocation(uint8_t vocation) { m_vocation = vocation; }
+    bool getTyping() const { return m_typing; }
+    void setTyping(bool typing) { m_typing = typing; }
+    bool isPassable() const { return m_passable; }
+    void setPassable(bool passable) { m_passable = passable; }
+    const Light& getOwnLight() const { return m_light; }
+    void setLight(const Light& light) { m_light = light; }
+    const Color& getInformationColor() const { return m_informationColor; }
+
+    // The look.
+    const Outfit& getOutfit() const { return m_outfit; }
+    void setOutfit(const Outfit& outfit, bool raiseEvent = true);
+    ThingType* getMountThingType() const;
+    bool isMounted() const { return m_outfit.hasMount(); }
+    bool isDrawingOutfitColor() const { return m_drawOutfitColor; }
+    void setDrawOutfitColor(bool draw) { m_drawOutfitColor = draw; }
+    uint8_t getMountShaderId() const { return m_mountShaderId; }
+    void setMountShader(const std::string& name);
+    const std::string& getNameShader() const { return m_nameShader; }
+    void setNameShader(const std::string& name) { m_nameShader = name; }
+    uint8_t getPatternX() const { return m_numPatternX; }
+    uint8_t getPatternZ() const { return m_numPatternZ; }
+
+    // Squares, bounce and the walk animation lock.
+    void addTimedSquare(uint8_t color);
+    void removeTimedSquare() { m_timedSquareVisible = false; }
+    bool isTimedSquareVisible() const { return m_timedSquareVisible; }
+    const Color& getTimedSquareColor() const { return m_timedSquareColor; }
+    void showStaticSquare(const Color& color);
+    void hideStaticSquare() { m_staticSquareVisible = false; }
+    bool isStaticSquareVisible() const { return m_staticSquareVisible; }
+    const Color& getStaticSquareColor() const { return m_staticSquareColor; }
+    void setBounce(uint8_t minHeight, uint8_t height, uint16_t speed);
+    void setDisableWalkAnimation(bool disable);
+    bool isDisabledWalkAnimation() const { return m_walkAnimationLock > 0; }
+
+    // Derived tests.
+    bool isDead() const { return m_healthPercent == 0; }
+    bool isFullHealth() const { return m_healthPercent == 100; }
+    bool isInvisible() const { return m_outfit.isInvisible(); }
+    bool canBeSeen() const { return !isInvisible() || isPlayer(); }
+    bool isRemoved() const { return m_removed; }
+    bool isWalking() const { return m_walking; }
+    bool isCameraFollowing() const { return m_cameraFollowing; }
+    void setCameraFollowing(bool following) { m_cameraFollowing = following; }
+    void allowAppearWalk() { m_allowAppearWalk = true; }
+    const Position& getOldPosition() const { return m_oldPosition; }
+
+    // Posts onCovered(new, old) when it changes.
+    void setCovered(bool covered);
+    bool isCovered() const { return m_covered; }
+
+    const std::vector<PaperdollPtr>& getPaperdolls() const { return m_paperdolls; }
+
+protected:
+    // Looks the outfit's type up without the creature (the mount's too).
+    static ThingType* outfitThingType(const Outfit& outfit);
+    // The outfit's displacement on one axis, the mount's when mounted.
+    int displacementOn(int Point::*axis) const;
+
+    CachedText m_nameCache;
+    std::string m_nameShader;
+    Outfit m_outfit;
+    Light m_light;
+    Color m_informationColor{Color::white};
+    Color m_timedSquareColor{Color::white};
+    Color m_staticSquareColor{Color::white};
+    std::vector<PaperdollPtr> m_paperdolls;
+    Position m_oldPosition;
+    Timer m_bounceTimer;
+    EventPtr m_disappearEvent;
+    ScheduledEventPtr m_timedSquareEvent;
+    // The outfits transform effects put aside, put back when they go.
+    std::unordered_map<const AttachedEffect*, Outfit> m_savedOutfits;
+    std::unique_ptr<std::vector<CreatureIcon>> m_icons;
+    uint32_t m_creatureId{0};
+    uint32_t m_masterId{0};
+    uint16_t m_formulaSpeed{0};
+    uint16_t m_speed{0};
+    uint16_t m_baseSpeed{0};
+    uint16_t m_bounceSpeed{0};
+    Kvn::Direction m_direction{Kvn::South};
+    Kvn::Direction m_walkTurnDirection{Kvn::InvalidDirection};
+    uint8_t m_type{TypeUnknown};
+    uint8_t m_healthPercent{UnknownPercent};
+    uint8_t m_manaPercent{UnknownPercent};
+    uint8_t m_skull{0};
+    uint8_t m_icon{0};
+    uint8_t m_shield{0};
+    uint8_t m_emblem{0};
+    uint8_t m_vocation{0};
+    uint8_t m_exactSize{0};
+    uint8_t m_walkAnimationLock{0};
+    uint8_t m_mountShaderId{0};
+    uint8_t m_bounceMinHeight{0};
+    uint8_t m_bounceHeight{0};
+    bool m_walking{false};
+    bool m_passable{false};
+    bool m_allowAppearWalk{false};
+    bool m_timedSquareVisible{false};
+    bool m_staticSquareVisible{false};
+    bool m_cameraFollowing{false};
+    bool m_removed{true};
+    bool m_drawOutfitColor{true};
+    bool m_typing{false};
+    bool m_covered{false};
+};

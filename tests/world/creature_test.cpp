@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "common/logcapture.h"
+#include "creaturetest.h"
+
+TEST_F(CreatureTest, StartsRemovedFacingSouthWithUnknownPercents)
+{
+    EXPECT_TRUE(m_creature->isCreature());
+    EXPECT_TRUE(m_creature->isRemoved());
+    EXPECT_EQ(m_creature->getDirection(), Kvn::South);
+    EXPECT_EQ(m_creature->getHealthPercent(), Creature::UnknownPercent);
+    EXPECT_EQ(m_creature->getType(), Creature::TypeUnknown);
+    EXPECT_EQ(m_creature->getStackPriority(), StackPriorityCreature);
+    m_creature->setId(0x10000001);
+    EXPECT_EQ(m_creature->getId(), 0x10000001u);
+
+    const int live = Creature::getLiveCount();
+    {
+        const auto other = Creature::create();
+        EXPECT_EQ(Creature::getLiveCount(), live + 1);
+    }
+    EXPECT_EQ(Creature::getLiveCount(), live);
+}
+
+TEST_F(CreatureTest, HealthRaisesItsChangeThenDeathOnceAndPicksTheColour)
+{
+    recordArgs(*m_creature, "onHealthPercentChange");
+    recordArgs(*m_creature, "onDeath");
+    m_creature->setHealthPercent(50);
+    m_creature->setHealthPercent(0);
+    m_creature->setHealthPercent(0);
+    EXPECT_EQ(events(), (std::vector<std::string>{"onHealthPercentChange(50,101)", "onHealthPercentChange(0,50)",
+                                                  "onDeath()"}));
+    EXPECT_TRUE(m_creature->isDead());
+
+    const struct
+    {
+        uint8_t percent;
+        Color color;
+    } cases[] = {
+        {100, Color(0, 188, 0)},   {93, Color(0, 188, 0)},    {92, Color(80, 161, 80)}, {61, Color(80, 161, 80)},
+        {60, Color(161, 161, 0)},  {31, Color(161, 161, 0)},  {30, Color(191, 10, 10)}, {9, Color(191, 10, 10)},
+        {8, Color(145, 15, 15)},   {4, Color(145, 15, 15)},   {3, Color(133, 12, 12)},  {1, Color(133, 12, 12)},
+    };
+    for (const auto& c : cases) {
+        m_creature->setHealthPercent(c.percent);
+        EXPECT_EQ(m_creature->getInformationColor(), c.color) << int(c.percent);
+    }
+}
+
+TEST_F(CreatureTest, ServerStateSettersRaiseTheirEventOncePerChange)
+{
+    for (const char* field : {"onSkullChange", "onShieldChange", "onEmblemChange", "onTypeChange", "onIconChange",
+                              "onSpeedChange", "onBaseSpeedChange", "onChangeName"})
+        recordArgs(*m_creature, field);
+    for (int round = 0; round < 2; ++round) {
+        m_creature->setSkull(3);
+        m_creature->setShield(4);
+        m_creature->setEmblem(1);
+        m_creature->setType(Creature::TypeMonster);
+        m_creature->setIcon(2);
+        m_creature->setSpeed(220);
+        m_creature->setBaseSpeed(110);
+        m_creature->setName("Rat");
+    }
+    EXPECT_EQ(events(), (std::vector<std::string>{"onSkullChange(3)", "onShieldChange(4)", "onEmblemChange(1)",
+                                                  "onTypeChange(1)", "onIconChange(2)", "onSpeedChange(220,0)",
+                                                  "onBaseSpeedChange(110,0)", "onChangeName(Rat,)"}));
+    EXPECT_EQ(m_creature->getName(), "Rat");
+}
+
+TEST_F(CreatureTest, IconsRaiseOnePerEntryAndAnEmptyListNone)
+{
+    recordArgs(*m_creature, "onIconsChange");
+    EXPECT_TRUE(m_creature->getIcons().empty());
+    m_creature->setIcons({});
+    EXPECT_TRUE(m_creature->hasIconsRecord());
+    EXPECT_TRUE(events().empty());
+    m_creature->setIcons({{1, 2, 300}, {4, 5, 6}});
+    EXPECT_EQ(events(), (std::vector<std::string>{"onIconsChange(1,2,300)", "onIconsChange(4,5,6)"}));
+    EXPECT_EQ(m_creature->getIcons(), (std::vector<CreatureIcon>{{1, 2, 300}, {4, 5, 6}}));
+}
+
+TEST_F(CreatureTest, DirectionPicksTheFourWayPatternAndIgnoresInvalid)
+{
+    const struct
+    {
+        Kvn::Direction direction;
+        int pattern;
+    } cases[] = {
+        {Kvn::North, 0}, {Kvn::East, 1},      {Kvn::South, 2},     {Kvn::West, 3},
+        {Kvn::NorthEast, 1}, {Kvn::SouthEast, 1}, {Kvn::SouthWest, 3}, {Kvn::NorthWest, 3},
+    };
+    for (const auto& c : cases) {
+        m_creature->setDirection(c.direction);
+        EXPECT_EQ(m_creature->getDirection(), c.direction);
+        EXPECT_EQ(m_creature->getPatternX(), c.pattern) << int(c.direction);
+    }
+    m_creature->setDirection(Kvn::InvalidDirection);
+    EXPECT_EQ(m_creature->getDirection(), Kvn::NorthWest);
+    EXPECT_EQ(m_creature->getPatternX(), 3);
+}
+
+TEST_F(CreatureTest, SquaresAndTheWalkAnimationLock)
+{
+    m_creature->addTimedSquare(0);
+    EXPECT_TRUE(m_creature->isTimedSquareVisible());
+    EXPECT_EQ(m_creature->getTimedSquareColor(), Color(0, 0, 51));
+    m_creature->addTimedSquare(215);
+    EXPECT_EQ(m_creature->getTimedSquareColor(), Color(255, 255, 255));
+    m_creature->addTimedSquare(216);
+    EXPECT_EQ(m_creature->getTimedSquareColor().a(), 0.f);
+
+    m_creature->showStaticSquare(Color::red);
+    EXPECT_TRUE(m_creature->isStaticSquareVisible());
+    EXPECT_EQ(m_creature->getStaticSquareColor(), Color::red);
+    m_creature->hideStaticSquare();
+    EXPECT_FALSE(m_creature->isStaticSquareVisible());
+
+    m_creature->setDisableWalkAnimation(false);
+    EXPECT_FALSE(m_creature->isDisabledWalkAnimation());
+    m_creature->setDisableWalkAnimation(true);
+    m_creature->setDisableWalkAnimation(true);
+    m_creature->setDisableWalkAnimation(false);
+    EXPECT_TRUE(m_creature->isDisabledWalkAnimation());
+    m_creature->setDisableWalkAnimation(false);
+    EXPECT_FALSE(m_creature->isDisabledWalkAnimation());
+}
+
+TEST_F(CreatureTest, InvisibleOutfitHidesAllButPlayers)
+{
+    Outfit outfit;
+    outfit.setCategory(ThingCategoryEffect);
+    outfit.setItemLookType(worldtypes::Effect);
+    m_creature->setOutfit(outfit);
+    EXPECT_TRUE(m_creature->canBeSeen());
+    EXPECT_EQ(m_creature->getDisplacement(), Point(8, 8));
+    EXPECT_EQ(m_creature->getDisplacementX(), 8);
+}
