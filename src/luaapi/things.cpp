@@ -10,6 +10,7 @@
 void luaapi::registerThingsSingletons()
 {
     g_lua.bindSingletonFunctions("g_things", &g_things, {
+        {"loadAppearances", &ThingTypeManager::loadAppearances},
         {"loadDat", &ThingTypeManager::loadDat},
         {"loadKzml", &ThingTypeManager::loadKzml},
         {"isDatLoaded", &ThingTypeManager::isDatLoaded},

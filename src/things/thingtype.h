@@ -16,6 +16,11 @@
 
 class FileStream;
 class FramePhaseAnimation;
+namespace korvalin::protobuf::appearances {
+class Appearance;
+class AppearanceFlags;
+class AppearanceFlagMarket;
+} // namespace korvalin::protobuf::appearances
 class LightReceiver;
 class KZMLNode;
 using KZMLNodePtr = std::shared_ptr<KZMLNode>;
@@ -91,6 +96,13 @@ public:
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
     // Applies the settings of a thing list's node.
     void unserializeKzml(const KZMLNodePtr& node);
+    // Fills a fresh type from an entry of the appearance catalogue (see
+    // appearancetype.cpp); throws when the entry has too many sprites or
+    // phases.
+    void unserializeAppearance(uint16_t clientId, ThingCategory category,
+                               const korvalin::protobuf::appearances::Appearance& appearance);
+    // Lays the catalogue's flags over the type: bits are only ever set.
+    void applyAppearanceFlags(const korvalin::protobuf::appearances::AppearanceFlags& flags);
 
     uint16_t getId() const { return m_id; }
     ThingCategory getCategory() const { return m_category; }
@@ -227,6 +239,7 @@ private:
     void readAttributes(FileStream& stream);
     void readAttributePayload(int attr, FileStream& stream);
     void readFrameGroups(FileStream& stream);
+    void applyMarketFlag(const korvalin::protobuf::appearances::AppearanceFlagMarket& market);
     void regroupMixedSizes(std::span<const Size> groupSizes, std::span<const size_t> groupSpriteCounts);
     void publishTextureData(int phase, std::shared_ptr<const ThingTextureData> data);
     bool makeTextureSlots(int phase);

@@ -22,6 +22,14 @@ public:
     bool loadDat(std::string file);
     // A thing list applied over loaded types.
     bool loadKzml(const std::string& file);
+    // The appearance catalogue of an asset folder, `path` being the prefix
+    // of its file names (see appearancecatalogue.cpp). With the legacy
+    // assets feature only the flags of "<path>.dat" are laid over the
+    // loaded items. False, logged, on failure.
+    bool loadAppearances(const std::string& path);
+    // The asset folder's identifier that a login sends; "appearancesHash"
+    // when the last catalogue load found none, empty before any.
+    const std::string& getAssetHash() const { return m_assetHash; }
 
     const ThingTypePtr& getThingType(uint16_t id, int category) const;
     ThingType* lookupThingType(uint16_t id, int category) const;
@@ -42,9 +50,13 @@ private:
     static uint16_t firstId(int category) { return category == ThingCategoryItem ? FirstItemId : 1; }
     // Whether the category holds a type at the id; an id it does not hold is logged.
     bool holds(uint16_t id, int category) const;
+    void loadAssetHash(const std::string& path);
+    void loadAppearanceFlags(const std::string& path);
+    void loadAppearanceCatalogue(const std::string& path);
 
     std::array<std::vector<ThingTypePtr>, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
+    std::string m_assetHash;
     bool m_datLoaded{false};
     uint32_t m_datSignature{0};
     uint16_t m_contentRevision{0};

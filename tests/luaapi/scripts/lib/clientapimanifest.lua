@@ -222,7 +222,6 @@ manifest.classes = {
     { name = 'UIMapAnchorLayout', base = 'UIAnchorLayout', create = false, operations = {} },
 }
 manifest.pending = {
-    ['g_things.loadAppearances'] = 'the appearance catalogue',
     ['g_things.loadStaticData'] = 'the appearance catalogue',
     ['g_things.getRaceData'] = 'the appearance catalogue',
     ['g_things.getRacesByName'] = 'the appearance catalogue',
