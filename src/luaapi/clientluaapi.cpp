@@ -19,4 +19,5 @@ void registerClientLuaApi()
     registerItemClass();
     registerAttachedEffectClass();
     registerTileClass();
+    registerProgressRectClass();
 }

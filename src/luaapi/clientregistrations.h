@@ -24,5 +24,6 @@ void registerThingTypeClass();
 void registerItemClass();
 void registerAttachedEffectClass();
 void registerTileClass();
+void registerProgressRectClass();
 
 } // namespace luaapi

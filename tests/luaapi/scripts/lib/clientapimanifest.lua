@@ -217,7 +217,10 @@ manifest.classes = {
     { name = 'UICreature', base = 'UIWidget', create = true, operationCount = 9 },
     { name = 'UIMap', base = 'UIWidget', create = true, operationCount = 54 },
     { name = 'UIMinimap', base = 'UIWidget', create = true, operationCount = 19 },
-    { name = 'UIProgressRect', base = 'UIWidget', create = true, operationCount = 9 },
+    { name = 'UIProgressRect', base = 'UIWidget', create = true, operations = {
+        'create', 'setPercent', 'getPercent', 'setDuration', 'getDuration', 'start', 'stop', 'showTime',
+        'showProgress', 'getTimeElapsed'
+    } },
     { name = 'UIGraph', base = 'UIWidget', create = true, operationCount = 14 },
     { name = 'UIMapAnchorLayout', base = 'UIAnchorLayout', create = false, operations = {} },
 }
@@ -250,7 +253,6 @@ manifest.pending = {
     ['UICreature'] = 'the game widgets',
     ['UIMap'] = 'the map widget',
     ['UIMinimap'] = 'the minimap widget',
-    ['UIProgressRect'] = 'the game widgets',
     ['UIGraph'] = 'the game widgets (it moves into the client registration)',
     ['UIMapAnchorLayout'] = 'the map anchor layout',
     -- g_game: the game session, the messages of the world and the player's actions.
