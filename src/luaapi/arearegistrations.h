@@ -19,6 +19,7 @@ void registerModulesLuaApi();
 void registerDispatcherLuaApi();
 void registerResourcesLuaApi();
 void registerStatsLuaApi();
+void registerProxyLuaApi();
 // g_http; the class LoginHttp.
 void registerHttpLuaApi();
 void registerConfigLuaClass();

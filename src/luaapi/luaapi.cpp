@@ -19,6 +19,7 @@ void registerFrameworkLuaApi()
     registerDispatcherLuaApi();
     registerResourcesLuaApi();
     registerStatsLuaApi();
+    registerProxyLuaApi();
     registerHttpLuaApi();
     registerConfigLuaClass();
     registerEventLuaClasses();

@@ -7,7 +7,21 @@
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
 #include "net/protocol.h"
+#include "net/proxymanager.h"
 #include "net/server.h"
+
+void luaapi::registerProxyLuaApi()
+{
+    g_lua.bindSingletonFunctions("g_proxy", &g_proxy, {
+        {"addProxy", &ProxyManager::addProxy},
+        {"removeProxy", &ProxyManager::removeProxy},
+        {"clear", &ProxyManager::clear},
+        {"setMaxActiveProxies", &ProxyManager::setMaxActiveProxies},
+        {"getProxies", &ProxyManager::getProxies},
+        {"getProxiesDebugInfo", &ProxyManager::getProxiesDebugInfo},
+        {"getPing", &ProxyManager::getPing},
+    });
+}
 
 void luaapi::registerNetworkLuaApi()
 {

@@ -14,11 +14,7 @@
 #include <unistd.h>
 
 #include "common/logcapture.h"
-#include "events/eventdispatcher.h"
-#include "features/gamefeatures.h"
-#include "lua/luainterface.h"
-#include "lua/luavaluecasts.h"
-#include "luaapi/arearegistrations.h"
+#include "luanettest.h"
 #include "net/connection.h"
 
 namespace {
@@ -39,56 +35,14 @@ int freePort()
     return ntohs(address.sin_port);
 }
 
-class LuaServerTest : public ::testing::Test
+class LuaServerTest : public LuaNetTest
 {
 protected:
     void SetUp() override
     {
-        GameFeatures::installNetworkSources();
-        g_gameFeatures.setClientVersion(1098);
-        g_dispatcher.init();
-        g_lua.init();
-        luaapi::registerNetworkLuaApi();
+        LuaNetTest::SetUp();
         m_port = freePort();
         run("port = " + std::to_string(m_port));
-    }
-
-    void TearDown() override
-    {
-        run("collectgarbage()");
-        g_lua.closeLuaState();
-        Connection::poll();
-        g_gameFeatures.setClientVersion(0);
-    }
-
-    void run(const std::string& code) { g_lua.runBuffer(code, "=test"); }
-
-    template<typename T>
-    T eval(const std::string& expression)
-    {
-        g_lua.evaluateExpression(expression);
-        return g_lua.popValue<T>();
-    }
-
-    bool pollUntil(const std::string& expression, std::chrono::milliseconds limit = 10s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!eval<bool>(expression)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            pollFor(1ms);
-        }
-        return true;
-    }
-
-    static void pollFor(std::chrono::milliseconds time)
-    {
-        const auto end = std::chrono::steady_clock::now() + time;
-        do {
-            Connection::poll();
-            g_dispatcher.poll();
-            std::this_thread::sleep_for(1ms);
-        } while (std::chrono::steady_clock::now() < end);
     }
 
     // A server `s` whose accepts land in `accepted` as {connection, text, value}.

@@ -42,6 +42,8 @@ local singletons = {
         'isUsingNativeCursor', 'isPressed', 'getCursorId' },
     g_stats = { 'types', 'get', 'clear', 'clearAll', 'getSlow', 'clearSlow', 'getSleepTime', 'resetSleepTime',
         'getWidgetsInfo' },
+    g_proxy = { 'addProxy', 'removeProxy', 'clear', 'setMaxActiveProxies', 'getProxies', 'getProxiesDebugInfo',
+        'getPing' },
     g_http = { 'setUserAgent', 'setEnableTimeOutOnReadWrite', 'addCustomHeader', 'get', 'post', 'download', 'ws', 'wsSend', 'wsClose', 'cancel',
         'setMaxBodySize' },
 }
@@ -71,6 +73,7 @@ local classes = {
         'setInfoLineColor', 'setTextBackground', 'setGraphVisible' } },
     UIParticles = { base = 'UIWidget', methods = { 'create', 'addEffect', 'setEffect', 'clearEffects' } },
     ParticleEffectType = { base = 'LuaObject', methods = { 'create', 'getName', 'getDescription' } },
+    Server = { base = 'LuaObject', methods = { 'create', 'close', 'isOpen', 'acceptNext' } },
     SoundChannel = { base = 'LuaObject', methods = { 'play', 'stop', 'enqueue', 'enable', 'disable', 'setGain',
         'getGain', 'setEnabled', 'isEnabled', 'getId' } },
 }
