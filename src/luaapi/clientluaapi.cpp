@@ -19,5 +19,6 @@ void registerClientLuaApi()
     registerItemClass();
     registerAttachedEffectClass();
     registerTileClass();
+    registerItemWidgetClass();
     registerProgressRectClass();
 }

@@ -24,6 +24,7 @@ void registerThingTypeClass();
 void registerItemClass();
 void registerAttachedEffectClass();
 void registerTileClass();
+void registerItemWidgetClass();
 void registerProgressRectClass();
 
 } // namespace luaapi

@@ -1,7 +1,35 @@
 #include "luaapi/clientregistrations.h"
 
 #include "lua/luabinder.h"
+#include "view/uiitem.h"
 #include "view/uiprogressrect.h"
+#include "world/item.h"
+
+void luaapi::registerItemWidgetClass()
+{
+    g_lua.registerClass("UIItem", "UIWidget");
+    g_lua.bindClassFunctions<UIItem>({
+        {"create", [] { return std::make_shared<UIItem>(); }},
+        {"setItemId", &UIItem::setItemId},
+        {"setItemCount", &UIItem::setItemCount},
+        {"setItemSubType", &UIItem::setItemSubType},
+        {"setItemVisible", &UIItem::setItemVisible},
+        {"setItem", &UIItem::setItem},
+        {"setVirtual", &UIItem::setVirtual},
+        {"setShowCount", &UIItem::setShowCount},
+        {"setDisplayCount", &UIItem::setDisplayCount},
+        {"clearItem", &UIItem::clearItem},
+        {"getItemId", &UIItem::getItemId},
+        {"getItemCount", &UIItem::getItemCount},
+        {"getItemSubType", &UIItem::getItemSubType},
+        {"getItemCountOrSubType", &UIItem::getItemCountOrSubType},
+        {"getItem", &UIItem::getItem},
+        {"isVirtual", &UIItem::isVirtual},
+        {"isItemVisible", &UIItem::isItemVisible},
+        {"setFlipDirection", &UIItem::setFlipDirection},
+        {"getFlipDirection", &UIItem::getFlipDirection},
+    });
+}
 
 void luaapi::registerProgressRectClass()
 {

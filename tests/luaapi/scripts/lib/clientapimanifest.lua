@@ -210,7 +210,12 @@ manifest.classes = {
         'isFullyOpaque', 'isLookPossible', 'isEmpty', 'isClickable', 'isPathable', 'hasCreatures', 'select',
         'unselect', 'isSelected', 'setText', 'getText', 'setTimer', 'getTimer', 'setFill', 'canShoot'
     } },
-    { name = 'UIItem', base = 'UIWidget', create = true, operationCount = 18 },
+    { name = 'UIItem', base = 'UIWidget', create = true, operations = {
+        'create', 'setItemId', 'setItemCount', 'setItemSubType', 'setItemVisible', 'setItem', 'setVirtual',
+        'setShowCount', 'setDisplayCount', 'clearItem', 'getItemId', 'getItemCount', 'getItemSubType',
+        'getItemCountOrSubType', 'getItem', 'isVirtual', 'isItemVisible', 'setFlipDirection',
+        'getFlipDirection'
+    } },
     { name = 'UIEffect', base = 'UIWidget', create = true, operationCount = 9 },
     { name = 'UIMissile', base = 'UIWidget', create = true, operationCount = 11 },
     { name = 'UISprite', base = 'UIWidget', create = true, operationCount = 5 },
@@ -246,7 +251,6 @@ manifest.pending = {
     ['Tile:isCovered'] = 'the map view',
     ['Tile:isCompletelyCovered'] = 'the map view',
     ['Tile:canShoot'] = 'the local player',
-    ['UIItem'] = 'the game widgets',
     ['UIEffect'] = 'the game widgets',
     ['UIMissile'] = 'the game widgets',
     ['UISprite'] = 'the game widgets',
