@@ -6,11 +6,15 @@
 #include "things/spriteappearances.h"
 #include "things/spritemanager.h"
 #include "things/thingtypemanager.h"
+#include "world/racecatalogue.h"
+#include "world/racedataluacasts.h"
 
 void luaapi::registerThingsSingletons()
 {
     g_lua.bindSingletonFunctions("g_things", &g_things, {
         {"loadAppearances", &ThingTypeManager::loadAppearances},
+        // The races of the static data live in the world beside the outfits.
+        {"loadStaticData", [](const std::string& path) { return g_races.loadStaticData(path); }},
         {"loadDat", &ThingTypeManager::loadDat},
         {"loadKzml", &ThingTypeManager::loadKzml},
         {"isDatLoaded", &ThingTypeManager::isDatLoaded},
@@ -19,6 +23,8 @@ void luaapi::registerThingsSingletons()
         {"getThingType", &ThingTypeManager::getThingType},
         {"getThingTypes", &ThingTypeManager::getThingTypes},
         {"findThingTypeByAttr", &ThingTypeManager::findThingTypeByAttr},
+        {"getRaceData", [](uint32_t raceId) { return g_races.getRaceData(raceId); }},
+        {"getRacesByName", [](const std::string& text) { return g_races.getRacesByName(text); }},
     });
 
     g_lua.bindSingletonFunctions("g_sprites", &g_sprites, {

@@ -1,4 +1,5 @@
 #include "common/assetgen.h"
+#include "common/assetgencatalogue.h"
 #include "common/logcapture.h"
 #include "common/tempdir.h"
 #include "features/gamefeatures.h"
@@ -84,6 +85,25 @@ TEST_F(ThingsLuaTest, ThingTypesShowTheirRecordsAsTables)
     LogCapture log;
     EXPECT_EQ(eval<int>("g_things.getThingType(5000, 0):getId()"), 0);
     EXPECT_NE(log.text().find("invalid thing type client id 5000 in category 0"), std::string::npos) << log.text();
+}
+
+TEST_F(ThingsLuaTest, RacesOfTheStaticDataAreTables)
+{
+    assetgen::writeCatalogueSet(m_dir.path().string());
+    EXPECT_TRUE(eval<bool>("g_things.loadStaticData('/')"));
+    EXPECT_EQ(eval<std::string>("describe(g_things.getRaceData(3))"),
+              "{boss=boolean:true,name=string:Rat King,outfit={addons=number:3,auras=number:0,auxType=number:0,body=number:0,"
+              "effects=number:0,familiar=number:0,feet=number:0,head=number:0,legs=number:0,mount=number:0,shaders=string:,"
+              "type=number:1,wings=number:0},raceId=number:3}");
+    EXPECT_EQ(eval<int>("g_things.getRaceData(1).outfit.head"), 19);
+    EXPECT_EQ(eval<int>("g_things.getRaceData(2).outfit.auxType"), assetgen::CatalogueSet::GoldCoin);
+    EXPECT_EQ(eval<int>("g_things.getRaceData(99).raceId"), 0);
+    EXPECT_EQ(eval<int>("#g_things.getRacesByName('')"), assetgen::CatalogueSet::RaceCount);
+    EXPECT_EQ(eval<std::string>("g_things.getRacesByName('King')[1].name"), "Rat King");
+
+    LogCapture log;
+    EXPECT_FALSE(eval<bool>("g_things.loadStaticData('/missing/')"));
+    EXPECT_NE(log.text().find("ERROR: Failed to load '/missing/' (StaticData): unable to open file"), std::string::npos) << log.text();
 }
 
 TEST_F(LuaValueCastTest, LightsAreTablesOfIntensityAndColour)

@@ -230,9 +230,6 @@ manifest.classes = {
     { name = 'UIMapAnchorLayout', base = 'UIAnchorLayout', create = false, operations = {} },
 }
 manifest.pending = {
-    ['g_things.loadStaticData'] = 'the appearance catalogue',
-    ['g_things.getRaceData'] = 'the appearance catalogue',
-    ['g_things.getRacesByName'] = 'the appearance catalogue',
     ['g_map'] = 'the map',
     ['g_minimap'] = 'the minimap',
     ['g_paperdolls'] = 'paperdolls',
