@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/clock.h"
 #include "core/logger.h"
 #include "features/gameconfig.h"
 #include "graphics/animatedtexture.h"
@@ -11,9 +10,9 @@
 #include "graphics/drawpoolmanager.h"
 #include "graphics/shadermanager.h"
 #include "graphics/texturemanager.h"
-#include "things/framephaseanimation.h"
 #include "things/lightreceiver.h"
 #include "things/thingtypemanager.h"
+#include "world/decorationphase.h"
 #include "world/luafieldcopy.h"
 
 namespace {
@@ -96,38 +95,18 @@ AttachedEffectPtr AttachedEffect::clone()
     return copy;
 }
 
-void AttachedEffect::setOnTop(bool onTop)
-{
-    for (auto& offset : m_dirOffsets)
-        offset.onTop = onTop;
-}
+void AttachedEffect::setOnTop(bool onTop) { m_dirOffsets.setOnTop(onTop); }
 
 void AttachedEffect::setOnTopByDir(Kvn::Direction direction, bool onTop)
 {
-    if (direction >= DirectionCount) {
-        g_logger.error("AttachedEffect::setOnTopByDir: direction {} is not one of the 8 directions.",
-                       static_cast<int>(direction));
-        return;
-    }
-    m_dirOffsets[direction].onTop = onTop;
+    m_dirOffsets.setOnTop("AttachedEffect::setOnTopByDir", direction, onTop);
 }
 
-void AttachedEffect::setOffset(int16_t x, int16_t y)
-{
-    for (auto& offset : m_dirOffsets) {
-        offset.x = x;
-        offset.y = y;
-    }
-}
+void AttachedEffect::setOffset(int16_t x, int16_t y) { m_dirOffsets.setOffset(x, y); }
 
 void AttachedEffect::setDirOffset(Kvn::Direction direction, int8_t x, int8_t y, bool onTop)
 {
-    if (direction >= DirectionCount) {
-        g_logger.error("AttachedEffect::setDirOffset: direction {} is not one of the 8 directions.",
-                       static_cast<int>(direction));
-        return;
-    }
-    m_dirOffsets[direction] = {onTop, x, y};
+    m_dirOffsets.set("AttachedEffect::setDirOffset", direction, x, y, onTop);
 }
 
 void AttachedEffect::setShader(const std::string& name) { m_shader = g_shaders.getShader(name); }
@@ -167,12 +146,8 @@ int AttachedEffect::getCurrentAnimationPhase()
 int AttachedEffect::getThingPhase(ThingType* type)
 {
     const float speed = m_speed / 100.f;
-    if (FramePhaseAnimation* idle = type->getIdleAnimator())
-        return idle->getPhaseAt(m_animationTimer, speed);
-    if (type->isAnimateAlways()) {
-        if (FramePhaseAnimation* moving = type->getAnimator())
-            return moving->getPhaseAt(m_animationTimer, speed);
-    }
+    if (const auto phase = animatorPhase(*type, m_animationTimer, speed))
+        return *phase;
     const int phases = type->getAnimationPhases();
     if (phases <= 0 || m_speed == 0)
         return 0;
@@ -183,10 +158,8 @@ int AttachedEffect::getThingPhase(ThingType* type)
             m_animationTimer.restart();
         return phase;
     }
-    if (m_category == ThingCategoryCreature && type->isAnimateAlways()) {
-        const int ticks = std::max(1, static_cast<int>(std::lround(1000.0 / phases / speed)));
-        return static_cast<int>((g_clock.millis() % (static_cast<int64_t>(phases) * ticks)) / ticks);
-    }
+    if (m_category == ThingCategoryCreature && type->isAnimateAlways())
+        return clockCyclePhase(phases, speed);
     return 0;
 }
 
@@ -204,7 +177,7 @@ void AttachedEffect::draw(const Point& dest, bool isOnTop, LightReceiver* lightV
             drawChildren();
         return;
     }
-    const DirOffset& offset = m_dirOffsets[std::min<size_t>(m_direction, DirectionCount - 1)];
+    const DirOffset& offset = m_dirOffsets.at(m_direction);
     if (offset.onTop != isOnTop)
         return;
     if (!m_canDrawOnUI && g_drawPool.getCurrentType() == DrawPoolType::FOREGROUND)
@@ -279,7 +252,7 @@ void AttachedEffect::drawLight(const Point& dest, LightReceiver* lightView)
 {
     if (!lightView)
         return;
-    draw(dest, m_dirOffsets[std::min<size_t>(m_direction, DirectionCount - 1)].onTop, lightView, false);
+    draw(dest, m_dirOffsets.at(m_direction).onTop, lightView, false);
     for (const auto& child : m_children)
         child->drawLight(dest, lightView);
 }

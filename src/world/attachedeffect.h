@@ -12,6 +12,7 @@
 #include "stdext/geometry.h"
 #include "things/thingtype.h"
 #include "world/declarations.h"
+#include "world/diroffsets.h"
 #include "world/position.h"
 
 class LightReceiver;
@@ -36,12 +37,7 @@ public:
         // Rises from minimum to minimum + height and back, both times scale.
         int value(float scale) const;
     };
-    struct DirOffset
-    {
-        bool onTop{false};
-        int32_t x{0};
-        int32_t y{0};
-    };
+    using DirOffset = ::DirOffset;
     static constexpr size_t DirectionCount = 8;
 
     // None, logged, unless the category is a real one and thingId lies in
@@ -67,7 +63,7 @@ public:
     void setOnTopByDir(Kvn::Direction direction, bool onTop);
     void setOffset(int16_t x, int16_t y);
     void setDirOffset(Kvn::Direction direction, int8_t x, int8_t y, bool onTop);
-    const DirOffset& getDirOffset(Kvn::Direction direction) const { return m_dirOffsets[direction < DirectionCount ? direction : 0]; }
+    const DirOffset& getDirOffset(Kvn::Direction direction) const { return m_dirOffsets.at(direction); }
     Kvn::Direction getDirection() const { return static_cast<Kvn::Direction>(m_direction); }
     void setDirection(Kvn::Direction direction) { m_direction = direction > 7 ? 7 : direction; }
 
@@ -135,7 +131,7 @@ private:
     TSize<int> m_size{-1, -1};
     Timer m_animationTimer;
     uint8_t m_direction{0};
-    std::array<DirOffset, DirectionCount> m_dirOffsets{};
+    DirOffsets<DirectionCount> m_dirOffsets;
     std::string m_texturePath;
     Wave m_bounce;
     Wave m_pulse;

@@ -178,23 +178,28 @@ void Creature::setBaseSpeed(uint16_t baseSpeed)
     callLuaField("onBaseSpeedChange", baseSpeed, old);
 }
 
+uint8_t Creature::patternDirection(Kvn::Direction direction)
+{
+    if (direction == Kvn::NorthEast || direction == Kvn::SouthEast)
+        return Kvn::East;
+    if (direction == Kvn::SouthWest || direction == Kvn::NorthWest)
+        return Kvn::West;
+    return direction;
+}
+
 void Creature::setDirection(Kvn::Direction direction)
 {
     if (direction == Kvn::InvalidDirection)
         return;
     m_direction = direction;
-    if (direction == Kvn::NorthEast || direction == Kvn::SouthEast)
-        m_numPatternX = Kvn::East;
-    else if (direction == Kvn::SouthWest || direction == Kvn::NorthWest)
-        m_numPatternX = Kvn::West;
-    else
-        m_numPatternX = direction;
+    m_numPatternX = patternDirection(direction);
     const auto patternDirection = static_cast<Kvn::Direction>(m_numPatternX);
     for (const auto& effect : getAttachedEffects()) {
         const ThingCategory category = effect->getCategory();
         if (effect->getThingType() && (category == ThingCategoryCreature || category == ThingCategoryMissile))
             effect->setDirection(patternDirection);
     }
+    m_paperdolls.setDirection(m_numPatternX);
 }
 
 void Creature::turn(Kvn::Direction direction)

@@ -12,6 +12,7 @@
 #include "graphics/declarations.h"
 #include "stdext/color.h"
 #include "world/outfit.h"
+#include "world/paperdolllist.h"
 #include "world/thing.h"
 
 class UIWidget;
@@ -109,6 +110,8 @@ public:
     uint16_t getFormulaSpeed() const { return m_formulaSpeed; }
     Kvn::Direction getDirection() const { return m_direction; }
     void setDirection(Kvn::Direction direction);
+    // The pattern x a direction is drawn with: diagonals face east or west.
+    static uint8_t patternDirection(Kvn::Direction direction);
     // Faces `direction` now, or when the current step ends.
     void turn(Kvn::Direction direction);
     uint32_t getMasterId() const { return m_masterId; }
@@ -166,7 +169,18 @@ public:
     void setCovered(bool covered);
     bool isCovered() const { return m_covered; }
 
-    const std::vector<PaperdollPtr>& getPaperdolls() const { return m_paperdolls; }
+    // Paperdolls, drawn with the outfit by priority (PaperdollList).
+    const std::vector<PaperdollPtr>& getPaperdolls() const { return m_paperdolls.get(); }
+    const PaperdollList& getPaperdollList() const { return m_paperdolls; }
+    void attachPaperdoll(const PaperdollPtr& paperdoll)
+    {
+        m_paperdolls.attach(asCreature(), paperdoll, patternDirection(m_direction));
+    }
+    bool detachPaperdollById(uint16_t id) { return m_paperdolls.detachById(asCreature(), id); }
+    bool detachPaperdollBySlot(uint8_t slot) { return m_paperdolls.detachBySlot(asCreature(), slot); }
+    void clearPaperdolls() { m_paperdolls.clear(asCreature()); }
+    PaperdollPtr getPaperdollById(uint16_t id) const { return m_paperdolls.getById(id); }
+    bool hasPaperdoll(uint16_t id) const { return m_paperdolls.has(id); }
 
 protected:
     // Looks the outfit's type up without the creature (the mount's too).
@@ -181,7 +195,7 @@ protected:
     Color m_informationColor{Color::white};
     Color m_timedSquareColor{Color::white};
     Color m_staticSquareColor{Color::white};
-    std::vector<PaperdollPtr> m_paperdolls;
+    PaperdollList m_paperdolls;
     Position m_oldPosition;
     Timer m_bounceTimer;
     EventPtr m_disappearEvent;
