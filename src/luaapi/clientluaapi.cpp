@@ -20,5 +20,6 @@ void registerClientLuaApi()
     registerAttachedEffectClass();
     registerTileClass();
     registerItemWidgetClass();
+    registerSpriteWidgetClass();
     registerProgressRectClass();
 }

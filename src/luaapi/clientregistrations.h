@@ -25,6 +25,7 @@ void registerItemClass();
 void registerAttachedEffectClass();
 void registerTileClass();
 void registerItemWidgetClass();
+void registerSpriteWidgetClass();
 void registerProgressRectClass();
 
 } // namespace luaapi

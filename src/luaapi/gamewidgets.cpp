@@ -1,8 +1,10 @@
 #include "luaapi/clientregistrations.h"
 
 #include "lua/luabinder.h"
+#include "lua/luacolorcasts.h"
 #include "view/uiitem.h"
 #include "view/uiprogressrect.h"
+#include "view/uisprite.h"
 #include "world/item.h"
 
 void luaapi::registerItemWidgetClass()
@@ -28,6 +30,19 @@ void luaapi::registerItemWidgetClass()
         {"isItemVisible", &UIItem::isItemVisible},
         {"setFlipDirection", &UIItem::setFlipDirection},
         {"getFlipDirection", &UIItem::getFlipDirection},
+    });
+}
+
+void luaapi::registerSpriteWidgetClass()
+{
+    g_lua.registerClass("UISprite", "UIWidget");
+    g_lua.bindClassFunctions<UISprite>({
+        {"create", [] { return std::make_shared<UISprite>(); }},
+        {"setSpriteId", &UISprite::setSpriteId},
+        {"clearSprite", &UISprite::clearSprite},
+        {"getSpriteId", &UISprite::getSpriteId},
+        {"setSpriteColor", &UISprite::setSpriteColor},
+        {"hasSprite", &UISprite::hasSprite},
     });
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr float TransparentBelow = 0.003f;
 const Color CountColor{191, 191, 191, 255};
 
 } // namespace
@@ -96,16 +95,12 @@ void UIItem::drawSelf(DrawPoolType drawPane)
     if (drawPane != DrawPoolType::FOREGROUND)
         return;
     const Rect& rect = getRect();
-    if (getBackgroundColor().a() > TransparentBelow)
-        drawBackground(rect);
-    drawImage(rect);
+    drawDecorationsBelow(rect);
     if (m_itemVisible && m_item) {
         drawItem();
         drawCount();
     }
-    drawBorder(rect);
-    drawIcon(rect);
-    drawText(rect);
+    drawDecorationsAbove(rect);
 }
 
 void UIItem::drawItem()

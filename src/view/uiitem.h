@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "ui/uiwidget.h"
+#include "view/uigamewidget.h"
 #include "world/declarations.h"
 
 // One game item, drawn off-screen and scaled into the padding rectangle,
 // with its count in the bottom-right corner. The widget either wraps an item
 // the game holds (setItem) or makes its own (setItemId); either way the id it
 // was given is put back on the item at every draw.
-class UIItem : public UIWidget
+class UIItem : public UIGameWidget
 {
 public:
     UIItem();

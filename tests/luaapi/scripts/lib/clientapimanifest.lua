@@ -218,7 +218,9 @@ manifest.classes = {
     } },
     { name = 'UIEffect', base = 'UIWidget', create = true, operationCount = 9 },
     { name = 'UIMissile', base = 'UIWidget', create = true, operationCount = 11 },
-    { name = 'UISprite', base = 'UIWidget', create = true, operationCount = 5 },
+    { name = 'UISprite', base = 'UIWidget', create = true, operations = {
+        'create', 'setSpriteId', 'clearSprite', 'getSpriteId', 'setSpriteColor', 'hasSprite'
+    } },
     { name = 'UICreature', base = 'UIWidget', create = true, operationCount = 9 },
     { name = 'UIMap', base = 'UIWidget', create = true, operationCount = 54 },
     { name = 'UIMinimap', base = 'UIWidget', create = true, operationCount = 19 },
@@ -250,7 +252,6 @@ manifest.pending = {
     ['Tile:canShoot'] = 'the local player',
     ['UIEffect'] = 'the game widgets',
     ['UIMissile'] = 'the game widgets',
-    ['UISprite'] = 'the game widgets',
     ['UICreature'] = 'the game widgets',
     ['UIMap'] = 'the map widget',
     ['UIMinimap'] = 'the minimap widget',
