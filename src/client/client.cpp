@@ -13,6 +13,8 @@
 #include "things/texturebuildmode.h"
 #include "things/thingtypemanager.h"
 #include "ui/uimanager.h"
+#include "ui/uiwidget.h"
+#include "events/eventdispatcher.h"
 
 namespace
 {
@@ -21,8 +23,8 @@ namespace
 
 constinit Client& g_client = s_client.object;
 
-// The map, the minimap and the game's session state arrive with their own
-// subsystems; their steps go where the comments stand.
+// The map and the minimap arrive with their own subsystems; their steps go
+// where the comments stand.
 void Client::init(std::vector<std::string>&)
 {
     if (m_luaApiRegistration)
@@ -30,14 +32,16 @@ void Client::init(std::vector<std::string>&)
     GameFeatures::installNetworkSources();
     SoundCatalogue::setClientVersionSource([] { return g_game.getClientVersion(); });
     g_gameConfig.init();
-    // map, minimap, game state
+    // map, minimap
+    g_game.resetGameStates();
     g_shaders.init();
     g_things.init();
 }
 
 void Client::terminate()
 {
-    // game state, map, minimap
+    g_game.processDisconnect();
+    // map, minimap
     g_things.terminate();
     g_sprites.unload();
     g_spriteAppearances.clear();
@@ -46,13 +50,39 @@ void Client::terminate()
     g_gameConfig.terminate();
 }
 
-// No game map widget exists to prepare.
-void Client::preLoad() {}
+// With the map view's widget (UIMap) the cached widget also passes its map
+// rectangle on and prepares its view's frame here.
+void Client::preLoad()
+{
+    if (m_mapWidget && m_mapWidget->isDestroyed())
+        m_mapWidget = nullptr;
+}
 
 void Client::draw(DrawPoolType type)
 {
-    if (type == DrawPoolType::FOREGROUND)
+    if (type == DrawPoolType::FOREGROUND) {
         g_ui.render(type);
+        if (!g_game.isOnline())
+            m_mapWidget = nullptr;
+        return;
+    }
+    if (!g_game.isOnline()) {
+        m_mapWidget = nullptr;
+        return;
+    }
+    if (m_mapWidget && m_mapWidget->isDestroyed())
+        m_mapWidget = nullptr;
+    if (type == DrawPoolType::MAP && !m_mapWidget) {
+        if (const UIWidgetPtr& root = g_ui.getRootWidget())
+            m_mapWidget = root->recursiveGetChildById(MapWidgetId);
+    }
+    if (!m_mapWidget)
+        return;
+    // The foreground map runs the draw dispatcher's tasks first; the map
+    // widget (UIMap, of the map view) then draws the creature information
+    // and the requested pool.
+    if (type == DrawPoolType::FOREGROUND_MAP)
+        g_drawDispatcher.poll();
 }
 
 bool Client::canDraw(DrawPoolType type) const
@@ -70,7 +100,7 @@ bool Client::canDraw(DrawPoolType type) const
             return g_game.isOnline() && pool && pool->isReadyToRecord();
         }
         default:
-            // Lights need a game map widget that draws them; none exists yet.
+            // Lights need a map widget that draws them (UIMap, of the map view).
             return false;
     }
 }
@@ -80,9 +110,10 @@ bool Client::isLoadingAsyncTexture()
     return texturebuildmode::isAsyncRequired();
 }
 
+// The protobuf catalogue's sprites are only read on the worker pool.
 bool Client::isAsyncTextureRequired()
 {
-    return isLoadingAsyncTexture();
+    return g_game.isUsingProtobuf();
 }
 
 // The sprite readers follow the new mode: one stream per thread slot, or

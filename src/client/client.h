@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "graphics/applicationdrawevents.h"
+#include "ui/declarations.h"
 
 // The game client: what the frame loop draws besides the framework, and the
 // start and end of the game's own services.
 class Client : public ApplicationDrawEvents
 {
 public:
+    // The game interface's widget that shows the map.
+    static constexpr const char* MapWidgetId = "gameMapPanel";
+
     // The client's Lua interface, which a higher layer supplies; init
     // registers it first.
     void setLuaApiRegistration(std::function<void()> registration) { m_luaApiRegistration = std::move(registration); }
@@ -32,8 +36,12 @@ public:
     void setMissileAlpha(float alpha) { m_missileAlpha = alpha; }
     float getMissileAlpha() const { return m_missileAlpha; }
 
+    // The cached map widget; empty while none is shown or offline.
+    const UIWidgetPtr& getMapWidget() const { return m_mapWidget; }
+
 private:
     std::function<void()> m_luaApiRegistration;
+    UIWidgetPtr m_mapWidget;
     float m_effectAlpha{1.0f};
     float m_missileAlpha{1.0f};
 };

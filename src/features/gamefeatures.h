@@ -38,6 +38,28 @@ public:
     // Feature that keeps the older assets on protobuf protocol versions.
     static constexpr int FeatureLegacyAssets = 100;
     static constexpr uint16_t FirstProtobufProtocolVersion = 1281;
+    // The session's login and its framing.
+    static constexpr int FeatureProtocolChecksum = 1;
+    static constexpr int FeatureAccountNames = 2;
+    static constexpr int FeatureChallengeOnLogin = 3;
+    static constexpr int FeaturePenalityOnDeath = 4;
+    static constexpr int FeatureClientPing = 24;
+    static constexpr int FeatureExtendedClientPing = 25;
+    static constexpr int FeatureLoginPending = 35;
+    // Also the speed-formula coefficients of the login message.
+    static constexpr int FeatureSpeedFormula = 36;
+    static constexpr int FeatureMessageSizeCheck = 61;
+    static constexpr int FeatureLoginZeroByte = 62;
+    static constexpr int FeatureLoginEncryption = 63;
+    static constexpr int FeatureClientVersionU32 = 64;
+    static constexpr int FeatureContentRevision = 65;
+    static constexpr int FeatureAuthenticator = 67;
+    static constexpr int FeatureSessionKey = 69;
+    static constexpr int FeatureDeathType = 70;
+    static constexpr int FeatureStoreInit = 73;
+    static constexpr int FeatureSequencedPackets = 90;
+    static constexpr int FeatureExivaOptionsByte = 92;
+    static constexpr int FeatureNoReportBugsByte = 111;
 
     uint16_t getClientVersion() const { return m_clientVersion; }
     // Throws for a version outside 740 to the configured last supported one

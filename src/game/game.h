@@ -1,15 +1,105 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "core/clock.h"
+#include "core/timer.h"
+#include "events/scheduledevent.h"
 #include "features/gamefeatures.h"
+#include "game/declarations.h"
+#include "world/declarations.h"
 
-// The game session. Its versions and features are those of the features
-// layer (`g_gameFeatures`); changing a version is refused while online.
+// One entry of the VIP list.
+struct Vip
+{
+    std::string name;
+    std::string description;
+    uint32_t iconId{0};
+    bool notifyAtLogin{false};
+    uint8_t status{0};
+    std::vector<uint8_t> groups;
+};
+
+// The game session: whether a session is being opened, is online or has
+// died, its connection, the ping measurement and the modes sent with every
+// mode change. Its versions and features are those of the features layer
+// (`g_gameFeatures`); changing a version is refused while online. The
+// session's Lua events are raised on the table g_game.
 class Game
 {
 public:
+    static constexpr uint16_t DefaultServerBeat = 50;
+    static constexpr uint16_t DefaultPingDelay = 1000;
+    // The frame rate the application returns to when a game ends.
+    static constexpr uint16_t OfflineTargetFps = 60;
+    // A connection that received nothing for this long is failing.
+    static constexpr int64_t ConnectionOkMillis = 5000;
+    static constexpr int32_t ConnectionCheckMillis = 1000;
+
+    // The application's target frame rate lives above the game: the
+    // program installs how to read and set it.
+    struct FrameRateControl
+    {
+        std::function<uint16_t()> getTargetFps;
+        std::function<void(uint16_t)> setTargetFps;
+    };
+    void setFrameRateControl(FrameRateControl control) { m_frameRate = std::move(control); }
+
+    // Opening and closing a session.
+    void loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
+                    const std::string& worldHost, int worldPort, const std::string& characterName,
+                    const std::string& authenticatorToken, const std::string& sessionKey, const std::string& recordFile);
+    void playRecord(const std::string& file);
+    void cancelLogin();
+    void forceLogout();
+    void safeLogout();
+
+    bool isVidida() const { return m_online; }
+    bool isOnline() const { return m_online; }
+    bool isDead() const { return m_dead; }
+    bool isLogging() const { return !m_online && m_protocolGame; }
+    bool isConnectionOk() const;
+    bool canPerformGameAction() const;
+
+    void ping();
+    int getPing() const { return static_cast<int>(m_ping); }
+    void setPingDelay(int delay) { m_pingDelay = static_cast<uint16_t>(delay); }
+
+    uint16_t getServerBeat() const { return m_serverBeat; }
+    void setServerBeat(uint16_t beat) { m_serverBeat = beat; }
+    bool canReportBugs() const { return m_canReportBugs; }
+    void setCanReportBugs(bool enabled) { m_canReportBugs = enabled; }
+    bool canExivaOptions() const { return m_canUseExivaOptions; }
+    void setExivaOptions(bool enabled) { m_canUseExivaOptions = enabled; }
+    uint8_t getWalkMaxSteps() const { return m_walkMaxSteps; }
+    void setWalkMaxSteps(uint8_t steps) { m_walkMaxSteps = steps; }
+    uint8_t getOpenPvpSituations() const { return m_openPvpSituations; }
+    const std::string& getCharacterName() const { return m_characterName; }
+    const std::string& getWorldName() const { return g_gameFeatures.getWorldName(); }
+    const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
+    const ProtocolGamePtr& getProtocolGame() const { return m_protocolGame; }
+    bool isGM() const { return !m_gmActions.empty(); }
+    const std::vector<uint8_t>& getGMActions() const { return m_gmActions; }
+    uint32_t getRecivedPacketsCount() const;
+    uint32_t getRecivedPacketsSize() const;
+
+    uint8_t getFightMode() const { return m_fightMode; }
+    uint8_t getChaseMode() const { return m_chaseMode; }
+    uint8_t getPVPMode() const { return m_pvpMode; }
+    bool isSafeFight() const { return m_safeFight; }
+
+    void enableTileThingLuaCallback(bool enabled) { m_tileThingLuaCallback = enabled; }
+    bool isTileThingLuaCallbackEnabled() const { return m_tileThingLuaCallback; }
+
+    const std::map<int, ContainerPtr>& getContainers() const { return m_containers; }
+    const std::map<uint32_t, Vip>& getVips() const { return m_vips; }
+
     uint16_t getClientVersion() const { return g_gameFeatures.getClientVersion(); }
     void setClientVersion(uint16_t version);
     uint16_t getProtocolVersion() const { return g_gameFeatures.getProtocolVersion(); }
@@ -25,11 +115,66 @@ public:
     bool isUsingProtobuf() const { return g_gameFeatures.isUsingProtobuf(); }
     std::string formatCreatureName(const std::string& name) const { return g_gameFeatures.formatCreatureName(name); }
 
-    const std::string& getWorldName() const { return g_gameFeatures.getWorldName(); }
-    bool isOnline() const { return m_online; }
+    // The session's own state back to that of a fresh session.
+    void resetGameStates();
+    void processDisconnect();
+
+    // What the game protocol reports; each raises its Lua event on g_game.
+    void processLogin();
+    void processLoginError(const std::string& message);
+    void processLoginAdvice(const std::string& message);
+    void processLoginWait(const std::string& message, int seconds);
+    void processPendingGame();
+    void processEnterGame();
+    void processGameStart();
+    void processGameEnd();
+    void processConnectionError(const std::error_code& error);
+    void processDeath(int deathType, int penalty);
+    void processPing();
+    void processPingBack();
+    void processGMActions(const std::vector<uint8_t>& actions);
+    void processServerError(uint8_t code, const std::string& message);
 
 private:
+    void checkCanLogin() const;
+    void checkConnection();
+    void schedulePing();
+    void setTargetFps(uint16_t fps) const;
+
+    LocalPlayerPtr m_localPlayer;
+    CreaturePtr m_attackingCreature;
+    CreaturePtr m_followingCreature;
+    ProtocolGamePtr m_protocolGame;
+    uint8_t m_fightMode{2};
+    uint8_t m_chaseMode{0};
+    uint8_t m_pvpMode{0};
+    std::array<uint8_t, 7> m_unjustifiedPoints{};
+    ScheduledEventPtr m_pingEvent;
+    ScheduledEventPtr m_connectionCheckEvent;
+    bool m_tileThingLuaCallback{false};
     bool m_online{false};
+    bool m_dead{false};
+    bool m_connectionFailingWarned{false};
+    bool m_safeFight{true};
+    bool m_canReportBugs{false};
+    bool m_canUseExivaOptions{false};
+    uint16_t m_mapUpdateLatency{0};
+    bool m_mapUpdatePending{true};
+    Timer m_mapUpdateTimer;
+    uint8_t m_walkMaxSteps{1};
+    uint8_t m_openPvpSituations{0};
+    uint16_t m_serverBeat{DefaultServerBeat};
+    uint16_t m_pingDelay{DefaultPingDelay};
+    uint32_t m_pingsSent{0};
+    uint32_t m_pingsReceived{0};
+    uint32_t m_sequence{0};
+    std::string m_characterName;
+    std::vector<uint8_t> m_gmActions;
+    std::map<int, ContainerPtr> m_containers;
+    std::map<uint32_t, Vip> m_vips;
+    MicroStamp m_pingSent;
+    int64_t m_ping{-1};
+    FrameRateControl m_frameRate;
 };
 
 extern Game& g_game;

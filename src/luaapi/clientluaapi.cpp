@@ -12,6 +12,7 @@ void registerClientLuaApi()
     registerAttachmentSingletons();
     registerWorldGlobalFunctions();
 
+    registerProtocolGameClass();
     registerContainerClass();
     registerAttachableObjectClass();
     registerThingClass();

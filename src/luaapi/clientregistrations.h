@@ -8,7 +8,7 @@ namespace luaapi {
 
 // g_things, g_sprites, g_spriteAppearances.
 void registerThingsSingletons();
-// g_game: the session's versions, features and operating system.
+// g_game: the session, its versions, features and operating system.
 void registerGameSingleton();
 // g_gameConfig and g_client.
 void registerClientSingletons();
@@ -17,6 +17,7 @@ void registerAttachmentSingletons();
 // getAngleFromPos, getDirectionFromPos.
 void registerWorldGlobalFunctions();
 
+void registerProtocolGameClass();
 void registerContainerClass();
 void registerAttachableObjectClass();
 void registerThingClass();

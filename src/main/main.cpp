@@ -8,6 +8,7 @@
 #include "client/client.h"
 #include "core/logger.h"
 #include "features/gameconfig.h"
+#include "game/game.h"
 #include "http/http.h"
 #include "lua/luainterface.h"
 #include "luaapi/clientluaapi.h"
@@ -54,6 +55,7 @@ int main(int argc, const char* argv[])
     StartupLedger& startup = g_app.getStartup();
     startup.add({"game", [&args] {
         g_client.init(args);
+        g_game.setFrameRateControl({[] { return g_app.getTargetFps(); }, [](uint16_t fps) { g_app.setTargetFps(fps); }});
         // The periodic sweep releases the textures of thing types not drawn for a minute.
         g_app.getIdleThingTextureRelease().setCatalogue(
             {[](int category) { return g_things.countThingTypes(category); },

@@ -213,6 +213,14 @@ std::optional<std::string> GameTestConnection::readBody()
     return m_framer.unframe(*frame);
 }
 
+bool GameTestConnection::quietFor(int millis)
+{
+    if (!m_pending.empty())
+        return false;
+    pollfd waiting{m_fd, POLLIN, 0};
+    return ::poll(&waiting, 1, millis) == 0;
+}
+
 bool GameTestConnection::waitForClose()
 {
     while (receiveMore()) {
@@ -231,7 +239,8 @@ void GameTestConnection::stall()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-GameTestServer::GameTestServer(GameFrameFormat format, Handler handler) : m_format(format), m_handler(std::move(handler))
+GameTestServer::GameTestServer(GameFrameFormat format, Handler handler, uint16_t port)
+    : m_format(format), m_handler(std::move(handler)), m_port(port)
 {
     m_listenFd = listenOnLoopback(m_port, "game test server");
     m_thread = std::thread([this] { run(); });

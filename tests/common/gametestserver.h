@@ -4,7 +4,8 @@
 // port it serves each connection, one at a time on its own thread, with a
 // handler the test writes. It frames and unframes game messages with a
 // framer of its own (GameTestFramer), independent of the client's, sends
-// scripted frames and captures what the client sends.
+// scripted frames and captures what the client sends. The login handshake
+// and scripted sessions are in common/gametestsession.h.
 
 #include <array>
 #include <atomic>
@@ -66,6 +67,8 @@ public:
     std::optional<std::string> readBody();
     // Exactly `size` bytes, and the sizes of the socket reads they came in.
     std::optional<std::string> readBytes(size_t size, std::vector<size_t>* chunks = nullptr);
+    // True when the client sends nothing (and keeps its end open) for this long.
+    bool quietFor(int millis);
     // True once the client has closed its end (after any unread bytes).
     bool waitForClose();
     // Ends the connection with a TCP reset when the handler returns.
@@ -92,7 +95,8 @@ class GameTestServer
 public:
     using Handler = std::function<void(GameTestConnection&)>;
 
-    GameTestServer(GameFrameFormat format, Handler handler);
+    // Port 0 takes a free port.
+    GameTestServer(GameFrameFormat format, Handler handler, uint16_t port = 0);
     ~GameTestServer();
     GameTestServer(const GameTestServer&) = delete;
     GameTestServer& operator=(const GameTestServer&) = delete;

@@ -1,7 +1,8 @@
 #pragma once
 
-// A listening TCP socket on 127.0.0.1 at a free port, for the loopback
-// servers; throws when none can be opened.
+// A listening TCP socket on 127.0.0.1 at the given port (a free one for 0,
+// which it then holds), for the loopback servers; throws when none can be
+// opened.
 
 #include <cstdint>
 #include <stdexcept>
@@ -19,6 +20,7 @@ inline int listenOnLoopback(uint16_t& port, const std::string& server)
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t length = sizeof(address);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0)
         throw std::runtime_error(server + ": cannot listen");

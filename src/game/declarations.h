@@ -1,0 +1,8 @@
+#pragma once
+
+#include <memory>
+
+class Game;
+class ProtocolGame;
+
+using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
