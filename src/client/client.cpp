@@ -15,6 +15,7 @@
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 #include "events/eventdispatcher.h"
+#include "world/minimap.h"
 
 namespace
 {
@@ -23,8 +24,8 @@ namespace
 
 constinit Client& g_client = s_client.object;
 
-// The map and the minimap arrive with their own subsystems; their steps go
-// where the comments stand.
+// The map arrives with its own subsystem; its steps go where the comments
+// stand.
 void Client::init(std::vector<std::string>&)
 {
     if (m_luaApiRegistration)
@@ -32,7 +33,8 @@ void Client::init(std::vector<std::string>&)
     GameFeatures::installNetworkSources();
     SoundCatalogue::setClientVersionSource([] { return g_game.getClientVersion(); });
     g_gameConfig.init();
-    // map, minimap
+    // map
+    g_minimap.init();
     g_game.resetGameStates();
     g_shaders.init();
     g_things.init();
@@ -41,7 +43,8 @@ void Client::init(std::vector<std::string>&)
 void Client::terminate()
 {
     g_game.processDisconnect();
-    // map, minimap
+    // map
+    g_minimap.terminate();
     g_things.terminate();
     g_sprites.unload();
     g_spriteAppearances.clear();

@@ -3,10 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
@@ -23,17 +19,6 @@ constexpr int32_t RepaintShiftMillis = 1000;
 constexpr size_t MapActionOrder = 2;
 
 } // namespace
-
-void SpinLock::lock()
-{
-    while (m_flag.exchange(true, std::memory_order_acquire)) {
-        while (m_flag.load(std::memory_order_relaxed)) {
-#if defined(__x86_64__) || defined(__i386__)
-            _mm_pause();
-#endif
-        }
-    }
-}
 
 void CoordsRecycler::operator()(CoordsBuffer* buffer) const
 {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/spinlock.h"
 #include "core/timer.h"
 #include "graphics/declarations.h"
 #include "graphics/painter.h"
@@ -18,17 +19,6 @@ class FrameBuffer;
 class TextureAtlas;
 using FrameBufferPtr = std::shared_ptr<FrameBuffer>;
 using TextureAtlasPtr = std::shared_ptr<TextureAtlas>;
-
-// A spin lock on one atomic flag; held only while lists move.
-class SpinLock
-{
-public:
-    void lock();
-    void unlock() { m_flag.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> m_flag{false};
-};
 
 // The drawing state that travels with every recorded draw.
 struct PoolState

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/spinlock.h"
+#include "stdext/geometry.h"
+#include "world/declarations.h"
+#include "world/position.h"
+
+enum MinimapTileFlags : uint8_t
+{
+    MinimapTileWasSeen = 1,
+    MinimapTileNotPathable = 2,
+    MinimapTileNotWalkable = 4
+};
+
+// What the minimap knows of one map tile: flags, a colour of the 6 x 6 x 6
+// cube (255 for none) and the ground speed in tens.
+struct MinimapTile
+{
+    uint8_t flags{0};
+    uint8_t color{255};
+    uint8_t speed{10};
+
+    bool hasFlag(uint8_t flag) const { return (flags & flag) != 0; }
+    int getSpeed() const { return speed * 10; }
+    bool operator==(const MinimapTile&) const = default;
+};
+static_assert(sizeof(MinimapTile) == 3, "the cache file stores tiles as three bytes");
+
+// 64 x 64 tiles, saved and compressed as one unit.
+class MinimapBlock
+{
+public:
+    static constexpr int Side = 64;
+    static constexpr int TileCount = Side * Side;
+    static constexpr size_t Bytes = TileCount * sizeof(MinimapTile);
+
+    static int getTileIndex(int x, int y) { return (y % Side) * Side + x % Side; }
+    MinimapTile& getTile(int x, int y) { return m_tiles[getTileIndex(x, y)]; }
+    const MinimapTile& getTile(int x, int y) const { return m_tiles[getTileIndex(x, y)]; }
+    void updateTile(int x, int y, const MinimapTile& tile);
+    std::array<MinimapTile, TileCount>& getTiles() { return m_tiles; }
+    const std::array<MinimapTile, TileCount>& getTiles() const { return m_tiles; }
+
+    Size getSize() const { return Size(Side, Side); }
+    // Colours changed since the drawing built the block's picture.
+    bool mustUpdate() const { return m_mustUpdate; }
+    void setMustUpdate(bool mustUpdate) { m_mustUpdate = mustUpdate; }
+    // Holds data from play or from the cache file: only such blocks are saved.
+    bool wasSeen() const { return m_wasSeen; }
+    void justSaw() { m_wasSeen = true; }
+
+private:
+    std::array<MinimapTile, TileCount> m_tiles{};
+    bool m_mustUpdate{true};
+    bool m_wasSeen{false};
+};
+using MinimapBlockPtr = std::shared_ptr<MinimapBlock>;
+
+// `g_minimap`: per floor a sparse record of the tiles seen in play, which
+// the map keeps current, path finding reads and Lua keeps in a KZMM cache
+// file. One spin lock guards the floors: workers read them while the logic
+// thread writes.
+class Minimap
+{
+public:
+    static constexpr uint16_t KzmmVersion = 1;
+    // Zlib's bound for one block's bytes: no record written holds more.
+    static constexpr size_t MaxBlockRecordSize = 12304;
+
+    // Makes the floors up to "max-z"; positions above hold nothing.
+    void init();
+    void terminate();
+    void clean();
+
+    // The state of a map tile, or of its absence when `tile` is null.
+    void updateTile(const Position& position, const TilePtr& tile);
+    // The default tile where no block holds the position.
+    MinimapTile getTile(const Position& position) const;
+    std::pair<MinimapBlockPtr, MinimapTile> getTileEx(const Position& position) const;
+    // Null for a floor above "max-z".
+    MinimapBlockPtr getOrCreateBlock(const Position& position);
+    bool hasBlock(const Position& position) const;
+
+    // Paints a PNG's colours into the tiles that hold no seen data; false
+    // for a file that is no PNG. Throws when the file cannot be read.
+    bool loadImage(const std::string& file, const Position& topLeft, float colorFactor);
+    void saveImage(const std::string& /*file*/, const Rect& /*rect*/) {}
+    bool loadKzmm(const std::string& file);
+    void saveKzmm(const std::string& file);
+
+    static uint32_t getBlockIndex(const Position& position)
+    {
+        return (position.y / MinimapBlock::Side) * 1024u + position.x / MinimapBlock::Side;
+    }
+
+private:
+    using Floor = std::unordered_map<uint32_t, MinimapBlockPtr>;
+
+    // The caller holds the lock.
+    MinimapBlockPtr& blockAt(uint8_t z, uint32_t index);
+    void readKzmm(const std::string& file);
+    std::string writeKzmm();
+
+    std::vector<Floor> m_floors;
+    mutable SpinLock m_lock;
+};
+
+extern Minimap& g_minimap;
