@@ -12,6 +12,8 @@
 #include "net/gamewiresource.h"
 #include "net/inputmessage.h"
 #include "net/outputmessage.h"
+#include "net/packetplayer.h"
+#include "net/packetrecorder.h"
 #include "net/proxymanager.h"
 
 Protocol::Protocol() : m_inputMessage(std::make_shared<InputMessage>()) {}
@@ -59,7 +61,13 @@ void Protocol::connectThroughProxy(uint16_t port)
             self->internalRecvData(packet->data() + 2, static_cast<uint16_t>(packet->size() - 2));
         });
     };
-    auto disconnected = [self](std::error_code error) {
+    m_proxySessionId = g_proxy.addSession(port, std::move(receive), endOnLogicThread());
+    onConnect();
+}
+
+std::function<void(std::error_code)> Protocol::endOnLogicThread()
+{
+    return [self = asProtocol()](std::error_code error) {
         asio::dispatch(Connection::getService(), [self, error] {
             if (self->m_disconnected)
                 return;
@@ -67,13 +75,33 @@ void Protocol::connectThroughProxy(uint16_t port)
             self->onError(error);
         });
     };
-    m_proxySessionId = g_proxy.addSession(port, std::move(receive), std::move(disconnected));
+}
+
+void Protocol::playRecord(const std::shared_ptr<PacketPlayer>& player)
+{
+    m_disconnected = false;
+    m_player = player;
+    // A replayed body is parsed as it was recorded: no frame, no recording.
+    auto receive = [self = asProtocol()](PacketPlayer::Packet packet) {
+        asio::dispatch(Connection::getService(), [self, packet] {
+            if (self->m_disconnected)
+                return;
+            InputMessage& message = *self->m_inputMessage;
+            message.reset();
+            message.setHeaderSize(0);
+            message.fillBuffer(packet->data(), packet->size());
+            self->onRecv(self->m_inputMessage);
+        });
+    };
+    player->start(std::move(receive), endOnLogicThread());
     onConnect();
 }
 
 void Protocol::disconnect()
 {
     m_disconnected = true;
+    if (m_player)
+        m_player->stop();
     if (m_proxySessionId != 0) {
         g_proxy.removeSession(m_proxySessionId);
     } else if (m_connection) {
@@ -98,6 +126,12 @@ bool Protocol::isConnecting() const
 
 void Protocol::send(const OutputMessagePtr& message, bool raw)
 {
+    if (m_player) {
+        m_player->onOutputPacket(*message);
+        return;
+    }
+    if (m_recorder && !raw)
+        m_recorder->addOutputPacket(*message);
     if (!raw)
         m_framer.frame(*message);
     onSend();
@@ -147,8 +181,11 @@ void Protocol::internalRecvData(const uint8_t* bytes, uint16_t size)
         return;
     }
     m_inputMessage->fillBuffer(bytes, size);
-    if (m_framer.unframe(*m_inputMessage))
-        onRecv(m_inputMessage);
+    if (!m_framer.unframe(*m_inputMessage))
+        return;
+    if (m_recorder)
+        m_recorder->addInputPacket(*m_inputMessage);
+    onRecv(m_inputMessage);
 }
 
 std::vector<uint32_t> Protocol::getXteaKey() const

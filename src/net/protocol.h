@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -9,6 +10,9 @@
 #include "lua/luaobject.h"
 #include "net/declarations.h"
 #include "net/messageframer.h"
+
+class PacketPlayer;
+class PacketRecorder;
 
 // The base of every game-server protocol, the game's own and those Lua
 // makes: it owns a connection (or a proxy session), frames what it sends,
@@ -31,7 +35,15 @@ public:
     const ConnectionPtr& getConnection() const { return m_connection; }
     void setConnection(const ConnectionPtr& connection) { m_connection = connection; }
 
-    // Frames the message unless raw, hands it on and resets it.
+    // Records what this protocol receives and sends (raw lines aside) from
+    // now on.
+    void setRecorder(const std::shared_ptr<PacketRecorder>& recorder) { m_recorder = recorder; }
+    // Replays the record in place of a connection: its messages reach
+    // onRecv, its end onError (end of file), what is sent goes to it.
+    void playRecord(const std::shared_ptr<PacketPlayer>& player);
+
+    // Frames the message unless raw, hands it on and resets it; with a
+    // player attached it goes to the player only, as it is.
     virtual void send(const OutputMessagePtr& message, bool raw = false);
     // Waits for the next frame, which reaches onRecv.
     virtual void recv();
@@ -65,10 +77,14 @@ private:
     void internalRecvHeader(const uint8_t* bytes, uint16_t size);
     void internalRecvData(const uint8_t* bytes, uint16_t size);
     void connectThroughProxy(uint16_t port);
+    // For a proxy session or a replay: its end, moved to the logic thread.
+    std::function<void(std::error_code)> endOnLogicThread();
 
     bool m_disconnected{false};
     uint32_t m_proxySessionId{0};
     MessageFramer m_framer;
     ConnectionPtr m_connection;
     InputMessagePtr m_inputMessage;
+    std::shared_ptr<PacketPlayer> m_player;
+    std::shared_ptr<PacketRecorder> m_recorder;
 };
