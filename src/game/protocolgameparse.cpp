@@ -2,15 +2,13 @@
 // to the Lua field "onOpcode" first, timed into the statistics, and a
 // message that fails to parse logged and kept in "packet.log".
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "core/logger.h"
-#include "core/stats.h"
 #include "game/game.h"
+#include "game/opcodetimes.h"
 #include "game/packetlog.h"
 #include "game/protocolgame.h"
 #include "lua/luacalls.h"
@@ -19,62 +17,9 @@
 
 namespace {
 
-constexpr int OpcodeStatsType = 6;
 // The last opcode that may come before the game starts.
 constexpr uint8_t LastLoginOpcode = 0x32;
 constexpr int UnhandledShownBytes = 32;
-
-// Every opcode's statistics name, "100 (0x64)", made once.
-const std::array<std::string, 256>& opcodeNames()
-{
-    static const std::array<std::string, 256> names = [] {
-        std::array<std::string, 256> made;
-        for (int opcode = 0; opcode < 256; ++opcode)
-            made[opcode] = fmt::format("{} (0x{:02X})", opcode, opcode);
-        return made;
-    }();
-    return names;
-}
-
-// The time of each opcode of one message, filed once at its end.
-class OpcodeTimes
-{
-public:
-    OpcodeTimes() : m_lap(std::chrono::steady_clock::now()) {}
-    ~OpcodeTimes() { file(); }
-    OpcodeTimes(const OpcodeTimes&) = delete;
-    OpcodeTimes& operator=(const OpcodeTimes&) = delete;
-
-    // The opcode that begins now.
-    void start() { m_lap = std::chrono::steady_clock::now(); }
-    void finish(uint8_t opcode)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        const int64_t nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_lap).count();
-        if (nanos > int64_t(Stats::SlowCallMicros) * 1000) {
-            g_stats.addTime(OpcodeStatsType, StatsRecord{uint64_t(nanos / 1000), opcodeNames()[opcode], {}});
-            return;
-        }
-        if (m_calls[opcode]++ == 0)
-            m_touched[m_touchedCount++] = opcode;
-        m_nanos[opcode] += uint64_t(nanos);
-    }
-
-private:
-    void file()
-    {
-        for (int i = 0; i < m_touchedCount; ++i) {
-            const uint8_t opcode = m_touched[i];
-            g_stats.addCalls(OpcodeStatsType, opcodeNames()[opcode], m_calls[opcode], m_nanos[opcode] / 1000);
-        }
-    }
-
-    std::chrono::steady_clock::time_point m_lap;
-    std::array<uint64_t, 256> m_nanos{};
-    std::array<uint32_t, 256> m_calls{};
-    std::array<uint8_t, 256> m_touched{};
-    int m_touchedCount{0};
-};
 
 // The unread bytes of a message from its read position, at most `limit`.
 std::string unreadBytes(InputMessage& message, int limit)
@@ -101,9 +46,8 @@ void ProtocolGame::parseMessage(const InputMessagePtr& message)
     OpcodeTimes times;
     try {
         while (!message->eof()) {
-            times.start();
             opcode = message->getU8();
-            if (!g_game.getFeature(GameFeatures::FeatureLoginPending) && !m_gameInitialized && opcode > LastLoginOpcode)
+            if (opcode > LastLoginOpcode && !m_gameInitialized && !g_game.getFeature(GameFeatures::FeatureLoginPending))
                 startGame();
 
             if (hooked) {
