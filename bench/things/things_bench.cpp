@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/assetgen.h"
+#include "common/assetgencatalogue.h"
 #include "common/files.h"
 #include "common/pairedrounds.h"
 #include "common/tempdir.h"
@@ -236,5 +237,74 @@ void BM_DumpDefinitionFile(benchmark::State& state)
         [&] { benchmark::DoNotOptimize(DatDump::run(options)); }, "x_plain");
 }
 BENCHMARK(BM_DumpDefinitionFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+namespace {
+
+// One catalogue object, read into plain fields.
+struct PlainAppearance
+{
+    uint32_t id{0};
+    std::string name;
+    uint64_t flags{0};
+    uint8_t lightIntensity{0}, lightColor{0}, marketCategory{0};
+    uint16_t tradeAs{0}, showAs{0}, vocations{0};
+    uint8_t px{0}, py{0}, pz{0}, layers{0}, phases{0};
+    std::vector<std::pair<uint16_t, uint16_t>> durations;
+    std::vector<uint32_t> sprites;
+};
+
+void BM_LoadAppearances(benchmark::State& state)
+{
+    namespace appearances = korvalin::protobuf::appearances;
+    AssetFolder folder;
+    g_gameFeatures.setClientVersion(0);
+    g_gameFeatures.setClientVersion(1340);
+    writeFile(folder.file("catalog-content.json"),
+              assetgen::catalogueList({{"sprites.lzma", 0, 1, 144}, {"more.lzma", 0, 145, 320000}}, "appearances.pb"));
+    writeFile(folder.file("appearances.pb"), assetgen::largeCatalogue(int(TypeCount)).SerializeAsString());
+    const std::string path = folder.file("appearances.pb");
+
+    std::vector<PlainAppearance> plain;
+    pairedrounds::run(
+        state,
+        [&] {
+            std::ifstream in(path, std::ios::binary);
+            appearances::Appearances catalogue;
+            if (!catalogue.ParseFromIstream(&in))
+                return;
+            plain.assign(size_t(catalogue.object_size()), {});
+            for (int i = 0; i < catalogue.object_size(); ++i) {
+                const appearances::Appearance& object = catalogue.object(i);
+                PlainAppearance& t = plain[size_t(i)];
+                t.id = object.id();
+                t.name = object.name();
+                const appearances::AppearanceFlags& flags = object.flags();
+                t.flags |= uint64_t{flags.take()} << 17 | uint64_t{flags.cumulative()} << 5 | uint64_t{flags.has_light()} << 22 |
+                           uint64_t{flags.has_market()} << 34;
+                t.lightIntensity = uint8_t(flags.light().brightness());
+                t.lightColor = uint8_t(flags.light().color());
+                t.marketCategory = uint8_t(flags.market().category());
+                t.tradeAs = uint16_t(flags.market().trade_as_object_id());
+                t.showAs = uint16_t(flags.market().show_as_object_id());
+                for (const int profession : flags.market().restrict_to_profession())
+                    t.vocations = uint16_t(t.vocations | (profession > 0 ? 1u << (profession - 1) : 0u));
+                for (const appearances::FrameGroup& group : object.frame_group()) {
+                    const appearances::SpriteInfo& info = group.sprite_info();
+                    t.px = uint8_t(info.pattern_width()), t.py = uint8_t(info.pattern_height());
+                    t.pz = uint8_t(info.pattern_depth()), t.layers = uint8_t(info.layers());
+                    t.phases = uint8_t(t.phases + std::max(info.animation().sprite_phase_size(), 1));
+                    for (const appearances::SpritePhase& phase : info.animation().sprite_phase())
+                        t.durations.emplace_back(uint16_t(phase.duration_min()), uint16_t(phase.duration_max()));
+                    t.sprites.insert(t.sprites.end(), info.sprite_id().begin(), info.sprite_id().end());
+                }
+            }
+            benchmark::DoNotOptimize(plain.data());
+        },
+        [&] { benchmark::DoNotOptimize(g_things.loadAppearances("/")); }, "x_plain");
+    g_spriteAppearances.clear();
+}
+BENCHMARK(BM_LoadAppearances)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

@@ -2,7 +2,6 @@
 // sprite sheets and the thing types of its four categories.
 
 #include <algorithm>
-#include <sstream>
 
 #include "core/logger.h"
 #include "features/gamefeatures.h"
@@ -22,10 +21,10 @@ constexpr uint32_t MaxClientId = 0xFFFF;
 
 appearances::Appearances parseAppearances(const std::string& file, const char* failure)
 {
-    std::stringstream stream;
-    g_resources.readFileStream(file, stream);
+    // Parsed from the bytes at once: a stream would copy them again in blocks.
+    const std::string bytes = g_resources.readFileContents(file);
     appearances::Appearances catalogue;
-    if (!catalogue.ParseFromIstream(&stream))
+    if (!catalogue.ParseFromString(bytes))
         throw stdext::exception(std::string_view(failure));
     return catalogue;
 }

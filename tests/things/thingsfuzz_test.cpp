@@ -1,10 +1,12 @@
 // Mutation fuzzing of the asset readers: definition files, plain sprite
-// files and sprite sheets must load or be refused, never crash, hang or
+// files, sprite sheets, catalogue lists and appearance catalogues must load
+// or be refused, never crash, hang or
 // read outside their data. KVN_FUZZ_SECONDS sets the time per reader.
 
 #include "thingsfixture.h"
 
 #include "common/assetgen.h"
+#include "common/assetgencatalogue.h"
 #include "common/fuzzing.h"
 #include "common/logcapture.h"
 #include "graphics/image.h"
@@ -101,6 +103,93 @@ TEST_F(ThingsFuzzTest, SpriteSheetsDecodeOrAreRefused)
         g_spriteAppearances.addSpriteSheet(std::make_shared<SpriteSheet>(1, 36, 3, "fuzz-sheet"));
         const ImagePtr image = g_spriteAppearances.getSpriteImage(4);
         return image != nullptr;
+    });
+    EXPECT_GT(outcome.runs, 0u);
+}
+
+namespace {
+
+const std::vector<std::string> JsonTokens = {"{", "}", "[", "]", ",", ":", "\"type\"", "\"sprite\"", "\"appearances\"",
+                                             "\"file\"", "\"lastspriteid\"", "4294967296", "-2147483649", "1e400", "-0.5",
+                                             "true", "null", "\"\"", "99999999999999999999"};
+
+// Every place of a catalogue type's grid lies in its sprite list.
+void expectGridInsideSprites(int category)
+{
+    for (const ThingTypePtr& type : g_things.getThingTypes(category)) {
+        const auto& sprites = type->getSprites();
+        ASSERT_LE(sprites.size(), 4096u);
+        if (type->isNull() || sprites.empty() || type->getLayers() == 0 || type->getNumPatternX() == 0 ||
+            type->getNumPatternY() == 0 || type->getNumPatternZ() == 0)
+            continue;
+        const int last = type->getSpriteIndex(-1, -1, type->getLayers() - 1, type->getNumPatternX() - 1, type->getNumPatternY() - 1,
+                                              type->getNumPatternZ() - 1, std::max(type->getAnimationPhases(), 1) - 1);
+        EXPECT_LT(static_cast<size_t>(last), sprites.size()) << "type " << type->getId();
+    }
+}
+
+} // namespace
+
+TEST_F(ThingsFuzzTest, CatalogueListsLoadOrAreRefused)
+{
+    useVersion(1340);
+    writeFile("appearances.pb", "");
+    const std::vector<std::string> seeds{
+        assetgen::catalogueList({{"a.lzma", 0, 1, 144}, {"b.lzma", 35, 145, 145}}, "appearances.pb", "staticdata.pb"),
+        R"({"x": {"type": "sprite", "file": "f", "spritetype": 1.5, "firstspriteid": true, "lastspriteid": 2147483647},
+            "y": {"type": "appearances", "file": "appearances.pb"}})"};
+    fuzzing::Mutator mutator(fuzzing::seed(), JsonTokens);
+    LogCapture quiet;
+    const auto outcome = fuzzing::run(seeds, mutator, [&](const std::string& input) {
+        writeFile("catalog-content.json", input);
+        const bool loaded = g_things.loadAppearances("/");
+        for (const SpriteSheetPtr& sheet : g_spriteAppearances.getSheets())
+            EXPECT_LE(int64_t{sheet->lastId}, int64_t{sheet->firstId} + sheet->getSpritesPerSheet() - 1);
+        return loaded;
+    });
+    EXPECT_GT(outcome.runs, 0u);
+}
+
+TEST_F(ThingsFuzzTest, AppearanceCataloguesLoadOrAreRefused)
+{
+    useVersion(1340);
+    writeFile("catalog-content.json", assetgen::catalogueList({{"a.lzma", 0, 1, 144}, {"b.lzma", 1, 145, 216}}, "appearances.pb"));
+    assetgen::writeCatalogueSet(m_dir.file("set"));
+    namespace appearances = korvalin::protobuf::appearances;
+    appearances::Appearances mixed;
+    assetgen::addAppearance(mixed.mutable_outfit(), 2,
+                            {{appearances::FIXED_FRAME_GROUP_OUTFIT_IDLE, 2, 1, 1, 2, {1, 2, 3, 4}, {}},
+                             {appearances::FIXED_FRAME_GROUP_OUTFIT_MOVING, 1, 2, 1, 1, {5, 6, 7, 8}, {{1, 2}, {3, 4}}}});
+    const std::vector<std::string> seeds{readFile(m_dir.file("set/appearances.pb")), mixed.SerializeAsString(),
+                                         assetgen::largeCatalogue(3).SerializeAsString()};
+    fuzzing::Mutator mutator(fuzzing::seed(), Tokens);
+    LogCapture quiet;
+    const auto outcome = fuzzing::run(seeds, mutator, [&](const std::string& input) {
+        writeFile("appearances.pb", input);
+        const bool loaded = g_things.loadAppearances("/");
+        if (loaded) {
+            for (int category = 0; category < ThingLastCategory; ++category)
+                expectGridInsideSprites(category);
+        }
+        return loaded;
+    });
+    EXPECT_GT(outcome.runs, 0u);
+}
+
+TEST_F(ThingsFuzzTest, FlagsOnlyFilesLoadOrAreRefused)
+{
+    useVersion(1098, {18, 59, 71});
+    writeFile("legacy.dat", datSeeds().front());
+    ASSERT_TRUE(g_things.loadDat("/legacy"));
+    useVersion(1340, {GameFeatures::FeatureLegacyAssets});
+    const std::vector<std::string> seeds{assetgen::largeCatalogue(2).SerializeAsString()};
+    fuzzing::Mutator mutator(fuzzing::seed(), Tokens);
+    LogCapture quiet;
+    const auto outcome = fuzzing::run(seeds, mutator, [&](const std::string& input) {
+        writeFile("flags.dat", input);
+        const bool loaded = g_things.loadAppearances("/flags");
+        EXPECT_EQ(g_things.getNullThingType()->getFlags(), 0u);
+        return loaded;
     });
     EXPECT_GT(outcome.runs, 0u);
 }
