@@ -31,7 +31,12 @@ public:
     static constexpr int FeatureFrameGroups = 71;
     // Lying corpses no longer mark their tile.
     static constexpr int FeatureNoLyingCorpseFlag = 81;
-    // Displacements read as signed 16-bit values.
+    // Creature walk animations of the newer definitions.
+    static constexpr int FeatureNewWalkAnimation = 59;
+    // A stepping creature's elevation slides between the two tiles.
+    static constexpr int FeatureElevationInterpolation = 115;
+    // Displacements read as signed 16-bit values; the walking tile of a
+    // stepping creature then ignores its displacement.
     static constexpr int FeatureSignedDisplacement = 116;
     // Outfits carry wings, an aura, an effect and a shader.
     static constexpr int FeatureWingsAurasEffectsShader = 118;
@@ -46,7 +51,8 @@ public:
     static constexpr int FeatureClientPing = 24;
     static constexpr int FeatureExtendedClientPing = 25;
     static constexpr int FeatureLoginPending = 35;
-    // Also the speed-formula coefficients of the login message.
+    // Also the speed-formula coefficients of the login message, which time
+    // creature steps.
     static constexpr int FeatureSpeedFormula = 36;
     static constexpr int FeatureMessageSizeCheck = 61;
     static constexpr int FeatureLoginZeroByte = 62;

@@ -13,6 +13,7 @@
 #include "lua/luacalls.h"
 #include "things/thingtypemanager.h"
 #include "world/attachedeffect.h"
+#include "world/creaturewalkvalues.h"
 #include "world/luapositioncasts.h"
 #include "world/outfitluacasts.h"
 #include "world/tile.h"
@@ -166,6 +167,11 @@ void Creature::setSpeed(uint16_t speed)
         return;
     const uint16_t old = m_speed;
     m_speed = speed;
+    if (hasSpeedFormula())
+        m_formulaSpeed = g_creatureWalkValues.formulaSpeed(speed);
+    // The running step goes on at the new pace from its walk timer.
+    if (m_walking)
+        nextWalkUpdate();
     callLuaField("onSpeedChange", speed, old);
 }
 
@@ -368,22 +374,4 @@ void Creature::onEffectDetaching(const AttachedEffectPtr& effect)
     m_savedOutfits.erase(saved);
     if (effect->isTransform() && outfit.getCategory() != Outfit::NoCategory)
         setOutfit(outfit, true);
-}
-
-void Creature::walk(const Position&, const Position&) { m_walking = true; }
-
-void Creature::stopWalk()
-{
-    if (!m_walking)
-        return;
-    terminateWalk();
-}
-
-void Creature::terminateWalk()
-{
-    m_walking = false;
-    if (m_walkTurnDirection != Kvn::InvalidDirection) {
-        setDirection(m_walkTurnDirection);
-        m_walkTurnDirection = Kvn::InvalidDirection;
-    }
 }

@@ -75,11 +75,35 @@ public:
     void onEffectAttached(const AttachedEffectPtr& effect) override;
     void onEffectDetaching(const AttachedEffectPtr& effect) override;
 
-    // Walking.
+    // Walking (creaturewalk.cpp): a step slides the drawing from the old
+    // tile to the new one, on which the creature already stands.
     virtual void walk(const Position& oldPosition, const Position& newPosition);
+    // Ends a running step early.
     virtual void stopWalk();
     virtual void terminateWalk();
     virtual void onWalking() {}
+    // The step time towards `direction` (InvalidDirection: the last step's
+    // end), the diagonal one for a diagonal last step unless ignored.
+    uint16_t getStepDuration(bool ignoreDiagonal = false, Kvn::Direction direction = Kvn::InvalidDirection);
+    // One walk update and the scheduling of the next.
+    void nextWalkUpdate();
+    int64_t getWalkTicksElapsed() const { return m_walkTimer.ticksElapsed(); }
+    float getStepProgress() const;
+    float getStepTicksLeft() const;
+    // Plays the walk animation in place every speed / S ms; 0 stops it.
+    void setStaticWalking(uint16_t speed);
+    // Lifts the drawing along a parabola; nothing while a jump runs.
+    void jump(int height, int duration);
+    int getDrawElevation() const;
+    bool hasSpeedFormula() const;
+    const Point& getWalkOffset() const { return m_walkOffset; }
+    const PointF& getJumpOffset() const { return m_jumpOffset; }
+    uint8_t getWalkAnimationPhase() const { return m_walkAnimationPhase; }
+    uint8_t getWalkedPixels() const { return m_walkedPixels; }
+    const TilePtr& getWalkingTile() const { return m_walkingTile; }
+    const Position& getLastStepFromPosition() const { return m_lastStepFrom; }
+    const Position& getLastStepToPosition() const { return m_lastStepTo; }
+    Kvn::Direction getLastStepDirection() const { return m_lastStepDirection; }
 
     // Identity and state.
     const std::string& getName() const { return m_nameCache.getText(); }
@@ -183,6 +207,13 @@ public:
     bool hasPaperdoll(uint16_t id) const { return m_paperdolls.has(id); }
 
 protected:
+    void updateWalk();
+    void updateWalkAnimation();
+    void updateWalkOffset(int pixels);
+    void updateWalkingTile();
+    void updateJump();
+    bool isDiagonalStep() const { return m_lastStepDirection >= Kvn::NorthEast && m_lastStepDirection <= Kvn::NorthWest; }
+
     // Looks the outfit's type up without the creature (the mount's too).
     static ThingType* outfitThingType(const Outfit& outfit);
     // The outfit's displacement on one axis, the mount's when mounted.
@@ -197,6 +228,18 @@ protected:
     Color m_staticSquareColor{Color::white};
     PaperdollList m_paperdolls;
     Position m_oldPosition;
+    Position m_lastStepFrom;
+    Position m_lastStepTo;
+    Point m_walkOffset;
+    PointF m_jumpOffset;
+    TilePtr m_walkingTile;
+    Timer m_walkTimer;
+    Timer m_footTimer;
+    Timer m_jumpTimer;
+    EventPtr m_walkUpdateEvent;
+    ScheduledEventPtr m_walkFinishEvent;
+    float m_jumpHeight{0};
+    float m_jumpDuration{0};
     Timer m_bounceTimer;
     EventPtr m_disappearEvent;
     ScheduledEventPtr m_timedSquareEvent;
@@ -209,8 +252,18 @@ protected:
     uint16_t m_speed{0};
     uint16_t m_baseSpeed{0};
     uint16_t m_bounceSpeed{0};
+    uint16_t m_staticWalkSpeed{0};
+    // The step cache: what the durations were computed for, and them.
+    uint16_t m_cachedSpeed{0};
+    uint16_t m_cachedGroundSpeed{0};
+    uint16_t m_stepDuration{0};
+    uint16_t m_walkUpdateInterval{0};
+    uint16_t m_diagonalStepDuration{0};
     Kvn::Direction m_direction{Kvn::South};
     Kvn::Direction m_walkTurnDirection{Kvn::InvalidDirection};
+    Kvn::Direction m_lastStepDirection{Kvn::InvalidDirection};
+    uint8_t m_walkedPixels{0};
+    uint8_t m_walkAnimationPhase{0};
     uint8_t m_type{TypeUnknown};
     uint8_t m_healthPercent{UnknownPercent};
     uint8_t m_manaPercent{UnknownPercent};

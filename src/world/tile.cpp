@@ -8,8 +8,10 @@
 #include "features/gamefeatures.h"
 #include "lua/luacalls.h"
 #include "things/thingtype.h"
+#include "world/creature.h"
 #include "world/item.h"
 #include "world/thing.h"
+#include "world/worldlookups.h"
 
 namespace {
 
@@ -99,10 +101,13 @@ void Tile::addEffect(const ThingPtr& effect)
     effect->onAppear();
 }
 
-bool Tile::removeThing(const ThingPtr& thing)
+bool Tile::removeThing(const ThingPtr& removed)
 {
-    if (!thing)
+    if (!removed)
         return false;
+    // Callers may pass a slot of the stack itself (clean does): the erase
+    // below must not destroy the thing under the rest of this function.
+    const ThingPtr thing = removed;
     if (thing->isEffect()) {
         if (!m_effects)
             return false;
@@ -396,7 +401,7 @@ ThingPtr Tile::getTopMoveThing() const
     return getThing(0);
 }
 
-ThingPtr Tile::getTopCreature(bool) const
+ThingPtr Tile::getTopCreature(bool checkAround) const
 {
     if (!hasCreatures())
         return nullptr;
@@ -412,6 +417,26 @@ ThingPtr Tile::getTopCreature(bool) const
         return localPlayer;
     if (!m_walkingCreatures.empty())
         return m_walkingCreatures.back();
+    return checkAround ? findCreatureSteppingOff() : nullptr;
+}
+
+ThingPtr Tile::findCreatureSteppingOff() const
+{
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx == 0 && dy == 0)
+                continue;
+            const TilePtr tile = g_worldLookups.findTile({m_position.x + dx, m_position.y + dy, m_position.z});
+            if (!tile)
+                continue;
+            for (const auto& thing : tile->getCreatures()) {
+                const auto& creature = static_cast<const Creature&>(*thing);
+                if (creature.isWalking() && creature.getLastStepFromPosition() == m_position &&
+                    creature.getStepProgress() < 0.75f)
+                    return thing;
+            }
+        }
+    }
     return nullptr;
 }
 
@@ -421,11 +446,14 @@ bool Tile::isWalkable(bool ignoreCreatures) const
         return false;
     if (ignoreCreatures || !hasCreatures())
         return true;
-    for (const auto& thing : m_things) {
-        if (thing->isCreature())
+    return std::none_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) {
+        if (!thing->isCreature())
             return false;
-    }
-    return true;
+        // A passable creature, and one the server hides from everyone but
+        // players, lets a walker through.
+        const auto& creature = static_cast<const Creature&>(*thing);
+        return !creature.isPassable() && creature.canBeSeen();
+    });
 }
 
 bool Tile::isFullyOpaque() const

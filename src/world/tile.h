@@ -115,6 +115,8 @@ public:
 
 private:
     void addEffect(const ThingPtr& effect);
+    // A neighbour's creature whose step from this tile is not 0.75 done.
+    ThingPtr findCreatureSteppingOff() const;
     void setThingFlag(const ThingPtr& thing);
     void recomputeFlags();
     void renumberStack();

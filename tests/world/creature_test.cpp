@@ -137,3 +137,21 @@ TEST_F(CreatureTest, InvisibleOutfitHidesAllButPlayers)
     EXPECT_EQ(m_creature->getDisplacement(), Point(8, 8));
     EXPECT_EQ(m_creature->getDisplacementX(), 8);
 }
+
+TEST_F(CreatureTest, PassableAndHiddenCreaturesLetWalkersThrough)
+{
+    const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+    tile->addThing(item(worldtypes::Ground), -1);
+    tile->addThing(m_creature, -1);
+    EXPECT_FALSE(tile->isWalkable());
+    m_creature->setPassable(true);
+    EXPECT_TRUE(tile->isWalkable());
+    m_creature->setPassable(false);
+
+    Outfit hidden;
+    hidden.setCategory(ThingCategoryEffect);
+    hidden.setItemLookType(Outfit::InvisibleItemLookType);
+    m_creature->setOutfit(hidden);
+    EXPECT_FALSE(m_creature->canBeSeen());
+    EXPECT_TRUE(tile->isWalkable());
+}

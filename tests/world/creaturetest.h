@@ -14,7 +14,6 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        g_lua.registerClass<Creature, Thing>();
         g_lua.bindClassMemberFunction<Creature>("isRemoved", &Creature::isRemoved);
         g_lua.bindClassMemberFunction<Creature>("isWalking", &Creature::isWalking);
     }

@@ -1,19 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "common/logcapture.h"
+#include "world/creature.h"
 #include "world/worldlookups.h"
 #include "worldtest.h"
 
 namespace {
-
-// Stands in for the creatures of the map: a thing that is a creature and
-// has no look.
-class TestCreature : public Thing
-{
-public:
-    bool isCreature() const override { return true; }
-    ThingType* getThingType() const override { return nullptr; }
-};
 
 std::vector<ThingPtr> stack(std::initializer_list<ThingPtr> things) { return things; }
 
@@ -65,8 +57,8 @@ TEST_F(TileTest, CreaturesStackNewestLastFrom854)
     for (const auto& [version, newestLast] : {std::pair{860, true}, std::pair{850, false}}) {
         useVersion(version);
         const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
-        const auto x = std::make_shared<TestCreature>();
-        const auto y = std::make_shared<TestCreature>();
+        const auto x = Creature::create();
+        const auto y = Creature::create();
         tile->addThing(item(worldtypes::Ground), -1);
         tile->addThing(x, -1);
         tile->addThing(y, -1);
@@ -144,6 +136,21 @@ TEST_F(TileTest, FlagsWalkabilitySpeedAndElevation)
     EXPECT_TRUE(m_tile->getAttachedWidgets().empty());
     EXPECT_EQ(ground->getStackPos(), -1);
     EXPECT_TRUE(m_tile->isCompletelyEmpty());
+}
+
+TEST_F(TileTest, CleaningATileTellsEachOfItsThingsThatItLeft)
+{
+    const auto first = Creature::create();
+    const auto second = Creature::create();
+    m_tile->addThing(first, -1);
+    m_tile->addThing(second, -1);
+    m_tile->addThing(item(worldtypes::Common), -1); // held by the tile alone
+    m_tile->clean();
+    EXPECT_TRUE(m_tile->isEmpty());
+    for (const auto& creature : {first, second}) {
+        EXPECT_EQ(creature->getStackPos(), -1);
+        EXPECT_EQ(creature->getOldPosition(), m_tile->getPosition()) << "told it disappeared";
+    }
 }
 
 TEST_F(TileTest, TimerLimitIsThreeHundredSeconds)

@@ -22,6 +22,7 @@
 #include "world/attachedeffectmanager.h"
 #include "world/attachedwidgetrecord.h"
 #include "world/container.h"
+#include "world/creature.h"
 #include "world/item.h"
 #include "world/thing.h"
 #include "world/tile.h"
@@ -42,6 +43,7 @@ constexpr uint16_t OnTop = 109;
 constexpr uint16_t Effect = 1;       // one effect of two phases
 constexpr uint16_t Human = 1;        // creature: 4 directions, 2 addons, mounted z, 2 layers
 constexpr uint16_t Horse = 2;        // creature: 4 directions, one layer
+constexpr uint16_t Walker = 3;       // creature: 4 directions, 4 phases
 } // namespace worldtypes
 
 // One dispatcher for the whole program: a shut-down one takes no posts.
@@ -70,6 +72,7 @@ protected:
         g_lua.registerClass<AttachableObject>();
         g_lua.registerClass<Thing, AttachableObject>();
         g_lua.registerClass<Item, Thing>();
+        g_lua.registerClass<Creature, Thing>();
         g_lua.registerClass<Tile, AttachableObject>();
         g_lua.registerClass<Container>();
         g_lua.registerClass<AttachedEffect>();
@@ -150,11 +153,12 @@ protected:
             type({{3, {}}}),                     // on top
         };
         file.effects = {type({}, 1, 1, 2)};
+        file.effects.resize(13, type({})); // 13: the look of a hidden creature
         auto human = type({}, 4, 3);
         human.groups.front().patternZ = 2;
         human.groups.front().layers = 2;
         human.groups.front().sprites.assign(4 * 3 * 2 * 2, 0);
-        file.creatures = {human, type({}, 4, 1)};
+        file.creatures = {human, type({}, 4, 1), type({}, 4, 1, 4)};
         return file;
     }
 };
