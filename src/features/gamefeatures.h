@@ -22,6 +22,10 @@ public:
     static constexpr int FeatureFormatCreatureName = 22;
     // Feature that keeps sprites synchronous on newer clients.
     static constexpr int FeatureSyncTextures = 36;
+    // Outfits carry a mount, addons and a familiar.
+    static constexpr int FeaturePlayerMounts = 12;
+    static constexpr int FeaturePlayerAddons = 44;
+    static constexpr int FeatureFamiliars = 123;
     // Fluid sub-types in the newer numbering.
     static constexpr int FeatureNewFluids = 47;
     // Sprite pixels with an alpha byte.

@@ -10,15 +10,22 @@ void registerClientLuaApi()
     registerGameSingleton();
     registerClientSingletons();
     registerAttachmentSingletons();
+    registerPaperdollSingleton();
+    registerOutfitGlobalFunctions();
     registerWorldGlobalFunctions();
 
     registerProtocolGameClass();
     registerContainerClass();
     registerAttachableObjectClass();
     registerThingClass();
+    registerCreatureClass();
     registerThingTypeClass();
     registerItemClass();
+    registerEffectClass();
+    registerMissileClass();
     registerAttachedEffectClass();
+    registerPaperdollClass();
+    registerCreatureKindClasses();
     registerTileClass();
     registerItemWidgetClass();
     registerSpriteWidgetClass();

@@ -14,6 +14,9 @@ void registerGameSingleton();
 void registerClientSingletons();
 // g_attachedEffects.
 void registerAttachmentSingletons();
+void registerPaperdollSingleton();
+// getOutfitColor.
+void registerOutfitGlobalFunctions();
 // getAngleFromPos, getDirectionFromPos.
 void registerWorldGlobalFunctions();
 
@@ -21,9 +24,15 @@ void registerProtocolGameClass();
 void registerContainerClass();
 void registerAttachableObjectClass();
 void registerThingClass();
+void registerCreatureClass();
 void registerThingTypeClass();
 void registerItemClass();
+void registerEffectClass();
+void registerMissileClass();
 void registerAttachedEffectClass();
+void registerPaperdollClass();
+// Player, Npc, Monster and LocalPlayer.
+void registerCreatureKindClasses();
 void registerTileClass();
 void registerItemWidgetClass();
 void registerSpriteWidgetClass();

@@ -10,6 +10,7 @@
 #include "things/thingtypemanager.h"
 #include "world/attachedeffectmanager.h"
 #include "world/item.h"
+#include "world/paperdollmanager.h"
 #include "world/tile.h"
 
 namespace {
@@ -32,6 +33,7 @@ protected:
     void TearDown() override
     {
         g_attachedEffects.clear();
+        g_paperdolls.clear();
         g_things.terminate();
         g_gameFeatures.setClientVersion(0);
         g_resources.terminate();
@@ -112,4 +114,51 @@ TEST_F(WorldLuaTest, TheAngleAndDirectionBetweenPositionsIgnoreTheFloor)
     EXPECT_EQ(eval<int>("getDirectionFromPos({x = 5, y = 5, z = 7}, {x = 5, y = 5, z = 3})"), 1);
     EXPECT_EQ(eval<int>("getDirectionFromPos({x = 5, y = 5, z = 7}, {x = 5, y = 4, z = 7})"), 0);
     EXPECT_FALSE(eval<bool>("pcall(getAngleFromPos, 'north', {x = 1, y = 1, z = 7})"));
+}
+
+TEST_F(WorldLuaTest, CreaturesShowTheirOutfitsAsTablesOfTheEnabledFeatures)
+{
+    for (int feature : {12, 44, 118, 123})
+        g_gameFeatures.disableFeature(feature);
+    run("creature = Creature.create()\n"
+        "creature:setOutfit({type = 1, auxType = 0, addons = 3, head = 256, body = 19, legs = 2, feet = 3, mount = 9})");
+    EXPECT_EQ(eval<std::string>("describe(creature:getOutfit())"),
+              "{auxType=number:0,body=number:19,feet=number:3,head=number:0,legs=number:2,type=number:1}")
+        << "exactly six keys; head 256 keeps its low 8 bits";
+    g_gameFeatures.enableFeature(44);
+    run("creature:setOutfit({type = 1, addons = 3})");
+    EXPECT_EQ(eval<int>("creature:getOutfit().addons"), 3);
+    EXPECT_FALSE(eval<bool>("pcall(creature.setOutfit, creature, 5)")) << "a number is no outfit";
+    g_gameFeatures.disableFeature(44);
+
+    EXPECT_EQ(eval<int>("getOutfitColor(19).r"), 218);
+    EXPECT_EQ(eval<std::string>("describe(getOutfitColor(133))"), eval<std::string>("describe(getOutfitColor(0))"));
+}
+
+TEST_F(WorldLuaTest, NameShadersOfNoCreatureWarnAndAnswerNothing)
+{
+    run("creature = Creature.create()\n"
+        "creature:setNameShader('glow')");
+    EXPECT_EQ(eval<std::string>("creature:getNameShader()"), "glow");
+    std::string logged;
+    std::string shader;
+    {
+        LogCapture log;
+        shader = eval<std::string>("Creature.getNameShader(nil)");
+        run("Creature.setNameShader(nil, 'glow')");
+        logged = log.text();
+    }
+    EXPECT_EQ(shader, "") << "the empty value of the result";
+    EXPECT_NE(logged.find("member function call skipped because the passed object is nil"), std::string::npos) << logged;
+}
+
+TEST_F(WorldLuaTest, PaperdollTemplatesAreHandedOutThemselves)
+{
+    run("made = g_paperdolls.register(4, 1)\n"
+        "first = g_paperdolls.getById(4)\n"
+        "second = g_paperdolls.getById(4)");
+    EXPECT_TRUE(eval<bool>("made ~= nil and first == second"));
+    EXPECT_TRUE(eval<bool>("g_paperdolls.register(4, 1) == nil")) << "a taken id";
+    run("g_paperdolls.remove(4)");
+    EXPECT_TRUE(eval<bool>("g_paperdolls.getById(4) == nil"));
 }
