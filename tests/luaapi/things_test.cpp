@@ -91,10 +91,11 @@ TEST_F(ThingsLuaTest, RacesOfTheStaticDataAreTables)
 {
     assetgen::writeCatalogueSet(m_dir.path().string());
     EXPECT_TRUE(eval<bool>("g_things.loadStaticData('/')"));
+    // The outfit carries the keys of the enabled outfit features only (addons: 44).
+    g_gameFeatures.enableFeature(GameFeatures::FeaturePlayerAddons);
     EXPECT_EQ(eval<std::string>("describe(g_things.getRaceData(3))"),
-              "{boss=boolean:true,name=string:Rat King,outfit={addons=number:3,auras=number:0,auxType=number:0,body=number:0,"
-              "effects=number:0,familiar=number:0,feet=number:0,head=number:0,legs=number:0,mount=number:0,shaders=string:,"
-              "type=number:1,wings=number:0},raceId=number:3}");
+              "{boss=boolean:true,name=string:Rat King,outfit={addons=number:3,auxType=number:0,body=number:0,"
+              "feet=number:0,head=number:0,legs=number:0,type=number:1},raceId=number:3}");
     EXPECT_EQ(eval<int>("g_things.getRaceData(1).outfit.head"), 19);
     EXPECT_EQ(eval<int>("g_things.getRaceData(2).outfit.auxType"), assetgen::CatalogueSet::GoldCoin);
     EXPECT_EQ(eval<int>("g_things.getRaceData(99).raceId"), 0);
