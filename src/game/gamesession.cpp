@@ -6,6 +6,8 @@
 #include "game/game.h"
 #include "game/protocolgame.h"
 #include "lua/luacalls.h"
+#include "net/packetplayer.h"
+#include "net/packetrecorder.h"
 #include "settings/crypt.h"
 #include "stdext/exception.h"
 
@@ -41,9 +43,8 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
     // The local player is made here, named after the character, once the
     // world model has one.
     m_protocolGame = std::make_shared<ProtocolGame>();
-    // A record file name records the session once the packet recorder
-    // exists; until then it records nothing.
-    (void)recordFile;
+    if (!recordFile.empty())
+        m_protocolGame->setRecorder(std::make_shared<PacketRecorder>(recordFile));
     m_characterName = characterName;
     g_gameFeatures.setWorldName(worldName);
     m_protocolGame->login(account, password, worldHost, static_cast<uint16_t>(worldPort), characterName,
@@ -53,9 +54,19 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
 void Game::playRecord(const std::string& file)
 {
     checkCanLogin();
-    // The packet player that reads the file arrives with the recorder.
-    (void)file;
-    throw stdext::exception("Invalid record file.");
+    std::shared_ptr<PacketPlayer> player;
+    try {
+        player = std::make_shared<PacketPlayer>(file);
+    } catch (const stdext::exception&) {
+        throw stdext::exception("Invalid record file.");
+    }
+    resetGameStates();
+    // The local player, named "Player", is made here once the world model
+    // has one.
+    m_protocolGame = std::make_shared<ProtocolGame>();
+    m_characterName = "Player";
+    g_gameFeatures.setWorldName("Record");
+    m_protocolGame->playRecord(player);
 }
 
 void Game::cancelLogin()

@@ -58,6 +58,11 @@ void PacketRecorder::addOutputPacket(OutputMessage& message)
     addPacket('>', message.getHeaderBuffer(), message.getMessageSize());
 }
 
+void PacketRecorder::flush()
+{
+    m_stream.flush();
+}
+
 void PacketRecorder::addPacket(char direction, const uint8_t* bytes, size_t size)
 {
     if (!m_stream.is_open())

@@ -27,6 +27,9 @@ public:
     void addInputPacket(const InputMessage& message);
     // The body as built, before the frame header.
     void addOutputPacket(OutputMessage& message);
+    // Lines are buffered; the protocol's disconnect writes them out, so a
+    // session's record is whole once it ends.
+    void flush();
 
     // "records" joined with the name, or nothing for a refused name.
     static std::optional<std::filesystem::path> recordPath(const std::string& fileName);

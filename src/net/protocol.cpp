@@ -102,6 +102,8 @@ void Protocol::disconnect()
     m_disconnected = true;
     if (m_player)
         m_player->stop();
+    if (m_recorder)
+        m_recorder->flush();
     if (m_proxySessionId != 0) {
         g_proxy.removeSession(m_proxySessionId);
     } else if (m_connection) {

@@ -228,7 +228,7 @@ TEST_F(LoginTest, LoginRefusalsChangeNothing)
     g_game.cancelLogin();
     EXPECT_FALSE(g_game.isLogging());
     try {
-        g_game.playRecord("records/any.record");
+        g_game.playRecord("../any.record");
         ADD_FAILURE() << "a replay went through";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Invalid record file.");

@@ -43,7 +43,7 @@ TEST_F(GameSessionLuaTest, LoginRefusalsAreLuaErrorsWithTheirTexts)
         "select(2, pcall(g_game.loginWorld, 'acc', 'pw', 'w', '127.0.0.1', 7171, 'Bob', '', '', ''))");
     EXPECT_NE(error.find("Must set a valid game protocol version before logging."), std::string::npos) << error;
     g_lua.runBuffer("g_game.setClientVersion(1098) g_game.setProtocolVersion(1098)", "=test");
-    const std::string replay = eval<std::string>("select(2, pcall(g_game.playRecord, 'records/x.record'))");
+    const std::string replay = eval<std::string>("select(2, pcall(g_game.playRecord, '../x.record'))");
     EXPECT_NE(replay.find("Invalid record file."), std::string::npos) << replay;
     EXPECT_FALSE(eval<bool>("g_game.isLogging() or g_game.isVidida() or g_game.getProtocolGame() ~= nil"));
 }
