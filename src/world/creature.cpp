@@ -12,7 +12,9 @@
 #include "graphics/texturemanager.h"
 #include "lua/luacalls.h"
 #include "things/thingtypemanager.h"
+#include "ui/uiwidget.h"
 #include "world/attachedeffect.h"
+#include "world/attachedwidgetrecord.h"
 #include "world/creaturewalkvalues.h"
 #include "world/luapositioncasts.h"
 #include "world/outfitluacasts.h"
@@ -35,7 +37,12 @@ Creature::Creature()
     m_nameCache.setAlign(Fw::AlignTopCenter);
 }
 
-Creature::~Creature() { --s_liveCreatures; }
+Creature::~Creature()
+{
+    --s_liveCreatures;
+    if (m_widgetInformation && !m_widgetInformation->isDestroyed())
+        g_attachedWidgets.detachWidgetRecord(m_widgetInformation);
+}
 
 int Creature::getLiveCount() { return s_liveCreatures; }
 
@@ -146,19 +153,93 @@ void Creature::setEmblem(uint8_t emblem) { setIndicator(*this, m_emblem, emblem,
 void Creature::setType(uint8_t type) { setIndicator(*this, m_type, type, "onTypeChange"); }
 void Creature::setIcon(uint8_t icon) { setIndicator(*this, m_icon, icon, "onIconChange"); }
 
+Creature::Icons& Creature::icons()
+{
+    if (!m_icons) {
+        m_icons = std::make_unique<Icons>();
+        m_icons->countText.setFont(g_gameConfig.getStaticTextFont());
+        m_icons->countText.setAlign(Fw::AlignCenter);
+    }
+    return *m_icons;
+}
+
 const std::vector<CreatureIcon>& Creature::getIcons() const
 {
     static const std::vector<CreatureIcon> none;
-    return m_icons ? *m_icons : none;
+    return m_icons ? m_icons->entries : none;
 }
 
-void Creature::setIcons(const std::vector<CreatureIcon>& icons)
+void Creature::setIcons(const std::vector<CreatureIcon>& list)
 {
-    if (!m_icons)
-        m_icons = std::make_unique<std::vector<CreatureIcon>>();
-    *m_icons = icons;
-    for (const CreatureIcon& icon : icons)
+    icons().entries = list;
+    for (const CreatureIcon& icon : list)
         callLuaField("onIconsChange", icon.first, icon.second, icon.count);
+}
+
+void Creature::setIconsTexture(const std::string& path, const Rect& source, uint16_t count)
+{
+    icons().textures.push_back({g_textures.getTexture(path), source, count});
+}
+
+const std::vector<CreatureIconTexture>& Creature::getIconTextures() const
+{
+    static const std::vector<CreatureIconTexture> none;
+    return m_icons ? m_icons->textures : none;
+}
+
+void Creature::onCreate() { callLuaField("onCreate"); }
+
+void Creature::setSkullTexture(const std::string& path) { m_skullTexture = g_textures.getTexture(path); }
+void Creature::setEmblemTexture(const std::string& path) { m_emblemTexture = g_textures.getTexture(path); }
+void Creature::setTypeTexture(const std::string& path) { m_typeTexture = g_textures.getTexture(path); }
+void Creature::setIconTexture(const std::string& path) { m_iconTexture = g_textures.getTexture(path); }
+
+void Creature::setTypingIconTexture(const std::string& path)
+{
+    m_typingIconTexture = g_textures.getTexture(path);
+    m_typingIconLoaded = true;
+}
+
+const TexturePtr& Creature::getTypingIconTexture()
+{
+    if (!m_typingIconLoaded)
+        setTypingIconTexture(g_gameConfig.getTypingIcon());
+    return m_typingIconTexture;
+}
+
+void Creature::setShieldTexture(const std::string& path, bool blink)
+{
+    m_shieldTexture = g_textures.getTexture(path);
+    m_showShield = true;
+    if (blink && !m_shieldBlink) {
+        const auto self = asCreature();
+        m_shieldEvent = g_dispatcher.scheduleEvent([self] { self->updateShield(); }, g_gameConfig.getShieldBlinkTicks());
+    }
+    m_shieldBlink = blink;
+}
+
+void Creature::updateShield()
+{
+    m_showShield = !m_showShield;
+    if (m_shield != 0 && m_shieldBlink) {
+        const auto self = asCreature();
+        m_shieldEvent = g_dispatcher.scheduleEvent([self] { self->updateShield(); }, g_gameConfig.getShieldBlinkTicks());
+    } else if (!m_shieldBlink) {
+        m_showShield = true;
+    }
+}
+
+void Creature::setWidgetInformation(const UIWidgetPtr& widget)
+{
+    if (widget == m_widgetInformation)
+        return;
+    if (m_widgetInformation && !m_widgetInformation->isDestroyed())
+        g_attachedWidgets.detachWidgetRecord(m_widgetInformation);
+    m_widgetInformation = widget;
+    if (!widget)
+        return;
+    widget->setDraggable(false);
+    g_attachedWidgets.attachWidgetRecord(widget, std::static_pointer_cast<AttachableObject>(asCreature()));
 }
 
 void Creature::setSpeed(uint16_t speed)

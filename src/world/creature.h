@@ -28,6 +28,15 @@ struct CreatureIcon
     bool operator==(const CreatureIcon&) const = default;
 };
 
+// A texture drawn for one of the server's icons, with its source area and
+// the count shown over it.
+struct CreatureIconTexture
+{
+    TexturePtr texture;
+    Rect source;
+    uint16_t count{0};
+};
+
 // A living being on the map: the local player, other players, monsters and
 // NPCs. The protocol fills its state through the setters, which tell the
 // creature's Lua object what changed; the map puts it on tiles and takes it
@@ -126,6 +135,36 @@ public:
     const std::vector<CreatureIcon>& getIcons() const;
     void setIcons(const std::vector<CreatureIcon>& icons);
     bool hasIconsRecord() const { return m_icons != nullptr; }
+    void setIconsTexture(const std::string& path, const Rect& source, uint16_t count);
+    // Empty when no icon texture was set.
+    const std::vector<CreatureIconTexture>& getIconTextures() const;
+    // Raises "onCreate" once the protocol made the creature.
+    void onCreate();
+
+    // Textures drawn over the creature.
+    void setSkullTexture(const std::string& path);
+    void setShieldTexture(const std::string& path, bool blink);
+    void setEmblemTexture(const std::string& path);
+    void setTypeTexture(const std::string& path);
+    void setIconTexture(const std::string& path);
+    void setTypingIconTexture(const std::string& path);
+    const TexturePtr& getSkullTexture() const { return m_skullTexture; }
+    const TexturePtr& getShieldTexture() const { return m_shieldTexture; }
+    const TexturePtr& getEmblemTexture() const { return m_emblemTexture; }
+    const TexturePtr& getTypeTexture() const { return m_typeTexture; }
+    const TexturePtr& getIconTexture() const { return m_iconTexture; }
+    // The configured "typing-icon" until another is set; loaded on first
+    // use, not for every creature made.
+    const TexturePtr& getTypingIconTexture();
+    // The blink phase of a blinking shield: shown or not.
+    bool isShieldShown() const { return m_showShield; }
+    bool isShieldBlinking() const { return m_shieldBlink; }
+    void updateShield();
+
+    // A widget drawn instead of the bars; the map records it as attached to
+    // the creature and destroys the one it replaces.
+    void setWidgetInformation(const UIWidgetPtr& widget);
+    const UIWidgetPtr& getWidgetInformation() const { return m_widgetInformation; }
     uint16_t getSpeed() const { return m_speed; }
     void setSpeed(uint16_t speed);
     uint16_t getBaseSpeed() const { return m_baseSpeed; }
@@ -245,7 +284,23 @@ protected:
     ScheduledEventPtr m_timedSquareEvent;
     // The outfits transform effects put aside, put back when they go.
     std::unordered_map<const AttachedEffect*, Outfit> m_savedOutfits;
-    std::unique_ptr<std::vector<CreatureIcon>> m_icons;
+    struct Icons
+    {
+        std::vector<CreatureIcon> entries;
+        std::vector<CreatureIconTexture> textures;
+        CachedText countText;
+    };
+    Icons& icons();
+
+    std::unique_ptr<Icons> m_icons;
+    TexturePtr m_skullTexture;
+    TexturePtr m_shieldTexture;
+    TexturePtr m_emblemTexture;
+    TexturePtr m_typeTexture;
+    TexturePtr m_iconTexture;
+    TexturePtr m_typingIconTexture;
+    UIWidgetPtr m_widgetInformation;
+    ScheduledEventPtr m_shieldEvent;
     uint32_t m_creatureId{0};
     uint32_t m_masterId{0};
     uint16_t m_formulaSpeed{0};
@@ -287,4 +342,7 @@ protected:
     bool m_drawOutfitColor{true};
     bool m_typing{false};
     bool m_covered{false};
+    bool m_shieldBlink{false};
+    bool m_showShield{true};
+    bool m_typingIconLoaded{false};
 };

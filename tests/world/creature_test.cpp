@@ -155,3 +155,71 @@ TEST_F(CreatureTest, PassableAndHiddenCreaturesLetWalkersThrough)
     EXPECT_FALSE(m_creature->canBeSeen());
     EXPECT_TRUE(tile->isWalkable());
 }
+
+TEST_F(CreatureTest, ABlinkingShieldTogglesEveryBlinkTicksWhileItHasAnId)
+{
+    setClock(0);
+    LogCapture quiet; // no texture files here
+    m_creature->setShield(2);
+    m_creature->setShieldTexture("/shields/two", true);
+    EXPECT_TRUE(m_creature->isShieldShown());
+    std::vector<bool> shown;
+    for (int t = 500; t <= 1500; t += 500) {
+        setClock(t);
+        shown.push_back(m_creature->isShieldShown());
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false}));
+
+    // Blinking off: the next toggle shows it for good.
+    m_creature->setShieldTexture("/shields/two", false);
+    EXPECT_TRUE(m_creature->isShieldShown());
+    setClock(2000);
+    EXPECT_TRUE(m_creature->isShieldShown());
+    setClock(3000);
+    EXPECT_TRUE(m_creature->isShieldShown());
+}
+
+TEST_F(CreatureTest, TheTimedSquareGoesAfterItsDuration)
+{
+    setClock(0);
+    m_creature->addTimedSquare(30);
+    setClock(999);
+    EXPECT_TRUE(m_creature->isTimedSquareVisible());
+    setClock(1000);
+    EXPECT_FALSE(m_creature->isTimedSquareVisible());
+}
+
+TEST_F(CreatureTest, TheInformationWidgetIsRecordedAndReplacedOnce)
+{
+    const auto first = std::make_shared<UIWidget>();
+    const auto second = std::make_shared<UIWidget>();
+    first->setDraggable(true);
+    m_creature->setWidgetInformation(first);
+    EXPECT_FALSE(first->isDraggable());
+    EXPECT_TRUE(g_attachedWidgets.isWidgetRecorded(first));
+    m_creature->setWidgetInformation(first);
+    EXPECT_FALSE(first->isDestroyed());
+
+    m_creature->setWidgetInformation(second);
+    EXPECT_TRUE(first->isDestroyed());
+    EXPECT_FALSE(g_attachedWidgets.isWidgetRecorded(first));
+    EXPECT_EQ(m_creature->getWidgetInformation(), second);
+
+    m_creature.reset();
+    EXPECT_TRUE(second->isDestroyed()) << "a creature takes its widget along";
+}
+
+TEST_F(CreatureTest, IconTexturesAndOnCreate)
+{
+    recordArgs(*m_creature, "onCreate");
+    m_creature->onCreate();
+    EXPECT_EQ(events(), std::vector<std::string>{"onCreate()"});
+    EXPECT_TRUE(m_creature->getIconTextures().empty());
+    LogCapture quiet;
+    m_creature->setIconsTexture("/icons/a", Rect(0, 0, 9, 9), 3);
+    m_creature->setIconsTexture("/icons/b", Rect(9, 0, 9, 9), 0);
+    ASSERT_EQ(m_creature->getIconTextures().size(), 2u);
+    EXPECT_EQ(m_creature->getIconTextures()[0].count, 3);
+    EXPECT_EQ(m_creature->getIconTextures()[1].source, Rect(9, 0, 9, 9));
+    EXPECT_TRUE(m_creature->getIcons().empty());
+}

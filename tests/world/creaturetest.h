@@ -32,6 +32,22 @@ protected:
                                  "table.insert(events, text) end");
         object.luaSetField(field);
     }
+    void TearDown() override
+    {
+        if (m_clockDriven)
+            g_clock.update();
+        WorldTest::TearDown();
+    }
+
+    // Drives the program clock to `millis` past a start of its own and runs
+    // what fell due.
+    void setClock(int64_t millis)
+    {
+        m_clockDriven = true;
+        g_clock.setMicros((millis + 1'000'000) * 1000);
+        g_dispatcher.poll();
+    }
+
     static void clearEvents() { g_lua.runBuffer("events = {}", "=world"); }
 
     static Outfit lookType(uint16_t type)
@@ -43,4 +59,5 @@ protected:
     }
 
     CreaturePtr m_creature = Creature::create();
+    bool m_clockDriven{false};
 };

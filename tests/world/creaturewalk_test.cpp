@@ -37,7 +37,6 @@ protected:
         g_creatureWalkValues = {};
         if (m_setupWritten)
             setup("true");
-        g_clock.update();
         CreatureTest::TearDown();
     }
 
@@ -58,12 +57,6 @@ protected:
         creature->walk(creature->getPosition(), to);
         place(creature, to);
     }
-    static void setClock(int64_t millis)
-    {
-        g_clock.setMicros((millis + 1'000'000) * 1000);
-        g_dispatcher.poll();
-    }
-    static int64_t clockMillis() { return g_clock.millis() - 1'000'000; }
     void setup(const std::string& forceNewFormula)
     {
         std::filesystem::create_directories(m_dir.file("data"));
