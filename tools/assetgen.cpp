@@ -14,8 +14,8 @@
 
 int main(int argc, char** argv)
 {
-    const bool catalogue = argc == 3 && std::string(argv[1]) == "--catalogue";
-    if (argc < 2 || argc > 3) {
+    const bool catalogue = argc >= 2 && std::string(argv[1]) == "--catalogue";
+    if (argc < 2 || argc > 3 || (catalogue && argc != 3)) {
         std::fprintf(stderr, "usage: %s <folder> [name]\n       %s --catalogue <folder>\n", argv[0], argv[0]);
         return 2;
     }
