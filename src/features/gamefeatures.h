@@ -33,6 +33,8 @@ public:
     // Definitions with a frame-phase animator and with creature frame groups.
     static constexpr int FeatureFrameAnimator = 59;
     static constexpr int FeatureFrameGroups = 71;
+    // The server keeps the client's tiles outside the aware range.
+    static constexpr int FeatureKeepUnawareTiles = 72;
     // Lying corpses no longer mark their tile.
     static constexpr int FeatureNoLyingCorpseFlag = 81;
     // Creature walk animations of the newer definitions.
@@ -44,6 +46,8 @@ public:
     static constexpr int FeatureSignedDisplacement = 116;
     // Outfits carry wings, an aura, an effect and a shader.
     static constexpr int FeatureWingsAurasEffectsShader = 118;
+    // Tiles stay known four times the aware range around the centre.
+    static constexpr int FeatureWideAwareTiles = 125;
     // Feature that keeps the older assets on protobuf protocol versions.
     static constexpr int FeatureLegacyAssets = 100;
     static constexpr uint16_t FirstProtobufProtocolVersion = 1281;

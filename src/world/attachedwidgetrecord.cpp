@@ -1,5 +1,7 @@
 #include "world/attachedwidgetrecord.h"
 
+#include <vector>
+
 #include "core/global.h"
 #include "ui/uiwidget.h"
 
@@ -18,4 +20,18 @@ void AttachedWidgetRecord::detachWidgetRecord(const UIWidgetPtr& widget)
     m_owners.erase(widget);
     if (!widget->isDestroyed())
         widget->destroy();
+}
+
+void AttachedWidgetRecord::destroyAll()
+{
+    // Copied out: destroying a widget may reach back into the record.
+    std::vector<UIWidgetPtr> widgets;
+    widgets.reserve(m_owners.size());
+    for (const auto& [widget, owner] : m_owners)
+        widgets.push_back(widget);
+    m_owners.clear();
+    for (const auto& widget : widgets) {
+        if (!widget->isDestroyed())
+            widget->destroy();
+    }
 }

@@ -21,6 +21,8 @@ public:
     void attachWidgetRecord(const UIWidgetPtr& widget, const std::weak_ptr<AttachableObject>& owner);
     // Forgets the widget and destroys it unless it is destroyed already.
     void detachWidgetRecord(const UIWidgetPtr& widget);
+    // Forgets every widget and destroys those not destroyed already.
+    void destroyAll();
     void clear() { m_owners.clear(); }
 
 private:

@@ -6,8 +6,8 @@
 #include "features/gamefeatures.h"
 #include "world/creature.h"
 #include "world/creaturewalkvalues.h"
+#include "world/map.h"
 #include "world/tile.h"
-#include "world/worldlookups.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ Position stepTowards(Position position, Kvn::Direction direction)
     return position;
 }
 
-TilePtr findTile(const Position& position) { return g_worldLookups.findTile(position); }
+TilePtr findTile(const Position& position) { return g_map.getTile(position); }
 
 } // namespace
 

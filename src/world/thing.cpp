@@ -10,6 +10,7 @@
 #include "graphics/paintershaderprogram.h"
 #include "graphics/shadermanager.h"
 #include "core/global.h"
+#include "world/map.h"
 #include "world/worldlookups.h"
 
 namespace {
@@ -86,7 +87,7 @@ int Thing::getStackPriority() const
     return StackPriorityOther;
 }
 
-TilePtr Thing::getTile() const { return g_worldLookups.findTile(m_position); }
+TilePtr Thing::getTile() const { return g_map.getTile(m_position); }
 
 ContainerPtr Thing::getParentContainer() const
 {

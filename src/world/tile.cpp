@@ -10,8 +10,8 @@
 #include "things/thingtype.h"
 #include "world/creature.h"
 #include "world/item.h"
+#include "world/map.h"
 #include "world/thing.h"
-#include "world/worldlookups.h"
 
 namespace {
 
@@ -426,7 +426,7 @@ ThingPtr Tile::findCreatureSteppingOff() const
         for (int dy = -1; dy <= 1; ++dy) {
             if (dx == 0 && dy == 0)
                 continue;
-            const TilePtr tile = g_worldLookups.findTile({m_position.x + dx, m_position.y + dy, m_position.z});
+            const TilePtr tile = g_map.getTile({m_position.x + dx, m_position.y + dy, m_position.z});
             if (!tile)
                 continue;
             for (const auto& thing : tile->getCreatures()) {

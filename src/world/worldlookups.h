@@ -4,17 +4,13 @@
 #include <functional>
 
 #include "world/declarations.h"
-#include "world/position.h"
 
-// What things ask of the layers that hold tiles and open containers: the
-// map installs the tile lookup and the game its table of open containers
-// at start. Until then both answer none.
+// What things ask of the game, which holds the open containers: it installs
+// the lookup of its table at start. Until then it answers none.
 struct WorldLookups
 {
-    std::function<TilePtr(const Position&)> tile;
     std::function<ContainerPtr(uint8_t id)> container;
 
-    TilePtr findTile(const Position& position) const { return tile ? tile(position) : nullptr; }
     ContainerPtr findContainer(uint8_t id) const { return container ? container(id) : nullptr; }
 };
 

@@ -71,8 +71,9 @@ plant src/core/logger.cpp '#include "common/tempdir.h"'
 expect "a test helper in src" 1 "includes \"common/tempdir.h\", which is of no layer" "$root/scripts/check-layers" "$work/planted"
 
 # The game's layers: the map sits below the game, which changes it.
+n=$(( $(lines src/world/map.h) + 2 ))
 plant src/world/map.h '#pragma once' '#include "game/game.h"'
-expect "a world include of the game" 1 "src/world/map.h:2: layer world includes \"game/game.h\" of the higher layer game" \
+expect "a world include of the game" 1 "src/world/map.h:$n: layer world includes \"game/game.h\" of the higher layer game" \
     "$root/scripts/check-layers" "$work/planted"
 plant src/game/game.h '#include "world/map.h"'
 expect "the game including the world" 0 "" "$root/scripts/check-layers" "$work/planted"

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "common/logcapture.h"
 #include "creaturetest.h"
 #include "features/gameconfig.h"
 #include "world/creaturewalkvalues.h"
-#include "world/worldlookups.h"
+#include "world/map.h"
 
 // Creatures stepping over tiles of ground speed 150 on a clock the test
 // drives; the walk update events fall due as the clock moves.
@@ -18,10 +16,7 @@ protected:
         CreatureTest::SetUp();
         useVersion(1100);
         g_creatureWalkValues = {};
-        g_worldLookups.tile = [this](const Position& position) {
-            const auto it = m_tiles.find(position.toString());
-            return it == m_tiles.end() ? nullptr : it->second;
-        };
+        g_map.init();
         for (int x = 99; x <= 103; ++x)
             for (int y = 99; y <= 103; ++y)
                 groundAt({x, y, 7});
@@ -33,7 +28,7 @@ protected:
     {
         m_creature->stopWalk();
         g_dispatcher.poll();
-        g_worldLookups.tile = nullptr;
+        g_map.clean();
         g_creatureWalkValues = {};
         if (m_setupWritten)
             setup("true");
@@ -42,12 +37,11 @@ protected:
 
     TilePtr groundAt(const Position& position)
     {
-        auto& tile = m_tiles[position.toString()];
-        tile = std::make_shared<Tile>(position);
+        const TilePtr& tile = g_map.createTile(position);
         tile->addThing(item(worldtypes::Ground), -1);
         return tile;
     }
-    TilePtr tileAt(const Position& position) { return m_tiles[position.toString()]; }
+    TilePtr tileAt(const Position& position) { return g_map.getTile(position); }
     void place(const CreaturePtr& creature, const Position& position) { tileAt(position)->addThing(creature, -1); }
     // What the map does when the server moves a creature.
     void move(const CreaturePtr& creature, const Position& to)
@@ -68,7 +62,6 @@ protected:
         m_setupWritten = true;
     }
 
-    std::map<std::string, TilePtr> m_tiles;
     bool m_setupWritten{false};
 };
 
@@ -109,9 +102,9 @@ TEST_F(CreatureWalkTest, StepDurationsFollowGroundSpeedBeatAndVersion)
 
 TEST_F(CreatureWalkTest, NoGroundCountsAsSpeed150AndSpeedZeroAsNoStep)
 {
-    m_tiles.erase(Position(101, 100, 7).toString());
+    g_map.cleanTile(Position(101, 100, 7));
     EXPECT_EQ(m_creature->getStepDuration(true, Kvn::East), 700);
-    m_tiles[Position(100, 99, 7).toString()]->clean();
+    tileAt(Position(100, 99, 7))->clean();
     EXPECT_EQ(m_creature->getStepDuration(true, Kvn::North), 700);
     m_creature->setSpeed(0);
     EXPECT_EQ(m_creature->getStepDuration(true, Kvn::East), 0);
@@ -192,7 +185,7 @@ TEST_F(CreatureWalkTest, TheWalkingTileFollowsTheDrawnPoint)
     EXPECT_EQ(m_creature->getWalkingTile(), tileAt({100, 100, 7}));
     setClock(22);
     EXPECT_EQ(m_creature->getWalkingTile(), tileAt({101, 100, 7}));
-    m_tiles.clear();
+    g_map.clean();
     setClock(44);
     EXPECT_EQ(m_creature->getWalkingTile(), nullptr);
 }

@@ -46,7 +46,7 @@ TEST_F(ItemTest, SubTypeOfAPlainItemDependsOnTheVersion)
 
 TEST_F(ItemTest, IdsOutsideTheItemTypesGiveAnItemThatIsNeverDrawn)
 {
-    for (uint16_t id : {uint16_t(0), uint16_t(worldtypes::OnTop + 1), uint16_t(60000)}) {
+    for (uint16_t id : {uint16_t(0), uint16_t(worldtypes::Blocker + 1), uint16_t(60000)}) {
         const auto none = item(id);
         EXPECT_EQ(none->getId(), 0u) << id;
         EXPECT_FALSE(none->canDraw());

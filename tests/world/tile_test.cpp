@@ -2,7 +2,7 @@
 
 #include "common/logcapture.h"
 #include "world/creature.h"
-#include "world/worldlookups.h"
+#include "world/map.h"
 #include "worldtest.h"
 
 namespace {
@@ -196,12 +196,13 @@ TEST_F(TileTest, AThingEventIsRaisedOnlyWhileTheSwitchIsOn)
 
 TEST_F(TileTest, AHangingItemFollowsTheHookOfItsTile)
 {
-    g_worldLookups.tile = [this](const Position& position) { return position == m_tile->getPosition() ? m_tile : nullptr; };
-    m_tile->addThing(item(worldtypes::Wall), -1);
+    g_map.init();
+    const TilePtr tile = g_map.createTile(m_tile->getPosition());
+    tile->addThing(item(worldtypes::Wall), -1);
     const auto picture = item(worldtypes::Picture);
-    m_tile->addThing(picture, -1);
+    tile->addThing(picture, -1);
     EXPECT_EQ(picture->getPatternX(), 1);
-    g_worldLookups.tile = nullptr;
+    g_map.clean();
 }
 
 namespace {

@@ -40,6 +40,7 @@ constexpr uint16_t Raised = 106;     // elevation 8
 constexpr uint16_t Picture = 107;    // hangable, 3 x 1 patterns
 constexpr uint16_t Splash = 108;
 constexpr uint16_t OnTop = 109;
+constexpr uint16_t Blocker = 110;    // blocks projectiles
 constexpr uint16_t Effect = 1;       // one effect of two phases
 constexpr uint16_t Human = 1;        // creature: 4 directions, 2 addons, mounted z, 2 layers
 constexpr uint16_t Horse = 2;        // creature: 4 directions, one layer
@@ -151,6 +152,7 @@ protected:
             type({{18, {}}}, 3, 1),              // hangable (stored 18)
             type({{11, {}}}, 4, 4),              // splash
             type({{3, {}}}),                     // on top
+            type({{14, {}}}),                    // blocks projectiles
         };
         file.effects = {type({}, 1, 1, 2)};
         file.effects.resize(13, type({})); // 13: the look of a hidden creature

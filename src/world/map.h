@@ -1,0 +1,149 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "stdext/color.h"
+#include "stdext/geometry.h"
+#include "things/thingtype.h"
+#include "world/declarations.h"
+#include "world/maplistener.h"
+#include "world/position.h"
+
+// How far around the central position the server keeps the client told:
+// cells left of, above, right of and below it.
+struct AwareRange
+{
+    uint8_t left{0};
+    uint8_t top{0};
+    uint8_t right{0};
+    uint8_t bottom{0};
+
+    constexpr bool operator==(const AwareRange&) const = default;
+};
+
+// The part of the world the server has described: per floor a sparse store
+// of tiles in chunks of 32 x 32 and the missiles in flight, the central
+// position with the aware range around it, the creatures known by id, the
+// world light. The protocol fills it, the views draw it, Lua reads it.
+// Every lookup checks the position first: wire positions come straight in.
+class Map
+{
+public:
+    static constexpr int ChunkSide = 32;
+    static constexpr int ChunkSlots = ChunkSide * ChunkSide;
+    // Chunk keys of one row of chunks: every 32 x 32 square of the plane
+    // has its own key.
+    static constexpr uint32_t ChunkRowKeys = 2048;
+
+    using TileChunk = std::array<TilePtr, ChunkSlots>;
+    struct FloorStore
+    {
+        std::vector<MissilePtr> missiles;
+        std::unordered_map<uint32_t, TileChunk> chunks;
+    };
+
+    // Once at start: the floors up to "max-z", the default aware range, and
+    // the window's input events handed to the views.
+    void init();
+    // Drops the dynamic things and every tile.
+    void clean();
+    // Forgets creatures, attached widgets, missiles and tiles of a game.
+    void cleanDynamicThings();
+
+    void addMapView(const MapListenerPtr& view);
+    void removeMapView(const MapListenerPtr& view);
+
+    // -- storage ----------------------------------------------------------
+    static uint32_t getChunkKey(const Position& position)
+    {
+        return static_cast<uint32_t>(position.y / ChunkSide) * ChunkRowKeys + static_cast<uint32_t>(position.x / ChunkSide);
+    }
+    static int getChunkSlot(const Position& position)
+    {
+        return (position.y % ChunkSide) * ChunkSide + position.x % ChunkSide;
+    }
+
+    // The null tile for a position off the map or without a tile.
+    const TilePtr& getTile(const Position& position) const;
+    // A new empty tile in place of any there.
+    const TilePtr& createTile(const Position& position);
+    // The tile there, made when there is none.
+    const TilePtr& ensureTile(const Position& position);
+    // Every floor's tiles for a negative floor, none above "max-z".
+    std::vector<TilePtr> getTiles(int floor) const;
+    // Cleans the tile; one left with nothing at all is dropped.
+    void cleanTile(const Position& position);
+    const std::vector<FloorStore>& getFloors() const { return m_floors; }
+
+    // Kept for Lua only.
+    Size getSize() const { return Size(m_width, m_height); }
+    void setWidth(uint16_t width) { m_width = width; }
+    void setHeight(uint16_t height) { m_height = height; }
+
+    // -- central position and aware range --------------------------------
+    const Position& getCentralPosition() const { return m_centralPosition; }
+    // Drops what the new aware area leaves out and tells the views.
+    void setCentralPosition(const Position& position);
+    const AwareRange& getAwareRange() const { return m_awareRange; }
+    void setAwareRange(const AwareRange& range);
+    // The range the configured viewport gives.
+    void resetAwareRange();
+    uint8_t awareFloorFrom() const;
+    uint8_t awareFloorTo() const;
+    // The map's own range applies the aware floors too; another range
+    // (a wider one for tiles) does not.
+    bool isInAwareArea(const Position& position) const { return isInAwareArea(position, m_awareRange); }
+    bool isInAwareArea(const Position& position, const AwareRange& range) const;
+    void removeUnawareThings();
+
+    // -- things -----------------------------------------------------------
+    // A stack position of -1 lets the tile choose.
+    void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
+    bool removeThing(const ThingPtr& thing);
+    bool removeThingByPos(const Position& position, int16_t stackPos);
+    ThingPtr getThing(const Position& position, int16_t stackPos) const;
+    void notifyTileChange(const Position& position, const ThingPtr& thing, TileChange change);
+
+    // One entry a position, up to `max` matches (a max of 0 ends at the first).
+    std::unordered_map<Position, ItemPtr, Position::Hasher> findItemsById(uint16_t clientId, uint32_t max) const;
+    // An item's draw colour, or that of the top thing of a creature's tile.
+    void colorizeThing(const ThingPtr& thing, const Color& color);
+    void removeThingColor(const ThingPtr& thing);
+
+    const Light& getLight() const { return m_light; }
+    void setLight(const Light& light);
+    void setFloatingEffect(bool enabled) { m_floatingEffect = enabled; }
+    bool isDrawingFloatingEffects() const { return m_floatingEffect; }
+    // The painter's opacity while ghosts are drawn.
+    void beginGhostMode(float opacity);
+    void endGhostMode();
+
+    // -- sight ------------------------------------------------------------
+    // A tile there that does not block projectiles.
+    bool isLookPossible(const Position& position) const;
+    // Whether the line between the two cells, walked on the higher floor,
+    // crosses no projectile blocker, and no floor between holds a thing.
+    bool isSightClear(const Position& from, const Position& to) const;
+
+private:
+    FloorStore* floorOf(const Position& position);
+    const FloorStore* floorOf(const Position& position) const;
+    TilePtr* slotOf(const Position& position, bool create);
+    void removeUnawareTiles();
+
+    std::vector<FloorStore> m_floors;
+    std::vector<MapListenerPtr> m_views;
+    uint16_t m_width{0};
+    uint16_t m_height{0};
+    Light m_light;
+    Position m_centralPosition;
+    AwareRange m_awareRange;
+    bool m_floatingEffect{true};
+    bool m_listeningToInput{false};
+};
+
+extern Map& g_map;
