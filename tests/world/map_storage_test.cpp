@@ -104,6 +104,22 @@ TEST_F(MapStorageTest, CleaningATileDropsItWhenNothingIsLeftAndKeepsTheChunk)
     EXPECT_EQ(m_view->calls.size(), 1u);
 }
 
+TEST_F(MapStorageTest, CleaningReleasesTheThingsOnlyTheTileHeld)
+{
+    // Each removal of the sweep works on its own reference to the thing.
+    const Position position(100, 100, 7);
+    std::weak_ptr<Item> ground = put(worldtypes::Ground, position);
+    std::weak_ptr<Item> coins = put(worldtypes::Coins, position);
+    m_view->things.clear();
+    g_map.cleanTile(position);
+    EXPECT_TRUE(ground.expired());
+    EXPECT_TRUE(coins.expired());
+    put(worldtypes::Ground, {300, 100, 7});
+    std::weak_ptr<Tile> far = g_map.getTile({300, 100, 7});
+    g_map.setCentralPosition({100, 100, 7});
+    EXPECT_TRUE(far.expired());
+}
+
 TEST_F(MapStorageTest, ATileKeepsItsSlotWhileSomethingStaysAfterCleaning)
 {
     const Position position(100, 100, 7);
