@@ -101,11 +101,14 @@ public:
     void removeUnawareThings();
 
     // -- things -----------------------------------------------------------
-    // A stack position of -1 lets the tile choose.
+    // A stack position of -1 lets the tile choose; missiles go into their
+    // floor's list instead of onto a tile.
     void addThing(const ThingPtr& thing, const Position& position, int16_t stackPos = -1);
     bool removeThing(const ThingPtr& thing);
     bool removeThingByPos(const Position& position, int16_t stackPos);
     ThingPtr getThing(const Position& position, int16_t stackPos) const;
+    // The missiles in flight on a floor, oldest first.
+    const std::vector<MissilePtr>& getFloorMissiles(uint8_t z) const;
     void notifyTileChange(const Position& position, const ThingPtr& thing, TileChange change);
 
     // One entry a position, up to `max` matches (a max of 0 ends at the first).

@@ -1,18 +1,36 @@
 #include "world/map.h"
 
+#include <algorithm>
+
 #include "features/gameconfig.h"
 #include "graphics/painter.h"
 #include "world/item.h"
+#include "world/missile.h"
 #include "world/tile.h"
 
 void Map::addThing(const ThingPtr& thing, const Position& position, int16_t stackPos)
 {
     if (!thing || (thing->isItem() && thing->getId() == 0))
         return;
+    if (thing->isMissile()) {
+        // Missiles fly over the tiles, in their floor's list.
+        FloorStore* floor = floorOf(position);
+        if (!floor)
+            return;
+        floor->missiles.push_back(std::static_pointer_cast<Missile>(thing));
+        thing->setPosition(position);
+        thing->onAppear();
+        return;
+    }
+    // Without floating effects an effect needs a ground to stand on; a
+    // dropped one leaves no tile behind.
+    if (!m_floatingEffect && thing->isEffect()) {
+        const TilePtr& tile = getTile(position);
+        if (!tile || !tile->getGround())
+            return;
+    }
     const TilePtr& tile = ensureTile(position);
     if (!tile)
-        return;
-    if (!m_floatingEffect && thing->isEffect() && !tile->getGround())
         return;
     // A copy: the thing's events may replace the tile in its slot.
     const TilePtr holder = tile;
@@ -24,6 +42,16 @@ bool Map::removeThing(const ThingPtr& thing)
 {
     if (!thing)
         return false;
+    if (thing->isMissile()) {
+        FloorStore* floor = floorOf(thing->getPosition());
+        if (!floor)
+            return false;
+        const auto it = std::find(floor->missiles.begin(), floor->missiles.end(), thing);
+        if (it == floor->missiles.end())
+            return false;
+        floor->missiles.erase(it);
+        return true;
+    }
     const TilePtr tile = thing->getTile();
     if (!tile || !tile->removeThing(thing))
         return false;
@@ -35,6 +63,12 @@ bool Map::removeThingByPos(const Position& position, int16_t stackPos)
 {
     const TilePtr& tile = getTile(position);
     return tile && removeThing(tile->getThing(stackPos));
+}
+
+const std::vector<MissilePtr>& Map::getFloorMissiles(uint8_t z) const
+{
+    static const std::vector<MissilePtr> none;
+    return z < m_floors.size() ? m_floors[z].missiles : none;
 }
 
 ThingPtr Map::getThing(const Position& position, int16_t stackPos) const

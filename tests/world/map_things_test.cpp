@@ -3,7 +3,9 @@
 #include "common/logcapture.h"
 #include "graphics/painter.h"
 #include "maptest.h"
+#include "world/effect.h"
 #include "world/mappattern.h"
+#include "world/missile.h"
 
 using MapThingsTest = MapTest;
 
@@ -36,6 +38,50 @@ TEST_F(MapThingsTest, ThingsThatGoNowhereChangeNothing)
     g_map.addThing(item(worldtypes::Ground), {100, 100, 16});
     EXPECT_TRUE(g_map.getTiles(-1).empty());
     EXPECT_TRUE(m_view->calls.empty());
+}
+
+TEST_F(MapThingsTest, MissilesFlyInTheirFloorsListAndMakeNoTile)
+{
+    const auto first = Missile::create(1);
+    const auto second = Missile::create(1);
+    const auto third = Missile::create(1);
+    for (const auto& missile : {first, second, third})
+        g_map.addThing(missile, {100, 100, 7});
+    g_map.addThing(Missile::create(1), {65535, 100, 7});
+    EXPECT_EQ(g_map.getFloorMissiles(7), (std::vector<MissilePtr>{first, second, third}));
+    EXPECT_EQ(first->getPosition(), Position(100, 100, 7));
+    EXPECT_FALSE(g_map.getTile({100, 100, 7}));
+
+    EXPECT_TRUE(g_map.removeThing(second));
+    EXPECT_FALSE(g_map.removeThing(second));
+    EXPECT_EQ(g_map.getFloorMissiles(7), (std::vector<MissilePtr>{first, third}));
+    EXPECT_TRUE(g_map.getFloorMissiles(6).empty());
+    EXPECT_TRUE(g_map.getFloorMissiles(200).empty());
+    EXPECT_TRUE(m_view->calls.empty());
+}
+
+TEST_F(MapThingsTest, WithoutFloatingEffectsAnEffectNeedsAGround)
+{
+    const struct
+    {
+        bool floating;
+        bool ground;
+        bool shown;
+    } cases[] = {{true, false, true}, {true, true, true}, {false, true, true}, {false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "floating " << c.floating << " ground " << c.ground);
+        const Position position(100, 100, 7);
+        g_map.setFloatingEffect(c.floating);
+        if (c.ground)
+            put(worldtypes::Ground, position);
+        const auto effect = Effect::create(worldtypes::Effect);
+        g_map.addThing(effect, position);
+        const TilePtr& tile = g_map.getTile(position);
+        EXPECT_EQ(tile && tile->getEffect(worldtypes::Effect) == effect, c.shown);
+        // A dropped effect leaves no tile behind.
+        EXPECT_EQ(bool(tile), c.shown || c.ground);
+        g_map.clean();
+    }
 }
 
 TEST_F(MapThingsTest, RemovingByStackPositionNeedsATileAndAThing)
