@@ -1,6 +1,7 @@
 // The map's clean-up of what a centre move leaves out of the aware range,
-// against a plain loop over the same chunk slots of a store of its own,
-// in the same rounds.
+// against a plain loop over the same chunk slots of a store of its own, and
+// its spectators of a box against a raw loop over the same box, in the same
+// rounds.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "features/gamefeatures.h"
 #include "resources/resourcemanager.h"
 #include "things/thingtypemanager.h"
+#include "world/creature.h"
 #include "world/item.h"
 #include "world/map.h"
 #include "world/tile.h"
@@ -174,3 +176,49 @@ BENCHMARK(BM_RemoveUnawareThingsOnCentreMoves)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(400);
+
+// Every aware cell of floors 0..7 with a ground, a creature on every fifth.
+static void BM_SpectatorsInRange(benchmark::State& state)
+{
+    GroundType types;
+    const Position centre(1000, 1000, CentralFloor);
+    g_map.setCentralPosition(centre);
+    const AwareRange range = g_map.getAwareRange();
+    fillMap(centre, range);
+    uint32_t id = 0;
+    forAwareCells(centre, range, [&](const Position& position) {
+        if (++id % 5 != 0)
+            return;
+        const auto creature = Creature::create();
+        creature->setId(id);
+        g_map.addCreature(creature);
+        g_map.addThing(creature, position);
+    });
+    constexpr int Queries = 50;
+    size_t found = 0;
+
+    const auto spectators = [&] {
+        for (int i = 0; i < Queries; ++i)
+            found += g_map.getSpectatorsInRange(centre, true, range.right, range.bottom).size();
+    };
+    const auto rawLoop = [&] {
+        for (int i = 0; i < Queries; ++i) {
+            CreatureList creatures;
+            for (int z = g_map.awareFloorFrom(); z <= g_map.awareFloorTo(); ++z) {
+                for (int y = centre.y - range.bottom; y <= centre.y + range.bottom; ++y) {
+                    for (int x = centre.x - range.right; x <= centre.x + range.right; ++x) {
+                        const TilePtr& tile = g_map.getTile(Position(x, y, static_cast<uint8_t>(z)));
+                        if (!tile || !tile->hasCreatures())
+                            continue;
+                        for (const auto& thing : tile->getCreatures())
+                            creatures.push_back(std::static_pointer_cast<Creature>(thing));
+                    }
+                }
+            }
+            found += creatures.size();
+        }
+    };
+    pairedrounds::run(state, rawLoop, spectators, "map/raw");
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_SpectatorsInRange)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);

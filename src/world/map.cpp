@@ -8,6 +8,7 @@
 #include "lua/luainterface.h"
 #include "platform/platformwindow.h"
 #include "world/attachedwidgetrecord.h"
+#include "world/creature.h"
 #include "world/mapawarearea.h"
 #include "world/tile.h"
 
@@ -42,12 +43,25 @@ void Map::cleanDynamicThings()
 {
     for (const auto& view : m_views)
         view->followCreature(nullptr);
+    for (const auto& creature : knownCreatures())
+        removeThing(creature);
+    m_knownCreatures.clear();
     g_attachedWidgets.destroyAll();
     for (auto& floor : m_floors) {
         floor.missiles.clear();
         floor.chunks.clear();
     }
     g_lua.collectGarbage();
+}
+
+CreatureList Map::knownCreatures() const
+{
+    // A copy: removing a creature raises events that may change the map.
+    CreatureList creatures;
+    creatures.reserve(m_knownCreatures.size());
+    for (const auto& [id, creature] : m_knownCreatures)
+        creatures.push_back(creature);
+    return creatures;
 }
 
 void Map::addMapView(const MapListenerPtr& view)
@@ -108,6 +122,11 @@ bool Map::isInAwareArea(const Position& position, const AwareRange& range) const
 
 void Map::removeUnawareThings()
 {
+    // Off the map but still known: the server may bring them back.
+    for (const auto& creature : knownCreatures()) {
+        if (!isInAwareArea(creature->getPosition()))
+            removeThing(creature);
+    }
     // Servers with this feature keep the client's tiles themselves.
     if (g_gameFeatures.getFeature(GameFeatures::FeatureKeepUnawareTiles))
         return;

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -111,6 +111,28 @@ public:
     const std::vector<MissilePtr>& getFloorMissiles(uint8_t z) const;
     void notifyTileChange(const Position& position, const ThingPtr& thing, TileChange change);
 
+    // -- creatures --------------------------------------------------------
+    // Stores the creature under its id, in place of one stored before.
+    void addCreature(const CreaturePtr& creature);
+    CreaturePtr getCreatureById(uint32_t id) const;
+    // Id 0 is never forgotten this way.
+    void removeCreatureById(uint32_t id);
+
+    // The creatures on the tiles of a box around the centre, each once, in
+    // the order of floors, rows, columns and each tile's stack: on the
+    // centre's floor, or on all aware floors when `multiFloor` is set.
+    CreatureList getSpectatorsInRangeEx(const Position& centre, bool multiFloor, int minXRange, int maxXRange,
+                                        int minYRange, int maxYRange) const;
+    CreatureList getSpectatorsInRange(const Position& centre, bool multiFloor, int xRange, int yRange) const
+    {
+        return getSpectatorsInRangeEx(centre, multiFloor, xRange, xRange, yRange, yRange);
+    }
+    // The box of the aware range.
+    CreatureList getSpectators(const Position& centre, bool multiFloor) const;
+    // The creatures on the cells a pattern selects (see readSpectatorPattern).
+    CreatureList getSpectatorsByPattern(const Position& centre, const std::string& pattern,
+                                        Kvn::Direction direction) const;
+
     // One entry a position, up to `max` matches (a max of 0 ends at the first).
     std::unordered_map<Position, ItemPtr, Position::Hasher> findItemsById(uint16_t clientId, uint32_t max) const;
     // An item's draw colour, or that of the top thing of a creature's tile.
@@ -137,9 +159,11 @@ private:
     const FloorStore* floorOf(const Position& position) const;
     TilePtr* slotOf(const Position& position, bool create);
     void removeUnawareTiles();
+    CreatureList knownCreatures() const;
 
     std::vector<FloorStore> m_floors;
     std::vector<MapListenerPtr> m_views;
+    std::unordered_map<uint32_t, CreaturePtr> m_knownCreatures;
     uint16_t m_width{0};
     uint16_t m_height{0};
     Light m_light;
