@@ -1,5 +1,9 @@
 // The session's lifecycle: login, replay, game start and end, disconnect,
 // and the server's session messages, each raised as a Lua event on g_game.
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
 #include <asio/error.hpp>
 
 #include "events/eventdispatcher.h"
@@ -10,6 +14,7 @@
 #include "net/packetrecorder.h"
 #include "settings/crypt.h"
 #include "stdext/exception.h"
+#include "world/localplayer.h"
 
 namespace {
 
@@ -40,8 +45,9 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
         throw stdext::exception("Must set an RSA public key (g_crypt.rsaSetPublicKey) before logging.");
     resetGameStates();
 
-    // The local player is made here, named after the character, once the
-    // world model has one.
+    m_localPlayer = std::make_shared<LocalPlayer>();
+    m_localPlayer->onCreate();
+    m_localPlayer->setName(characterName);
     m_protocolGame = std::make_shared<ProtocolGame>();
     if (!recordFile.empty())
         m_protocolGame->setRecorder(std::make_shared<PacketRecorder>(recordFile));
@@ -54,19 +60,18 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
 void Game::playRecord(const std::string& file)
 {
     checkCanLogin();
-    std::shared_ptr<PacketPlayer> player;
-    try {
-        player = std::make_shared<PacketPlayer>(file);
-    } catch (const stdext::exception&) {
+    // A name the recorder refuses, or a file that cannot be read.
+    const std::optional<std::filesystem::path> path = PacketRecorder::recordPath(file);
+    if (!path || !std::ifstream(*path))
         throw stdext::exception("Invalid record file.");
-    }
+    const auto player = std::make_shared<PacketPlayer>(file);
     resetGameStates();
-    // The local player, named "Player", is made here once the world model
-    // has one.
+    m_localPlayer = std::make_shared<LocalPlayer>();
+    m_localPlayer->setName("Player");
     m_protocolGame = std::make_shared<ProtocolGame>();
     m_characterName = "Player";
     g_gameFeatures.setWorldName("Record");
-    m_protocolGame->playRecord(player);
+    m_protocolGame->replay(player);
 }
 
 void Game::cancelLogin()
@@ -180,7 +185,8 @@ void Game::processConnectionError(const std::error_code& error)
 void Game::processDeath(int deathType, int penalty)
 {
     m_dead = true;
-    // The local player stops walking here once it can walk.
+    if (m_localPlayer)
+        m_localPlayer->stopWalk();
     raise("onDeath", deathType, penalty);
 }
 

@@ -17,6 +17,12 @@ void ProtocolGame::login(const std::string& accountName, const std::string& acco
     connect(host, port);
 }
 
+void ProtocolGame::replay(const std::shared_ptr<PacketPlayer>& player)
+{
+    m_replaying = true;
+    playRecord(player);
+}
+
 void ProtocolGame::onConnect()
 {
     m_firstMessageExpected = true;
@@ -24,7 +30,8 @@ void ProtocolGame::onConnect()
     m_localPlayer = g_game.getLocalPlayer();
     if (g_game.getFeature(GameFeatures::FeatureProtocolChecksum))
         enableChecksum();
-    if (!g_game.getFeature(GameFeatures::FeatureChallengeOnLogin))
+    // A replay sends nothing anywhere: it needs no login (nor its key).
+    if (!m_replaying && !g_game.getFeature(GameFeatures::FeatureChallengeOnLogin))
         sendLoginPacket(0, 0);
     // A block frame's padding count that no XTEA step reads is the first
     // message's own byte to skip.
@@ -74,7 +81,10 @@ void ProtocolGame::onRecv(const InputMessagePtr& message)
 
 void ProtocolGame::onError(const std::error_code& error)
 {
-    g_game.processConnectionError(error);
+    // Only the session's own connection ends the session: a late error of
+    // an ended one, or of a protocol a script made, leaves it alone.
+    if (g_game.getProtocolGame().get() == this)
+        g_game.processConnectionError(error);
     disconnect();
 }
 

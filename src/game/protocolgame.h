@@ -18,6 +18,9 @@ public:
                uint16_t port, const std::string& characterName, const std::string& authenticatorToken,
                const std::string& sessionKey);
 
+    // Plays a record file in place of a connection.
+    void replay(const std::shared_ptr<PacketPlayer>& player);
+
     // The first message of a connection: who plays, and the keys that
     // protect the rest of it.
     void sendLoginPacket(uint32_t challengeTimestamp, uint8_t challengeRandom);
@@ -72,6 +75,7 @@ private:
     bool m_gameInitialized{false};
     bool m_mapKnown{false};
     bool m_firstMessageExpected{true};
+    bool m_replaying{false};
     int64_t m_lastPartyAnalyzerEvent{0};
     uint32_t m_receivedMessages{0};
     uint32_t m_receivedBytes{0};

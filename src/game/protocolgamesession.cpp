@@ -6,6 +6,7 @@
 #include "lua/luacalls.h"
 #include "net/gamewiresource.h"
 #include "net/inputmessage.h"
+#include "world/localplayer.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ void ProtocolGame::parseLogin(const InputMessagePtr& message)
             message->getU8();
     }
 
-    // The local player takes its id here once the world model has one.
-    (void)playerId;
+    if (m_localPlayer)
+        m_localPlayer->setId(playerId);
     g_game.setServerBeat(serverBeat);
     g_game.setCanReportBugs(canReportBugs);
     g_game.processLogin();
@@ -95,7 +96,8 @@ void ProtocolGame::parseLoginChallenge(const InputMessagePtr& message)
     const uint8_t random = message->getU8();
     if (version() >= gamewire::BlockFramesVersion)
         message->skipBytes(1);
-    sendLoginPacket(timestamp, random);
+    if (!m_replaying)
+        sendLoginPacket(timestamp, random);
 }
 
 void ProtocolGame::parsePing(const InputMessagePtr&)

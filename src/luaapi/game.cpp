@@ -3,6 +3,7 @@
 #include "game/game.h"
 #include "game/protocolgame.h"
 #include "lua/luabinder.h"
+#include "world/localplayer.h"
 
 // The rows of g_game whose operations exist, in the table's order.
 void luaapi::registerGameSingleton()
@@ -30,6 +31,7 @@ void luaapi::registerGameSingleton()
         {"getRecivedPacketsCount", &Game::getRecivedPacketsCount},
         {"getRecivedPacketsSize", &Game::getRecivedPacketsSize},
         {"getServerBeat", &Game::getServerBeat},
+        {"getLocalPlayer", &Game::getLocalPlayer},
         {"getProtocolGame", &Game::getProtocolGame},
         {"getProtocolVersion", &Game::getProtocolVersion},
         {"setProtocolVersion", &Game::setProtocolVersion},

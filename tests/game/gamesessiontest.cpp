@@ -12,6 +12,7 @@
 #include "net/connection.h"
 #include "net/inputmessage.h"
 #include "settings/crypt.h"
+#include "world/localplayer.h"
 
 namespace {
 
@@ -40,6 +41,12 @@ void GameSessionTest::SetUp()
     g_lua.registerClass<Protocol>();
     g_lua.registerClass<ProtocolGame, Protocol>();
     g_lua.registerClass<InputMessage>();
+    // The local player's events need its class and bases.
+    g_lua.registerClass<AttachableObject>();
+    g_lua.registerClass<Thing, AttachableObject>();
+    g_lua.registerClass<Creature, Thing>();
+    g_lua.registerClass<Player, Creature>();
+    g_lua.registerClass<LocalPlayer, Player>();
     g_lua.bindClassFunctions<InputMessage>({
         {"getU8", &InputMessage::getU8},
         {"getU16", &InputMessage::getU16},

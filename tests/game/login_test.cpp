@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/protocolgame.h"
 #include "gamesessiontest.h"
+#include "world/localplayer.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ TEST_F(LoginTest, At1098TheLoginCarriesKeyAndCredentialsUnderRsaAndLaterFramesUs
     EXPECT_TRUE(g_game.isOnline());
     EXPECT_EQ(g_game.getCharacterName(), "Bob");
     EXPECT_EQ(g_game.getWorldName(), "Valoria");
+    ASSERT_TRUE(g_game.getLocalPlayer());
+    EXPECT_EQ(g_game.getLocalPlayer()->getName(), "Bob");
+    EXPECT_EQ(g_game.getLocalPlayer()->getId(), 7u);
 }
 
 TEST_F(LoginTest, WithoutEncryptionTheBlockIsPaddedButPlainAndTheChallengeWaitsForTheServer)

@@ -180,3 +180,27 @@ TEST(SessionRefusalTest, WithoutAnRsaKeyLoginRefusesBeforeConnecting)
 }
 
 } // namespace
+
+namespace {
+
+using StrayProtocolTest = GameSessionTest;
+
+TEST_F(StrayProtocolTest, AnotherProtocolsConnectionErrorLeavesTheSessionAlone)
+{
+    useVersion(1098, {Features::FeatureAccountNames});
+    uint16_t closedPort = 0;
+    {
+        GameTestServer gone(frameFormat(1098, false), [](GameTestConnection&) {});
+        closedPort = gone.port();
+    }
+    GameTestServer server(frameFormat(1098, false), [](GameTestConnection& peer) { peer.waitForClose(); });
+    login(server);
+    const auto stray = std::make_shared<ProtocolGame>();
+    stray->login("acc", "pw", "127.0.0.1", closedPort, "Eve", "", "");
+    ASSERT_TRUE(pollUntil([&] { return !stray->isConnecting() && !stray->isConnected(); }));
+    pollFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(g_game.isLogging());
+    EXPECT_EQ(events(), "");
+}
+
+} // namespace

@@ -361,7 +361,6 @@ manifest.pending = {
     ['g_game.getVips'] = 'the game session',
     ['g_game.getAttackingCreature'] = 'the game session',
     ['g_game.getFollowingCreature'] = 'the game session',
-    ['g_game.getLocalPlayer'] = 'the game session',
     ['g_game.answerModalDialog'] = 'the game session',
     ['g_game.browseField'] = 'the game session',
     ['g_game.seekInContainer'] = 'the game session',
