@@ -5,6 +5,7 @@
 #include "game/protocolgame.h"
 #include "stdext/exception.h"
 #include "world/container.h"
+#include "world/map.h"
 
 namespace
 {
@@ -91,8 +92,7 @@ void Game::resetGameStates()
     m_containers.clear();
     m_vips.clear();
     m_gmActions.clear();
-    // The map's aware range returns to the configured one once the map
-    // exists in the world model.
+    g_map.resetAwareRange();
 }
 
 void Game::setTargetFps(uint16_t fps) const

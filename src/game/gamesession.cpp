@@ -15,6 +15,7 @@
 #include "settings/crypt.h"
 #include "stdext/exception.h"
 #include "world/localplayer.h"
+#include "world/map.h"
 
 namespace {
 
@@ -168,8 +169,7 @@ void Game::processGameEnd()
     resetGameStates();
     g_gameFeatures.setWorldName("");
     m_characterName.clear();
-    // The map's creatures, effects, missiles and texts go once the map
-    // exists in the world model.
+    g_map.cleanDynamicThings();
 }
 
 void Game::processConnectionError(const std::error_code& error)
