@@ -160,6 +160,21 @@ TEST_F(DispatchTest, TheFirstOpcodeAbove0x32StartsTheGameBeforeTheScriptSeesIt)
     EXPECT_EQ(events(), "onGameStart|onEnterGame") << "one game start per connection";
 }
 
+TEST_F(DispatchTest, ExtendedOpcodesOtherThanTheProtocolsOwnGoToTheScript)
+{
+    run(R"(
+        extended = {}
+        function protocol:onExtendedOpcode(opcode, buffer) extended[#extended + 1] = opcode .. '=' .. buffer end
+    )");
+    // 0 enables them, 2 is a ping answer (none was asked: logged), 5 is the script's.
+    LogCapture log;
+    parse("32 00 00 00 32 02 00 00 32 05 02 00 68 69");
+    g_lua.evaluateExpression("table.concat(extended, ' ')");
+    EXPECT_EQ(g_lua.popValue<std::string>(), "5=hi");
+    EXPECT_TRUE(m_protocol->isExtendedOpcodesEnabled());
+    EXPECT_EQ(log.count("got an invalid ping from server"), 1u);
+}
+
 TEST_F(DispatchTest, WithTheLoginPendingFeatureOnlyEnterGameStartsTheGame)
 {
     g_game.enableFeature(GameFeatures::FeatureLoginPending);

@@ -240,3 +240,58 @@ TEST_F(LoginTest, LoginRefusalsChangeNothing)
 }
 
 } // namespace
+
+namespace {
+
+using LoginHookTest = GameSessionTest;
+
+TEST_F(LoginHookTest, ExtendedLoginDataIsAppendedOnlyWhenNotEmpty)
+{
+    for (const char* data : {"xy", ""}) {
+        SCOPED_TRACE(data);
+        useVersion(1098, {GameFeatures::FeatureAccountNames});
+        run(std::string("function ProtocolGame.getLoginExtendedData() return '") + data + "' end");
+        std::mutex mutex;
+        std::optional<GameTestLogin> seen;
+        GameTestServer server(frameFormat(1098, false), [&](GameTestConnection& peer) {
+            const std::optional<GameTestLogin> login = receiveGameLogin(peer, {false, std::nullopt});
+            std::lock_guard lock(mutex);
+            seen = login;
+        });
+        login(server);
+        ASSERT_TRUE(pollUntil([&] {
+            std::lock_guard lock(mutex);
+            return seen.has_value();
+        }));
+        const std::string extended = *data ? " 02 00 78 79" : "";
+        EXPECT_EQ(gameHex(seen->body), "0a 0a 00 4a 04 00 " + Credentials + extended + " " + zeros(*data ? 107 : 111));
+        TearDown();
+        SetUp();
+    }
+}
+
+// From 1405 the challenge carries one more byte, which is skipped.
+TEST_F(LoginHookTest, At1405TheChallengesExtraByteIsSkipped)
+{
+    useVersion(1405, {GameFeatures::FeatureProtocolChecksum, GameFeatures::FeatureAccountNames,
+                      GameFeatures::FeatureChallengeOnLogin});
+    std::mutex mutex;
+    std::optional<GameTestLogin> seen;
+    GameTestServer server(frameFormat(1405, true), [&](GameTestConnection& peer) {
+        const std::optional<GameTestLogin> login = receiveGameLogin(peer, {false, GameTestChallenge{7, 9}});
+        {
+            std::lock_guard lock(mutex);
+            seen = login;
+        }
+        peer.sendFrame(gameBytes("14 02 00 6f 6b"));
+        peer.waitForClose();
+    });
+    login(server);
+    ASSERT_TRUE(pollUntil([] { return sawEvent("onLoginError ok"); }));
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(seen);
+    EXPECT_NE(gameHex(seen->body).find(Credentials + " 07 00 00 00 09 00"), std::string::npos) << gameHex(seen->body);
+    EXPECT_EQ(seen->worldLine, "Valoria\n");
+}
+
+} // namespace
