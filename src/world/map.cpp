@@ -43,8 +43,10 @@ void Map::cleanDynamicThings()
 {
     for (const auto& view : m_views)
         view->followCreature(nullptr);
-    for (const auto& creature : knownCreatures())
+    for (const auto& creature : knownCreatures()) {
+        creature->setWidgetInformation(nullptr);
         removeThing(creature);
+    }
     m_knownCreatures.clear();
     g_attachedWidgets.destroyAll();
     for (auto& floor : m_floors) {

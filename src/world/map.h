@@ -75,9 +75,12 @@ public:
     const TilePtr& ensureTile(const Position& position);
     // Every floor's tiles for a negative floor, none above "max-z".
     std::vector<TilePtr> getTiles(int floor) const;
-    // Cleans the tile; one left with nothing at all is dropped.
+    // Cleans the tile; one left with nothing at all is dropped. An empty
+    // slot of a known chunk tells the minimap the position holds no tile.
     void cleanTile(const Position& position);
     const std::vector<FloorStore>& getFloors() const { return m_floors; }
+    // The tile's colour, else the one the minimap keeps for the position.
+    uint8_t getMinimapColor(const Position& position) const;
 
     // Kept for Lua only.
     Size getSize() const { return Size(m_width, m_height); }

@@ -5,6 +5,7 @@
 #include "features/gameconfig.h"
 #include "graphics/painter.h"
 #include "world/item.h"
+#include "world/minimap.h"
 #include "world/missile.h"
 #include "world/tile.h"
 
@@ -83,6 +84,8 @@ void Map::notifyTileChange(const Position& position, const ThingPtr& thing, Tile
         return;
     for (const auto& view : m_views)
         view->onTileUpdate(position, thing, change);
+    if (thing && thing->isItem())
+        g_minimap.updateTile(position, getTile(position));
 }
 
 std::unordered_map<Position, ItemPtr, Position::Hasher> Map::findItemsById(uint16_t clientId, uint32_t max) const

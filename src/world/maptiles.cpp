@@ -1,6 +1,7 @@
 #include "world/map.h"
 
 #include "features/gameconfig.h"
+#include "world/minimap.h"
 #include "world/tile.h"
 
 namespace {
@@ -79,11 +80,25 @@ std::vector<TilePtr> Map::getTiles(int floor) const
     return tiles;
 }
 
+uint8_t Map::getMinimapColor(const Position& position) const
+{
+    const TilePtr& tile = getTile(position);
+    if (tile) {
+        if (const uint8_t color = tile->getMinimapColor(); color != 0)
+            return color;
+    }
+    return g_minimap.getTile(position).color;
+}
+
 void Map::cleanTile(const Position& position)
 {
     TilePtr* slot = slotOf(position, false);
-    if (!slot || !*slot)
+    if (!slot)
         return;
+    if (!*slot) {
+        g_minimap.updateTile(position, nullptr);
+        return;
+    }
     const TilePtr tile = *slot;
     tile->clean();
     // Found again: the cleaned things' events may have changed the store.

@@ -73,9 +73,13 @@ TEST_F(MapCreaturesTest, ACreatureLeftOutOfTheAwareAreaLeavesItsTileAndStaysKnow
     EXPECT_EQ(g_map.getCreatureById(far->getId()), far);
     EXPECT_EQ(g_map.getTile({105, 100, 7})->getTopCreature(), near);
 
+    const auto information = std::make_shared<UIWidget>();
+    near->setWidgetInformation(information);
     g_map.cleanDynamicThings();
     EXPECT_FALSE(g_map.getCreatureById(near->getId()));
     EXPECT_FALSE(g_map.getTile({105, 100, 7}));
+    EXPECT_FALSE(near->getWidgetInformation());
+    EXPECT_TRUE(information->isDestroyed());
 }
 
 TEST_F(MapCreaturesTest, SpectatorsAreTheCreaturesOfTheAwareBox)

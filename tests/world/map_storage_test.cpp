@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "features/gameconfig.h"
 #include "maptest.h"
+#include "world/effect.h"
 
 using MapStorageTest = MapTest;
 
@@ -120,14 +123,54 @@ TEST_F(MapStorageTest, CleaningReleasesTheThingsOnlyTheTileHeld)
     EXPECT_TRUE(far.expired());
 }
 
+TEST_F(MapStorageTest, TheMinimapFollowsItemsAndLostTiles)
+{
+    const Position position(100, 100, 7);
+    // Only items change what the minimap records.
+    g_map.addThing(Effect::create(worldtypes::Effect), position);
+    EXPECT_FALSE(g_minimap.hasBlock(position));
+    put(worldtypes::Ground, position);
+    EXPECT_EQ(g_minimap.getTile(position), (MinimapTile{MinimapTileWasSeen, 255, 15}));
+    put(worldtypes::Wall, position);
+    EXPECT_TRUE(g_minimap.getTile(position).hasFlag(MinimapTileNotWalkable));
+
+    // Cleaning an empty slot of a known chunk marks the tile lost.
+    const Position empty(101, 100, 7);
+    g_minimap.updateTile(empty, g_map.getTile(position));
+    g_map.cleanTile(empty);
+    EXPECT_EQ(g_minimap.getTile(empty), (MinimapTile{6, 255, 10}));
+    // Without a chunk the minimap is left alone.
+    const Position far(500, 100, 7);
+    g_map.cleanTile(far);
+    EXPECT_FALSE(g_minimap.hasBlock(far));
+}
+
+TEST_F(MapStorageTest, TheMinimapColourIsTheTilesOrTheMinimaps)
+{
+    const Position position(100, 100, 7);
+    g_minimap.getOrCreateBlock(position)->updateTile(position.x, position.y, MinimapTile{MinimapTileWasSeen, 40, 10});
+    EXPECT_EQ(g_map.getMinimapColor(position), 40);
+    // A tile without coloured things has the colour 255.
+    g_map.createTile(position);
+    EXPECT_EQ(g_map.getMinimapColor(position), 255);
+    EXPECT_EQ(g_map.getMinimapColor({65535, 0, 7}), 255);
+}
+
 TEST_F(MapStorageTest, ATileKeepsItsSlotWhileSomethingStaysAfterCleaning)
 {
     const Position position(100, 100, 7);
-    const TilePtr& tile = g_map.ensureTile(position);
-    const auto walker = item(worldtypes::Common);
-    tile->addWalkingCreature(walker);
-    g_map.cleanTile(position);
-    EXPECT_EQ(g_map.getTile(position), tile);
+    const std::function<void(const TilePtr&)> leftovers[] = {
+        [](const TilePtr& tile) { tile->addWalkingCreature(item(worldtypes::Common)); },
+        [](const TilePtr& tile) { tile->addThing(Effect::create(worldtypes::Effect), -1); },
+    };
+    for (const auto& leave : leftovers) {
+        const TilePtr tile = g_map.createTile(position);
+        tile->addThing(item(worldtypes::Ground), -1);
+        leave(tile);
+        g_map.cleanTile(position);
+        EXPECT_EQ(g_map.getTile(position), tile);
+        EXPECT_TRUE(tile->isEmpty());
+    }
 }
 
 // The default viewport of 8 x 6 gives the range 8, 6, 9, 7.

@@ -6,6 +6,7 @@
 
 #include "world/map.h"
 #include "world/maplistener.h"
+#include "world/minimap.h"
 #include "worldtest.h"
 
 // A view that writes down what the map tells it, one line a call.
@@ -35,6 +36,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
+        g_minimap.init();
         g_map.init();
         g_map.addMapView(m_view);
     }
@@ -46,6 +48,7 @@ protected:
         g_map.setCentralPosition(Position());
         g_map.setFloatingEffect(true);
         g_map.setLight(Light{});
+        g_minimap.terminate();
         WorldTest::TearDown();
     }
 
