@@ -84,6 +84,19 @@ public:
     void onEffectAttached(const AttachedEffectPtr& effect) override;
     void onEffectDetaching(const AttachedEffectPtr& effect) override;
 
+    // Drawing (creaturedraw.cpp), into the current draw pool.
+    void draw(const Point& dest, bool drawThings, LightReceiver* lightView) override;
+    void drawLight(const Point& dest, LightReceiver* lightView) override;
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int phase = 0) override;
+    // Outfit, mount, paperdolls and attached effects at `point`; white
+    // draws the normal colours, another colour the mark or highlight pass.
+    void internalDraw(Point point, const Color& color);
+    // The picture into a widget's rectangle, through a frame buffer; a
+    // size of 0 fills the rectangle.
+    void drawInWidget(const Rect& dest, uint8_t size, bool center);
+    // The phase of the outfit's type, or of the mount's.
+    uint16_t getCurrentAnimationPhase(bool mount = false) const;
+
     // Walking (creaturewalk.cpp): a step slides the drawing from the old
     // tile to the new one, on which the creature already stands.
     virtual void walk(const Position& oldPosition, const Position& newPosition);
@@ -246,6 +259,8 @@ public:
     bool hasPaperdoll(uint16_t id) const { return m_paperdolls.has(id); }
 
 protected:
+    void drawOutfitLayers(const Point& point, ThingType& type, int phase, const Color& color);
+    void drawOtherOutfit(const Point& point, ThingType& type, const Color& color);
     void updateWalk();
     void updateWalkAnimation();
     void updateWalkOffset(int pixels);

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "graphics/coordsbuffer.h"
+#include "poolrecording.h"
 #include "things/thingdrawtest.h"
 #include "world/creature.h"
 #include "world/outfit.h"
@@ -9,15 +9,6 @@
 #include "worldtest.h"
 
 namespace {
-
-// One rectangle the foreground pool recorded, with the state it is drawn in.
-struct Recorded
-{
-    Rect rect;
-    CompositionMode mode;
-    float opacity;
-    Color color;
-};
 
 // Paperdolls of the synthetic outfit recorded into the interface pool, read
 // back as the rectangles the main thread takes over.
@@ -46,39 +37,11 @@ protected:
         return doll;
     }
 
-    // The first frame builds the outfit's texture; the second is read.
-    std::vector<Recorded> record(const std::function<void()>& draw, float scale = 1.f)
+    static std::vector<Recorded> record(const std::function<void()>& draw, float scale = 1.f)
     {
-        for (int frame = 0; frame < 2; ++frame) {
-            g_drawPool.preDraw(DrawPoolType::FOREGROUND, [&] {
-                g_drawPool.setScaleFactor(scale);
-                draw();
-                g_drawPool.setScaleFactor(1.f);
-            });
-            g_drawPool.drawPool(DrawPoolType::FOREGROUND);
-        }
-        std::vector<Recorded> result;
-        for (const DrawObject& object : g_drawPool.get(DrawPoolType::FOREGROUND)->getDrawObjects()) {
-            if (!object.coords)
-                continue;
-            const VertexArray& vertices = object.coords->getVertexArray();
-            for (size_t at = 0; at + 12 <= vertices.size(); at += 12) {
-                const float* v = vertices.data() + at;
-                result.push_back({Rect::fromEdges(int(v[0]), int(v[1]), int(v[2]) - 1, int(v[5]) - 1),
-                                  object.state.compositionMode, object.state.opacity, object.state.color});
-            }
-        }
-        return result;
+        return recordForeground(draw, scale);
     }
-    static std::vector<Recorded> bodies(const std::vector<Recorded>& recorded)
-    {
-        std::vector<Recorded> result;
-        for (const auto& r : recorded) {
-            if (r.mode == CompositionMode::Normal)
-                result.push_back(r);
-        }
-        return result;
-    }
+    static std::vector<Recorded> bodies(const std::vector<Recorded>& recorded) { return recordedBodies(recorded); }
 
     CreaturePtr m_owner;
 };

@@ -1,0 +1,183 @@
+#include <vector>
+
+#include "lua/luainterface.h"
+#include "poolrecording.h"
+#include "things/thingdrawtest.h"
+#include "world/creature.h"
+#include "world/outfit.h"
+#include "worldtest.h"
+
+namespace {
+
+// Creatures of the synthetic set drawn into the interface pool, read back
+// as the rectangles the main thread takes over or as window pixels.
+class CreatureDrawBase : public ThingDrawBase
+{
+protected:
+    void SetUp() override
+    {
+        ThingDrawBase::SetUp();
+        initDispatcherOnce();
+        g_lua.init();
+        g_lua.registerClass<AttachableObject>();
+        g_lua.registerClass<Thing, AttachableObject>();
+        g_lua.registerClass<Creature, Thing>();
+        m_creature = Creature::create();
+        Outfit outfit;
+        outfit.setLookType(assetgen::SyntheticSet::Outfit);
+        outfit.setHead(19);
+        outfit.setBody(1);
+        outfit.setLegs(40);
+        outfit.setFeet(132);
+        m_creature->setOutfit(outfit);
+    }
+    void TearDown() override
+    {
+        m_creature.reset();
+        g_dispatcher.poll();
+        g_lua.terminate();
+        ThingDrawBase::TearDown();
+    }
+
+    // A creature set of its own: type 1 has three pattern rows (addons) on
+    // two z patterns (mounted), each frame a bar 4 x its sprite id wide;
+    // type 2, the mount, is 30 wide.
+    void loadPatternSet()
+    {
+        assetgen::DatType rider;
+        auto& group = rider.groups.front();
+        group.patternY = 3;
+        group.patternZ = 2;
+        group.sprites = {1, 2, 3, 4, 5, 6};
+        assetgen::DatType mount;
+        mount.groups.front().sprites = {7};
+        assetgen::DatFile dat;
+        dat.creatures = {rider, mount};
+        std::vector<std::string> sprites;
+        for (int id = 1; id <= 7; ++id)
+            sprites.push_back(assetgen::encodeSpriteRuns(bar(id == 7 ? 30 : 4 * id), false));
+        writeFile(m_dir.file("rows.dat"),
+                  assetgen::writeDat(dat, assetgen::DatLayout{assetgen::SyntheticSet::Version, true, true, true}));
+        writeFile(m_dir.file("rows.spr"), assetgen::writeSpr(1, sprites, true));
+        ASSERT_TRUE(g_things.loadDat("rows"));
+        ASSERT_TRUE(g_sprites.loadSpr("rows"));
+    }
+    static assetgen::Pixels bar(int width)
+    {
+        assetgen::Pixels pixels(32 * 32 * 4, 0);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[(y * 32 + x) * 4] = 200, pixels[(y * 32 + x) * 4 + 3] = 255;
+        return pixels;
+    }
+    std::vector<int> bodyWidths()
+    {
+        std::vector<int> widths;
+        for (const auto& r : recordedBodies(recordForeground([&] { m_creature->draw(Point(100, 100), true, nullptr); })))
+            widths.push_back(r.rect.width());
+        return widths;
+    }
+
+    CreaturePtr m_creature;
+};
+
+using CreatureDrawTest = WithDrawPools<CreatureDrawBase, DrawPoolType::FOREGROUND>;
+
+} // namespace
+
+TEST_F(CreatureDrawTest, EachPatternDrawsItsBodyThenTheFourMasksMultiplied)
+{
+    const auto drawn = recordForeground([&] { m_creature->draw(Point(100, 100), true, nullptr); });
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(drawn[0].mode, CompositionMode::Normal);
+    EXPECT_EQ(drawn[0].color, Color::white);
+    // Layers 4, 1, 2 and 3 in the head, body, legs and feet colours.
+    const Outfit& outfit = m_creature->getOutfit();
+    const std::vector<Color> masks = {outfit.getHeadColor(), outfit.getBodyColor(), outfit.getLegsColor(),
+                                      outfit.getFeetColor()};
+    for (size_t i = 0; i < masks.size(); ++i) {
+        EXPECT_EQ(drawn[i + 1].mode, CompositionMode::Multiply) << i;
+        EXPECT_EQ(drawn[i + 1].color, masks[i]) << i;
+    }
+
+    m_creature->setDrawOutfitColor(false);
+    EXPECT_EQ(recordForeground([&] { m_creature->draw(Point(100, 100), true, nullptr); }).size(), 1u);
+}
+
+TEST_F(CreatureDrawTest, AMarkedCreatureGetsASecondPassInItsColourWithoutMasks)
+{
+    m_creature->setMarkColor(Color::red);
+    const auto drawn = recordForeground([&] { m_creature->draw(Point(100, 100), true, nullptr); });
+    ASSERT_EQ(drawn.size(), 6u);
+    EXPECT_EQ(drawn[5].mode, CompositionMode::Normal);
+    EXPECT_EQ(drawn[5].rect, drawn[0].rect);
+    EXPECT_NE(drawn[5].color, Color::white);
+}
+
+TEST_F(CreatureDrawTest, AddonsChooseThePatternRowsAndAMountThePatternZ)
+{
+    loadPatternSet();
+    Outfit outfit;
+    outfit.setLookType(1);
+    const struct
+    {
+        uint8_t addons;
+        uint16_t mount;
+        std::vector<int> widths;
+    } cases[] = {
+        {0, 0, {4}},
+        {2, 0, {4, 12}},
+        {3, 0, {4, 8, 12}},
+        {1, 2, {30, 16, 20}}, // the mount at z 0, then the rider's rows at z 1
+    };
+    for (const auto& c : cases) {
+        outfit.setAddons(c.addons);
+        outfit.setMount(c.mount);
+        m_creature->setOutfit(outfit);
+        EXPECT_EQ(bodyWidths(), c.widths) << int(c.addons) << " " << c.mount;
+    }
+}
+
+TEST_F(CreatureDrawTest, TheDeadStayOnScreenOnlyBeforeVersion1273OrAsHiddenType)
+{
+    m_creature->setHealthPercent(0);
+    const struct
+    {
+        uint16_t version;
+        uint8_t type;
+        bool drawn;
+    } cases[] = {
+        {1272, Creature::TypeMonster, true},
+        {1273, Creature::TypeMonster, false},
+        {1273, Creature::TypeHidden, true},
+    };
+    for (const auto& c : cases) {
+        g_gameFeatures.setClientVersion(0);
+        g_gameFeatures.setClientVersion(c.version);
+        m_creature->setType(c.type);
+        EXPECT_EQ(!recordForeground([&] { m_creature->draw(Point(100, 100), true, nullptr); }).empty(), c.drawn)
+            << c.version << " " << int(c.type);
+    }
+}
+
+TEST_F(CreatureDrawTest, TheSyntheticOutfitShowsItsFourColoursOnScreen)
+{
+    for (int frame = 0; frame < 2; ++frame) {
+        drawFrame([&] {
+            g_drawPool.addFilledRect(Rect(0, 0, m_window.width(), m_window.height()), Color(0, 0, 0));
+            m_creature->draw(Point(100, 100), true, nullptr);
+        });
+    }
+    // The body (200, 150, 100) multiplied by each mask's colour: the red
+    // quarter takes the body colour, green the legs, blue the feet and
+    // yellow the head.
+    const auto times = [](const Color& c) {
+        return GLTest::Rgba{uint8_t(200 * c.r()), uint8_t(150 * c.g()), uint8_t(100 * c.b()), 255};
+    };
+    const Outfit& outfit = m_creature->getOutfit();
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 103)), times(outfit.getBodyColor())));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 111)), times(outfit.getLegsColor())));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 119)), times(outfit.getFeetColor())));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 127)), times(outfit.getHeadColor())));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(99, 110)), {0, 0, 0, 255}));
+}
