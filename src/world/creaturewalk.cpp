@@ -210,15 +210,18 @@ void Creature::updateWalkingTile()
     // overlap: at most one holds the point.
     if (m_position.isMapPosition() && px >= 0 && py >= 0 && px < 3 * size && py < 3 * size) {
         const Position cell(m_position.x + px / size - 1, m_position.y + py / size - 1, m_position.z);
-        tile = findTile(cell);
+        tile = g_map.ensureTile(cell);
     }
     if (tile == m_walkingTile)
         return;
     const auto self = asCreature();
     if (m_walkingTile)
         m_walkingTile->removeWalkingCreature(self);
-    if (tile)
+    if (tile) {
         tile->addWalkingCreature(self);
+        if (m_cameraFollowing)
+            g_map.notifyTileChange(tile->getPosition(), self, TileChange::Cleaned);
+    }
     m_walkingTile = tile;
 }
 

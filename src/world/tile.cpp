@@ -144,9 +144,8 @@ void Tile::clean()
     if (!getAttachedWidgets().empty())
         detachAllWidgets(true);
     m_highlightedIndex = -1;
-    // A copy: removal drops the stack's reference, maybe the last one.
     while (!m_things.empty())
-        removeThing(ThingPtr(m_things.front()));
+        removeThing(m_things.front());
     m_flags = 0;
     m_firstCreature = m_lastCreature = -1;
 }

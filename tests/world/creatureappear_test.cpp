@@ -1,27 +1,30 @@
 #include <gtest/gtest.h>
 
 #include "creaturetest.h"
+#include "world/map.h"
 
-// The map's two calls for a creature leaving one tile and entering another:
-// onDisappear after taking it off, onAppear after placing it.
+// A creature the map takes off one tile and puts on another, as the
+// protocol moves it.
 class CreatureAppearTest : public CreatureTest
 {
 protected:
     void SetUp() override
     {
         CreatureTest::SetUp();
+        g_map.init();
         for (const char* field : {"onAppear", "onWalk"})
             recordArgs(*m_creature, field);
         recordArgs(*m_creature, "onDisappear", "self:isRemoved()");
     }
-    void place(const Position& position)
+    void TearDown() override
     {
-        m_creature->setPosition(position);
-        m_creature->onAppear();
+        g_map.clean();
+        CreatureTest::TearDown();
     }
+    void place(const Position& position) { g_map.addThing(m_creature, position); }
     void move(const Position& to)
     {
-        m_creature->onDisappear();
+        ASSERT_TRUE(g_map.removeThing(m_creature));
         place(to);
     }
 };
@@ -65,7 +68,7 @@ TEST_F(CreatureAppearTest, DisappearanceRunsOnTheNextPollAlreadyRemoved)
     m_creature->allowAppearWalk();
     m_creature->walk({100, 100, 7}, {101, 100, 7});
     clearEvents();
-    m_creature->onDisappear();
+    ASSERT_TRUE(g_map.removeThing(m_creature));
     EXPECT_FALSE(m_creature->isRemoved());
     g_dispatcher.poll();
     EXPECT_EQ(events(), std::vector<std::string>{"onDisappear()[true]"});

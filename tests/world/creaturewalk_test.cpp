@@ -185,9 +185,18 @@ TEST_F(CreatureWalkTest, TheWalkingTileFollowsTheDrawnPoint)
     EXPECT_EQ(m_creature->getWalkingTile(), tileAt({100, 100, 7}));
     setClock(22);
     EXPECT_EQ(m_creature->getWalkingTile(), tileAt({101, 100, 7}));
-    g_map.clean();
-    setClock(44);
+    m_creature->stopWalk();
     EXPECT_EQ(m_creature->getWalkingTile(), nullptr);
+
+    // A step from a cell the map holds no tile for makes one to draw on.
+    const auto other = Creature::create();
+    other->setSpeed(220);
+    g_map.addThing(other, {110, 100, 7});
+    EXPECT_EQ(tileAt({109, 100, 7}), nullptr);
+    other->walk({109, 100, 7}, {110, 100, 7});
+    ASSERT_NE(tileAt({109, 100, 7}), nullptr);
+    EXPECT_EQ(other->getWalkingTile(), tileAt({109, 100, 7}));
+    other->stopWalk();
 }
 
 TEST_F(CreatureWalkTest, WalkAnimationCyclesAndDropsAtADiagonalStepsEnd)
