@@ -9,6 +9,8 @@
 #include "game/protocolgame.h"
 #include "gamesessiontest.h"
 #include "settings/crypt.h"
+#include "world/creature.h"
+#include "world/map.h"
 
 namespace {
 
@@ -201,6 +203,26 @@ TEST_F(StrayProtocolTest, AnotherProtocolsConnectionErrorLeavesTheSessionAlone)
     pollFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(g_game.isLogging());
     EXPECT_EQ(events(), "");
+}
+
+} // namespace
+
+namespace {
+
+using GameEndTest = GameSessionTest;
+
+TEST_F(GameEndTest, AGamesEndForgetsTheCreaturesOnTheMap)
+{
+    g_map.init();
+    const auto creature = Creature::create();
+    creature->setId(9);
+    g_map.addCreature(creature);
+    g_map.addThing(creature, Position(100, 100, 7));
+    g_game.processGameStart();
+    g_game.processGameEnd();
+    EXPECT_FALSE(g_map.getCreatureById(9));
+    EXPECT_EQ(events(), "onGameStart|onGameEnd");
+    g_map.clean();
 }
 
 } // namespace
