@@ -15,7 +15,9 @@
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
 #include "events/eventdispatcher.h"
+#include "world/map.h"
 #include "world/minimap.h"
+#include "world/worldlookups.h"
 
 namespace
 {
@@ -24,8 +26,6 @@ namespace
 
 constinit Client& g_client = s_client.object;
 
-// The map arrives with its own subsystem; its steps go where the comments
-// stand.
 void Client::init(std::vector<std::string>&)
 {
     if (m_luaApiRegistration)
@@ -33,7 +33,8 @@ void Client::init(std::vector<std::string>&)
     GameFeatures::installNetworkSources();
     SoundCatalogue::setClientVersionSource([] { return g_game.getClientVersion(); });
     g_gameConfig.init();
-    // map
+    g_worldLookups.localPlayer = [] { return g_game.getLocalPlayer(); };
+    g_map.init();
     g_minimap.init();
     g_game.resetGameStates();
     g_shaders.init();
@@ -43,7 +44,7 @@ void Client::init(std::vector<std::string>&)
 void Client::terminate()
 {
     g_game.processDisconnect();
-    // map
+    g_map.clean();
     g_minimap.terminate();
     g_things.terminate();
     g_sprites.unload();

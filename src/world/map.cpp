@@ -3,14 +3,18 @@
 #include <algorithm>
 
 #include "core/global.h"
+#include "core/logger.h"
+#include "events/eventdispatcher.h"
 #include "features/gameconfig.h"
 #include "features/gamefeatures.h"
 #include "lua/luainterface.h"
 #include "platform/platformwindow.h"
 #include "world/attachedwidgetrecord.h"
 #include "world/creature.h"
+#include "world/localplayer.h"
 #include "world/mapawarearea.h"
 #include "world/tile.h"
+#include "world/worldlookups.h"
 
 namespace {
 Global<Map> s_map;
@@ -83,6 +87,21 @@ void Map::setCentralPosition(const Position& position)
         return;
     m_centralPosition = position;
     removeUnawareThings();
+    // Once the handlers of the message have run: a local player the server
+    // left standing elsewhere is put at the centre.
+    g_dispatcher.post([this] {
+        const LocalPlayerPtr player = g_worldLookups.findLocalPlayer();
+        if (!player || player->getPosition() == m_centralPosition)
+            return;
+        const TilePtr tile = player->getTile();
+        if (tile && tile->getThingStackPos(player) >= 0)
+            return;
+        if (!player->isRemoved())
+            player->onDisappear();
+        player->setPosition(m_centralPosition);
+        player->onAppear();
+        g_logger.debug("forced player position update");
+    });
     for (const auto& view : m_views)
         view->centralPositionChanged();
 }

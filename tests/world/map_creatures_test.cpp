@@ -5,6 +5,8 @@
 #include "common/logcapture.h"
 #include "maptest.h"
 #include "world/creature.h"
+#include "world/localplayer.h"
+#include "world/worldlookups.h"
 
 namespace {
 
@@ -16,6 +18,13 @@ protected:
     {
         MapTest::SetUp();
         g_lua.registerClass<Creature, Thing>();
+        g_lua.registerClass<Player, Creature>();
+        g_lua.registerClass<LocalPlayer, Player>();
+    }
+    void TearDown() override
+    {
+        g_worldLookups.localPlayer = nullptr;
+        MapTest::TearDown();
     }
 
     CreaturePtr place(const Position& position)
@@ -158,4 +167,28 @@ TEST_F(MapCreaturesTest, AColourOnACreatureGoesToTheTopItemOfItsTile)
     const auto alone = place({101, 100, 7});
     g_map.colorizeThing(alone, red);
     EXPECT_EQ(g_map.getTile({101, 100, 7})->getTopThing(), alone);
+}
+
+TEST_F(MapCreaturesTest, ALocalPlayerTheServerLeftOffItsTileIsPutAtTheCentre)
+{
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setId(1);
+    g_worldLookups.localPlayer = [player] { return player; };
+    g_map.setCentralPosition({101, 100, 7});
+    g_map.addThing(player, {101, 100, 7});
+    g_dispatcher.poll();
+
+    // On its tile it stays, wherever the centre goes.
+    g_map.setCentralPosition({100, 100, 7});
+    g_dispatcher.poll();
+    EXPECT_EQ(player->getPosition(), Position(101, 100, 7));
+
+    // Off every tile it is brought to the centre once the handlers ran.
+    g_map.removeThing(player);
+    g_dispatcher.poll();
+    g_map.setCentralPosition({100, 101, 7});
+    EXPECT_EQ(player->getPosition(), Position(101, 100, 7));
+    g_dispatcher.poll();
+    EXPECT_EQ(player->getPosition(), Position(100, 101, 7));
+    EXPECT_FALSE(player->isRemoved());
 }
