@@ -89,7 +89,8 @@ void Protocol::playRecord(const std::shared_ptr<PacketPlayer>& player)
             InputMessage& message = *self->m_inputMessage;
             message.reset();
             message.setHeaderSize(0);
-            message.fillBuffer(packet->data(), packet->size());
+            if (!packet->empty())
+                message.fillBuffer(packet->data(), packet->size());
             self->onRecv(self->m_inputMessage);
         });
     };

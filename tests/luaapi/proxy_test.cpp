@@ -232,14 +232,15 @@ TEST_F(LuaProxyTest, SilenceEndsTheSessionTimedOutThoughPingsGoOn)
     addProxy(proxies, 0);
     makeProtocol();
     connect("proxy", server);
+    // The last arrival, 'a' coming back, is after this.
+    const auto sentAt = std::chrono::steady_clock::now();
     run("say('a')");
     ASSERT_TRUE(pollUntil("#received == 1"));
     proxies.setSilent(0, true);
-    const auto silentFrom = std::chrono::steady_clock::now();
     const size_t pingsBefore = proxies.received(0).size();
     run("say('b')");
     ASSERT_TRUE(pollUntil("#events == 2", 5s));
-    EXPECT_GE(std::chrono::steady_clock::now() - silentFrom, 400ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - sentAt, 400ms);
     EXPECT_EQ(eval<std::string>("events[2]"), "error " + std::to_string(int(asio::error::timed_out)));
     EXPECT_GE(proxies.received(0).size(), pingsBefore + 5) << "pings went on";
     EXPECT_GT(eval<int>("g_proxy.getPing()"), 0);
