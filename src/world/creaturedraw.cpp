@@ -11,6 +11,7 @@
 #include "things/framephaseanimation.h"
 #include "things/lightreceiver.h"
 #include "world/creature.h"
+#include "world/map.h"
 
 namespace {
 
@@ -227,7 +228,15 @@ void Creature::drawLight(const Point& dest, LightReceiver* lightView)
     if (!lightView)
         return;
     const float scale = g_drawPool.getScaleFactor();
-    const Light light = getLight();
+    Light light = getLight();
+    // The player always sees around itself in the dark and underground,
+    // in no colour darker than the default.
+    if (isLocalPlayer() && (g_map.getLight().intensity < 64 || m_position.z > g_gameConfig.getMapSeaFloor())) {
+        if (light.intensity == 0)
+            light.intensity = 2;
+        else if (light.color == 0 || light.color > 215)
+            light.color = 215;
+    }
     if (light.intensity > 0) {
         const int half = spriteSize() / 2;
         lightView->addLightSource(dest + scaled(m_walkOffset + Point(half, half), scale), light, 1.f);

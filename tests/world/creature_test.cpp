@@ -223,3 +223,13 @@ TEST_F(CreatureTest, IconTexturesAndOnCreate)
     EXPECT_EQ(m_creature->getIconTextures()[1].source, Rect(9, 0, 9, 9));
     EXPECT_TRUE(m_creature->getIcons().empty());
 }
+
+TEST_F(CreatureTest, CoveredIsToldOnTheNextPollOncePerChange)
+{
+    recordArgs(*m_creature, "onCovered");
+    m_creature->setCovered(true);
+    m_creature->setCovered(true);
+    EXPECT_TRUE(events().empty());
+    g_dispatcher.poll();
+    EXPECT_EQ(events(), std::vector<std::string>{"onCovered(true,false)"});
+}

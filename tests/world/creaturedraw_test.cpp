@@ -3,7 +3,9 @@
 #include "lua/luainterface.h"
 #include "poolrecording.h"
 #include "things/thingdrawtest.h"
+#include "things/lightreceiver.h"
 #include "world/creature.h"
+#include "world/localplayer.h"
 #include "world/outfit.h"
 #include "worldtest.h"
 
@@ -22,6 +24,8 @@ protected:
         g_lua.registerClass<AttachableObject>();
         g_lua.registerClass<Thing, AttachableObject>();
         g_lua.registerClass<Creature, Thing>();
+        g_lua.registerClass<Player, Creature>();
+        g_lua.registerClass<LocalPlayer, Player>();
         m_creature = Creature::create();
         Outfit outfit;
         outfit.setLookType(assetgen::SyntheticSet::Outfit);
@@ -180,4 +184,49 @@ TEST_F(CreatureDrawTest, TheSyntheticOutfitShowsItsFourColoursOnScreen)
     EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 119)), times(outfit.getFeetColor())));
     EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 127)), times(outfit.getHeadColor())));
     EXPECT_TRUE(rgbaNear(windowPixel(Point(99, 110)), {0, 0, 0, 255}));
+}
+
+namespace {
+
+struct LightRecorder : LightReceiver
+{
+    void addLightSource(const Point& center, const Light& light, float) override { lights.push_back({center, light}); }
+    std::vector<std::pair<Point, Light>> lights;
+};
+
+} // namespace
+
+TEST_F(CreatureDrawTest, LightShinesFromTheTilesMiddleAndThePlayerSeesInTheDark)
+{
+    m_creature->setLight({5, 100});
+    LightRecorder recorder; // the recording draws twice: the first is read
+    recordForeground([&] { m_creature->drawLight(Point(100, 100), &recorder); });
+    ASSERT_FALSE(recorder.lights.empty());
+    EXPECT_EQ(recorder.lights.front().first, Point(116, 116));
+    EXPECT_EQ(recorder.lights.front().second.intensity, 5);
+
+    // In a dark world the local player gets the least light there is.
+    const auto player = std::make_shared<LocalPlayer>();
+    Outfit outfit;
+    outfit.setLookType(assetgen::SyntheticSet::Outfit);
+    player->setOutfit(outfit, false);
+    player->setPosition({100, 100, 7});
+    recorder.lights.clear();
+    recordForeground([&] { player->drawLight(Point(0, 0), &recorder); });
+    ASSERT_FALSE(recorder.lights.empty());
+    EXPECT_EQ(recorder.lights.front().second.intensity, 2);
+    EXPECT_EQ(recorder.lights.front().second.color, 215);
+}
+
+TEST_F(CreatureDrawTest, ABounceTooLowForAPeriodLiftsByItsMinimum)
+{
+    const auto firstBody = [&] {
+        const auto drawn = recordForeground([&] { m_creature->draw(Point(100, 100), true, nullptr); }, 0.25f);
+        return drawn.empty() ? Rect() : drawn.front().rect;
+    };
+    const Rect still = firstBody();
+    // A height of 1 at a quarter's scale has no whole period.
+    m_creature->setBounce(4, 1, 100);
+    const Rect lifted = firstBody();
+    EXPECT_EQ(lifted.topLeft(), still.topLeft() - Point(1, 1));
 }

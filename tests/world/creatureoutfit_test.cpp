@@ -75,3 +75,36 @@ TEST_F(CreatureTest, OutfitExtrasGiveWayToTheDefaultShaderWithTheirFeature)
     EXPECT_EQ(m_creature->getOutfit().getWings(), 0);
     EXPECT_EQ(m_creature->getOutfit().getAura(), 0);
 }
+
+TEST_F(CreatureTest, ATransformEffectLendsItsLookUntilItGoes)
+{
+    recordArgs(*m_creature, "onOutfitChange");
+    m_creature->setOutfit(lookType(worldtypes::Human), false);
+    const auto effect = AttachedEffect::create(worldtypes::Horse, ThingCategoryCreature);
+    effect->setTransform(true);
+    effect->setDisableWalkAnimation(true);
+    m_creature->setDirection(Kvn::West);
+    m_creature->attachEffect(effect);
+    EXPECT_EQ(effect->getDirection(), Kvn::West);
+    g_dispatcher.poll(); // the look changes once the effect is attached
+    EXPECT_TRUE(m_creature->isDisabledWalkAnimation());
+    EXPECT_TRUE(m_creature->getOutfit().isTemporary());
+    EXPECT_EQ(m_creature->getOutfit().getLookType(), worldtypes::Horse);
+
+    // A second transform while the first holds lends nothing.
+    const auto second = AttachedEffect::create(worldtypes::Walker, ThingCategoryCreature);
+    second->setTransform(true);
+    m_creature->attachEffect(second);
+    g_dispatcher.poll();
+    EXPECT_EQ(m_creature->getOutfit().getLookType(), worldtypes::Horse);
+    m_creature->setDirection(Kvn::SouthEast);
+    EXPECT_EQ(effect->getDirection(), Kvn::East);
+
+    EXPECT_TRUE(m_creature->detachEffect(effect));
+    EXPECT_FALSE(m_creature->isDisabledWalkAnimation());
+    EXPECT_FALSE(m_creature->getOutfit().isTemporary());
+    EXPECT_EQ(m_creature->getOutfit().getLookType(), worldtypes::Human);
+    EXPECT_TRUE(m_creature->detachEffect(second));
+    EXPECT_EQ(m_creature->getOutfit().getLookType(), worldtypes::Human);
+    EXPECT_EQ(events(), (std::vector<std::string>{"onOutfitChange(o2,o1)", "onOutfitChange(o1,o2)"}));
+}
