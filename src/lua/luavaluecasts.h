@@ -143,8 +143,8 @@ template<typename K, typename V>
 int push_luavalue(const std::map<K, V>& map);
 template<typename K, typename V>
 bool luavalue_cast(int index, std::map<K, V>& map);
-template<typename K, typename V>
-int push_luavalue(const std::unordered_map<K, V>& map);
+template<typename K, typename V, typename H, typename E>
+int push_luavalue(const std::unordered_map<K, V, H, E>& map);
 template<typename K, typename V>
 bool luavalue_cast(int index, std::unordered_map<K, V>& map);
 template<typename... T>
@@ -429,8 +429,8 @@ bool luavalue_cast(int index, std::map<K, V>& map)
     return luainternal::castMap(index, map);
 }
 
-template<typename K, typename V>
-int push_luavalue(const std::unordered_map<K, V>& map)
+template<typename K, typename V, typename H, typename E>
+int push_luavalue(const std::unordered_map<K, V, H, E>& map)
 {
     return luainternal::pushMap(map);
 }

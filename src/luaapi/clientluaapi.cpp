@@ -7,6 +7,7 @@ void registerClientLuaApi()
     using namespace luaapi;
 
     registerThingsSingletons();
+    registerMapSingleton();
     registerGameSingleton();
     registerClientSingletons();
     registerAttachmentSingletons();

@@ -10,6 +10,7 @@
 #include "things/thingtypemanager.h"
 #include "world/attachedeffectmanager.h"
 #include "world/item.h"
+#include "world/map.h"
 #include "world/paperdollmanager.h"
 #include "world/tile.h"
 
@@ -29,11 +30,13 @@ protected:
         g_things.init();
         assetgen::writeSyntheticSet(m_dir.path().string());
         ASSERT_TRUE(g_things.loadDat("things"));
+        g_map.init();
     }
     void TearDown() override
     {
         g_attachedEffects.clear();
         g_paperdolls.clear();
+        g_map.clean();
         g_things.terminate();
         g_gameFeatures.setClientVersion(0);
         g_resources.terminate();
@@ -161,4 +164,23 @@ TEST_F(WorldLuaTest, PaperdollTemplatesAreHandedOutThemselves)
     EXPECT_TRUE(eval<bool>("g_paperdolls.register(4, 1) == nil")) << "a taken id";
     run("g_paperdolls.remove(4)");
     EXPECT_TRUE(eval<bool>("g_paperdolls.getById(4) == nil"));
+}
+
+TEST_F(WorldLuaTest, TheMapHoldsWhatLuaAddsAtAPosition)
+{
+    run("pos = {x = 100, y = 100, z = 7}\n"
+        "g_map.setCentralPosition(pos)\n"
+        "ground = Item.create(100)\n"
+        "g_map.addThing(ground, pos, -1)\n"
+        "g_map.addThing(Item.create(102), pos, -1)");
+    EXPECT_TRUE(eval<bool>("g_map.getTile(pos) ~= nil"));
+    EXPECT_TRUE(eval<bool>("g_map.getThing(pos, 0) == ground"));
+    EXPECT_TRUE(eval<bool>("g_map.getTile(pos):getThing(-1) == nil"));
+    EXPECT_EQ(eval<int>("g_map.getTile(pos):getThingCount()"), 2);
+    EXPECT_TRUE(eval<bool>("g_map.getTile({x = 1, y = 1, z = 16}) == nil")) << "off the map";
+    EXPECT_EQ(eval<std::string>("describe(g_map.getCentralPosition())"), "{x=number:100,y=number:100,z=number:7}");
+    EXPECT_TRUE(eval<bool>("g_map.removeThing(ground)"));
+    EXPECT_FALSE(eval<bool>("g_map.removeThing(nil)")) << "nil is nothing to remove";
+    run("g_map.clean()");
+    EXPECT_TRUE(eval<bool>("g_map.getTile(pos) == nil"));
 }

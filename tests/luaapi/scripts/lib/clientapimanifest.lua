@@ -232,6 +232,12 @@ manifest.classes = {
     { name = 'UIMapAnchorLayout', base = 'UIAnchorLayout', create = false, operations = {} },
 }
 manifest.pending = {
+    ['g_map.addStaticText'] = 'map texts',
+    ['g_map.addAnimatedText'] = 'map texts',
+    ['g_map.cleanTexts'] = 'map texts',
+    ['g_map.findPath'] = 'path finding',
+    ['g_map.getMinimapColor'] = 'the minimap',
+    ['g_map.findEveryPath'] = 'path finding',
     ['Creature:canShoot'] = 'the local player',
     ['Creature:clearText'] = 'map texts',
     ['Creature:getStepDuration'] = 'creature walking',
@@ -260,7 +266,6 @@ manifest.pending = {
     ['LocalPlayer:preWalk'] = 'the local player walking',
     ['LocalPlayer:stopAutoWalk'] = 'the local player walking',
     ['Missile:setPath'] = 'missiles',
-    ['g_map'] = 'the map',
     ['g_minimap'] = 'the minimap',
     ['StaticText'] = 'map texts',
     ['AnimatedText'] = 'map texts',
