@@ -86,7 +86,8 @@ void Game::forceLogout()
 {
     if (!m_online)
         return;
-    m_protocolGame->sendLogout();
+    if (m_protocolGame)
+        m_protocolGame->sendLogout();
     processDisconnect();
 }
 

@@ -222,6 +222,7 @@ TEST_F(LoginTest, LoginRefusalsChangeNothing)
         EXPECT_STREQ(e.what(), "Unable to login into a world while already online or logging.");
     }
     EXPECT_TRUE(g_game.isLogging());
+    EXPECT_TRUE(g_game.isConnectionOk()) << "not connected yet counts as ok";
     EXPECT_EQ(g_game.getCharacterName(), "Bob");
     try {
         g_game.playRecord("records/any.record");
