@@ -7,6 +7,7 @@
 #include "world/creature.h"
 #include "world/localplayer.h"
 #include "world/outfit.h"
+#include "world/paperdoll.h"
 #include "worldtest.h"
 
 namespace {
@@ -26,6 +27,7 @@ protected:
         g_lua.registerClass<Creature, Thing>();
         g_lua.registerClass<Player, Creature>();
         g_lua.registerClass<LocalPlayer, Player>();
+        g_lua.registerClass<Paperdoll>();
         m_creature = Creature::create();
         Outfit outfit;
         outfit.setLookType(assetgen::SyntheticSet::Outfit);
@@ -176,7 +178,7 @@ TEST_F(CreatureDrawTest, TheSyntheticOutfitShowsItsFourColoursOnScreen)
     // quarter takes the body colour, green the legs, blue the feet and
     // yellow the head.
     const auto times = [](const Color& c) {
-        return GLTest::Rgba{uint8_t(200 * c.r()), uint8_t(150 * c.g()), uint8_t(100 * c.b()), 255};
+        return GLTest::Rgba{int(200 * c.r()), int(150 * c.g()), int(100 * c.b()), 255};
     };
     const Outfit& outfit = m_creature->getOutfit();
     EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 103)), times(outfit.getBodyColor())));
@@ -229,4 +231,65 @@ TEST_F(CreatureDrawTest, ABounceTooLowForAPeriodLiftsByItsMinimum)
     m_creature->setBounce(4, 1, 100);
     const Rect lifted = firstBody();
     EXPECT_EQ(lifted.topLeft(), still.topLeft() - Point(1, 1));
+}
+
+TEST_F(CreatureDrawTest, AScaleFactorGrowsTheDrawingAboutItsMiddle)
+{
+    const auto body = [&] { return recordForeground([&] { m_creature->draw(Point(100, 100), true, nullptr); }).front().rect; };
+    const Rect plain = body();
+    m_creature->setScaleFactor(1.f, 0);
+    EXPECT_EQ(body(), plain) << "a factor of 100 percent scales nothing";
+    m_creature->setScaleFactor(2.f, 0);
+    const Rect grown = body();
+    EXPECT_EQ(grown.width(), 2 * plain.width());
+    // Moved up and left by half a tile, as the scale grew by 1.
+    EXPECT_EQ(grown.topLeft(), Point(100 - 16, 100 - 16) + (plain.topLeft() - Point(100, 100)) * 2);
+}
+
+TEST_F(CreatureDrawTest, PaperdollsGoUnderAndOverTheOutfit)
+{
+    const auto doll = [](uint16_t id, bool onTop) {
+        auto paperdoll = std::make_shared<Paperdoll>(id, assetgen::SyntheticSet::Outfit);
+        paperdoll->setThingType(g_things.getThingType(assetgen::SyntheticSet::Outfit, ThingCategoryCreature));
+        paperdoll->setOnTop(onTop);
+        paperdoll->setOffset(static_cast<int16_t>(-40 * id), 0);
+        return paperdoll;
+    };
+    m_creature->setDrawOutfitColor(false);
+    m_creature->attachPaperdoll(doll(1, true));
+    m_creature->attachPaperdoll(doll(2, false));
+    const auto drawn = recordedBodies(recordForeground([&] { m_creature->draw(Point(100, 100), true, nullptr); }));
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].rect.left() - drawn[1].rect.left(), 80) << "the one below first";
+    EXPECT_EQ(drawn[2].rect.left() - drawn[1].rect.left(), 40) << "the one on top last";
+}
+
+TEST_F(CreatureDrawTest, TheExactSizeIsAtLeastATileAndKeptUntilTheOutfitChanges)
+{
+    EXPECT_EQ(m_creature->getExactSize(), 32);
+    Outfit outfit = m_creature->getOutfit();
+    outfit.setLookType(0);
+    outfit.setCategory(ThingCategoryItem);
+    outfit.setItemLookType(assetgen::SyntheticSet::Item);
+    m_creature->setOutfit(outfit);
+    EXPECT_EQ(m_creature->getExactSize(), 32);
+}
+
+TEST_F(CreatureDrawTest, AnEffectLookShowsItsMiddlePhasesOnly)
+{
+    Outfit outfit;
+    outfit.setCategory(ThingCategoryEffect);
+    outfit.setItemLookType(assetgen::SyntheticSet::Effect);
+    m_creature->setOutfit(outfit);
+    // Two phases, yellow then orange: without its first one it stays orange.
+    for (int frame = 0; frame < 2; ++frame) {
+        drawFrame([&] {
+            g_drawPool.addFilledRect(Rect(0, 0, m_window.width(), m_window.height()), Color(0, 0, 0));
+            m_creature->draw(Point(100, 100), true, nullptr);
+        });
+    }
+    const Point middle(100 - 8 + 16, 100 - 8 + 16);
+    const auto pixel = windowPixel(middle);
+    EXPECT_GT(pixel[0], 200) << int(pixel[0]);
+    EXPECT_LT(pixel[1], 200) << "orange, not yellow: " << int(pixel[1]);
 }

@@ -272,3 +272,27 @@ TEST_F(CreatureWalkTest, ACreatureFinishingItsStepOffATileIsNotFoundFromIt)
     EXPECT_EQ(tileAt({102, 103, 7})->getTopCreature(true), other);
     other->stopWalk();
 }
+
+TEST_F(CreatureWalkTest, ASpeedChangeWhileWalkingGoesOnFromTheWalkTimer)
+{
+    move(m_creature, {101, 100, 7});
+    setClock(350);
+    EXPECT_EQ(m_creature->getWalkedPixels(), 16);
+    // Twice as fast: 150 * 1000 / 440 = 340 ms, up to 350; the step is done.
+    m_creature->setSpeed(440);
+    EXPECT_FALSE(m_creature->isWalking());
+    EXPECT_EQ(m_creature->getWalkOffset(), Point(0, 0));
+}
+
+TEST_F(CreatureWalkTest, AFollowedCreatureUpdatesItsStepOnEveryPoll)
+{
+    m_creature->setCameraFollowing(true);
+    move(m_creature, {101, 100, 7});
+    // The clock has not moved: each poll still updates the step.
+    setClock(100);
+    const int walked = m_creature->getWalkedPixels();
+    EXPECT_EQ(walked, 4);
+    g_clock.setMicros(g_clock.micros() + 50'000);
+    g_dispatcher.poll();
+    EXPECT_EQ(m_creature->getWalkedPixels(), 6) << "no 16 ms wait while followed";
+}
