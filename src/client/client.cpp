@@ -6,6 +6,7 @@
 #include "game/game.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/framebuffer.h"
 #include "graphics/shadermanager.h"
 #include "sound/soundcatalogue.h"
 #include "things/spriteappearances.h"
@@ -129,4 +130,16 @@ void Client::onLoadingAsyncTextureChange(bool loadingAsync)
 }
 
 // Nothing is written while no game map is shown.
-void Client::doMapScreenshot(std::string) {}
+void Client::doMapScreenshot(std::string fileName)
+{
+    if (!m_mapWidget)
+        return;
+    const DrawPool* pool = g_drawPool.get(DrawPoolType::MAP);
+    if (!pool || !pool->hasFrameBuffer())
+        return;
+    if (fileName.empty())
+        fileName = MapScreenshotFile;
+    // The map's frame buffer keeps a border of sprites around the view.
+    const auto border = static_cast<uint16_t>(3 * g_gameConfig.getSpriteSize());
+    pool->getFrameBuffer()->doScreenshot(std::move(fileName), border, border);
+}

@@ -15,6 +15,8 @@ class Client : public ApplicationDrawEvents
 public:
     // The game interface's widget that shows the map.
     static constexpr const char* MapWidgetId = "gameMapPanel";
+    // What a map screenshot without a file name is saved as.
+    static constexpr const char* MapScreenshotFile = "screenshot_map.png";
 
     // The client's Lua interface, which a higher layer supplies; init
     // registers it first.
