@@ -138,6 +138,7 @@ struct ProxyTestServer::Impl
     mutable std::mutex mutex;
     std::vector<Front> fronts;
     std::map<uint32_t, SessionState> sessions;
+    std::vector<LinkPtr> links;
     int forwarded{0};
 };
 
@@ -151,6 +152,7 @@ void ProxyTestServer::Impl::accept(int front)
             std::lock_guard lock(mutex);
             ++fronts[front].accepted;
             link->ready = true;
+            links.push_back(link);
         }
         link->socket.set_option(tcp::no_delay(true));
         readHeader(link);
@@ -399,6 +401,21 @@ void ProxyTestServer::closeSessions(int front)
                 if (link->front == front)
                     write(link, proxyMessage(id, ClosePacketId, std::string(4, '\0')));
             }
+        }
+    });
+}
+
+void ProxyTestServer::sendOverrunningData(int front)
+{
+    asio::post(m_impl->context, [impl = m_impl.get(), front] {
+        std::lock_guard lock(impl->mutex);
+        std::string rest;
+        appendLe(rest, 0, 4);
+        appendLe(rest, 100, 2);
+        rest += "xy";
+        for (const LinkPtr& link : impl->links) {
+            if (link->front == front)
+                write(link, proxyMessage(1, 1, rest));
         }
     });
 }

@@ -59,6 +59,9 @@ public:
     void setSilent(int front, bool silent);
     // Sends a close-session message for every session the front carries.
     void closeSessions(int front);
+    // Sends every client of the front a data message whose game message
+    // claims more bytes than the message holds.
+    void sendOverrunningData(int front);
 
     std::vector<Seen> received(int front) const;
     // Client connections the front accepted so far.

@@ -354,6 +354,19 @@ TEST_F(LuaProxyTest, TheListKeepsTheFirstOfAHostAndPortAndReportsEachProxy)
     EXPECT_TRUE(eval<bool>("next(g_proxy.getProxies()) == nil"));
 }
 
+// The copy of a game message that claims more than arrived would read
+// past the message: the proxy drops the connection and connects again.
+TEST_F(LuaProxyTest, DataOverrunningItsMessageDisconnectsTheProxy)
+{
+    ProxyTestServer proxies(Format);
+    addProxy(proxies, 0);
+    const std::string info = "g_proxy.getProxiesDebugInfo()['127.0.0.1:" + std::to_string(proxies.port(0)) + "']";
+    EXPECT_NE(eval<std::string>(info).find("Conns: 1 "), std::string::npos);
+    proxies.sendOverrunningData(0);
+    ASSERT_TRUE(pollUntil([&] { return proxies.accepted(0) == 2; }, 5s)) << eval<std::string>(info);
+    EXPECT_TRUE(pollUntil(info + ":find('Conns: 2 ') ~= nil")) << eval<std::string>(info);
+}
+
 TEST_F(LuaProxyTest, TheMaximumOfActiveProxiesIsAtLeastOne)
 {
     for (const int count : {0, -3}) {
