@@ -6,6 +6,7 @@
 #include "lua/luacalls.h"
 #include "net/gamewiresource.h"
 #include "net/inputmessage.h"
+#include "world/creaturewalkvalues.h"
 #include "world/localplayer.h"
 
 namespace {
@@ -32,11 +33,10 @@ void ProtocolGame::parseLogin(const InputMessagePtr& message)
     const uint32_t playerId = message->getU32();
     const uint16_t serverBeat = message->getU16();
     if (has(GameFeatures::FeatureSpeedFormula)) {
-        // The creatures' step-duration formula; the world model that steps
-        // with it keeps no coefficients yet.
-        message->getDouble();
-        message->getDouble();
-        message->getDouble();
+        // The coefficients of the creatures' step-duration formula.
+        g_creatureWalkValues.speedA = message->getDouble();
+        g_creatureWalkValues.speedB = message->getDouble();
+        g_creatureWalkValues.speedC = message->getDouble();
     }
     const bool canReportBugs = !has(GameFeatures::FeatureNoReportBugsByte) && message->getU8() != 0;
     if (version() >= 1054)
@@ -57,6 +57,7 @@ void ProtocolGame::parseLogin(const InputMessagePtr& message)
     if (m_localPlayer)
         m_localPlayer->setId(playerId);
     g_game.setServerBeat(serverBeat);
+    g_creatureWalkValues.serverBeat = serverBeat;
     g_game.setCanReportBugs(canReportBugs);
     g_game.processLogin();
 }

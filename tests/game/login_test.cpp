@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/protocolgame.h"
 #include "gamesessiontest.h"
+#include "world/creaturewalkvalues.h"
 #include "world/localplayer.h"
 
 namespace {
@@ -19,7 +20,8 @@ using Features = GameFeatures;
 const std::string Credentials = "03 00 61 63 63 03 00 42 6f 62 04 00 70 77 31 32";
 // The server's login message at 1098: player 7, beat 100, bugs reportable,
 // and the two bytes of 1054 and 1058.
-const std::string LoginAt1098 = "0a 07 00 00 00 64 00 01 00 00";
+// With the speed formula's coefficients 857.36, 261.29 and -4795.01.
+const std::string LoginAt1098 = "0a 07 00 00 00 64 00 02 e7 4e 01 80 02 10 66 00 80 02 f2 ae f8 7f 01 00 00";
 
 std::string zeros(size_t count)
 {
@@ -60,7 +62,7 @@ using LoginTest = GameSessionTest;
 TEST_F(LoginTest, At1098TheLoginCarriesKeyAndCredentialsUnderRsaAndLaterFramesUseTheKey)
 {
     useVersion(1098, {Features::FeatureProtocolChecksum, Features::FeatureAccountNames, Features::FeatureLoginEncryption,
-                      Features::FeatureContentRevision});
+                      Features::FeatureContentRevision, Features::FeatureSpeedFormula});
     Seen seen;
     GameTestServer server(frameFormat(1098, true), [&](GameTestConnection& peer) {
         const std::optional<GameTestLogin> login = receiveGameLogin(peer);
@@ -90,6 +92,12 @@ TEST_F(LoginTest, At1098TheLoginCarriesKeyAndCredentialsUnderRsaAndLaterFramesUs
     EXPECT_EQ(seen.bodies, std::vector<std::string>{"a0 02 00 01"});
     EXPECT_EQ(events(), "onLogin|onEnterGame|onGameStart");
     EXPECT_EQ(g_game.getServerBeat(), 100);
+    // Creatures step by the session's beat and formula.
+    EXPECT_EQ(g_creatureWalkValues.serverBeat, 100);
+    EXPECT_DOUBLE_EQ(g_creatureWalkValues.speedA, 857.36);
+    EXPECT_DOUBLE_EQ(g_creatureWalkValues.speedB, 261.29);
+    EXPECT_DOUBLE_EQ(g_creatureWalkValues.speedC, -4795.01);
+    g_creatureWalkValues = {};
     EXPECT_TRUE(g_game.canReportBugs());
     EXPECT_TRUE(g_game.isOnline());
     EXPECT_EQ(g_game.getCharacterName(), "Bob");
