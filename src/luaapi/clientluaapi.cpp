@@ -30,5 +30,6 @@ void registerClientLuaApi()
     registerTileClass();
     registerItemWidgetClass();
     registerSpriteWidgetClass();
+    registerCreatureWidgetClass();
     registerProgressRectClass();
 }

@@ -37,6 +37,7 @@ void registerCreatureKindClasses();
 void registerTileClass();
 void registerItemWidgetClass();
 void registerSpriteWidgetClass();
+void registerCreatureWidgetClass();
 void registerProgressRectClass();
 
 } // namespace luaapi

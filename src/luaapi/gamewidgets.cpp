@@ -2,10 +2,13 @@
 
 #include "lua/luabinder.h"
 #include "lua/luacolorcasts.h"
+#include "view/uicreature.h"
 #include "view/uiitem.h"
 #include "view/uiprogressrect.h"
 #include "view/uisprite.h"
+#include "world/creature.h"
 #include "world/item.h"
+#include "world/outfitluacasts.h"
 
 void luaapi::registerItemWidgetClass()
 {
@@ -43,6 +46,23 @@ void luaapi::registerSpriteWidgetClass()
         {"getSpriteId", &UISprite::getSpriteId},
         {"setSpriteColor", &UISprite::setSpriteColor},
         {"hasSprite", &UISprite::hasSprite},
+    });
+}
+
+void luaapi::registerCreatureWidgetClass()
+{
+    g_lua.registerClass("UICreature", "UIWidget");
+    g_lua.bindClassFunctions<UICreature>({
+        {"create", [] { return std::make_shared<UICreature>(); }},
+        {"setCreature", &UICreature::setCreature},
+        {"setOutfit", &UICreature::setOutfit},
+        {"setCreatureSize", &UICreature::setCreatureSize},
+        {"getCreature", &UICreature::getCreature},
+        {"getCreatureSize", &UICreature::getCreatureSize},
+        {"getDirection", &UICreature::getDirection},
+        {"setDirection", &UICreature::setDirection},
+        {"setCenter", &UICreature::setCenter},
+        {"isCentered", &UICreature::isCentered},
     });
 }
 

@@ -221,7 +221,10 @@ manifest.classes = {
     { name = 'UISprite', base = 'UIWidget', create = true, operations = {
         'create', 'setSpriteId', 'clearSprite', 'getSpriteId', 'setSpriteColor', 'hasSprite'
     } },
-    { name = 'UICreature', base = 'UIWidget', create = true, operationCount = 9 },
+    { name = 'UICreature', base = 'UIWidget', create = true, operations = {
+        'create', 'setCreature', 'setOutfit', 'setCreatureSize', 'getCreature', 'getCreatureSize',
+        'getDirection', 'setDirection', 'setCenter', 'isCentered'
+    } },
     { name = 'UIMap', base = 'UIWidget', create = true, operationCount = 54 },
     { name = 'UIMinimap', base = 'UIWidget', create = true, operationCount = 19 },
     { name = 'UIProgressRect', base = 'UIWidget', create = true, operations = {
@@ -274,7 +277,6 @@ manifest.pending = {
     ['Tile:canShoot'] = 'the local player',
     ['UIEffect'] = 'the game widgets',
     ['UIMissile'] = 'the game widgets',
-    ['UICreature'] = 'the game widgets',
     ['UIMap'] = 'the map widget',
     ['UIMinimap'] = 'the minimap widget',
     ['UIGraph'] = 'the game widgets (it moves into the client registration)',
