@@ -40,6 +40,9 @@ void Game::loginWorld(const std::string& account, const std::string& password, c
                       const std::string& authenticatorToken, const std::string& sessionKey, const std::string& recordFile)
 {
     checkCanLogin();
+    // A port outside the 16 bits would silently name another one.
+    if (worldPort <= 0 || worldPort > 0xFFFF)
+        throw stdext::exception("Invalid world port {}.", worldPort);
     // The login message is padded to the key's size and its secret block
     // encrypted with it: without a key no login message can be made.
     if (g_crypt.rsaGetSize() <= 0)

@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "net/gamewiresource.h"
 #include "net/inputmessage.h"
+#include "stdext/exception.h"
 
 void ProtocolGame::login(const std::string& accountName, const std::string& accountPassword, const std::string& host,
                          uint16_t port, const std::string& characterName, const std::string& authenticatorToken,
@@ -31,12 +32,26 @@ void ProtocolGame::onConnect()
     if (g_game.getFeature(GameFeatures::FeatureProtocolChecksum))
         enableChecksum();
     // A replay sends nothing anywhere: it needs no login (nor its key).
-    if (!m_replaying && !g_game.getFeature(GameFeatures::FeatureChallengeOnLogin))
-        sendLoginPacket(0, 0);
+    if (!m_replaying && !g_game.getFeature(GameFeatures::FeatureChallengeOnLogin) && !trySendLogin(0, 0))
+        return;
     // A block frame's padding count that no XTEA step reads is the first
     // message's own byte to skip.
     framer().leaveNextPaddingCount();
     recv();
+}
+
+bool ProtocolGame::trySendLogin(uint32_t challengeTimestamp, uint8_t challengeRandom)
+{
+    try {
+        sendLoginPacket(challengeTimestamp, challengeRandom);
+        return true;
+    } catch (const stdext::exception& e) {
+        // A login that cannot be sent ends the session at once instead of
+        // leaving it waiting for an answer that never comes.
+        g_logger.error("ProtocolGame::trySendLogin: the login message cannot be made: {}", e.what());
+        onError(std::make_error_code(std::errc::invalid_argument));
+        return false;
+    }
 }
 
 bool ProtocolGame::readFirstMessageHeader(InputMessage& message)

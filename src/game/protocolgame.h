@@ -49,6 +49,9 @@ protected:
     void onSend() override {}
 
 private:
+    // Sends the login message; false, with the session ended, when it
+    // cannot be made.
+    bool trySendLogin(uint32_t challengeTimestamp, uint8_t challengeRandom);
     // False when the first message is to be dropped.
     bool readFirstMessageHeader(InputMessage& message);
     // False for an opcode without a handler.

@@ -98,7 +98,7 @@ void ProtocolGame::parseLoginChallenge(const InputMessagePtr& message)
     if (version() >= gamewire::BlockFramesVersion)
         message->skipBytes(1);
     if (!m_replaying)
-        sendLoginPacket(timestamp, random);
+        trySendLogin(timestamp, random);
 }
 
 void ProtocolGame::parsePing(const InputMessagePtr&)

@@ -221,6 +221,16 @@ TEST_F(LoginTest, LoginRefusalsChangeNothing)
     EXPECT_FALSE(g_game.getProtocolGame());
 
     g_game.setProtocolVersion(1098);
+    for (const int port : {0, 65536, -1}) {
+        try {
+            g_game.loginWorld("acc", "pw", "w", "127.0.0.1", port, "Bob", "", "", "");
+            ADD_FAILURE() << "port " << port << " was taken";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(e.what(), "Invalid world port " + std::to_string(port) + ".");
+        }
+    }
+    EXPECT_FALSE(g_game.getProtocolGame());
+
     GameTestServer server(frameFormat(1098, false), [](GameTestConnection& peer) { peer.waitForClose(); });
     login(server);
     try {
@@ -301,6 +311,25 @@ TEST_F(LoginHookTest, At1405TheChallengesExtraByteIsSkipped)
     ASSERT_TRUE(seen);
     EXPECT_NE(gameHex(seen->body).find(Credentials + " 07 00 00 00 09 00"), std::string::npos) << gameHex(seen->body);
     EXPECT_EQ(seen->worldLine, "Valoria\n");
+}
+
+} // namespace
+
+namespace {
+
+using UnsendableLoginTest = GameSessionTest;
+
+// An account name longer than a message string ends the session with an
+// error instead of leaving it waiting for the server.
+TEST_F(UnsendableLoginTest, ALoginThatCannotBeMadeEndsTheSessionWithAnError)
+{
+    useVersion(1098, {GameFeatures::FeatureAccountNames});
+    GameTestServer server(frameFormat(1098, false), [](GameTestConnection& peer) { peer.waitForClose(); });
+    LogCapture log;
+    g_game.loginWorld(std::string(70000, 'a'), "pw", "Valoria", "127.0.0.1", server.port(), "Bob", "", "", "");
+    ASSERT_TRUE(pollUntil([] { return !g_game.getProtocolGame(); }));
+    EXPECT_EQ(events().rfind("onConnectionError ", 0), 0u) << events();
+    EXPECT_EQ(log.count("the login message cannot be made: string length > 65536"), 1u) << log.text();
 }
 
 } // namespace
