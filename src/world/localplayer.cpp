@@ -1,6 +1,7 @@
 #include "world/localplayer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/clock.h"
 #include "core/logger.h"
@@ -8,6 +9,7 @@
 #include "world/container.h"
 #include "world/item.h"
 #include "world/luastatechange.h"
+#include "world/map.h"
 #include "world/worldlookups.h"
 
 namespace {
@@ -165,7 +167,8 @@ void LocalPlayer::setRegenerationTime(uint16_t time)
 
 void LocalPlayer::setAttackInfo(uint16_t attack, uint8_t element)
 {
-    changeAndRaise(*this, "onAttackInfoChange", tieAll(m_attackInfo), std::tuple(attack, element), ChangePasses::NewOnly);
+    changeAndRaise(*this, "onAttackInfoChange", tieAll(m_attackInfo), std::tuple(attack, element),
+                   ChangePasses::NewOnly);
 }
 
 void LocalPlayer::setConvertedDamage(double damage, uint8_t element)
@@ -252,6 +255,13 @@ bool LocalPlayer::hasEquippedItemId(uint16_t itemId, uint8_t tier) const
 {
     return itemId != 0 && std::any_of(m_inventory.begin(), m_inventory.end(),
                                       [&](const ItemPtr& item) { return isItemOf(item, itemId, tier); });
+}
+
+bool LocalPlayer::hasSight(const Position& position) const
+{
+    const AwareRange& range = g_map.getAwareRange();
+    return position.z == m_position.z && std::abs(int64_t{m_position.x} - position.x) <= range.left - 1 &&
+           std::abs(int64_t{m_position.y} - position.y) <= range.top - 1;
 }
 
 void LocalPlayer::takeScreenshot(uint8_t type)

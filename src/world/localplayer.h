@@ -111,6 +111,9 @@ public:
     // the inventory and the open containers hold.
     uint32_t getInventoryCount(uint16_t itemId, uint8_t tier) const;
     bool hasEquippedItemId(uint16_t itemId, uint8_t tier) const;
+    // Within the map's aware range around the confirmed position, on its
+    // floor, short of the range's last column and row.
+    bool hasSight(const Position& position) const;
 
     // Raises onTakeScreenshot(type) on the Lua class table LocalPlayer.
     static void takeScreenshot(uint8_t type);

@@ -2,6 +2,7 @@
 
 #include "common/logcapture.h"
 #include "kindstest.h"
+#include "world/map.h"
 #include "world/worldlookups.h"
 
 namespace {
@@ -232,6 +233,24 @@ TEST_F(LocalPlayerTest, AFirstExperienceRateOfZeroOnlyMakesTheEntry)
     m_player->setExperienceRate(2, 0);
     m_player->setCombatAbsorbValues({});
     EXPECT_TRUE(events().empty());
+}
+
+TEST_F(LocalPlayerTest, SightEndsShortOfTheAwareRangesLeftAndTop)
+{
+    const AwareRange kept = g_map.getAwareRange();
+    g_map.setAwareRange({8, 6, 9, 7});
+    m_player->setPosition(Position(100, 100, 7));
+    const struct
+    {
+        Position position;
+        bool seen;
+    } cases[] = {
+        {{107, 105, 7}, true}, {{93, 95, 7}, true},    {{108, 100, 7}, false},
+        {{100, 94, 7}, false}, {{100, 100, 6}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_player->hasSight(c.position), c.seen) << c.position.toString();
+    g_map.setAwareRange(kept);
 }
 
 TEST_F(LocalPlayerTest, AScreenshotIsAskedOfTheLocalPlayerClass)
