@@ -307,6 +307,9 @@ void Creature::setOutfit(const Outfit& outfit, bool raiseEvent)
         m_outfit.setCategory(m_outfit.getItemLookType() == 0 ? ThingCategoryCreature : ThingCategoryItem);
     m_numPatternZ = 0;
     m_exactSize = 0;
+    // A new look starts standing, unless it walks in place.
+    if (m_staticWalkSpeed == 0)
+        m_walkAnimationPhase = 0;
 
     const ThingType* type = getThingType();
     if (!type) {

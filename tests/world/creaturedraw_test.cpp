@@ -89,6 +89,9 @@ protected:
 
 using CreatureDrawTest = WithDrawPools<CreatureDrawBase, DrawPoolType::FOREGROUND>;
 
+// The synthetic outfit's body (200, 150, 100) multiplied by a mask colour.
+GLTest::Rgba bodyTimes(const Color& c) { return {int(200 * c.r()), int(150 * c.g()), int(100 * c.b()), 255}; }
+
 } // namespace
 
 TEST_F(CreatureDrawTest, EachPatternDrawsItsBodyThenTheFourMasksMultiplied)
@@ -174,17 +177,14 @@ TEST_F(CreatureDrawTest, TheSyntheticOutfitShowsItsFourColoursOnScreen)
             m_creature->draw(Point(100, 100), true, nullptr);
         });
     }
-    // The body (200, 150, 100) multiplied by each mask's colour: the red
-    // quarter takes the body colour, green the legs, blue the feet and
+    // The body multiplied by each mask's colour: the red quarter takes the
+    // body colour, green the legs, blue the feet and
     // yellow the head.
-    const auto times = [](const Color& c) {
-        return GLTest::Rgba{int(200 * c.r()), int(150 * c.g()), int(100 * c.b()), 255};
-    };
     const Outfit& outfit = m_creature->getOutfit();
-    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 103)), times(outfit.getBodyColor())));
-    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 111)), times(outfit.getLegsColor())));
-    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 119)), times(outfit.getFeetColor())));
-    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 127)), times(outfit.getHeadColor())));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 103)), bodyTimes(outfit.getBodyColor())));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 111)), bodyTimes(outfit.getLegsColor())));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 119)), bodyTimes(outfit.getFeetColor())));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 127)), bodyTimes(outfit.getHeadColor())));
     EXPECT_TRUE(rgbaNear(windowPixel(Point(99, 110)), {0, 0, 0, 255}));
 }
 
@@ -292,4 +292,19 @@ TEST_F(CreatureDrawTest, AnEffectLookShowsItsMiddlePhasesOnly)
     const auto pixel = windowPixel(middle);
     EXPECT_GT(pixel[0], 200) << int(pixel[0]);
     EXPECT_LT(pixel[1], 200) << "orange, not yellow: " << int(pixel[1]);
+}
+
+TEST_F(CreatureDrawTest, AWidgetPictureFillsItsRectangleThroughAFrameBuffer)
+{
+    for (int frame = 0; frame < 2; ++frame) {
+        drawFrame([&] {
+            g_drawPool.addFilledRect(Rect(0, 0, m_window.width(), m_window.height()), Color(0, 0, 0));
+            // Two tiles square, the outfit in the bottom-right one, shown
+            // at twice its size.
+            m_creature->drawInWidget(Rect(300, 100, 128, 128), 0, false);
+        });
+    }
+    const GLTest::Rgba top = bodyTimes(m_creature->getOutfit().getBodyColor());
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(300 + 64 + 20, 100 + 64 + 6)), top));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(300 + 20, 100 + 20)), {0, 0, 0, 255}));
 }

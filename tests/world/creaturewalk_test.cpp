@@ -217,8 +217,19 @@ TEST_F(CreatureWalkTest, WalkAnimationCyclesAndDropsAtADiagonalStepsEnd)
     setClock(750);
     EXPECT_EQ(m_creature->getWalkAnimationPhase(), 0) << "one beat later it stands";
 
-    move(m_creature, {102, 101, 7});
+    // A new look starts standing.
+    move(m_creature, {100, 100, 7});
+    setClock(850);
+    EXPECT_NE(m_creature->getWalkAnimationPhase(), 0);
+    outfit.setAddons(1);
+    m_creature->setOutfit(outfit);
+    EXPECT_EQ(m_creature->getWalkAnimationPhase(), 0);
     setClock(1500);
+    move(m_creature, {101, 100, 7});
+    setClock(1550);
+
+    move(m_creature, {102, 101, 7});
+    setClock(2400);
     EXPECT_FALSE(m_creature->isWalking());
     EXPECT_EQ(m_creature->getWalkAnimationPhase(), 0);
 }
