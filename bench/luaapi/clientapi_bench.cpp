@@ -1,0 +1,231 @@
+// The client's bound functions against hand-written lua_CFunctions on the
+// raw LuaJIT API doing the same work in the same rounds: a creature's id,
+// a tile looked up by a position table, an item's position made as a table.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <new>
+
+#include "common/assetgen.h"
+#include "common/pairedrounds.h"
+#include "common/tempdir.h"
+#include "lua/luainterface.h"
+#include "lua/luaobject.h"
+#include "lua/luastatescope.h"
+#include "luaapi/clientluaapi.h"
+#include "luaapi/luaapi.h"
+#include "resources/resourcemanager.h"
+#include "things/thingtypemanager.h"
+#include "world/creature.h"
+#include "world/item.h"
+#include "world/map.h"
+#include "world/tile.h"
+
+
+namespace {
+
+constexpr int CallsPerChunk = 1000;
+const Position Where(100, 100, 7);
+
+char s_objectMark = 0;
+
+// One of our objects: a userdata whose metatable carries the mark.
+LuaObject* rawObject(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    lua_pushlightuserdata(L, &s_objectMark);
+    lua_rawget(L, -2);
+    const bool ours = lua_toboolean(L, -1);
+    lua_pop(L, 2);
+    return ours ? static_cast<LuaObjectPtr*>(lua_touserdata(L, index))->get() : nullptr;
+}
+
+int rawCreatureGetId(lua_State* L)
+{
+    auto* creature = dynamic_cast<Creature*>(rawObject(L, 1));
+    if (!creature)
+        return luaL_error(L, "not a creature");
+    lua_pushnumber(L, creature->getId());
+    return 1;
+}
+
+int s_tileMetatable = LUA_NOREF;
+
+int rawMapGetTile(lua_State* L)
+{
+    if (!lua_istable(L, 1))
+        return luaL_error(L, "not a position");
+    lua_getfield(L, 1, "x");
+    lua_getfield(L, 1, "y");
+    lua_getfield(L, 1, "z");
+    const Position position(static_cast<int32_t>(lua_tointeger(L, -3)), static_cast<int32_t>(lua_tointeger(L, -2)),
+                            static_cast<uint8_t>(lua_tointeger(L, -1)));
+    lua_pop(L, 3);
+    const TilePtr& tile = g_map.getTile(position);
+    if (!tile) {
+        lua_pushnil(L);
+        return 1;
+    }
+    new (lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(tile);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, s_tileMetatable);
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+int rawItemGetPosition(lua_State* L)
+{
+    auto* item = dynamic_cast<Item*>(rawObject(L, 1));
+    if (!item)
+        return luaL_error(L, "not an item");
+    const Position position = item->getPosition();
+    lua_createtable(L, 0, 3);
+    lua_pushinteger(L, position.x);
+    lua_setfield(L, -2, "x");
+    lua_pushinteger(L, position.y);
+    lua_setfield(L, -2, "y");
+    lua_pushinteger(L, position.z);
+    lua_setfield(L, -2, "z");
+    return 1;
+}
+
+// The client's registration over a fresh state, a tile with an item at
+// Where, a creature, and the raw functions as globals.
+struct ClientFixture
+{
+    ClientFixture()
+    {
+        g_lua.init();
+        registerFrameworkLuaApi();
+        registerClientLuaApi();
+        g_resources.init("luaapi_bench");
+        g_resources.addSearchPath(dir.path().string());
+        assetgen::SyntheticSet::useVersion();
+        g_things.init();
+        assetgen::writeSyntheticSet(dir.path().string());
+        g_things.loadDat("things");
+        g_map.init();
+        item = Item::create(assetgen::SyntheticSet::Item);
+        g_map.createTile(Where);
+        item->setPosition(Where);
+        creature = Creature::create();
+        creature->setId(5);
+        lua_State* L = g_lua.getLuaState();
+        lua_getglobal(L, "Tile_mt");
+        s_tileMetatable = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_register(L, "rawMapGetTile", &rawMapGetTile);
+        g_lua.pushObject(creature);
+        g_lua.setGlobal("creature");
+        g_lua.pushObject(item);
+        g_lua.setGlobal("item");
+    }
+    ~ClientFixture()
+    {
+        creature.reset();
+        item.reset();
+        g_map.clean();
+        g_lua.closeLuaState();
+        g_things.terminate();
+        g_resources.terminate();
+    }
+
+    TempDir dir;
+    CreaturePtr creature;
+    ItemPtr item;
+};
+
+// The object as a plain userdata whose metatable's __index is a table
+// holding the raw method: method calls as Lua makes them with no native
+// lookup. The metatable carries the mark, so the raw functions take it; it
+// has no finaliser, so the pointer is released by hand.
+class PlainObject
+{
+public:
+    PlainObject(const char* global, const LuaObjectPtr& object, const char* method, lua_CFunction function)
+        : m_global(global)
+    {
+        lua_State* L = g_lua.getLuaState();
+        new (lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushcfunction(L, function);
+        lua_setfield(L, -2, method);
+        lua_setfield(L, -2, "__index");
+        lua_pushlightuserdata(L, &s_objectMark);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, global);
+    }
+    ~PlainObject()
+    {
+        lua_State* L = g_lua.getLuaState();
+        lua_getglobal(L, m_global);
+        static_cast<LuaObjectPtr*>(lua_touserdata(L, -1))->~LuaObjectPtr();
+        lua_pop(L, 1);
+    }
+
+private:
+    const char* m_global;
+};
+
+// A chunk of CallsPerChunk calls, compiled once, the garbage collected in
+// steps after it.
+class Chunk
+{
+public:
+    explicit Chunk(const char* code)
+    {
+        g_lua.loadBuffer(code, "=bench");
+        m_ref = g_lua.ref();
+    }
+    void operator()() const
+    {
+        g_lua.getRef(m_ref);
+        g_lua.call(0, 0);
+        lua_gc(g_lua.getLuaState(), LUA_GCSTEP, 0);
+    }
+
+private:
+    int m_ref;
+};
+
+void reportCalls(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * CallsPerChunk); }
+
+// The method as scripts call it against the raw method of a plain object
+// holding the same creature.
+void BM_CreatureGetId(benchmark::State& state)
+{
+    ClientFixture fixture;
+    PlainObject plain("plain", fixture.creature, "getId", &rawCreatureGetId);
+    pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:getId() end"),
+                      Chunk("local o = creature for i = 1, 1000 do o:getId() end"), "x_raw");
+    reportCalls(state);
+}
+BENCHMARK(BM_CreatureGetId)->UseManualTime();
+
+// A position table read, a tile found and pushed.
+void BM_MapGetTile(benchmark::State& state)
+{
+    ClientFixture fixture;
+    pairedrounds::run(state,
+                      Chunk("local f, p = rawMapGetTile, {x = 100, y = 100, z = 7} for i = 1, 1000 do f(p) end"),
+                      Chunk("local f, p = g_map.getTile, {x = 100, y = 100, z = 7} for i = 1, 1000 do f(p) end"),
+                      "x_raw");
+    reportCalls(state);
+}
+BENCHMARK(BM_MapGetTile)->UseManualTime();
+
+// A position made as a table.
+void BM_ItemGetPosition(benchmark::State& state)
+{
+    ClientFixture fixture;
+    PlainObject plain("plain", fixture.item, "getPosition", &rawItemGetPosition);
+    pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:getPosition() end"),
+                      Chunk("local o = item for i = 1, 1000 do o:getPosition() end"), "x_raw");
+    reportCalls(state);
+}
+BENCHMARK(BM_ItemGetPosition)->UseManualTime();
+
+} // namespace
