@@ -54,6 +54,13 @@ public:
     bool isOptimized() const { return m_optimize; }
     void forceEffectOptimization(bool enable) { m_forceEffectOptimization = enable; }
     bool isForcedEffectOptimization() const { return m_forceEffectOptimization; }
+    // Effects and texts are thinned out when forced, or when optimising and
+    // the frame rate fell below 58 without the cap (its low byte) below it.
+    bool isEffectOptimisationActive() const
+    {
+        return m_forceEffectOptimization ||
+            (m_optimize && getFps() < 58 && static_cast<uint8_t>(getMaxFps()) >= getFps());
+    }
     void setDrawEffectOnTop(bool enable) { m_drawEffectOnTop = enable; }
     bool isDrawingEffectsOnTop() const { return m_drawEffectOnTop; }
     void setDrawTexts(bool enable) { m_drawTexts = enable; }

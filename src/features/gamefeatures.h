@@ -35,6 +35,8 @@ public:
     static constexpr int FeatureFrameGroups = 71;
     // The server keeps the client's tiles outside the aware range.
     static constexpr int FeatureKeepUnawareTiles = 72;
+    // Effects take their patterns from their plain offset to the centre.
+    static constexpr int FeatureEffectPatternsByOffset = 80;
     // Lying corpses no longer mark their tile.
     static constexpr int FeatureNoLyingCorpseFlag = 81;
     // Creature walk animations of the newer definitions.

@@ -19,6 +19,7 @@
 #include "resources/resourcemanager.h"
 #include "stdext/exception.h"
 #include "things/thingtypemanager.h"
+#include "world/effectsources.h"
 
 int main(int argc, const char* argv[])
 {
@@ -56,11 +57,18 @@ int main(int argc, const char* argv[])
     startup.add({"game", [&args] {
         g_client.init(args);
         g_game.setFrameRateControl({[] { return g_app.getTargetFps(); }, [](uint16_t fps) { g_app.setTargetFps(fps); }});
+        // Effects ask the application whether it thins them out and the
+        // client how opaque effects and missiles draw.
+        g_effectSources = {[] { return g_app.isEffectOptimisationActive(); },
+                           [] { return g_client.getEffectAlpha(); }, [] { return g_client.getMissileAlpha(); }};
         // The periodic sweep releases the textures of thing types not drawn for a minute.
         g_app.getIdleThingTextureRelease().setCatalogue(
             {[](int category) { return g_things.countThingTypes(category); },
              [](int category, size_t index, int64_t idleMillis) { g_things.releaseIdleTextures(category, index, idleMillis); }});
-    }, [] { g_client.terminate(); }});
+    }, [] {
+        g_effectSources = {};
+        g_client.terminate();
+    }});
     startup.add({"http", [] { g_http.init(); }, [] { g_http.terminate(); }});
     startup.init();
 

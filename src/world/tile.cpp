@@ -9,6 +9,8 @@
 #include "lua/luacalls.h"
 #include "things/thingtype.h"
 #include "world/creature.h"
+#include "world/effect.h"
+#include "world/effectsources.h"
 #include "world/item.h"
 #include "world/map.h"
 #include "world/thing.h"
@@ -92,6 +94,8 @@ void Tile::addEffect(const ThingPtr& effect)
 {
     if (!m_effects)
         m_effects = std::make_unique<std::vector<ThingPtr>>();
+    if (!admitEffect(effect))
+        return;
     if (effect->isTopEffect())
         m_effects->push_back(effect);
     else
@@ -99,6 +103,25 @@ void Tile::addEffect(const ThingPtr& effect)
     setThingFlag(effect);
     effect->setPosition(m_position, 0);
     effect->onAppear();
+}
+
+bool Tile::admitEffect(const ThingPtr& thing) const
+{
+    const bool optimised = g_effectSources.isOptimising();
+    for (const auto& other : *m_effects) {
+        if (!other->canDraw(Color::white))
+            continue;
+        auto& effect = static_cast<Effect&>(*thing);
+        auto& older = static_cast<Effect&>(*other);
+        // Optimised, a larger effect hides the smaller ones under it.
+        if (optimised && (effect.getWidth() > older.getWidth() || effect.getHeight() > older.getHeight())) {
+            older.setDrawable(false);
+            continue;
+        }
+        if ((optimised || older.getId() == effect.getId()) && !effect.waitFor(older))
+            return false;
+    }
+    return true;
 }
 
 bool Tile::removeThing(const ThingPtr& removed)

@@ -117,6 +117,8 @@ private:
     void addEffect(const ThingPtr& effect);
     // A neighbour's creature whose step from this tile is not 0.75 done.
     ThingPtr findCreatureSteppingOff() const;
+    // Whether a new effect joins the drawn ones (which it may hide).
+    bool admitEffect(const ThingPtr& effect) const;
     void setThingFlag(const ThingPtr& thing);
     void recomputeFlags();
     void renumberStack();
