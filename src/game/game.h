@@ -115,6 +115,16 @@ public:
     bool isUsingProtobuf() const { return g_gameFeatures.isUsingProtobuf(); }
     std::string formatCreatureName(const std::string& name) const { return g_gameFeatures.formatCreatureName(name); }
 
+    // The first map data after a walk request stores the time it took.
+    void recordMapUpdate()
+    {
+        if (m_mapUpdatePending)
+            return;
+        m_mapUpdateLatency = static_cast<uint16_t>(m_mapUpdateTimer.ticksElapsed());
+        m_mapUpdatePending = true;
+    }
+    uint16_t getMapUpdateLatency() const { return m_mapUpdateLatency; }
+
     // The session's own state back to that of a fresh session.
     void resetGameStates();
     void processDisconnect();

@@ -4,8 +4,12 @@
 #include <string>
 
 #include "game/declarations.h"
+#include "game/wirerecords.h"
 #include "net/protocol.h"
 #include "world/declarations.h"
+#include "world/position.h"
+
+class OutputMessage;
 
 // The connection of one character session to a game server: the login,
 // the first-message rules, the dispatch of every incoming opcode (offered
@@ -42,6 +46,32 @@ public:
     // Every server message of one received message, in order.
     void parseMessage(const InputMessagePtr& message);
 
+    // The building blocks of server messages. Each reads exactly its
+    // layout, also when it cannot find or make its object (then it logs
+    // and returns an empty result), so the next field is read in step.
+    Position getPosition(const InputMessagePtr& message);
+    static void addPosition(OutputMessage& message, const Position& position);
+    ThingPtr getThing(const InputMessagePtr& message);
+    // An id of 0 is read from the message first, as is a marker of 0.
+    ItemPtr getItem(const InputMessagePtr& message, uint16_t id = 0);
+    CreaturePtr getCreature(const InputMessagePtr& message, uint16_t marker = 0);
+    Outfit getOutfit(const InputMessagePtr& message, bool parseMount = true);
+    PaperdollPtr getPaperdoll(const InputMessagePtr& message);
+    ThingPtr getMappedThing(const InputMessagePtr& message);
+    void addCreatureIcon(const InputMessagePtr& message, uint32_t creatureId);
+    PreyMonster getPreyMonster(const InputMessagePtr& message);
+    std::vector<PreyMonster> getPreyMonsters(const InputMessagePtr& message);
+    Imbuement getImbuementInfo(const InputMessagePtr& message);
+    static uint8_t getMarketDescriptionCount(uint16_t version);
+
+    // The map's areas: every floor of a rectangle around floor z, one
+    // floor (returning the skip count it leaves for the next) and one tile
+    // (returning the skip count of its end marker).
+    void setMapDescription(const InputMessagePtr& message, int x, int y, int z, int width, int height);
+    int setFloorDescription(const InputMessagePtr& message, int x, int y, int z, int width, int height, int offset,
+                            int skip);
+    int setTileDescription(const InputMessagePtr& message, const Position& position);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& message) override;
@@ -57,6 +87,10 @@ private:
     // False for an opcode without a handler.
     bool dispatch(uint8_t opcode, const InputMessagePtr& message);
     void startGame();
+    // The local player of the connection, or the game's when not connected.
+    const LocalPlayerPtr& localPlayer();
+    // False for an opcode that is not a map or tile message.
+    bool dispatchMapMessage(uint8_t opcode, const InputMessagePtr& message);
 
     // The session-level server messages.
     void parseLogin(const InputMessagePtr& message);
@@ -73,6 +107,33 @@ private:
     void parseFeatures(const InputMessagePtr& message);
     void parseCanReportBugs(const InputMessagePtr& message);
     void parseServerError(const InputMessagePtr& message);
+
+    // The map, floor and tile messages.
+    void parseMapDescription(const InputMessagePtr& message);
+    void parseFloorDescription(const InputMessagePtr& message);
+    void parseMapMoveNorth(const InputMessagePtr& message);
+    void parseMapMoveEast(const InputMessagePtr& message);
+    void parseMapMoveSouth(const InputMessagePtr& message);
+    void parseMapMoveWest(const InputMessagePtr& message);
+    void parseFloorChangeUp(const InputMessagePtr& message);
+    void parseFloorChangeDown(const InputMessagePtr& message);
+    void parseChangeMapAwareRange(const InputMessagePtr& message);
+    void parseMapShader(const InputMessagePtr& message);
+    void parseUpdateTile(const InputMessagePtr& message);
+    void parseTileAddThing(const InputMessagePtr& message);
+    void parseTileTransformThing(const InputMessagePtr& message);
+    void parseTileRemoveThing(const InputMessagePtr& message);
+    void parseRemoveMagicEffect(const InputMessagePtr& message);
+    void parseWorldLight(const InputMessagePtr& message);
+    void parseWorldTime(const InputMessagePtr& message);
+    // The position of a move or floor change: on the wire with feature 31,
+    // else the map's central position.
+    Position readMovePosition(const InputMessagePtr& message);
+    // A full or central-floor description moves the map's centre (and
+    // first places the local player), returning the player's old position;
+    // then tells Lua.
+    Position placeCentralPosition(const Position& position);
+    void announceCentralPosition(const Position& position, const Position& oldPosition);
 
     bool m_extendedOpcodes{false};
     bool m_gameInitialized{false};

@@ -124,6 +124,13 @@ public:
     bool isWalkLocked() const;
     // Steps shown ahead of the server that it has not confirmed yet.
     bool isPreWalking() const { return !m_predictedPositions.empty(); }
+    // The server placed the player: its unconfirmed steps are dropped.
+    void clearPredictedPositions() { m_predictedPositions.clear(); }
+    // The position the client last knew: the newest predicted, else its own.
+    Position getLastPredictedPosition() const
+    {
+        return m_predictedPositions.empty() ? getPosition() : m_predictedPositions.back();
+    }
 
 private:
     const SkillRecord& skillRecord(Kvn::Skill skill) const;
