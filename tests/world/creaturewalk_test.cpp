@@ -307,3 +307,18 @@ TEST_F(CreatureWalkTest, AFollowedCreatureUpdatesItsStepOnEveryPoll)
     g_dispatcher.poll();
     EXPECT_EQ(m_creature->getWalkedPixels(), 6) << "no 16 ms wait while followed";
 }
+
+TEST_F(CreatureWalkTest, TheNewWalkAnimationUsesEveryPhase)
+{
+    useVersion(1100, {GameFeatures::FeatureNewWalkAnimation});
+    Outfit outfit;
+    outfit.setLookType(worldtypes::Walker);
+    m_creature->setOutfit(outfit);
+    move(m_creature, {101, 100, 7});
+    std::vector<int> phases;
+    for (int t = 0; t < 700; t += 100) {
+        setClock(t);
+        phases.push_back(m_creature->getWalkAnimationPhase());
+    }
+    EXPECT_EQ(phases, (std::vector<int>{1, 2, 3, 4, 1, 2, 3})) << ::testing::PrintToString(phases);
+}
