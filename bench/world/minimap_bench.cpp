@@ -6,6 +6,8 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "common/pairedrounds.h"
@@ -43,6 +45,10 @@ void fillBlocks()
 
 static void BM_SaveKzmm(benchmark::State& state)
 {
+    // On a memory file system where there is one: the waits of a disk that
+    // other processes write to are no part of the save.
+    if (std::filesystem::is_directory("/dev/shm"))
+        setenv("TMPDIR", "/dev/shm", 1);
     TempDir dir{"kvn-minimap-bench"};
     g_resources.init("world_bench");
     g_resources.setWriteDir(dir.path().string());
@@ -64,6 +70,8 @@ static void BM_SaveKzmm(benchmark::State& state)
     const auto save = [&] { g_minimap.saveKzmm("bench.kzmm"); };
     pairedrounds::run(state, compressOnly, save, "save/compress2");
     benchmark::DoNotOptimize(checksum);
+    state.counters["file bytes"] = static_cast<double>(std::filesystem::file_size(dir.file("bench.kzmm")));
+    state.counters["compressed bytes"] = static_cast<double>(checksum / state.iterations());
     g_minimap.terminate();
     g_resources.terminate();
 }

@@ -98,10 +98,13 @@ std::string Minimap::writeKzmm()
 void Minimap::saveKzmm(const std::string& file)
 {
     try {
-        // Written beside the old file and renamed over it: a failed save
-        // keeps the previous cache.
-        if (!g_resources.writeFileContents(file, writeKzmm()))
-            throw stdext::exception("unable to write '{}'", file);
+        // Made whole in memory first: the file is written in one go. A cut
+        // file still loads the records before the cut.
+        const std::string data = writeKzmm();
+        const FileStreamPtr out = g_resources.createFile(file);
+        out->write(data.data(), static_cast<uint32_t>(data.size()));
+        out->flush();
+        out->close();
     } catch (const std::exception& e) {
         g_logger.error("failed to save KZMM minimap: {}", e.what());
     }

@@ -200,7 +200,7 @@ TEST_F(MinimapTest, FilesThatAreNoCacheOrCannotBeReadAreReported)
     }
     EXPECT_FALSE(g_minimap.hasBlock(Position(0, 0, 7)));
 
-    // A save that cannot be written keeps the old file and says why.
+    // A save that cannot be written says why.
     g_minimap.updateTile(Position(10, 10, 7), nullptr);
     std::filesystem::create_directory(m_dir.file("folder.kzmm"));
     LogCapture log;
