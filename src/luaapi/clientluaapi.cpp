@@ -29,6 +29,8 @@ void registerClientLuaApi()
     registerCreatureKindClasses();
     registerTileClass();
     registerItemWidgetClass();
+    registerEffectWidgetClass();
+    registerMissileWidgetClass();
     registerSpriteWidgetClass();
     registerCreatureWidgetClass();
     registerProgressRectClass();

@@ -36,6 +36,8 @@ void registerPaperdollClass();
 void registerCreatureKindClasses();
 void registerTileClass();
 void registerItemWidgetClass();
+void registerEffectWidgetClass();
+void registerMissileWidgetClass();
 void registerSpriteWidgetClass();
 void registerCreatureWidgetClass();
 void registerProgressRectClass();

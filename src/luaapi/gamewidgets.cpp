@@ -3,11 +3,15 @@
 #include "lua/luabinder.h"
 #include "lua/luacolorcasts.h"
 #include "view/uicreature.h"
+#include "view/uieffect.h"
 #include "view/uiitem.h"
+#include "view/uimissile.h"
 #include "view/uiprogressrect.h"
 #include "view/uisprite.h"
 #include "world/creature.h"
+#include "world/effect.h"
 #include "world/item.h"
+#include "world/missile.h"
 #include "world/outfitluacasts.h"
 
 void luaapi::registerItemWidgetClass()
@@ -33,6 +37,42 @@ void luaapi::registerItemWidgetClass()
         {"isItemVisible", &UIItem::isItemVisible},
         {"setFlipDirection", &UIItem::setFlipDirection},
         {"getFlipDirection", &UIItem::getFlipDirection},
+    });
+}
+
+void luaapi::registerEffectWidgetClass()
+{
+    g_lua.registerClass("UIEffect", "UIWidget");
+    g_lua.bindClassFunctions<UIEffect>({
+        {"create", [] { return std::make_shared<UIEffect>(); }},
+        {"setEffectId", &UIEffect::setEffectId},
+        {"setEffectVisible", &UIEffect::setEffectVisible},
+        {"setEffect", &UIEffect::setEffect},
+        {"setVirtual", &UIEffect::setVirtual},
+        {"clearEffect", &UIEffect::clearEffect},
+        {"getEffectId", &UIEffect::getEffectId},
+        {"getEffect", &UIEffect::getEffect},
+        {"isVirtual", &UIEffect::isVirtual},
+        {"isEffectVisible", &UIEffect::isEffectVisible},
+    });
+}
+
+void luaapi::registerMissileWidgetClass()
+{
+    g_lua.registerClass("UIMissile", "UIWidget");
+    g_lua.bindClassFunctions<UIMissile>({
+        {"create", [] { return std::make_shared<UIMissile>(); }},
+        {"setMissileId", &UIMissile::setMissileId},
+        {"setMissileVisible", &UIMissile::setMissileVisible},
+        {"setMissile", &UIMissile::setMissile},
+        {"setVirtual", &UIMissile::setVirtual},
+        {"clearMissile", &UIMissile::clearMissile},
+        {"getMissileId", &UIMissile::getMissileId},
+        {"getMissile", &UIMissile::getMissile},
+        {"isVirtual", &UIMissile::isVirtual},
+        {"isMissileVisible", &UIMissile::isMissileVisible},
+        {"setDirection", &UIMissile::setDirection},
+        {"getDirection", &UIMissile::getDirection},
     });
 }
 

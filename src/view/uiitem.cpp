@@ -4,12 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "core/logger.h"
 #include "features/gameconfig.h"
 #include "graphics/alignment.h"
 #include "graphics/bitmapfont.h"
-#include "graphics/drawpoolmanager.h"
-#include "graphics/graphics.h"
 #include "kzml/kzmlnode.h"
 #include "lua/luacalls.h"
 #include "world/item.h"
@@ -20,33 +17,31 @@ const Color CountColor{191, 191, 191, 255};
 
 } // namespace
 
-UIItem::UIItem() { setDraggable(true); }
-
 void UIItem::setItemId(int id)
 {
     m_itemId = id;
     m_displayCount = 0;
     if (id == 0)
-        m_item = nullptr;
-    else if (m_item)
-        m_item->setId(static_cast<uint32_t>(id));
+        m_thing = nullptr;
+    else if (m_thing)
+        m_thing->setId(static_cast<uint32_t>(id));
     else
-        m_item = Item::create(static_cast<uint16_t>(id));
-    if (m_item)
-        m_item->setShader(m_shaderName);
+        m_thing = Item::create(static_cast<uint16_t>(id));
+    if (m_thing)
+        m_thing->setShader(m_shaderName);
     callLuaField("onItemChange");
 }
 
 void UIItem::setItemCount(int count)
 {
-    if (m_item)
-        m_item->setCount(static_cast<uint16_t>(count));
+    if (m_thing)
+        m_thing->setCount(static_cast<uint16_t>(count));
     callLuaField("onItemChange");
 }
 
 void UIItem::setItem(const ItemPtr& item)
 {
-    m_item = item;
+    m_thing = item;
     m_displayCount = 0;
     if (item)
         m_itemId = static_cast<int32_t>(item->getId());
@@ -59,27 +54,18 @@ void UIItem::setFlipDirection(uint8_t direction)
     repaint();
 }
 
-int UIItem::getItemId() const { return m_item ? static_cast<int>(m_item->getId()) : 0; }
+int UIItem::getItemId() const { return m_thing ? static_cast<int>(m_thing->getId()) : 0; }
 
 int UIItem::getItemCount() const
 {
-    if (!m_item)
+    if (!m_thing)
         return 0;
-    return m_item->isStackable() ? m_item->getCountOrSubType() : 1;
+    return m_thing->isStackable() ? m_thing->getCountOrSubType() : 1;
 }
 
-int UIItem::getItemSubType() const { return m_item ? m_item->getSubType() : 0; }
+int UIItem::getItemSubType() const { return m_thing ? m_thing->getSubType() : 0; }
 
-int UIItem::getItemCountOrSubType() const { return m_item ? m_item->getCountOrSubType() : 0; }
-
-void UIItem::setShader(const std::string& name)
-{
-    m_shaderName = name;
-    if (m_item)
-        m_item->setShader(name);
-}
-
-bool UIItem::hasShader() const { return m_item && m_item->getShaderId() != 0; }
+int UIItem::getItemCountOrSubType() const { return m_thing ? m_thing->getCountOrSubType() : 0; }
 
 std::string UIItem::formatCount(int count)
 {
@@ -96,7 +82,7 @@ void UIItem::drawSelf(DrawPoolType drawPane)
         return;
     const Rect& rect = getRect();
     drawDecorationsBelow(rect);
-    if (m_itemVisible && m_item) {
+    if (m_visible && m_thing) {
         drawItem();
         drawCount();
     }
@@ -105,31 +91,21 @@ void UIItem::drawSelf(DrawPoolType drawPane)
 
 void UIItem::drawItem()
 {
-    if (static_cast<int32_t>(m_item->getId()) != m_itemId)
-        m_item->setId(static_cast<uint32_t>(m_itemId));
-    const int spriteSize = g_gameConfig.getSpriteSize();
-    const int exact = std::max(spriteSize, m_item->getExactSize(0, m_item->getPatternX(), m_item->getPatternY(),
-                                                                 m_item->getPatternZ(), m_item->getCurrentPhase()));
-    // A picture larger than a texture can hold draws nothing; said once.
-    const int maxSize = g_graphics.getMaxTextureSize();
-    if (maxSize > 0 && exact > maxSize) {
-        if (!m_warnedOversize)
-            g_logger.error("UIItem: item {} is {} pixels wide, more than a texture holds ({})", m_itemId, exact, maxSize);
-        m_warnedOversize = true;
-        return;
-    }
-    g_drawPool.bindFrameBuffer(Size(exact, exact), Color::white);
-    if (m_item->getColor() != getColor())
-        m_item->setColor(getColor());
-    const Point origin(exact - spriteSize, exact - spriteSize);
-    m_item->draw(origin + m_item->getDisplacement(), true, nullptr);
-    g_drawPool.releaseFrameBuffer(getPaddingRect(), m_flipDirection);
+    if (static_cast<int32_t>(m_thing->getId()) != m_itemId)
+        m_thing->setId(static_cast<uint32_t>(m_itemId));
+    const int exact = std::max<int>(g_gameConfig.getSpriteSize(),
+                                    m_thing->getExactSize(0, m_thing->getPatternX(), m_thing->getPatternY(),
+                                                         m_thing->getPatternZ(), m_thing->getCurrentPhase()));
+    // The widget's colour tints the item.
+    if (m_thing->getColor() != getColor())
+        m_thing->setColor(getColor());
+    drawThingPicture(*m_thing, exact, m_flipDirection);
 }
 
 void UIItem::drawCount()
 {
     const int count = m_displayCount > 0 ? m_displayCount
-                                         : (m_item->isStackable() ? m_item->getCountOrSubType() : 0);
+                                         : (m_thing->isStackable() ? m_thing->getCountOrSubType() : 0);
     const bool shown = m_displayCount > 0 ? count >= 1 : count > 1;
     if (!m_showCount || !shown)
         return;

@@ -3,15 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "common/assetgen.h"
 #include "common/logcapture.h"
-#include "common/tempdir.h"
-#include "features/gamefeatures.h"
-#include "lua/luainterface.h"
-#include "resources/resourcemanager.h"
-#include "things/spritemanager.h"
-#include "things/thingtypemanager.h"
-#include "ui/uidrawtest.h"
+#include "viewdrawtest.h"
 #include "view/uicreature.h"
 #include "world/creature.h"
 
@@ -19,23 +12,14 @@ namespace {
 
 // Creature widgets over the synthetic set, whose outfit 1 shows its four
 // template colours in quarters, top to bottom.
-class UICreatureTest : public UIDrawTest
+class UICreatureTest : public ViewDrawTest
 {
 protected:
     void SetUp() override
     {
-        UIDrawTest::SetUp();
+        ViewDrawTest::SetUp();
         if (IsSkipped())
             return;
-        g_resources.init("view_tests");
-        ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
-        assetgen::SyntheticSet::useVersion();
-        g_things.init();
-        assetgen::writeSyntheticSet(m_dir.path().string());
-        ASSERT_TRUE(g_things.loadDat("things"));
-        ASSERT_TRUE(g_sprites.loadSpr("things"));
-        g_lua.init();
-        g_lua.registerClass<UIWidget>();
         g_lua.registerClass<UICreature, UIWidget>();
         g_lua.registerClass<Creature>();
         m_widget = addWidget<UICreature>();
@@ -43,15 +27,8 @@ protected:
     }
     void TearDown() override
     {
-        if (IsSkipped())
-            return;
         m_widget.reset();
-        UIDrawTest::TearDown();
-        g_lua.terminate();
-        g_sprites.unload();
-        g_things.terminate();
-        g_gameFeatures.setClientVersion(0);
-        g_resources.terminate();
+        ViewDrawTest::TearDown();
     }
 
     static Outfit outfit(uint16_t lookType)
@@ -62,7 +39,6 @@ protected:
         return result;
     }
 
-    TempDir m_dir;
     std::shared_ptr<UICreature> m_widget;
 };
 

@@ -9,12 +9,12 @@
 namespace {
 
 // An item widget whose "onItemChange" counts in the Lua global `events`.
-class UIItemTest : public ViewDrawTest
+class UIItemTest : public ItemsDrawTest
 {
 protected:
     void SetUp() override
     {
-        ViewDrawTest::SetUp();
+        ItemsDrawTest::SetUp();
         if (IsSkipped())
             return;
         g_lua.registerClass<UIItem, UIWidget>();
@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         m_widget.reset();
-        ViewDrawTest::TearDown();
+        ItemsDrawTest::TearDown();
     }
 
     static int events()

@@ -7,12 +7,12 @@
 
 namespace {
 
-class UISpriteTest : public ViewDrawTest
+class UISpriteTest : public ItemsDrawTest
 {
 protected:
     void SetUp() override
     {
-        ViewDrawTest::SetUp();
+        ItemsDrawTest::SetUp();
         if (!IsSkipped())
             g_lua.registerClass<UISprite, UIWidget>();
     }

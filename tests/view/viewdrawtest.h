@@ -16,12 +16,9 @@
 #include "things/thingtypemanager.h"
 #include "ui/uidrawtest.h"
 
-constexpr uint16_t Split = 100;     // sprite 1: left half red, right half blue; top rows yellow
-constexpr uint16_t Stackable = 101; // sprite 2: green, stackable
-
-// Widgets under the root, drawn on the test window, over two item types of
-// our own: a picture that shows how it is mirrored, and a stackable one;
-// with the "cells" test font and a Lua state.
+// Widgets under the root, drawn on the test window, over the synthetic set
+// (see assetgen.h for its ids and colours), with the "cells" test font and
+// a Lua state that knows UIWidget. A test may write assets of its own.
 class ViewDrawTest : public UIDrawTest
 {
 protected:
@@ -32,10 +29,55 @@ protected:
             return;
         g_resources.init("view_tests");
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
-        g_gameFeatures.setClientVersion(0);
-        g_gameFeatures.setClientVersion(1098);
-        g_gameFeatures.enableFeature(18);
+        assetgen::SyntheticSet::useVersion();
         g_things.init();
+        ASSERT_NO_FATAL_FAILURE(loadAssets());
+        fontfixtures::writeFonts(m_dir.path());
+        ASSERT_TRUE(g_fonts.importFont("/cells"));
+        g_lua.init();
+        g_lua.registerClass<UIWidget>();
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        UIDrawTest::TearDown();
+        g_lua.terminate();
+        g_fonts.clearFonts();
+        g_textures.clearCache();
+        g_sprites.unload();
+        g_things.terminate();
+        g_gameFeatures.setClientVersion(0);
+        g_resources.terminate();
+    }
+
+    virtual void loadAssets()
+    {
+        assetgen::writeSyntheticSet(m_dir.path().string());
+        ASSERT_TRUE(g_things.loadDat("things"));
+        ASSERT_TRUE(g_sprites.loadSpr("things"));
+    }
+
+    // The first frame builds the textures; GL takes them at their first draw.
+    void drawFrames()
+    {
+        drawFrame();
+        drawFrame();
+    }
+
+    TempDir m_dir;
+};
+
+constexpr uint16_t Split = 100;     // sprite 1: left half red, right half blue; top rows yellow
+constexpr uint16_t Stackable = 101; // sprite 2: green, stackable
+
+// Two item types of our own: a picture that shows how it is mirrored, and
+// a stackable one.
+class ItemsDrawTest : public ViewDrawTest
+{
+protected:
+    void loadAssets() override
+    {
         assetgen::DatFile dat;
         assetgen::DatType split;
         split.groups.front().sprites = {1};
@@ -60,31 +102,5 @@ protected:
                                      true));
         ASSERT_TRUE(g_things.loadDat("items.dat"));
         ASSERT_TRUE(g_sprites.loadSpr("items"));
-        fontfixtures::writeFonts(m_dir.path());
-        ASSERT_TRUE(g_fonts.importFont("/cells"));
-        g_lua.init();
-        g_lua.registerClass<UIWidget>();
     }
-    void TearDown() override
-    {
-        if (IsSkipped())
-            return;
-        UIDrawTest::TearDown();
-        g_lua.terminate();
-        g_fonts.clearFonts();
-        g_textures.clearCache();
-        g_sprites.unload();
-        g_things.terminate();
-        g_gameFeatures.setClientVersion(0);
-        g_resources.terminate();
-    }
-
-    // The first frame builds the textures; GL takes them at their first draw.
-    void drawFrames()
-    {
-        drawFrame();
-        drawFrame();
-    }
-
-    TempDir m_dir;
 };

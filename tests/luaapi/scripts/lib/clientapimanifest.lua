@@ -216,8 +216,14 @@ manifest.classes = {
         'getItemCountOrSubType', 'getItem', 'isVirtual', 'isItemVisible', 'setFlipDirection',
         'getFlipDirection'
     } },
-    { name = 'UIEffect', base = 'UIWidget', create = true, operationCount = 9 },
-    { name = 'UIMissile', base = 'UIWidget', create = true, operationCount = 11 },
+    { name = 'UIEffect', base = 'UIWidget', create = true, operations = {
+        'create', 'setEffectId', 'setEffectVisible', 'setEffect', 'setVirtual', 'clearEffect',
+        'getEffectId', 'getEffect', 'isVirtual', 'isEffectVisible'
+    } },
+    { name = 'UIMissile', base = 'UIWidget', create = true, operations = {
+        'create', 'setMissileId', 'setMissileVisible', 'setMissile', 'setVirtual', 'clearMissile',
+        'getMissileId', 'getMissile', 'isVirtual', 'isMissileVisible', 'setDirection', 'getDirection'
+    } },
     { name = 'UISprite', base = 'UIWidget', create = true, operations = {
         'create', 'setSpriteId', 'clearSprite', 'getSpriteId', 'setSpriteColor', 'hasSprite'
     } },
@@ -258,8 +264,6 @@ manifest.pending = {
     ['Tile:isCovered'] = 'the map view',
     ['Tile:isCompletelyCovered'] = 'the map view',
     ['Tile:canShoot'] = 'the local player',
-    ['UIEffect'] = 'the game widgets',
-    ['UIMissile'] = 'the game widgets',
     ['UIMap'] = 'the map widget',
     ['UIMinimap'] = 'the minimap widget',
     ['UIGraph'] = 'the game widgets (it moves into the client registration)',
