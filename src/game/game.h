@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "core/clock.h"
@@ -13,7 +14,10 @@
 #include "events/scheduledevent.h"
 #include "features/gamefeatures.h"
 #include "game/declarations.h"
+#include "game/unjustifiedpoints.h"
 #include "world/declarations.h"
+#include "world/outfit.h"
+#include "world/position.h"
 
 // One entry of the VIP list.
 struct Vip
@@ -98,6 +102,9 @@ public:
     bool isTileThingLuaCallbackEnabled() const { return m_tileThingLuaCallback; }
 
     const std::map<int, ContainerPtr>& getContainers() const { return m_containers; }
+    // None for an id without an open container.
+    ContainerPtr getContainer(int id) const;
+    const UnjustifiedPoints& getUnjustifiedPoints() const { return m_unjustifiedPoints; }
     const std::map<uint32_t, Vip>& getVips() const { return m_vips; }
 
     uint16_t getClientVersion() const { return g_gameFeatures.getClientVersion(); }
@@ -145,6 +152,71 @@ public:
     void processGMActions(const std::vector<uint8_t>& actions);
     void processServerError(uint8_t code, const std::string& message);
 
+    // The world's messages. Containers, VIPs, the inventory, the modes and
+    // the PvP counters keep their state first; the rest only raise their
+    // Lua event on g_game.
+    void processOpenContainer(uint8_t id, const ItemPtr& containerItem, const std::string& name, uint8_t capacity,
+                              bool hasParent, const std::vector<ItemPtr>& items, bool unlocked, bool hasPages,
+                              uint16_t size, uint16_t firstIndex);
+    void processCloseContainer(uint8_t id);
+    void processContainerAddItem(uint8_t id, const ItemPtr& item, uint16_t slot);
+    void processContainerRemoveItem(uint8_t id, uint16_t slot, const ItemPtr& lastItem);
+    void processContainerUpdateItem(uint8_t id, uint16_t slot, const ItemPtr& item);
+    void processInventoryChange(uint8_t slot, const ItemPtr& item);
+    void processPlayerModes(uint8_t fightMode, uint8_t chaseMode, bool safeFight, uint8_t pvpMode);
+    void processOpenPvpSituationsChange(uint8_t count);
+    void processUnjustifiedPointsChange(const UnjustifiedPoints& points);
+    void processAddVip(uint32_t id, const std::string& name, uint8_t status, const std::string& description,
+                       uint32_t iconId, bool notifyAtLogin, const std::vector<uint8_t>& groups);
+    void processVipStateChange(uint32_t id, uint8_t status);
+    // Groups as (id, name, editable), then how many may still be made.
+    void processVipGroupChange(const std::vector<std::tuple<uint8_t, std::string, bool>>& groups, uint8_t groupsLeft);
+    // Outfits as (look type, name, addons, mode), mounts as (id, name,
+    // mode), the rest as (id, name).
+    using OutfitWindowList = std::vector<std::tuple<uint16_t, std::string>>;
+    void processOpenOutfitWindow(const Outfit& currentOutfit,
+                                 const std::vector<std::tuple<uint16_t, std::string, uint8_t, uint8_t>>& outfits,
+                                 const std::vector<std::tuple<uint16_t, std::string, uint8_t>>& mounts,
+                                 const OutfitWindowList& familiars, const OutfitWindowList& wings,
+                                 const OutfitWindowList& auras, const OutfitWindowList& effects,
+                                 const OutfitWindowList& shaders);
+
+    void processAddAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
+    void processRemoveAutomapFlag(const Position& position, uint8_t icon, const std::string& description);
+    void processChannelList(const std::vector<std::tuple<uint16_t, std::string>>& channels);
+    void processOpenChannel(uint16_t channelId, const std::string& name);
+    void processOpenPrivateChannel(const std::string& name);
+    void processOpenOwnPrivateChannel(uint16_t channelId, const std::string& name);
+    void processCloseChannel(uint16_t channelId);
+    void processRuleViolationChannel(uint16_t channelId);
+    void processRuleViolationRemove(const std::string& name);
+    void processRuleViolationCancel(const std::string& name);
+    void processRuleViolationLock();
+    // The mode is the client's message mode (messagemodes).
+    void processTalk(const std::string& name, uint16_t level, uint8_t mode, const std::string& text,
+                     uint16_t channelId, const Position& position);
+    void processTextMessage(uint8_t mode, const std::string& text);
+    // Goods as (item, name, weight, buy price, sell price).
+    void processOpenNpcTrade(const std::vector<std::tuple<ItemPtr, std::string, uint32_t, uint32_t, uint32_t>>& goods);
+    void processPlayerGoods(uint64_t money, const std::vector<std::tuple<ItemPtr, uint32_t>>& goods);
+    void processCloseNpcTrade();
+    void processOwnTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCloseTrade();
+    void processEditText(uint32_t id, uint16_t itemId, uint16_t maxLength, const std::string& text,
+                         const std::string& writer, const std::string& date);
+    void processEditList(uint32_t id, uint8_t doorId, const std::string& text);
+    // Buttons and choices as (id, text).
+    void processModalDialog(uint32_t id, const std::string& title, const std::string& message,
+                            const std::vector<std::tuple<uint8_t, std::string>>& buttons, uint8_t enterButton,
+                            uint8_t escapeButton, const std::vector<std::tuple<uint8_t, std::string>>& choices,
+                            bool priority);
+    // Quests as (id, name, completed).
+    void processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests);
+    void processTutorialHint(uint8_t hintId);
+    void processInspectionState(uint32_t playerId, uint8_t state);
+    void processPlayerHelpers(uint16_t helpers);
+
 private:
     void checkCanLogin() const;
     void checkConnection();
@@ -158,7 +230,7 @@ private:
     uint8_t m_fightMode{2};
     uint8_t m_chaseMode{0};
     uint8_t m_pvpMode{0};
-    std::array<uint8_t, 7> m_unjustifiedPoints{};
+    UnjustifiedPoints m_unjustifiedPoints;
     ScheduledEventPtr m_pingEvent;
     ScheduledEventPtr m_connectionCheckEvent;
     bool m_tileThingLuaCallback{false};

@@ -8,8 +8,8 @@
 
 #include "events/eventdispatcher.h"
 #include "game/game.h"
+#include "game/gameevent.h"
 #include "game/protocolgame.h"
-#include "lua/luacalls.h"
 #include "net/packetplayer.h"
 #include "net/packetrecorder.h"
 #include "settings/crypt.h"
@@ -17,15 +17,7 @@
 #include "world/localplayer.h"
 #include "world/map.h"
 
-namespace {
-
-template<typename... Args>
-void raise(const std::string& event, const Args&... args)
-{
-    g_lua.callGlobalField<void>("g_game", event, args...);
-}
-
-}
+using gameevent::raise;
 
 void Game::checkCanLogin() const
 {

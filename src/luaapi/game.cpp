@@ -1,8 +1,10 @@
 #include "luaapi/clientregistrations.h"
 
 #include "game/game.h"
+#include "game/gameluacasts.h"
 #include "game/protocolgame.h"
 #include "lua/luabinder.h"
+#include "world/container.h"
 #include "world/localplayer.h"
 
 // The rows of g_game whose operations exist, in the table's order.
@@ -17,6 +19,7 @@ void luaapi::registerGameSingleton()
         {"getChaseMode", &Game::getChaseMode},
         {"getFightMode", &Game::getFightMode},
         {"getPVPMode", &Game::getPVPMode},
+        {"getUnjustifiedPoints", &Game::getUnjustifiedPoints},
         {"getOpenPvpSituations", &Game::getOpenPvpSituations},
         {"isSafeFight", &Game::isSafeFight},
         {"ping", &Game::ping},
@@ -30,6 +33,9 @@ void luaapi::registerGameSingleton()
         {"getPing", &Game::getPing},
         {"getRecivedPacketsCount", &Game::getRecivedPacketsCount},
         {"getRecivedPacketsSize", &Game::getRecivedPacketsSize},
+        {"getContainer", &Game::getContainer},
+        {"getContainers", &Game::getContainers},
+        {"getVips", &Game::getVips},
         {"getServerBeat", &Game::getServerBeat},
         {"getLocalPlayer", &Game::getLocalPlayer},
         {"getProtocolGame", &Game::getProtocolGame},
