@@ -16,6 +16,7 @@
 #include "world/attachedeffect.h"
 #include "world/attachedwidgetrecord.h"
 #include "world/creaturewalkvalues.h"
+#include "world/map.h"
 #include "world/luapositioncasts.h"
 #include "world/outfitluacasts.h"
 #include "world/tile.h"
@@ -390,6 +391,8 @@ void Creature::onAppear()
         m_disappearEvent = nullptr;
     }
     const Position position = getPosition();
+    if (m_cameraFollowing && m_oldPosition != position)
+        g_map.notifyCameraMove(m_walkOffset);
     if (m_removed) {
         stopWalk();
         m_removed = false;

@@ -144,9 +144,12 @@ void Creature::updateWalk()
         : size;
     m_walkedPixels = static_cast<uint8_t>(std::max<int>(m_walkedPixels, pixels));
 
+    const Point oldOffset = m_walkOffset;
     updateWalkAnimation();
     updateWalkOffset(m_walkedPixels);
     updateWalkingTile();
+    if (m_cameraFollowing && m_walkOffset != oldOffset)
+        g_map.notifyCameraMove(m_walkOffset);
 
     if (m_walkedPixels == size)
         terminateWalk();
@@ -332,6 +335,8 @@ void Creature::updateJump()
     const float b = 4 * height / duration;
     const float y = a * t * t + b * t;
     m_jumpOffset = {y, y};
+    if (m_cameraFollowing)
+        g_map.notifyCameraMove(m_walkOffset);
 
     // The next update falls when the rounded height reaches its next pixel.
     const int half = static_cast<int>(duration * 0.5f);

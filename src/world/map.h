@@ -113,6 +113,9 @@ public:
     // The missiles in flight on a floor, oldest first.
     const std::vector<MissilePtr>& getFloorMissiles(uint8_t z) const;
     void notifyTileChange(const Position& position, const ThingPtr& thing, TileChange change);
+    // A followed creature's step moved the camera by `offset`: the creature
+    // information and foreground pools repaint and the views look again.
+    void notifyCameraMove(const Point& offset);
 
     // -- creatures --------------------------------------------------------
     // Stores the creature under its id, in place of one stored before.

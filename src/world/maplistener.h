@@ -28,6 +28,8 @@ public:
     virtual void onTileUpdate(const Position& /*position*/, const ThingPtr& /*thing*/, TileChange /*change*/) {}
     virtual void centralPositionChanged() {}
     virtual void updateLight() {}
+    // A creature's step or jump moved the camera.
+    virtual void requestUpdateVisibleTiles() {}
     // Null stops following.
     virtual void followCreature(const CreaturePtr& /*creature*/) {}
     virtual void onInputEvent(const InputEvent& /*event*/) {}

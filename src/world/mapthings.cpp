@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "features/gameconfig.h"
+#include "graphics/drawpoolmanager.h"
 #include "graphics/painter.h"
 #include "world/item.h"
 #include "world/minimap.h"
@@ -86,6 +87,14 @@ void Map::notifyTileChange(const Position& position, const ThingPtr& thing, Tile
         view->onTileUpdate(position, thing, change);
     if (thing && thing->isItem())
         g_minimap.updateTile(position, getTile(position));
+}
+
+void Map::notifyCameraMove(const Point&)
+{
+    g_drawPool.repaint(DrawPoolType::CREATURE_INFORMATION);
+    g_drawPool.repaint(DrawPoolType::FOREGROUND_MAP);
+    for (const auto& view : m_views)
+        view->requestUpdateVisibleTiles();
 }
 
 std::unordered_map<Position, ItemPtr, Position::Hasher> Map::findItemsById(uint16_t clientId, uint32_t max) const

@@ -5,6 +5,7 @@
 #include "features/gameconfig.h"
 #include "world/creaturewalkvalues.h"
 #include "world/map.h"
+#include "world/maplistener.h"
 
 // Creatures stepping over tiles of ground speed 150 on a clock the test
 // drives; the walk update events fall due as the clock moves.
@@ -321,4 +322,31 @@ TEST_F(CreatureWalkTest, TheNewWalkAnimationUsesEveryPhase)
         phases.push_back(m_creature->getWalkAnimationPhase());
     }
     EXPECT_EQ(phases, (std::vector<int>{1, 2, 3, 4, 1, 2, 3})) << ::testing::PrintToString(phases);
+}
+
+TEST_F(CreatureWalkTest, AFollowedCreaturesStepsAndJumpsMoveTheCamera)
+{
+    struct CameraView : MapListener
+    {
+        void requestUpdateVisibleTiles() override { ++moves; }
+        int moves{0};
+    };
+    const auto view = std::make_shared<CameraView>();
+    g_map.addMapView(view);
+    move(m_creature, {101, 100, 7});
+    setClock(100);
+    EXPECT_EQ(view->moves, 0) << "nobody follows it";
+    m_creature->stopWalk();
+
+    m_creature->setCameraFollowing(true);
+    move(m_creature, {102, 100, 7});
+    EXPECT_EQ(view->moves, 2) << "appearing elsewhere, then the step's first offset";
+    setClock(150);
+    EXPECT_EQ(view->moves, 3);
+    g_dispatcher.poll();
+    EXPECT_EQ(view->moves, 3) << "an unchanged offset moves nothing";
+    m_creature->stopWalk();
+    m_creature->jump(10, 100);
+    EXPECT_EQ(view->moves, 4);
+    g_map.removeMapView(view);
 }
