@@ -32,6 +32,22 @@ constexpr uint16_t RemoveEffectVersion = 1320;
 
 bool has(int feature) { return g_game.getFeature(feature); }
 
+// The rectangle the map's aware range spans around a position.
+struct AwareArea
+{
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+AwareArea awareArea(const Position& position)
+{
+    const AwareRange& range = g_map.getAwareRange();
+    return {position.x - range.left, position.y - range.top, range.left + range.right + 1,
+            range.top + range.bottom + 1};
+}
+
 template<typename... Args>
 void raise(const std::string& event, const Args&... args)
 {
@@ -162,9 +178,8 @@ void ProtocolGame::parseMapDescription(const InputMessagePtr& message)
 {
     const Position position = getPosition(message);
     const Position oldPosition = placeCentralPosition(position);
-    const AwareRange& range = g_map.getAwareRange();
-    setMapDescription(message, position.x - range.left, position.y - range.top, position.z,
-                      range.left + range.right + 1, range.top + range.bottom + 1);
+    const AwareArea area = awareArea(position);
+    setMapDescription(message, area.left, area.top, position.z, area.width, area.height);
     announceCentralPosition(position, oldPosition);
 }
 
@@ -174,9 +189,8 @@ void ProtocolGame::parseFloorDescription(const InputMessagePtr& message)
     const uint8_t floor = message->getU8();
     if (floor == position.z)
         announceCentralPosition(position, placeCentralPosition(position));
-    const AwareRange& range = g_map.getAwareRange();
-    setFloorDescription(message, position.x - range.left, position.y - range.top, floor,
-                        range.left + range.right + 1, range.top + range.bottom + 1, position.z - floor, 0);
+    const AwareArea area = awareArea(position);
+    setFloorDescription(message, area.left, area.top, floor, area.width, area.height, position.z - floor, 0);
     g_game.recordMapUpdate();
 }
 
@@ -189,9 +203,8 @@ void ProtocolGame::parseMapMoveNorth(const InputMessagePtr& message)
 {
     Position position = readMovePosition(message);
     --position.y;
-    const AwareRange& range = g_map.getAwareRange();
-    setMapDescription(message, position.x - range.left, position.y - range.top, position.z,
-                      range.left + range.right + 1, 1);
+    const AwareArea area = awareArea(position);
+    setMapDescription(message, area.left, area.top, position.z, area.width, 1);
     g_map.setCentralPosition(position);
 }
 
@@ -199,9 +212,8 @@ void ProtocolGame::parseMapMoveEast(const InputMessagePtr& message)
 {
     Position position = readMovePosition(message);
     ++position.x;
-    const AwareRange& range = g_map.getAwareRange();
-    setMapDescription(message, position.x + range.right, position.y - range.top, position.z, 1,
-                      range.top + range.bottom + 1);
+    const AwareArea area = awareArea(position);
+    setMapDescription(message, area.left + area.width - 1, area.top, position.z, 1, area.height);
     g_map.setCentralPosition(position);
 }
 
@@ -209,9 +221,8 @@ void ProtocolGame::parseMapMoveSouth(const InputMessagePtr& message)
 {
     Position position = readMovePosition(message);
     ++position.y;
-    const AwareRange& range = g_map.getAwareRange();
-    setMapDescription(message, position.x - range.left, position.y + range.bottom, position.z,
-                      range.left + range.right + 1, 1);
+    const AwareArea area = awareArea(position);
+    setMapDescription(message, area.left, area.top + area.height - 1, position.z, area.width, 1);
     g_map.setCentralPosition(position);
 }
 
@@ -219,9 +230,8 @@ void ProtocolGame::parseMapMoveWest(const InputMessagePtr& message)
 {
     Position position = readMovePosition(message);
     --position.x;
-    const AwareRange& range = g_map.getAwareRange();
-    setMapDescription(message, position.x - range.left, position.y - range.top, position.z, 1,
-                      range.top + range.bottom + 1);
+    const AwareArea area = awareArea(position);
+    setMapDescription(message, area.left, area.top, position.z, 1, area.height);
     g_map.setCentralPosition(position);
 }
 
@@ -229,11 +239,7 @@ void ProtocolGame::parseFloorChangeUp(const InputMessagePtr& message)
 {
     Position position = readMovePosition(message);
     position.z = static_cast<uint8_t>(position.z - 1);
-    const AwareRange& range = g_map.getAwareRange();
-    const int left = position.x - range.left;
-    const int top = position.y - range.top;
-    const int width = range.left + range.right + 1;
-    const int height = range.top + range.bottom + 1;
+    const auto [left, top, width, height] = awareArea(position);
     const int seaFloor = g_gameConfig.getMapSeaFloor();
     const int floorRange = g_gameConfig.getMapAwareUndergroundFloorRange();
     if (position.z == seaFloor) {
@@ -252,11 +258,7 @@ void ProtocolGame::parseFloorChangeDown(const InputMessagePtr& message)
 {
     Position position = readMovePosition(message);
     position.z = static_cast<uint8_t>(position.z + 1);
-    const AwareRange& range = g_map.getAwareRange();
-    const int left = position.x - range.left;
-    const int top = position.y - range.top;
-    const int width = range.left + range.right + 1;
-    const int height = range.top + range.bottom + 1;
+    const auto [left, top, width, height] = awareArea(position);
     const int underground = g_gameConfig.getMapUndergroundFloor();
     const int floorRange = g_gameConfig.getMapAwareUndergroundFloorRange();
     if (position.z == underground) {
