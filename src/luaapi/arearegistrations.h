@@ -67,8 +67,6 @@ void registerParticleEffectTypeLuaClass();
 void registerUiTextEditLuaClass();
 // The widget class UIQrCode (after UIWidget).
 void registerUiQrCodeLuaClass();
-// The graph widget class UIGraph (after UIWidget).
-void registerUiGraphLuaClass();
 // The widget class UIParticles (after UIWidget).
 void registerUiParticlesLuaClass();
 

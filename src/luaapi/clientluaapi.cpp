@@ -34,4 +34,5 @@ void registerClientLuaApi()
     registerSpriteWidgetClass();
     registerCreatureWidgetClass();
     registerProgressRectClass();
+    registerUiGraphLuaClass();
 }

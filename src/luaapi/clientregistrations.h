@@ -41,5 +41,7 @@ void registerMissileWidgetClass();
 void registerSpriteWidgetClass();
 void registerCreatureWidgetClass();
 void registerProgressRectClass();
+// UIGraph: a framework widget the client registers among its own.
+void registerUiGraphLuaClass();
 
 } // namespace luaapi

@@ -46,5 +46,4 @@ void registerFrameworkLuaApi()
     registerUiWidgetAccessorsLuaApi();
     registerUiQrCodeLuaClass();
     registerUiParticlesLuaClass();
-    registerUiGraphLuaClass();
 }

@@ -1,4 +1,4 @@
-#include "luaapi/arearegistrations.h"
+#include "luaapi/clientregistrations.h"
 
 #include <memory>
 

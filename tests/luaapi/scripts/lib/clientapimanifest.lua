@@ -237,7 +237,11 @@ manifest.classes = {
         'create', 'setPercent', 'getPercent', 'setDuration', 'getDuration', 'start', 'stop', 'showTime',
         'showProgress', 'getTimeElapsed'
     } },
-    { name = 'UIGraph', base = 'UIWidget', create = true, operationCount = 14 },
+    { name = 'UIGraph', base = 'UIWidget', create = true, operations = {
+        'create', 'clear', 'createGraph', 'getGraphsCount', 'addValue', 'setCapacity', 'setTitle',
+        'setShowLabels', 'setShowInfo', 'setLineWidth', 'setLineColor', 'setInfoText', 'setInfoLineColor',
+        'setTextBackground', 'setGraphVisible'
+    } },
     { name = 'UIMapAnchorLayout', base = 'UIAnchorLayout', create = false, operations = {} },
 }
 manifest.pending = {
@@ -266,7 +270,6 @@ manifest.pending = {
     ['Tile:canShoot'] = 'the local player',
     ['UIMap'] = 'the map widget',
     ['UIMinimap'] = 'the minimap widget',
-    ['UIGraph'] = 'the game widgets (it moves into the client registration)',
     ['UIMapAnchorLayout'] = 'the map anchor layout',
     -- g_game: the game session, the messages of the world and the player's actions.
     ['g_game.walk'] = 'the game session',
