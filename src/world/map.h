@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "things/thingtype.h"
 #include "world/declarations.h"
 #include "world/maplistener.h"
+#include "world/pathfind.h"
 #include "world/position.h"
 
 // How far around the central position the server keeps the client told:
@@ -159,6 +162,27 @@ public:
     // Whether the line between the two cells, walked on the higher floor,
     // crosses no projectile blocker, and no floor between holds a thing.
     bool isSightClear(const Position& from, const Position& to) const;
+
+    // -- paths (pathfind*.cpp) --------------------------------------------
+    // The steps of a shortest path on one floor; `flags` are Kvn::PathFindFlags.
+    std::pair<std::vector<Kvn::Direction>, Kvn::PathFindResult> findPath(const Position& start, const Position& goal,
+                                                                         int maxComplexity, int flags) const;
+    // Returns at once; the callback runs on the logic thread. The floor's
+    // tiles and the goal's test are taken here, so the worker reads only
+    // that snapshot and the minimap.
+    void findPathAsync(const Position& start, const Position& goal,
+                       std::function<void(const PathFindResultPtr&)> callback) const;
+    // The start's floor as the asynchronous search sees it, the start left out.
+    PathSeedList seedPathNodes(const Position& start, const Position& goal) const;
+    // The goal test of the searches: a known, walkable tile in the aware
+    // area, else a minimap tile that is not flagged not walkable.
+    bool isPathGoalUsable(const Position& goal, bool ignoreCreatures) const;
+    // The search of the auto walk, on any thread: it reads only the seeds
+    // and the minimap (the caller made the goal test).
+    static PathFindResultPtr findPathInternal(const Position& start, const Position& goal, const PathSeedList& seeds);
+    // Every position reachable within `maxDistance` steps, keyed by its text.
+    std::map<std::string, EveryPathEntry> findEveryPath(const Position& start, int maxDistance,
+                                                        const std::map<std::string, std::string>& options) const;
 
 private:
     FloorStore* floorOf(const Position& position);

@@ -184,3 +184,19 @@ TEST_F(WorldLuaTest, TheMapHoldsWhatLuaAddsAtAPosition)
     run("g_map.clean()");
     EXPECT_TRUE(eval<bool>("g_map.getTile(pos) == nil"));
 }
+
+TEST_F(WorldLuaTest, PathsReachLuaAsStepsAndReachTables)
+{
+    run("g_map.setCentralPosition({x = 100, y = 100, z = 7})\n"
+        "for x = 100, 102 do g_map.addThing(Item.create(100), {x = x, y = 100, z = 7}, -1) end\n"
+        "steps, result = g_map.findPath({x = 100, y = 100, z = 7}, {x = 102, y = 100, z = 7}, 1000, 0)\n"
+        "none, same = g_map.findPath({x = 100, y = 100, z = 7}, {x = 100, y = 100, z = 7}, 1000, 0)\n"
+        "reach = g_map.findEveryPath({x = 100, y = 100, z = 7}, 5, {ignoreCost = '1'})");
+    EXPECT_EQ(eval<std::string>("table.concat(steps, ',')"), "1,1") << "East twice";
+    EXPECT_EQ(eval<int>("result"), 0);
+    EXPECT_EQ(eval<int>("#none"), 0);
+    EXPECT_EQ(eval<int>("same"), 1);
+    // Cost, steps, direction, predecessor.
+    EXPECT_EQ(eval<std::string>("table.concat(reach['102,100,7'], ' ')"), "2 2 1 101,100,7");
+    EXPECT_EQ(eval<std::string>("table.concat(reach['100,100,7'], ' ')"), "0 0 -1 ");
+}
