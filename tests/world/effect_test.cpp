@@ -158,6 +158,10 @@ TEST_F(EffectTimingTest, PatternsFollowThePositionAndATypeWithoutThemIsReported)
     EXPECT_EQ(log.count("Failed to send magic effect 3. No sprites declared."), 1u);
     EXPECT_EQ(unpatterned->getPosition(), Position(101, 101, 7));
     EXPECT_EQ(std::make_pair(unpatterned->getPatternX(), unpatterned->getPatternY()), std::make_pair(0, 0));
+    // An effect without an id has no place to take.
+    const auto none = Effect::create(0);
+    none->setPosition(Position(101, 101, 7));
+    EXPECT_EQ(none->getPosition(), Position());
 }
 
 TEST(EffectPatterns, DrawnPatternsAgainstTheCentre)
