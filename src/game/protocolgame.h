@@ -91,6 +91,11 @@ private:
     const LocalPlayerPtr& localPlayer();
     // False for an opcode that is not a map or tile message.
     bool dispatchMapMessage(uint8_t opcode, const InputMessagePtr& message);
+    // False for an opcode that is not a creature, container, inventory,
+    // effect, player-info or automap message.
+    bool dispatchCreatureMessage(uint8_t opcode, const InputMessagePtr& message);
+    bool dispatchContainerMessage(uint8_t opcode, const InputMessagePtr& message);
+    bool dispatchEffectMessage(uint8_t opcode, const InputMessagePtr& message);
 
     // The session-level server messages.
     void parseLogin(const InputMessagePtr& message);
@@ -107,6 +112,42 @@ private:
     void parseFeatures(const InputMessagePtr& message);
     void parseCanReportBugs(const InputMessagePtr& message);
     void parseServerError(const InputMessagePtr& message);
+
+    // The creature messages.
+    void parseCreatureHealth(const InputMessagePtr& message);
+    void parseCreatureLight(const InputMessagePtr& message);
+    void parseCreatureOutfit(const InputMessagePtr& message);
+    void parseCreatureSpeed(const InputMessagePtr& message);
+    void parseCreatureSkulls(const InputMessagePtr& message);
+    void parseCreatureShields(const InputMessagePtr& message);
+    void parseCreatureUnpass(const InputMessagePtr& message);
+    void parseCreatureType(const InputMessagePtr& message);
+    void parseCreatureTyping(const InputMessagePtr& message);
+    void parseCreatureShader(const InputMessagePtr& message);
+    void parseCreatureMark(const InputMessagePtr& message);
+    void parseCreatureSquare(const InputMessagePtr& message);
+    void parseCreatureData(const InputMessagePtr& message);
+    void parseCreatureMove(const InputMessagePtr& message);
+    void parseAttachedEffect(const InputMessagePtr& message);
+    void parseDetachEffect(const InputMessagePtr& message);
+    void parseAttachedPaperdoll(const InputMessagePtr& message);
+    void parseDetachPaperdoll(const InputMessagePtr& message);
+
+    // The container and inventory messages.
+    void parseOpenContainer(const InputMessagePtr& message);
+    void parseCloseContainer(const InputMessagePtr& message);
+    void parseContainerAddItem(const InputMessagePtr& message);
+    void parseContainerUpdateItem(const InputMessagePtr& message);
+    void parseContainerRemoveItem(const InputMessagePtr& message);
+    void parseAddInventoryItem(const InputMessagePtr& message);
+
+    // Effects, missiles, texts, the player's information and the automap.
+    void parseMagicEffect(const InputMessagePtr& message);
+    void parseDistanceMissile(const InputMessagePtr& message);
+    void parseAnimatedText(const InputMessagePtr& message);
+    void parsePlayerInfo(const InputMessagePtr& message);
+    void parseMultiUseCooldown(const InputMessagePtr& message);
+    void parseAutomapFlag(const InputMessagePtr& message);
 
     // The map, floor and tile messages.
     void parseMapDescription(const InputMessagePtr& message);
