@@ -15,7 +15,8 @@ template<class T>
 class UIThingWidget : public UIGameWidget
 {
 public:
-    UIThingWidget() { setDraggable(true); }
+    // Draggable from the start; no Lua sees a widget under construction.
+    UIThingWidget() { setProp(PropDraggable, true, false); }
 
     void setVirtual(bool isVirtual) { m_virtual = isVirtual; }
     bool isVirtual() const { return m_virtual; }
