@@ -8,6 +8,7 @@ void registerClientLuaApi()
 
     registerThingsSingletons();
     registerMapSingleton();
+    registerMinimapSingleton();
     registerGameSingleton();
     registerClientSingletons();
     registerAttachmentSingletons();

@@ -9,6 +9,7 @@ namespace luaapi {
 // g_things, g_sprites, g_spriteAppearances.
 void registerThingsSingletons();
 void registerMapSingleton();
+void registerMinimapSingleton();
 // g_game: the session, its versions, features and operating system.
 void registerGameSingleton();
 // g_gameConfig and g_client.

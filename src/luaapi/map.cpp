@@ -11,6 +11,7 @@
 #include "world/item.h"
 #include "world/luapositioncasts.h"
 #include "world/map.h"
+#include "world/minimap.h"
 #include "world/tile.h"
 
 namespace {
@@ -72,6 +73,7 @@ void luaapi::registerMapSingleton()
         {"findItemsById", &Map::findItemsById},
         {"setFloatingEffect", &Map::setFloatingEffect},
         {"isDrawingFloatingEffects", &Map::isDrawingFloatingEffects},
+        {"getMinimapColor", &Map::getMinimapColor},
         {"isSightClear", &Map::isSightClear},
         {"getSpectatorsByPattern", &Map::getSpectatorsByPattern},
     });
@@ -79,4 +81,15 @@ void luaapi::registerMapSingleton()
     g_lua.setClassField("g_map", "findPath");
     luabinder::push_free_fun(&findEveryPath);
     g_lua.setClassField("g_map", "findEveryPath");
+}
+
+void luaapi::registerMinimapSingleton()
+{
+    g_lua.bindSingletonFunctions("g_minimap", &g_minimap, {
+        {"clean", &Minimap::clean},
+        {"loadImage", &Minimap::loadImage},
+        {"saveImage", &Minimap::saveImage},
+        {"loadKzmm", &Minimap::loadKzmm},
+        {"saveKzmm", &Minimap::saveKzmm},
+    });
 }
