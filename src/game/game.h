@@ -217,7 +217,188 @@ public:
     void processInspectionState(uint32_t playerId, uint8_t state);
     void processPlayerHelpers(uint16_t helpers);
 
+    // Walking, turning and fighting. Every action does nothing unless the
+    // session may act (canPerformGameAction).
+    bool walk(Kvn::Direction direction);
+    void autoWalk(const std::vector<Kvn::Direction>& directions, const Position& startPos);
+    void forceWalk(Kvn::Direction direction);
+    void turn(Kvn::Direction direction);
+    void stop();
+    // Attacking (following) the current target again stops it.
+    void attack(CreaturePtr creature);
+    void cancelAttack() { attack(nullptr); }
+    void follow(CreaturePtr creature);
+    void cancelFollow() { follow(nullptr); }
+    void cancelAttackAndFollow();
+    void setChaseMode(uint8_t mode);
+    void setFightMode(uint8_t mode);
+    void setPVPMode(uint8_t mode);
+    void setSafeFight(bool on);
+    bool isAttacking() const;
+    bool isFollowing() const;
+    const CreaturePtr& getAttackingCreature() const { return m_attackingCreature; }
+    const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    void changeMapAwareRange(uint8_t xrange, uint8_t yrange);
+    void mount(bool mount);
+    void sendGmTeleport(const Position& position);
+    // The server cancelled the attack.
+    void processAttackCancel(uint32_t sequence);
+
+    // Things, items and containers.
+    void look(const ThingPtr& thing, bool isBattleList);
+    void move(const ThingPtr& thing, const Position& toPos, int count);
+    void moveToParentContainer(const ThingPtr& thing, int count);
+    void rotate(const ThingPtr& thing);
+    void wrap(const ThingPtr& thing);
+    void use(const ThingPtr& thing);
+    void useWith(const ItemPtr& item, const ThingPtr& toThing);
+    void useInventoryItem(uint16_t itemId);
+    void useInventoryItemWith(uint16_t itemId, const ThingPtr& toThing);
+    ItemPtr findItemInContainers(uint32_t itemId, int subType, uint8_t tier);
+    // The id the server will open the container in; -1 when nothing was sent.
+    int open(const ItemPtr& item, const ContainerPtr& previousContainer);
+    void openParent(const ContainerPtr& container);
+    void close(const ContainerPtr& container);
+    void refreshContainer(const ContainerPtr& container);
+    void seekInContainer(uint8_t containerId, uint16_t index);
+    void browseField(const Position& position);
+    // The lowest id that holds no container.
+    int findEmptyContainerId();
+    void equipItem(const ItemPtr& item);
+    void equipItemId(uint16_t itemId, uint8_t tier);
+    void requestItemInfo(const ItemPtr& item, uint8_t index);
+    void inspectionNormalObject(const Position& position);
+    void inspectionObject(uint8_t inspectionType, uint16_t itemId, uint8_t itemCount);
+    void stashWithdraw(uint16_t itemId, uint32_t count, uint8_t stackPos);
+    void stashStowItem(const Position& position, uint16_t itemId, uint32_t count, uint8_t stackPos, uint8_t action);
+    void sendQuickLoot(uint8_t variant, const ItemPtr& item);
+    void requestQuickLootBlackWhiteList(uint8_t filter, uint16_t size, const std::vector<uint16_t>& itemIds);
+    void openContainerQuickLoot(uint8_t action, uint8_t category, const Position& position, uint16_t itemId,
+                                uint8_t stackPos, bool useMainAsFallback);
+
+    // Talk, channels, party and VIPs.
+    void talk(const std::string& message);
+    void talkChannel(uint8_t mode, uint16_t channelId, const std::string& message);
+    void talkPrivate(uint8_t mode, const std::string& receiver, const std::string& message);
+    void openPrivateChannel(const std::string& receiver);
+    void requestChannels();
+    void joinChannel(uint16_t channelId);
+    void leaveChannel(uint16_t channelId);
+    void closeNpcChannel();
+    void openOwnChannel();
+    void inviteToOwnChannel(const std::string& name);
+    void excludeFromOwnChannel(const std::string& name);
+    void partyInvite(uint32_t creatureId);
+    void partyJoin(uint32_t creatureId);
+    void partyRevokeInvitation(uint32_t creatureId);
+    void partyPassLeadership(uint32_t creatureId);
+    void partyLeave();
+    void partyShareExperience(bool active);
+    void sendPartyAnalyzerReset();
+    void sendPartyAnalyzerPriceType();
+    void sendPartyAnalyzerPriceValue();
+    void addVip(const std::string& name);
+    void removeVip(uint32_t playerId);
+    void editVip(uint32_t playerId, const std::string& description, uint32_t iconId, bool notifyLogin,
+                 const std::vector<uint8_t>& groupIds);
+    void editVipGroups(uint8_t action, uint8_t groupId, const std::string& groupName);
+    // Called by the local player's typing state.
+    void sendTyping(bool typing);
+
+    // Trade, NPC trade, market and store.
+    void inspectNpcTrade(const ItemPtr& item);
+    void buyItem(const ItemPtr& item, uint16_t amount, bool ignoreCapacity, bool buyWithBackpack);
+    void sellItem(const ItemPtr& item, uint16_t amount, bool ignoreEquipped);
+    void closeNpcTrade();
+    void requestTrade(const ItemPtr& item, const CreaturePtr& creature);
+    void inspectTrade(bool counterOffer, uint8_t index);
+    void acceptTrade();
+    void rejectTrade();
+    void leaveMarket();
+    void browseMarket(uint8_t browseId, uint16_t browseType, uint8_t tier);
+    void createMarketOffer(uint8_t type, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price,
+                           uint8_t anonymous);
+    void cancelMarketOffer(uint32_t timestamp, uint16_t counter);
+    void acceptMarketOffer(uint32_t timestamp, uint16_t counter, uint16_t amount);
+    void openStore(uint8_t serviceType, const std::string& category);
+    void requestStoreOffers(const std::string& categoryName, const std::string& subCategory, uint8_t sortOrder,
+                            uint8_t serviceType);
+    void sendRequestStoreHome();
+    void sendRequestStorePremiumBoost();
+    void sendRequestUsefulThings(uint8_t offerId);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreSearch(const std::string& searchText, uint8_t sortOrder, uint8_t serviceType);
+    void buyStoreOffer(uint32_t offerId, uint8_t action, const std::string& name, uint8_t type,
+                       const std::string& location);
+    void requestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
+    void openTransactionHistory(uint8_t entriesPerPage);
+    void transferCoins(const std::string& recipient, uint16_t amount);
+
+    // The game's panels, reports and dialogs.
+    void requestOutfit();
+    void changeOutfit(const Outfit& outfit);
+    void requestQuestLog();
+    void requestQuestLine(uint16_t questId);
+    void sendRequestTrackerQuestLog(const std::map<uint16_t, std::string>& quests);
+    void editText(uint32_t id, const std::string& text);
+    void editList(uint32_t id, uint8_t doorId, const std::string& text);
+    void answerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice);
+    void openRuleViolation(const std::string& reporter);
+    void closeRuleViolation(const std::string& reporter);
+    void cancelRuleViolation();
+    void reportBug(const std::string& comment);
+    void reportRuleViolation(const std::string& target, uint8_t reason, uint8_t action, const std::string& comment,
+                             const std::string& statement, uint16_t statementId, bool ipBanishment);
+    // Sent whenever a connection exists, even while logging in.
+    void debugReport(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
+    void preyAction(uint8_t slot, uint8_t actionType, uint16_t index);
+    void preyRequest();
+    void applyImbuement(uint8_t slot, uint32_t imbuementId, bool protectionCharm);
+    void clearImbuement(uint8_t slot);
+    void closeImbuingWindow();
+    void imbuementDurations(bool isOpen);
+    void openPortableForgeRequest();
+    void forgeRequest(uint8_t action, bool convergence, uint16_t firstItem, uint8_t firstTier, uint16_t secondItem,
+                      bool improveChance, bool tierLoss);
+    void sendForgeBrowseHistoryRequest(uint16_t page);
+    void openWheel(uint32_t playerId);
+    void openWheelOfDestiny(uint32_t playerId);
+    void applyWheelOfDestiny(const std::vector<uint16_t>& points, const std::vector<uint16_t>& gems);
+    void sendApplyWheelPoints(const std::vector<uint16_t>& points, uint16_t greenGem, uint16_t redGem,
+                              uint16_t acquaGem, uint16_t purpleGem);
+    void gemAction(uint8_t action, uint8_t param, uint8_t pos);
+    void requestBestiary();
+    void requestBestiaryOverview(const std::string& category, bool search, const std::vector<uint16_t>& raceIds);
+    void requestBestiarySearch(uint16_t raceId);
+    void BuyCharmRune(uint8_t action, uint8_t runeId, uint16_t raceId);
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status);
+    void requestBosstiaryInfo();
+    void requestBossSlootInfo();
+    void requestBossSlotAction(uint8_t action, uint32_t raceId);
+    void requestCharacterInfo(uint32_t playerId, uint8_t infoType, uint16_t entriesPerPage, uint16_t page);
+    void inspectCharacter(uint32_t creatureId, uint8_t inspectionType);
+    void sendCyclopediaHouseAuction(uint8_t type, uint32_t houseId, uint32_t timestamp, uint64_t bidValue,
+                                    const std::string& name);
+    void requestHighscore(uint8_t action, uint8_t category, uint32_t vocation, const std::string& world,
+                          uint8_t worldType, uint8_t battlEye, uint16_t page, uint8_t totalPages);
+    void requestBless();
+    void sendOpenRewardWall();
+    void requestOpenRewardHistory();
+    void requestGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
+    void sendExivaOptions(bool allowAll, bool allowGuild, bool allowParty, bool allowVip, bool allowBlockedAll,
+                          bool allowBlockedGuild, const std::vector<std::string>& allowedPlayers,
+                          const std::vector<std::string>& allowedGuilds, const std::vector<std::string>& blockedPlayers,
+                          const std::vector<std::string>& blockedGuilds);
+
 private:
+    void setAttackingCreature(const CreaturePtr& creature);
+    void setFollowingCreature(const CreaturePtr& creature);
+    // The sequence number that an attack or follow of this creature sends.
+    uint32_t nextSequence(const CreaturePtr& creature);
+    void sendFightModes();
+    // Calls a builder of the game protocol when the session may act.
+    template<typename Send, typename... Args>
+    void whenAble(Send send, const Args&... args);
     void checkCanLogin() const;
     void checkConnection();
     void schedulePing();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "game/declarations.h"
 #include "game/wirerecords.h"
@@ -9,6 +11,7 @@
 #include "world/declarations.h"
 #include "world/position.h"
 
+class Outfit;
 class OutputMessage;
 
 // The connection of one character session to a game server: the login,
@@ -35,6 +38,167 @@ public:
     void sendChangeFightModes(uint8_t fightMode, uint8_t chaseMode, bool safeFight, uint8_t pvpMode);
     // Refused with a log until the server has enabled extended opcodes.
     void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
+
+    // Walking, turning and fighting.
+    void sendAutoWalk(const std::vector<Kvn::Direction>& path);
+    void sendWalkNorth();
+    void sendWalkEast();
+    void sendWalkSouth();
+    void sendWalkWest();
+    void sendStop();
+    void sendWalkNorthEast();
+    void sendWalkSouthEast();
+    void sendWalkSouthWest();
+    void sendWalkNorthWest();
+    void sendTurnNorth();
+    void sendTurnEast();
+    void sendTurnSouth();
+    void sendTurnWest();
+    void sendGmTeleport(const Position& position);
+    void sendAttack(uint32_t creatureId, uint32_t sequence);
+    void sendFollow(uint32_t creatureId, uint32_t sequence);
+    void sendCancelAttackAndFollow();
+    void sendChangeMapAwareRange(uint8_t xrange, uint8_t yrange);
+    void sendMountStatus(bool mount);
+    void sendTyping(bool typing);
+
+    // Things, items and containers.
+    void sendEquipItem(uint16_t itemId, uint16_t countOrSubType);
+    void sendEquipItemId(uint16_t itemId, uint8_t tier);
+    void sendMove(const Position& fromPos, uint16_t thingId, uint8_t stackPos, const Position& toPos, uint16_t count);
+    void sendUseItem(const Position& position, uint16_t itemId, uint8_t stackPos, uint8_t index);
+    void sendUseItemWith(const Position& fromPos, uint16_t itemId, uint8_t fromStackPos, const Position& toPos,
+                         uint16_t toThingId, uint8_t toStackPos);
+    void sendUseOnCreature(const Position& position, uint16_t itemId, uint8_t stackPos, uint32_t creatureId);
+    void sendRotateItem(const Position& position, uint16_t thingId, uint8_t stackPos);
+    void sendWrapItem(const Position& position, uint16_t thingId, uint8_t stackPos);
+    void sendLook(const Position& position, uint16_t thingId, uint8_t stackPos);
+    void sendLookCreature(uint32_t creatureId);
+    void sendCloseContainer(uint8_t containerId);
+    void sendUpContainer(uint8_t containerId);
+    void sendRefreshContainer(uint8_t containerId);
+    void sendBrowseField(const Position& position);
+    void sendSeekInContainer(uint8_t containerId, uint16_t index);
+    void sendEditText(uint32_t id, const std::string& text);
+    void sendEditList(uint32_t id, uint8_t doorId, const std::string& text);
+    void sendRequestItemInfo(uint16_t itemId, uint8_t subType, uint8_t index);
+    void sendInspectionNormalObject(const Position& position);
+    void sendInspectionObject(uint8_t inspectionType, uint16_t itemId, uint8_t itemCount);
+    void sendStashWithdraw(uint16_t itemId, uint32_t count, uint8_t stackPos);
+    void sendStashStow(const Position& position, uint16_t itemId, uint32_t count, uint8_t stackPos, uint8_t action);
+    void sendQuickLoot(uint8_t variant, const Position& position, uint16_t itemId, uint8_t stackPos);
+    void sendQuickLootBlackWhiteList(uint8_t filter, uint16_t size, const std::vector<uint16_t>& itemIds);
+    void sendOpenContainerQuickLoot(uint8_t action, uint8_t category, const Position& position, uint16_t itemId,
+                                    uint8_t stackPos, bool useMainAsFallback);
+
+    // Trade with players and NPCs.
+    void sendInspectNpcTrade(uint16_t itemId, uint16_t count);
+    void sendBuyItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreCapacity, bool buyWithBackpack);
+    void sendSellItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreEquipped);
+    void sendCloseNpcTrade();
+    void sendRequestTrade(const Position& position, uint16_t thingId, uint8_t stackPos, uint32_t creatureId);
+    void sendInspectTrade(bool counterOffer, uint8_t index);
+    void sendAcceptTrade();
+    void sendRejectTrade();
+
+    // Talk, channels, party and VIPs.
+    void sendTalk(uint8_t mode, uint16_t channelId, const std::string& receiver, const std::string& message);
+    void sendRequestChannels();
+    void sendJoinChannel(uint16_t channelId);
+    void sendLeaveChannel(uint16_t channelId);
+    void sendOpenPrivateChannel(const std::string& receiver);
+    void sendOpenRuleViolation(const std::string& reporter);
+    void sendCloseRuleViolation(const std::string& reporter);
+    void sendCancelRuleViolation();
+    void sendCloseNpcChannel();
+    void sendOpenOwnChannel();
+    void sendInviteToOwnChannel(const std::string& name);
+    void sendExcludeFromOwnChannel(const std::string& name);
+    void sendInviteToParty(uint32_t creatureId);
+    void sendJoinParty(uint32_t creatureId);
+    void sendRevokeInvitation(uint32_t creatureId);
+    void sendPassLeadership(uint32_t creatureId);
+    void sendLeaveParty();
+    void sendShareExperience(bool active);
+    void sendPartyAnalyzerAction(uint8_t action);
+    void sendAddVip(const std::string& name);
+    void sendRemoveVip(uint32_t playerId);
+    void sendEditVip(uint32_t playerId, const std::string& description, uint32_t iconId, bool notify,
+                     const std::vector<uint8_t>& groupIds);
+    void sendEditVipGroups(uint8_t action, uint8_t groupId, const std::string& groupName);
+    void sendBugReport(const std::string& comment);
+    void sendRuleViolation(const std::string& target, uint8_t reason, uint8_t action, const std::string& comment,
+                           const std::string& statement, uint16_t statementId, bool ipBanishment);
+    void sendDebugReport(const std::string& a, const std::string& b, const std::string& c, const std::string& d);
+    void sendAnswerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice);
+
+    // Market, store and coins.
+    void sendMarketLeave();
+    void sendMarketBrowse(uint8_t browseId, uint16_t browseType, uint8_t tier);
+    void sendMarketCreateOffer(uint8_t type, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price,
+                               uint8_t anonymous);
+    void sendMarketCancelOffer(uint32_t timestamp, uint16_t counter);
+    void sendMarketAcceptOffer(uint32_t timestamp, uint16_t counter, uint16_t amount);
+    void sendOpenStore(uint8_t serviceType, const std::string& category);
+    void sendRequestStoreHome();
+    void sendRequestStorePremiumBoost();
+    void sendRequestStoreOffers(const std::string& categoryName, const std::string& subCategory, uint8_t sortOrder,
+                                uint8_t serviceType);
+    void sendRequestUsefulThings(uint8_t offerId);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreSearch(const std::string& searchText, uint8_t sortOrder, uint8_t serviceType);
+    void sendBuyStoreOffer(uint32_t offerId, uint8_t action, const std::string& name, uint8_t type,
+                           const std::string& location);
+    void sendOpenTransactionHistory(uint8_t entriesPerPage);
+    void sendRequestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
+    void sendTransferCoins(const std::string& recipient, uint16_t amount);
+
+    // The game's panels: outfit, quests, prey, imbuing, forge, wheel,
+    // bestiary, bosstiary, cyclopedia, highscores and rewards.
+    void sendRequestOutfit();
+    void sendChangeOutfit(const Outfit& outfit);
+    void sendRequestQuestLog();
+    void sendRequestQuestLine(uint16_t questId);
+    void sendRequestTrackerQuestLog(const std::map<uint16_t, std::string>& quests);
+    void sendPreyAction(uint8_t slot, uint8_t actionType, uint16_t index);
+    void sendPreyRequest();
+    void sendApplyImbuement(uint8_t slot, uint32_t imbuementId, bool protectionCharm);
+    void sendClearImbuement(uint8_t slot);
+    void sendCloseImbuingWindow();
+    void sendImbuementDurations(bool isOpen);
+    void sendOpenPortableForge();
+    void sendForgeRequest(uint8_t action, bool convergence, uint16_t firstItem, uint8_t firstTier,
+                          uint16_t secondItem, bool improveChance, bool tierLoss);
+    void sendForgeBrowseHistoryRequest(uint16_t page);
+    void sendOpenWheel(uint32_t playerId);
+    void sendOpenWheelOfDestiny(uint32_t playerId);
+    void sendApplyWheelOfDestiny(const std::vector<uint16_t>& points, const std::vector<uint16_t>& gems);
+    void sendApplyWheelPoints(const std::vector<uint16_t>& points, uint16_t greenGem, uint16_t redGem,
+                              uint16_t acquaGem, uint16_t purpleGem);
+    void sendWheelGemAction(uint8_t action, uint8_t param, uint8_t pos);
+    void sendRequestBestiary();
+    void sendRequestBestiaryOverview(const std::string& category, bool search, const std::vector<uint16_t>& raceIds);
+    void sendRequestBestiarySearch(uint16_t raceId);
+    void sendBuyCharmRune(uint8_t action, uint8_t runeId, uint16_t raceId);
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status);
+    void sendRequestBosstiaryInfo();
+    void sendRequestBossSlootInfo();
+    void sendRequestBossSlotAction(uint8_t action, uint32_t raceId);
+    void sendCyclopediaRequestCharacterInfo(uint32_t playerId, uint8_t infoType, uint16_t entriesPerPage,
+                                            uint16_t page);
+    void sendInspectCharacter(uint32_t creatureId, uint8_t inspectionType);
+    void sendCyclopediaHouseAuction(uint8_t type, uint32_t houseId, uint32_t timestamp, uint64_t bidValue,
+                                    const std::string& name);
+    void sendHighscoreInfo(uint8_t action, uint8_t category, uint32_t vocation, const std::string& world,
+                           uint8_t worldType, uint8_t battlEye, uint16_t page, uint8_t totalPages);
+    void sendRequestBless();
+    void sendOpenRewardWall();
+    void sendOpenRewardHistory();
+    void sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
+    void sendExivaOptions(bool allowAll, bool allowGuild, bool allowParty, bool allowVip, bool allowBlockedAll,
+                          bool allowBlockedGuild, const std::vector<std::string>& allowedPlayers,
+                          const std::vector<std::string>& allowedGuilds, const std::vector<std::string>& blockedPlayers,
+                          const std::vector<std::string>& blockedGuilds);
 
     bool isGameInitialized() const { return m_gameInitialized; }
     bool isMapKnown() const { return m_mapKnown; }

@@ -2,7 +2,7 @@
 
 #include "core/logger.h"
 #include "game/game.h"
-#include "net/outputmessage.h"
+#include "game/protocolgamesendmessage.h"
 
 namespace {
 
@@ -18,23 +18,18 @@ constexpr uint8_t ExtendedPing = 2;
 // Servers that know PvP modes.
 constexpr int FeaturePvpMode = 50;
 
-OutputMessagePtr opcodeMessage(uint8_t opcode)
-{
-    const auto message = std::make_shared<OutputMessage>();
-    message->addU8(opcode);
-    return message;
-}
+using sendmessage::withOpcode;
 
 }
 
 void ProtocolGame::sendEnterGame()
 {
-    Protocol::send(opcodeMessage(EnterGameOpcode));
+    Protocol::send(withOpcode(EnterGameOpcode));
 }
 
 void ProtocolGame::sendLogout()
 {
-    Protocol::send(opcodeMessage(LogoutOpcode));
+    Protocol::send(withOpcode(LogoutOpcode));
 }
 
 void ProtocolGame::sendPing()
@@ -42,17 +37,17 @@ void ProtocolGame::sendPing()
     if (g_game.getFeature(GameFeatures::FeatureExtendedClientPing))
         sendExtendedOpcode(ExtendedPing, {});
     else
-        Protocol::send(opcodeMessage(PingOpcode));
+        Protocol::send(withOpcode(PingOpcode));
 }
 
 void ProtocolGame::sendPingBack()
 {
-    Protocol::send(opcodeMessage(PingBackOpcode));
+    Protocol::send(withOpcode(PingBackOpcode));
 }
 
 void ProtocolGame::sendChangeFightModes(uint8_t fightMode, uint8_t chaseMode, bool safeFight, uint8_t pvpMode)
 {
-    const OutputMessagePtr message = opcodeMessage(FightModesOpcode);
+    const OutputMessagePtr message = withOpcode(FightModesOpcode);
     message->addU8(fightMode);
     message->addU8(chaseMode);
     message->addU8(safeFight ? 1 : 0);
@@ -67,7 +62,7 @@ void ProtocolGame::sendExtendedOpcode(uint8_t opcode, const std::string& buffer)
         g_logger.error("Unable to send extended opcode {}, extended opcodes are not enabled", opcode);
         return;
     }
-    const OutputMessagePtr message = opcodeMessage(ExtendedOpcode);
+    const OutputMessagePtr message = withOpcode(ExtendedOpcode);
     message->addU8(opcode);
     message->addString(buffer);
     Protocol::send(message);

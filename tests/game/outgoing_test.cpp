@@ -1,0 +1,271 @@
+// What every action and builder puts on the wire, by version and feature,
+// as the loopback game server receives it.
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "common/logcapture.h"
+#include "features/messagemodes.h"
+#include "game/game.h"
+#include "game/protocolgame.h"
+#include "outgoingtest.h"
+#include "world/creature.h"
+#include "world/outfit.h"
+
+namespace {
+
+using Features = GameFeatures;
+
+constexpr uint32_t TargetId = 0x10000001;
+constexpr uint32_t OtherId = 0x10000002;
+
+ProtocolGame& protocol()
+{
+    return *g_game.getProtocolGame();
+}
+
+CreaturePtr creatureAt(uint32_t id, const Position& position, uint8_t stackPos)
+{
+    const auto creature = std::make_shared<Creature>();
+    creature->setId(id);
+    creature->setPosition(position, stackPos);
+    creature->setStackPos(static_cast<int8_t>(stackPos));
+    // On the map: a target that is not removed.
+    creature->onAppear();
+    return creature;
+}
+
+// The server's byte of a client message mode at this protocol version.
+std::string modeByte(uint16_t protocolVersion, uint8_t mode)
+{
+    messagemodes::buildMessageModeTable(protocolVersion);
+    return fmt::format("{:02x}", messagemodes::translateMessageModeToServer(mode));
+}
+
+std::string repeated(const std::string& hex, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += hex;
+    return text;
+}
+
+Outfit sampleOutfit()
+{
+    Outfit outfit;
+    outfit.setLookType(0x80);
+    outfit.setHead(1);
+    outfit.setBody(2);
+    outfit.setLegs(3);
+    outfit.setFeet(4);
+    outfit.setAddons(5);
+    outfit.setMount(0x0190);
+    outfit.setFamiliar(0x0201);
+    outfit.setWings(6);
+    outfit.setAura(7);
+    outfit.setEffect(8);
+    outfit.setShader("s");
+    return outfit;
+}
+
+using OutgoingMessages = OutgoingTest;
+
+TEST_F(OutgoingMessages, MovementFightAndTalkAt1098)
+{
+    const Position here(100, 100, 7);
+    const CreaturePtr target = creatureAt(TargetId, here, 1);
+    const std::string say = modeByte(1098, 1);
+    const std::string yell = modeByte(1098, 7);
+    const std::string whisper = modeByte(1098, 5);
+    LogCapture log;
+    play(1098, {}, {
+        {"autoWalk north, east, south-west", [&] { g_game.autoWalk({Kvn::North, Kvn::East, Kvn::SouthWest}, here); },
+         "64 03 03 01 06"},
+        {"autoWalk of no step", [&] { g_game.autoWalk({}, here); }, ""},
+        {"autoWalk of 128 steps", [&] { g_game.autoWalk(std::vector<Kvn::Direction>(128, Kvn::North), here); }, ""},
+        {"autoWalk of 127 steps", [&] { g_game.autoWalk(std::vector<Kvn::Direction>(127, Kvn::West), here); },
+         "64 7f" + repeated("05", 127)},
+        {"walk north", [] { EXPECT_TRUE(g_game.walk(Kvn::North)); }, "65"},
+        {"walk with no direction", [] { EXPECT_FALSE(g_game.walk(Kvn::InvalidDirection)); }, ""},
+        {"forceWalk south-west", [] { g_game.forceWalk(Kvn::SouthWest); }, "6c"},
+        {"forceWalk north-west", [] { g_game.forceWalk(Kvn::NorthWest); }, "6d"},
+        {"turn east", [] { g_game.turn(Kvn::East); }, "70"},
+        {"turn west", [] { g_game.turn(Kvn::West); }, "72"},
+        {"turn north-east", [] { g_game.turn(Kvn::NorthEast); }, ""},
+        {"stop", [] { g_game.stop(); }, "69"},
+        {"talkChannel 7 on 5", [] { g_game.talkChannel(7, 5, "ab"); }, "96" + yell + "0500 0200 6162"},
+        {"talk", [] { g_game.talk("hi"); }, "96" + say + "0200 6869"},
+        {"talk of nothing", [] { g_game.talk(""); }, ""},
+        {"talk of 255 bytes", [] { g_game.talk(std::string(255, 'a')); }, "96" + say + "ff00" + repeated("61", 255)},
+        {"talk of 256 bytes", [] { g_game.talk(std::string(256, 'a')); }, ""},
+        {"talkPrivate", [] { g_game.talkPrivate(5, "Al", "x"); }, "96" + whisper + "0200 416c 0100 78"},
+        {"talkPrivate to nobody", [] { g_game.talkPrivate(5, "", "x"); }, ""},
+        {"move of a creature with count 0", [&] { g_game.move(target, Position(101, 100, 7), 0); },
+         "78 6400 6400 07 6300 01 6500 6400 07 01"},
+        {"move onto its own place", [&] { g_game.move(target, here, 1); }, ""},
+        {"look from the battle list", [&] { g_game.look(target, true); }, "8d 01000010"},
+        {"look on the map", [&] { g_game.look(target, false); }, "8c 6400 6400 07 6300 01"},
+        {"attack at 1098 carries no sequence", [&] { g_game.attack(target); }, "a1 01000010"},
+        {"attack of the target again", [&] { g_game.attack(target); }, "a1 00000000"},
+        {"ping without feature 25", [] { g_game.ping(); }, "1d"},
+        {"setPVPMode without feature 50", [] { g_game.setPVPMode(1); }, ""},
+        {"setFightMode", [] { g_game.setFightMode(1); }, "a0 01 00 01"},
+        {"setFightMode unchanged", [] { g_game.setFightMode(1); }, ""},
+        {"mount without feature 12", [] { g_game.mount(true); }, ""},
+        {"changeMapAwareRange without feature 30", [] { g_game.changeMapAwareRange(9, 7); }, ""},
+        {"inspectionObject 2", [] { g_game.inspectionObject(2, 3031, 1); }, ""},
+        {"inspectionObject 1", [] { g_game.inspectionObject(1, 3031, 2); }, "cd 01 d70b 02"},
+        {"editVipGroups 4", [] { g_game.editVipGroups(4, 1, "x"); }, ""},
+        {"editVipGroups 2", [] { g_game.editVipGroups(2, 3, "ab"); }, "df 02 03 0200 6162"},
+        {"editVipGroups 3", [] { g_game.editVipGroups(3, 3, "ab"); }, "df 03 03"},
+        {"removeVip of an unknown id", [] { g_game.removeVip(5); }, ""},
+        {"sendExivaOptions while the server did not allow them", [] {
+             g_game.sendExivaOptions(true, false, false, false, false, false, {}, {}, {}, {});
+         }, ""},
+        {"openWheelOfDestiny for id 0", [] { g_game.openWheelOfDestiny(0); }, ""},
+        {"inspectCharacter of id 0", [] { g_game.inspectCharacter(0, 1); }, ""},
+        {"sendApplyWheelPoints with 10 points", [] {
+             g_game.sendApplyWheelPoints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, 5, 0, 0x0102);
+         }, "62 0100 0200 0300 0400 0500 0600 0700 0800 0900 0a00" + repeated("0000", 26) + "00 01 0500 00 01 0201 00"},
+        {"requestTransactionHistory at 1098", [] { g_game.requestTransactionHistory(3, 20); }, "fe 03000000 14"},
+        {"partyShareExperience", [] { g_game.partyShareExperience(true); }, "a8 01"},
+        {"cancelAttackAndFollow", [] { g_game.cancelAttackAndFollow(); }, "be"},
+    });
+    const std::string text = log.text();
+    EXPECT_NE(text.find("Auto walk path too great"), std::string::npos);
+    EXPECT_NE(text.find("message too large"), std::string::npos);
+    if (HasFailure())
+        std::cout << text;
+}
+
+
+TEST_F(OutgoingMessages, SequencesCountBelow963AndCarryTheIdFrom963)
+{
+    const CreaturePtr first = creatureAt(TargetId, Position(100, 100, 7), 1);
+    const CreaturePtr second = creatureAt(OtherId, Position(101, 100, 7), 1);
+    play(962, {32}, {
+        {"attack", [&] { g_game.attack(first); }, "a1 01000010 01000000"},
+        {"attack another", [&] { g_game.attack(second); }, "a1 02000010 02000000"},
+    });
+    TearDown();
+    SetUp();
+    run(R"(
+        function g_game.onAttackingCreatureChange(new, old)
+            events[#events + 1] = 'attacking ' .. (new and 'creature' or 'nil') .. ' ' .. (old and 'creature' or 'nil')
+        end
+    )");
+    play(963, {32}, {
+        {"attack", [&] { g_game.attack(first); }, "a1 01000010 01000010"},
+        {"attack another", [&] { g_game.attack(second); }, "a1 02000010 02000010"},
+        {"cancelAttack keeps the last id", [&] { g_game.cancelAttack(); }, "a1 00000000 02000010"},
+        {"follow", [&] { g_game.follow(first); }, "a2 01000010 01000010"},
+        {"attack while following cancels the follow first", [&] { g_game.attack(second); },
+         "a2 00000000 01000010|a1 02000010 02000010"},
+        {"the server cancels the attack", [] { g_game.processAttackCancel(0); }, "a1 00000000 02000010"},
+    });
+    EXPECT_EQ(events(), "onLogin|onEnterGame|onGameStart|attacking creature nil|attacking creature creature|"
+                        "attacking nil creature|attacking creature nil|attacking nil creature|onGameEnd");
+}
+
+TEST_F(OutgoingMessages, FeaturesWidenAndGateTheFields)
+{
+    const Position here(100, 100, 7);
+    play(1098,
+         {Features::FeatureExtendedClientPing, Features::FeaturePlayerMounts, Features::FeaturePlayerAddons, 42, 30,
+          39, 104, 58, 40, 113, 75, 50, 96, 52},
+         {
+             {"ping with feature 25 once extended opcodes are on", [] { g_game.ping(); }, "32 02 0000"},
+             {"changeOutfit with features 42, 44 and 12", [] { g_game.changeOutfit(sampleOutfit()); },
+              "d3 8000 01 02 03 04 05 9001"},
+             {"mount", [] { g_game.mount(true); }, "d4 01"},
+             {"changeMapAwareRange", [] { g_game.changeMapAwareRange(9, 7); }, "33 09 07"},
+             {"setPVPMode", [] { g_game.setPVPMode(1); }, "a0 02 00 01 01"},
+             {"browseField", [&] { g_game.browseField(here); }, "cb 6400 6400 07"},
+             {"seekInContainer", [] { g_game.seekInContainer(2, 0x0105); }, "cc 02 0501 00"},
+             {"openStore", [] { g_game.openStore(1, "ab"); }, "fa 01 0200 6162"},
+             {"editVip with feature 52 and groups", [] { g_game.editVip(9, "d", 4, true, {1, 2}); },
+              "de 09000000 0100 64 04000000 01 02 01 02"},
+             {"inspectNpcTrade with a u16 count", [] { protocol().sendInspectNpcTrade(3031, 300); },
+              "79 d70b 2c01"},
+             {"buyItem with a u16 amount", [] { protocol().sendBuyItem(3031, 1, 300, true, false); },
+              "7a d70b 01 2c01 01 00"},
+             {"sellItem with a u16 amount", [] { protocol().sendSellItem(3031, 0, 2, true); }, "7b d70b 00 0200 01"},
+             {"equipItem with a u16 count", [] { protocol().sendEquipItem(3031, 2); }, "77 d70b 0200"},
+             {"move with a u16 count", [&] { protocol().sendMove(here, 3031, 2, Position(0xFFFF, 3, 0), 300); },
+              "78 6400 6400 07 d70b 02 ffff 0300 00 2c01"},
+         },
+         {"32 00 0000"}, [] { g_game.processAddVip(9, "Al", 1, "", 0, false, {}); });
+}
+
+TEST_F(OutgoingMessages, WithoutFeature52AnEditChangesOnlyTheRecord)
+{
+    play(1098, {}, {
+        {"editVip", [] { g_game.editVip(9, "friend", 4, true, {3}); }, ""},
+        {"the record changed", [] {
+             ASSERT_EQ(g_game.getVips().count(9), 1u);
+             const Vip& vip = g_game.getVips().at(9);
+             EXPECT_EQ(vip.description, "friend");
+             EXPECT_EQ(vip.iconId, 4u);
+             EXPECT_TRUE(vip.notifyAtLogin);
+             EXPECT_EQ(vip.groups, std::vector<uint8_t>{3});
+         }, ""},
+        {"ping without extended opcodes", [] { g_game.ping(); }, "1d"},
+    }, {}, [] { g_game.processAddVip(9, "Al", 1, "", 0, false, {}); });
+}
+
+TEST_F(OutgoingMessages, AnExtendedPingWaitsForExtendedOpcodes)
+{
+    LogCapture log;
+    play(1098, {Features::FeatureExtendedClientPing}, {{"ping", [] { g_game.ping(); }, ""}});
+    const std::string text = log.text();
+    EXPECT_NE(text.find("Unable to send extended opcode 2, extended opcodes are not enabled"), std::string::npos);
+    if (HasFailure())
+        std::cout << text;
+}
+
+TEST_F(OutgoingMessages, VersionsChooseTheLayouts)
+{
+    struct Case
+    {
+        uint16_t version;
+        std::initializer_list<int> features;
+        std::vector<OutgoingStep> steps;
+    };
+    const std::vector<Case> cases = {
+        {1096, {}, {
+            {"requestTransactionHistory at 1096", [] { g_game.requestTransactionHistory(3, 20); }, "fe 0300 14000000"},
+            {"partyShareExperience keeps its zero byte", [] { g_game.partyShareExperience(false); }, "a8 00"},
+        }},
+        {900, {}, {
+            {"partyShareExperience below 910", [] { g_game.partyShareExperience(true); }, "a8 01 00"},
+            {"changeOutfit with no feature", [] { g_game.changeOutfit(sampleOutfit()); }, "d3 80 01 02 03 04"},
+        }},
+        {1100, {}, {
+            {"requestTransactionHistory at 1100", [] { g_game.requestTransactionHistory(3, 20); }, "fe 03000000 14"},
+        }},
+        {1250, {}, {
+            {"browseMarket at 1250", [] { g_game.browseMarket(3, 3031, 1); }, "f5 d70b"},
+        }},
+        {1281, {}, {
+            {"browseMarket above 1250", [] { g_game.browseMarket(3, 3031, 1); }, "f5 03 d70b"},
+            {"browseMarket of nothing", [] { g_game.browseMarket(1, 0, 1); }, "f5 01"},
+            {"sendExivaOptions once allowed", [] {
+                 g_game.sendExivaOptions(true, false, true, false, false, true, {"a"}, {}, {}, {"b", "c"});
+             }, "ca 01 00 01 00 00 01 0100 0100 61 0000 0000 0200 0100 62 0100 63"},
+        }},
+        {1334, {Features::FeaturePlayerMounts, Features::FeaturePlayerAddons, 42, 123, 118}, {
+            {"changeOutfit at 1334 with every feature", [] { g_game.changeOutfit(sampleOutfit()); },
+             "d3 00 8000 01 02 03 04 05 9001 00000000 01 0102 00 0600 0700 0800 0100 73"},
+            {"sendQuickLoot from 1332", [] { g_game.sendQuickLoot(1, nullptr); }, "8f 01 0000 0000 00 0000 00"},
+            {"sendQuickLoot kind 2", [] { g_game.sendQuickLoot(2, nullptr); }, "8f 02 0000 0000 00"},
+        }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        play(c.version, c.features, c.steps);
+        TearDown();
+        SetUp();
+    }
+}
+
+}
