@@ -17,6 +17,7 @@
 #include "world/creature.h"
 #include "world/effect.h"
 #include "world/item.h"
+#include "world/localplayer.h"
 #include "world/map.h"
 #include "world/missile.h"
 #include "world/tile.h"
@@ -35,6 +36,7 @@ const std::string Done = "a6 2a 00 00 00";
 const char* RecordObjectEvents = R"(
     local function text(value)
         if type(value) == 'userdata' then return value:getName() end
+        if type(value) == 'table' then return value.x .. ',' .. value.y .. ',' .. value.z end
         return tostring(value)
     end
     local function recorder(name)
@@ -50,6 +52,8 @@ const char* RecordObjectEvents = R"(
     Container.onOpen = recorder('onOpen')
     Container.onClose = recorder('onClose')
     g_game.onMultiUseCooldown = recorder('onMultiUseCooldown')
+    g_game.onAddAutomapFlag = recorder('onAddAutomapFlag')
+    g_game.onRemoveAutomapFlag = recorder('onRemoveAutomapFlag')
 )";
 
 class WorldMessagesTest : public WireTest
@@ -207,6 +211,32 @@ TEST_F(WorldMessagesTest, ContainerMessagesReachTheOpenContainer)
     EXPECT_EQ(box->getItem(0)->getCountOrSubType(), 4);
     parse("72 02 " + u16(0) + " " + u16(0) + " a6 07 00 00 00");
     EXPECT_EQ(box->getItemsCount(), 0);
+}
+
+TEST_F(WorldMessagesTest, PlayerInfoInventoryAndAutomapFlagsReachTheLocalPlayerAndLua)
+{
+    bool premium = false;
+    int vocation = 0;
+    std::vector<uint16_t> spells;
+    ItemPtr slotItem;
+    // Feature 38: the automap flag's remove byte.
+    ASSERT_TRUE(session({38}, {"9f 01 04 " + u16(2) + " 07 09", "78 01 " + u16(Common),
+                               "dd " + pos(100, 101, 7) + " 03 " + str("cave") + " 00 dd " + pos(100, 101, 7) + " 03 " +
+                                   str("cave") + " 01"},
+                        [&] {
+                            const LocalPlayerPtr& player = g_game.getLocalPlayer();
+                            premium = player->isPremium();
+                            vocation = player->getVocation();
+                            spells = player->getSpells();
+                            slotItem = player->getInventoryItem(static_cast<Kvn::InventorySlot>(1));
+                        }));
+    EXPECT_TRUE(premium);
+    EXPECT_EQ(vocation, 4);
+    EXPECT_EQ(spells, (std::vector<uint16_t>{7, 9}));
+    ASSERT_TRUE(slotItem);
+    EXPECT_EQ(slotItem->getId(), Common);
+    EXPECT_EQ(slotItem->getPosition(), Position(0xFFFF, 1, 0));
+    EXPECT_EQ(m_events, "onAddAutomapFlag 100,101,7 3 cave|onRemoveAutomapFlag 100,101,7 3 cave|onMultiUseCooldown 42");
 }
 
 TEST_F(WorldMessagesTest, AnEffectListShowsItsMissileAfterAnInvalidEffect)
