@@ -7,7 +7,9 @@
 #include "lua/luageometrycasts.h"
 #include "ui/uianchorlayout.h"
 #include "ui/uiboxlayout.h"
+#include "ui/uiflexlayout.h"
 #include "ui/uigridlayout.h"
+#include "ui/uitablelayout.h"
 #include "ui/uiwidget.h"
 
 void luaapi::registerUiLayoutsLuaApi()
@@ -30,6 +32,8 @@ void luaapi::registerUiLayoutsLuaApi()
         {"isUIHorizontalLayout", &UILayout::isUIHorizontalLayout},
         {"isUIVerticalLayout", &UILayout::isUIVerticalLayout},
         {"isUIGridLayout", &UILayout::isUIGridLayout},
+        {"isUIFlexLayout", &UILayout::isUIFlexLayout},
+        {"isUITableLayout", &UILayout::isUITableLayout},
     });
 
     g_lua.registerClass<UIBoxLayout, UILayout>();
@@ -75,6 +79,9 @@ void luaapi::registerUiLayoutsLuaApi()
         {"centerIn", &UIAnchorLayout::centerIn},
         {"fill", &UIAnchorLayout::fill},
     });
+    // An HTML box's display picks them; Lua sees them as anchor layouts.
+    g_lua.registerClass<UIFlexLayout, UIAnchorLayout>();
+    g_lua.registerClass<UITableLayout, UIAnchorLayout>();
 
     // The widget's side of layouts and anchors.
     g_lua.bindClassFunctions<UIWidget>({

@@ -10,6 +10,8 @@ class UIBoxLayout;
 class UIVerticalLayout;
 class UIHorizontalLayout;
 class UIGridLayout;
+class UIFlexLayout;
+class UITableLayout;
 class UIAnchorLayout;
 class UIAnchor;
 class UIAnchorGroup;

@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "ui/uianchorhtml.h"
 #include "ui/uicss.h"
+#include "ui/uihtmlupdates.h"
 #include "ui/uiwidget.h"
 
 UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetPtr& parent)
@@ -63,6 +64,14 @@ void UIAnchorGroup::addAnchor(const UIAnchorPtr& anchor)
         *same = anchor;
     else
         m_anchors.push_back(anchor);
+}
+
+void UIAnchorLayout::takeOver(UIAnchorLayout& previous)
+{
+    m_anchorGroups = std::move(previous.m_anchorGroups);
+    previous.m_anchorGroups.clear();
+    takeStateOf(previous);
+    handOverDeferredHtmlPlacementPass(previous, std::static_pointer_cast<UIAnchorLayout>(selfLayout()));
 }
 
 void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge,

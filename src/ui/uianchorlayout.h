@@ -67,11 +67,23 @@ private:
 
 // Positions each anchored child by its anchors; edges without an anchor
 // keep the child's place and size. A hooked sibling is placed before it is
-// read, so one pass reaches the final places.
+// read, so one pass reaches the final places. The children of an HTML
+// document are anchored by their flow placement: from their CSS values
+// and the siblings before them. The flex and table layouts build on it.
 class UIAnchorLayout : public UILayout
 {
 public:
     using UILayout::UILayout;
+
+    // Takes the widget, the anchors and the update state of `previous`,
+    // which is left without a parent: a widget whose display asks for
+    // another kind of layout keeps its children's anchors.
+    void takeOver(UIAnchorLayout& previous);
+
+    // The flow placement of a child of an HTML document
+    // (uihtmlplacement.cpp): its anchors from its display, position,
+    // float, clear and alignment and the siblings before it.
+    void placeInFlow(const UIWidgetPtr& widget);
 
     void addWidget(const UIWidgetPtr&) override { update(); }
     void removeWidget(const UIWidgetPtr& widget) override { removeAnchors(widget); }

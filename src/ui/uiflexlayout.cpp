@@ -125,24 +125,32 @@ namespace
     }
 }
 
-double UIWidget::getAvailableInlineSize(double& cache) const
+namespace
 {
-    if (cache >= 0)
-        return cache;
-    double result = 0;
-    for (UIWidgetPtr ancestor = getParent(); ancestor; ancestor = ancestor->getParent()) {
-        const int inner = std::max(0, ancestor->getWidth() - ancestor->m_paddingLeft - ancestor->m_paddingRight);
-        if (inner == 0)
-            continue;
-        result = result <= 0 ? inner : std::min<double>(result, inner);
-        if (ancestor->m_css.width.unit == SizeUnit::Px || ancestor->m_css.width.unit == SizeUnit::Percent)
-            break;
+    // The width the ancestors offer a block-level container: the smallest
+    // inner width up to the first ancestor of a definite width. Computed
+    // once a pass: `cache` is -1 before.
+    double availableInlineSize(const UIWidget& container, double& cache)
+    {
+        if (cache >= 0)
+            return cache;
+        double result = 0;
+        for (UIWidgetPtr ancestor = container.getParent(); ancestor; ancestor = ancestor->getParent()) {
+            const int paddings = ancestor->getPaddingLeft() + ancestor->getPaddingRight();
+            const int inner = std::max(0, ancestor->getWidth() - paddings);
+            if (inner == 0)
+                continue;
+            result = result <= 0 ? inner : std::min<double>(result, inner);
+            const SizeUnit unit = ancestor->getCssWidth().unit;
+            if (unit == SizeUnit::Px || unit == SizeUnit::Percent)
+                break;
+        }
+        cache = result;
+        return result;
     }
-    cache = result;
-    return result;
 }
 
-uint64_t UIWidget::flexInputSignature() const
+uint64_t UIFlexLayout::inputSignature(const UIWidget& container) const
 {
     uint64_t hash = 1469598103934665603ULL;
     const auto mix = [&hash](int64_t value) {
@@ -156,38 +164,40 @@ uint64_t UIWidget::flexInputSignature() const
         mix(size.dirty);
     };
     const auto mixBox = [&](const UIWidget& w) {
-        mix(w.m_rect.left());
-        mix(w.m_rect.top());
-        mix(w.m_rect.width());
-        mix(w.m_rect.height());
-        mixSize(w.m_css.width);
-        mixSize(w.m_css.height);
-        for (const int value : {w.m_paddingTop, w.m_paddingRight, w.m_paddingBottom, w.m_paddingLeft, w.m_marginTop,
-                                w.m_marginRight, w.m_marginBottom, w.m_marginLeft, w.m_minSize.width(),
-                                w.m_minSize.height(), w.m_maxSize.width(), w.m_maxSize.height(),
+        const Rect& rect = w.getRect();
+        const CssBox& css = w.getCssBox();
+        mix(rect.left());
+        mix(rect.top());
+        mix(rect.width());
+        mix(rect.height());
+        mixSize(css.width);
+        mixSize(css.height);
+        for (const int value : {w.getPaddingTop(), w.getPaddingRight(), w.getPaddingBottom(), w.getPaddingLeft(),
+                                w.getMarginTop(), w.getMarginRight(), w.getMarginBottom(), w.getMarginLeft(),
+                                w.getMinWidth(), w.getMinHeight(), w.getMaxWidth(), w.getMaxHeight(),
                                 w.getBorderTopWidth(), w.getBorderRightWidth(), w.getBorderBottomWidth(),
                                 w.getBorderLeftWidth()})
             mix(value);
-        for (const bool flag : {w.m_css.marginTopAuto, w.m_css.marginRightAuto, w.m_css.marginBottomAuto, w.m_css.marginLeftAuto})
+        for (const bool flag : {css.marginTopAuto, css.marginRightAuto, css.marginBottomAuto, css.marginLeftAuto})
             mix(flag);
-        for (const int value : {static_cast<int>(w.m_css.display), static_cast<int>(w.m_css.position),
-                                static_cast<int>(w.m_css.flexDirection), static_cast<int>(w.m_css.flexWrap),
-                                static_cast<int>(w.m_css.justifyContent), static_cast<int>(w.m_css.alignItems),
-                                static_cast<int>(w.m_css.alignContent), static_cast<int>(w.m_css.alignSelf),
-                                static_cast<int>(w.m_css.flexBasis.unit), w.m_css.rowGap, w.m_css.columnGap, w.m_css.order})
+        for (const int value : {static_cast<int>(css.display), static_cast<int>(css.position),
+                                static_cast<int>(css.flexDirection), static_cast<int>(css.flexWrap),
+                                static_cast<int>(css.justifyContent), static_cast<int>(css.alignItems),
+                                static_cast<int>(css.alignContent), static_cast<int>(css.alignSelf),
+                                static_cast<int>(css.flexBasis.unit), css.rowGap, css.columnGap, css.order})
             mix(value);
-        for (const float value : {w.m_css.flexGrow, w.m_css.flexShrink, w.m_css.flexBasis.value})
+        for (const float value : {css.flexGrow, css.flexShrink, css.flexBasis.value})
             mix(static_cast<int64_t>(std::llround(value * 1024.0)));
     };
     mix(htmlLayoutGeneration());
-    mixBox(*this);
+    mixBox(container);
     double cache = -1;
-    mix(static_cast<int64_t>(getAvailableInlineSize(cache)));
-    if (const UIWidgetPtr parent = getParent()) {
-        mix(static_cast<int>(parent->m_css.display));
-        mix(static_cast<int>(parent->m_css.flexDirection));
+    mix(static_cast<int64_t>(availableInlineSize(container, cache)));
+    if (const UIWidgetPtr parent = container.getParent()) {
+        mix(static_cast<int>(parent->getDisplay()));
+        mix(static_cast<int>(parent->getCssBox().flexDirection));
     }
-    for (const UIWidgetPtr& child : m_children) {
+    for (const UIWidgetPtr& child : container.getChildren()) {
         mix(reinterpret_cast<intptr_t>(child.get()));
         mixBox(*child);
     }
@@ -319,8 +329,8 @@ void FlexLayoutPass::measureContainer()
 {
     UIWidget& box = m_box;
     const Axes& axes = m_axes;
-    m_nested = m_parent && box.m_css.position != PositionType::Absolute && m_parent->isFlexContainer();
-    const bool parentIsColumn = m_parent && cssbox::isColumnDirection(m_parent->m_css.flexDirection);
+    m_nested = m_parent && box.getCssBox().position != PositionType::Absolute && m_parent->isFlexContainer();
+    const bool parentIsColumn = m_parent && cssbox::isColumnDirection(m_parent->getCssBox().flexDirection);
 
     m_curMain = axes.mainExtent(box) - 1;
     m_curCross = axes.crossExtent(box) - 1;
@@ -340,15 +350,15 @@ void FlexLayoutPass::measureContainer()
     m_innerMain = std::max(0, m_curMain + 1 - m_mainPaddings);
 
     bool widthStyleAuto = true;
-    if (box.m_htmlNode) {
-        const std::string width = box.m_htmlNode->getStyle("width");
+    if (box.getHtmlNode()) {
+        const std::string width = box.getHtmlNode()->getStyle("width");
         widthStyleAuto = width.empty() || width == "auto";
     }
     double availableCache = -1;
     const auto availableWidth = [&] {
-        double available = box.getAvailableInlineSize(availableCache);
-        available = std::max(0.0, available - std::max(0, box.m_marginRight) - std::max(0, box.m_marginLeft));
-        return std::max(0.0, available - box.m_paddingLeft - box.m_paddingRight);
+        double available = availableInlineSize(box, availableCache);
+        available = std::max(0.0, available - std::max(0, box.getMarginRight()) - std::max(0, box.getMarginLeft()));
+        return std::max(0.0, available - box.getPaddingLeft() - box.getPaddingRight());
     };
     // A block-level row container fills the width its ancestors offer.
     if (m_row && m_style.display == DisplayType::Flex && !m_nested && widthStyleAuto) {
@@ -363,9 +373,9 @@ void FlexLayoutPass::measureContainer()
 
 void FlexLayoutPass::collectItems()
 {
-    m_items.reserve(m_box.m_children.size());
-    for (const UIWidgetPtr& child : m_box.m_children) {
-        if (!child || child->m_css.display == DisplayType::None || child->m_css.position == PositionType::Absolute)
+    m_items.reserve(m_box.getChildren().size());
+    for (const UIWidgetPtr& child : m_box.getChildren()) {
+        if (!child || child->getDisplay() == DisplayType::None || child->getPositionType() == PositionType::Absolute)
             continue;
         child->updateHtmlLayout();
         m_items.push_back(measureItem(*child));
@@ -388,10 +398,10 @@ FlexItem FlexLayoutPass::measureItem(UIWidget& child)
     const int crossBorders = axes.crossBorders(child);
     const AlignSelf align = item.alignSelf == AlignSelf::Auto ? toAlignSelf(m_style.alignItems) : item.alignSelf;
 
-    if (!row && !m_wraps && m_innerCross > 0 && child.m_css.width.isAutoLike() && align == AlignSelf::Stretch)
+    if (!row && !m_wraps && m_innerCross > 0 && child.cssWidth().isAutoLike() && align == AlignSelf::Stretch)
         measureAtStretchedWidth(child, crossBorders);
-    if (!row && m_wraps && child.m_css.width.isAutoLike())
-        measureAsFitContent(child, child.m_css.width);
+    if (!row && m_wraps && child.cssWidth().isAutoLike())
+        measureAsFitContent(child, child.cssWidth());
     if ((item.basis.unit == BasisUnit::Auto || item.basis.unit == BasisUnit::Content) &&
         axes.mainCss(child).isAutoLike())
         measureAsFitContent(child, axes.mainCss(child));
@@ -417,8 +427,8 @@ FlexItem FlexLayoutPass::measureItem(UIWidget& child)
     item.maxMain = upperLimit(axes.maxMain(child));
     item.mainSize = std::min(std::max(item.minMain, item.basisSize), item.maxMain);
     item.crossAuto = axes.crossCss(child).isAutoLike();
-    if (!item.crossAuto && child.m_htmlNode) {
-        const std::string declared = child.m_htmlNode->getStyle(row ? "height" : "width");
+    if (!item.crossAuto && child.getHtmlNode()) {
+        const std::string declared = child.getHtmlNode()->getStyle(row ? "height" : "width");
         item.crossAuto = declared.empty() || declared == "auto";
     }
     item.minCross = lowerLimit(axes.minCross(child));
@@ -431,21 +441,13 @@ FlexItem FlexLayoutPass::measureItem(UIWidget& child)
 // The item's margins on the main and cross axes, in the main axis's order.
 void FlexLayoutPass::takeMargins(FlexItem& item, const UIWidget& child) const
 {
-    if (m_row) {
-        item.marginMainStart = child.m_marginLeft;
-        item.marginMainEnd = child.m_marginRight;
-        item.marginCrossStart = child.m_marginTop;
-        item.marginCrossEnd = child.m_marginBottom;
-        item.autoMarginMainStart = child.m_css.marginLeftAuto;
-        item.autoMarginMainEnd = child.m_css.marginRightAuto;
-    } else {
-        item.marginMainStart = child.m_marginTop;
-        item.marginMainEnd = child.m_marginBottom;
-        item.marginCrossStart = child.m_marginLeft;
-        item.marginCrossEnd = child.m_marginRight;
-        item.autoMarginMainStart = child.m_css.marginTopAuto;
-        item.autoMarginMainEnd = child.m_css.marginBottomAuto;
-    }
+    const CssBox& css = child.getCssBox();
+    item.marginMainStart = m_row ? child.getMarginLeft() : child.getMarginTop();
+    item.marginMainEnd = m_row ? child.getMarginRight() : child.getMarginBottom();
+    item.marginCrossStart = m_row ? child.getMarginTop() : child.getMarginLeft();
+    item.marginCrossEnd = m_row ? child.getMarginBottom() : child.getMarginRight();
+    item.autoMarginMainStart = m_row ? css.marginLeftAuto : css.marginTopAuto;
+    item.autoMarginMainEnd = m_row ? css.marginRightAuto : css.marginBottomAuto;
     if (m_reverse) {
         std::swap(item.marginMainStart, item.marginMainEnd);
         std::swap(item.autoMarginMainStart, item.autoMarginMainEnd);
@@ -455,24 +457,25 @@ void FlexLayoutPass::takeMargins(FlexItem& item, const UIWidget& child) const
 // A stretched item of a column measures its height at the final width.
 void FlexLayoutPass::measureAtStretchedWidth(UIWidget& child, int crossBorders)
 {
-    const int stretched = htmlbox::toPixels(std::max(0.0, m_innerCross - child.m_marginLeft - child.m_marginRight));
+    const int stretched =
+        htmlbox::toPixels(std::max(0.0, m_innerCross - child.getMarginLeft() - child.getMarginRight()));
     const int width = std::max(0, stretched - crossBorders);
     child.setRect(Rect(child.getX(), child.getY(), width, child.getHeight()));
-    const CssSize saved = child.m_css.width;
-    child.m_css.width = {SizeUnit::Px, width, width, saved.generation, false};
-    if (child.m_css.height.isAutoLike())
-        htmlbox::markDirty(child.m_css.height);
+    const CssSize saved = child.cssWidth();
+    child.cssWidth() = {SizeUnit::Px, width, width, saved.generation, false};
+    if (child.cssHeight().isAutoLike())
+        htmlbox::markDirty(child.cssHeight());
     queueDescendantInvalidation(child.static_self_cast());
     flushDescendantInvalidation();
     child.updateHtmlLayout();
-    child.m_css.width = saved;
+    child.cssWidth() = saved;
 }
 
 // Absolute children are sized and placed against the finished container.
 void FlexLayoutPass::layOutAbsoluteChildren()
 {
-    for (const UIWidgetPtr& child : m_box.m_children)
-        if (child && child->m_css.position == PositionType::Absolute)
+    for (const UIWidgetPtr& child : m_box.getChildren())
+        if (child && child->getCssBox().position == PositionType::Absolute)
             child->updateHtmlLayout();
 }
 
@@ -597,12 +600,12 @@ void FlexLayoutPass::measureCrossAtFinalWidths()
         if (!item.crossAuto || !(resized[i] || child.getHeight() < 1))
             continue;
         if (child.isFlexContainer()) {
-            const bool dirty = child.m_css.width.dirty;
-            child.m_css.width.dirty = false;
-            child.layoutFlex();
-            child.m_css.width.dirty = dirty;
+            const bool dirty = child.cssWidth().dirty;
+            child.cssWidth().dirty = false;
+            UIFlexLayout::layOut(child);
+            child.cssWidth().dirty = dirty;
         } else {
-            for (const UIWidgetPtr& grandChild : child.m_children)
+            for (const UIWidgetPtr& grandChild : child.getChildren())
                 grandChild->updateHtmlLayout();
         }
     }
@@ -682,8 +685,8 @@ void FlexLayoutPass::setRectangles()
             dx = htmlbox::toPixels(item.crossPos);
             dy = htmlbox::toPixels(item.mainPos);
         }
-        const int x1 = m_box.getX() + m_box.m_paddingLeft + dx;
-        const int y1 = m_box.getY() + m_box.m_paddingTop + dy;
+        const int x1 = m_box.getX() + m_box.getPaddingLeft() + dx;
+        const int y1 = m_box.getY() + m_box.getPaddingTop() + dy;
         item.rectChanged = child.setRect(Rect(x1, y1, std::max(0, width), std::max(0, height)));
     }
 }
@@ -715,11 +718,11 @@ void FlexLayoutPass::fitContainer()
         if (size != axes.crossExtent(box))
             resized = axes.setCrossExtent(box, size) || resized;
     }
-    if (resized && box.m_css.position != PositionType::Absolute && m_parent) {
-        if (m_parent->m_css.width.isAutoLike())
-            htmlbox::markDirty(m_parent->m_css.width);
-        if (m_parent->m_css.height.isAutoLike())
-            htmlbox::markDirty(m_parent->m_css.height);
+    if (resized && box.getCssBox().position != PositionType::Absolute && m_parent) {
+        if (m_parent->cssWidth().isAutoLike())
+            htmlbox::markDirty(m_parent->cssWidth());
+        if (m_parent->cssHeight().isAutoLike())
+            htmlbox::markDirty(m_parent->cssHeight());
         m_parent->scheduleHtmlUpdate(PendingHtmlLayout);
     }
 }
@@ -729,32 +732,33 @@ void FlexLayoutPass::layOutMovedItems()
 {
     std::vector<UIWidget*> relayout;
     for (const FlexItem& item : m_items)
-        if (item.rectChanged && !item.widget->m_children.empty()) {
+        if (item.rectChanged && !item.widget->getChildren().empty()) {
             relayout.push_back(item.widget);
             queueDescendantInvalidation(item.widget->static_self_cast());
         }
     flushDescendantInvalidation();
     for (UIWidget* child : relayout) {
         if (child->isFlexContainer()) {
-            const CssSize savedWidth = child->m_css.width;
-            const CssSize savedHeight = child->m_css.height;
+            const CssSize savedWidth = child->cssWidth();
+            const CssSize savedHeight = child->cssHeight();
             const int width = std::max(0, child->getWidth());
             const int height = std::max(0, child->getHeight());
-            child->m_css.width = {SizeUnit::Px, width, width, savedWidth.generation, false};
-            child->m_css.height = {SizeUnit::Px, height, height, savedHeight.generation, false};
-            child->layoutFlex();
-            child->m_css.width = savedWidth;
-            child->m_css.height = savedHeight;
+            child->cssWidth() = {SizeUnit::Px, width, width, savedWidth.generation, false};
+            child->cssHeight() = {SizeUnit::Px, height, height, savedHeight.generation, false};
+            UIFlexLayout::layOut(*child);
+            child->cssWidth() = savedWidth;
+            child->cssHeight() = savedHeight;
         } else {
-            for (const UIWidgetPtr& grandChild : child->m_children)
+            for (const UIWidgetPtr& grandChild : child->getChildren())
                 grandChild->updateHtmlLayout();
         }
     }
 }
 
-void UIWidget::layoutFlex()
+void UIFlexLayout::layOut()
 {
-    if (m_inFlexLayout)
+    const UIWidgetPtr container = getParentWidget();
+    if (!container || m_layingOut)
         return;
     if (flexDepth() >= MaxFlexDepth) {
         g_logger.warning("layoutFlex: maximum nesting depth ({}) exceeded, skipping layout", MaxFlexDepth);
@@ -764,50 +768,73 @@ void UIWidget::layoutFlex()
     // its last layouts left gives the same result again: the repeated
     // layouts of nested containers would otherwise multiply with every level.
     if (flexDepth() > 0) {
-        const uint64_t signature = flexInputSignature();
-        for (const uint64_t known : m_flexSignatures)
+        const uint64_t signature = inputSignature(*container);
+        for (const uint64_t known : m_signatures)
             if (known == signature)
                 return;
     }
-    m_inFlexLayout = true;
+    m_layingOut = true;
     ++flexDepth();
-    // Undone on every way out, exceptions included.
+    // Undone on every way out, exceptions included; the layout stays while
+    // its pass runs, whatever the pass changes.
     struct Exit
     {
-        UIWidget& widget;
+        UIFlexLayout& layout;
+        UIWidget& container;
+        const UILayoutPtr keep;
         ~Exit()
         {
             flushDescendantInvalidation();
-            widget.m_inFlexLayout = false;
+            layout.m_layingOut = false;
             --flexDepth();
             // Only a flex item is laid out again by its parent; a few: with
             // its sizes as they are, measured as fit-content and fixed to
             // its final rectangle.
-            const UIWidgetPtr parent = widget.getParent();
+            const UIWidgetPtr parent = container.getParent();
             if (!parent || !parent->isFlexContainer())
                 return;
-            auto& known = widget.m_flexSignatures;
+            auto& known = layout.m_signatures;
             std::rotate(std::rbegin(known), std::rbegin(known) + 1, std::rend(known));
-            known[0] = widget.flexInputSignature();
+            known[0] = layout.inputSignature(container);
         }
-    } exit{*this};
+    } exit{*this, *container, selfLayout()};
 
-    FlexLayoutPass(*this).run();
+    FlexLayoutPass(*container).run();
+}
+
+namespace
+{
+    UIFlexLayout* flexLayoutOf(const UIWidget& container)
+    {
+        // The display first: most widgets asked about are no containers.
+        if (!container.isFlexContainer())
+            return nullptr;
+        const UILayoutPtr& layout = container.getLayout();
+        return layout && layout->isUIFlexLayout() ? static_cast<UIFlexLayout*>(layout.get()) : nullptr;
+    }
 }
 
 void UIFlexLayout::layOut(UIWidget& container)
 {
-    container.layoutFlex();
+    if (UIFlexLayout* layout = flexLayoutOf(container))
+        layout->layOut();
 }
 
-void UIWidget::moveFlexItems(const Point& offset)
+bool UIFlexLayout::isLayingOut(const UIWidget& container)
 {
-    if (!isFlexContainer() || m_inFlexLayout || offset == Point(0, 0))
+    const UIFlexLayout* layout = flexLayoutOf(container);
+    return layout && layout->isLayingOut();
+}
+
+void UIFlexLayout::moveItems(UIWidget& container, const Point& offset)
+{
+    if (!container.isFlexContainer() || isLayingOut(container) || offset == Point(0, 0))
         return;
     // Absolute children hang on the container's anchors; a moved item
     // takes its own anchored children, and a nested container its items.
-    for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end())) {
-        if (!child->isOnHtml() || child->m_css.position == PositionType::Absolute || child->m_css.display == DisplayType::None)
+    for (const UIWidgetPtr& child : UIWidgetList(container.getChildren().begin(), container.getChildren().end())) {
+        if (!child->isOnHtml() || child->getPositionType() == PositionType::Absolute ||
+            child->getDisplay() == DisplayType::None)
             continue;
         Rect rect = child->getRect();
         rect.translate(offset.x, offset.y);

@@ -27,6 +27,19 @@ namespace
         return &t_queues[static_cast<size_t>(t_flexDepth - 1)];
     }
 
+    // The automatic and percentage sizes below `widget` are computed again.
+    void invalidateDescendantSizes(const UIWidget& widget)
+    {
+        for (const UIWidgetPtr& child : widget.getChildren()) {
+            if (child->isDestroyed() || child->getDisplay() == DisplayType::None)
+                continue;
+            for (CssSize* size : {&child->cssWidth(), &child->cssHeight()})
+                if (size->isLayoutSized())
+                    htmlbox::markDirty(*size);
+            invalidateDescendantSizes(*child);
+        }
+    }
+
     // An ancestor of `widget` is queued: its invalidation covers `widget`'s.
     bool hasQueuedAncestor(const InvalidationQueue& queue, const UIWidget& widget)
     {
@@ -168,7 +181,7 @@ void flushDescendantInvalidation()
     list.swap(queue->list);
     for (const UIWidgetPtr& widget : list)
         if (!widget->isDestroyed() && !hasQueuedAncestor(*queue, *widget))
-            widget->invalidateDescendantSizes();
+            invalidateDescendantSizes(*widget);
     queue->members.clear();
 }
 
@@ -180,16 +193,4 @@ size_t queuedDescendantInvalidations()
     return static_cast<size_t>(std::count_if(queue->list.begin(), queue->list.end(), [&](const UIWidgetPtr& widget) {
         return !hasQueuedAncestor(*queue, *widget);
     }));
-}
-
-void UIWidget::invalidateDescendantSizes()
-{
-    for (const UIWidgetPtr& child : m_children) {
-        if (child->isDestroyed() || child->m_css.display == DisplayType::None)
-            continue;
-        for (CssSize* size : {&child->m_css.width, &child->m_css.height})
-            if (size->isLayoutSized())
-                htmlbox::markDirty(*size);
-        child->invalidateDescendantSizes();
-    }
 }

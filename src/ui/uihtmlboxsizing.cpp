@@ -5,8 +5,10 @@
 
 #include "dom/htmlnode.h"
 #include "stdext/string.h"
+#include "ui/uiflexlayout.h"
 #include "ui/uihtmlbox.h"
 #include "ui/uihtmlupdates.h"
+#include "ui/uitablelayout.h"
 #include "ui/uiwidget.h"
 
 int htmlbox::readLength(std::string_view text)
@@ -147,8 +149,8 @@ void UIWidget::measureHtmlContent(int& width, int& height)
                 for (const UIWidgetPtr& text : child->m_children)
                     if (text->hasProp(PropTextHorizontalAutoResize) && htmlbox::inheritsText(*text))
                         text->layOutInheritedText(*child);
-            if (child->isFlexContainer() && !child->m_inFlexLayout)
-                child->layoutFlex();
+            if (child->isFlexContainer() && !UIFlexLayout::isLayingOut(*child))
+                UIFlexLayout::layOut(*child);
             cw = std::max(cw, child->getWidth());
             ch = std::max(ch, child->getHeight());
         } else {
@@ -270,7 +272,7 @@ void UIWidget::updateHtmlLayout()
     const bool absolute = m_css.position == PositionType::Absolute;
     const bool inFlex = !absolute && parent->isFlexContainer();
     const bool inColumnFlex = inFlex && cssbox::isColumnDirection(parent->m_css.flexDirection);
-    const bool parentBusy = parent->m_inFlexLayout;
+    const bool parentBusy = UIFlexLayout::isLayingOut(*parent);
     const int32_t generation = static_cast<int32_t>(htmlLayoutGeneration());
     const bool needWidth =
         (inFlex && parentBusy && m_css.width.isAutoLike() &&
@@ -295,7 +297,7 @@ void UIWidget::updateHtmlLayout()
         const UIWidgetPtr block = getContainingBlock();
         if (!block)
             return;
-        if (!block->m_inFlexLayout)
+        if (!UIFlexLayout::isLayingOut(*block))
             block->updateHtmlLayout();
         placeAbsolutely(*block);
     }
@@ -309,15 +311,15 @@ void UIWidget::updateHtmlLayout()
             measureHtmlContent(width, height);
         }
         if (isFlexContainer()) {
-            layoutFlex();
+            UIFlexLayout::layOut(*this);
         } else if (m_css.display == DisplayType::Table) {
-            layoutTable();
-            distributeTableColumns();
+            UITableLayout::layOut(*this);
+            UITableLayout::distributeColumns(*this);
             return;
         } else if (cssbox::isTablePart(m_css.display)) {
             for (UIWidgetPtr table = parent; table; table = table->getParent())
                 if (table->m_css.display == DisplayType::Table) {
-                    table->layoutTable();
+                    UITableLayout::layOut(*table);
                     break;
                 }
             return;
@@ -381,7 +383,7 @@ void UIWidget::sizeFromReference(UIWidget& reference)
                     height += m_css.rowGap * (count - 1);
                 height = std::max(0, height + m_paddingTop + m_paddingBottom);
             } else {
-                layoutFlex();
+                UIFlexLayout::layOut(*this);
                 height = getHeight();
             }
             if (height < 1 && getHeight() > 0)

@@ -70,6 +70,13 @@ namespace
     }
 }
 
+void handOverDeferredHtmlPlacementPass(const UIAnchorLayout& previous, const UIAnchorLayoutPtr& layout)
+{
+    for (DeferredPass& pass : s_deferredPasses)
+        if (pass.layout.get() == &previous)
+            pass.layout = layout;
+}
+
 void runDeferredHtmlPlacementPasses()
 {
     while (!s_deferredPasses.empty()) {
@@ -241,12 +248,18 @@ namespace
     // Anchoring with the hooked widget's name.
     struct Anchors
     {
+        UIAnchorLayout& layout;
+        const UIWidgetPtr& placed;
         UIWidget& widget;
 
-        void toParent(Fw::AnchorEdge edge) { widget.addAnchor(edge, "parent", edge); }
+        void toParent(Fw::AnchorEdge edge) { layout.addAnchor(placed, edge, "parent", edge); }
         void to(Fw::AnchorEdge edge, const UIWidgetPtr& hooked, Fw::AnchorEdge hookedEdge)
         {
-            widget.addAnchor(edge, hooked->getId(), hookedEdge);
+            layout.addAnchor(placed, edge, hooked->getId(), hookedEdge);
+        }
+        void toNext(Fw::AnchorEdge edge, Fw::AnchorEdge hookedEdge)
+        {
+            layout.addAnchor(placed, edge, "next", hookedEdge);
         }
     };
 
@@ -414,9 +427,19 @@ namespace
 
 void UIWidget::updateHtmlPlacement()
 {
-    const UIWidgetPtr parent = getParent();
-    if (!isOnHtml() || !m_htmlLayoutEnabled || !parent)
+    if (!isOnHtml() || !m_htmlLayoutEnabled || isDestroyed())
         return;
+    if (const UIAnchorLayoutPtr layout = getAnchoredLayout())
+        layout->placeInFlow(static_self_cast());
+}
+
+void UIAnchorLayout::placeInFlow(const UIWidgetPtr& placed)
+{
+    const UIWidgetPtr parent = getParentWidget();
+    if (!parent || placed->getParent() != parent)
+        return;
+    UIWidget& widget = *placed;
+    const CssBox& css = widget.getCssBox();
     // Each anchor change would lay out all of the parent's children again:
     // they are laid out once, when the widget's anchors are all set. A
     // block that only follows the block before it reads no place of its
@@ -450,54 +473,54 @@ void UIWidget::updateHtmlPlacement()
             }
         }
     };
-    const UIWidgetPtr self = static_self_cast();
+    const UIAnchorLayoutPtr self = std::static_pointer_cast<UIAnchorLayout>(selfLayout());
     const DisplayType parentDisplay = parent->getDisplay();
-    const bool inlineLevel = cssbox::isInlineLevel(m_css.display);
-    FloatType side = floatSide(m_css.floating);
+    const bool inlineLevel = cssbox::isInlineLevel(css.display);
+    FloatType side = floatSide(css.floating);
     if (parentDisplay >= DisplayType::Flex && parentDisplay <= DisplayType::TableRow)
         side = FloatType::None;
     // A placement that reads its siblings' places (inline lines, floats,
     // clearance) reads them after the pass left for later.
-    if (const UIAnchorLayoutPtr layout = getAnchoredLayout(); layout && hasDeferredPass(layout)) {
-        bool readsPlaces = inlineLevel || side != FloatType::None || m_css.clear != ClearType::None;
+    if (hasDeferredPass(self)) {
+        bool readsPlaces = inlineLevel || side != FloatType::None || css.clear != ClearType::None;
         if (!readsPlaces) {
             int position = -1;
-            const UIWidgetPtr before = previousFlowSibling(*this, position);
+            const UIWidgetPtr before = previousFlowSibling(widget, position);
             readsPlaces = position == -1 || (before && cssbox::isInlineLevel(before->getDisplay()));
         }
         if (readsPlaces)
-            runDeferredPassOf(layout, self);
+            runDeferredPassOf(self, placed);
     }
-    BatchedUpdate batched{getAnchoredLayout(), self};
-    breakAnchors();
-    if (m_css.display == DisplayType::None || !getAnchoredLayout())
+    BatchedUpdate batched{self, placed};
+    removeAnchors(placed);
+    if (css.display == DisplayType::None)
         return;
-    Anchors anchors{*this};
+    Anchors anchors{*this, placed, widget};
 
-    if (m_css.placement != 0) {
-        applyPlacementAnchors(anchors, m_css.placement);
+    if (css.placement != 0) {
+        applyPlacementAnchors(anchors, css.placement);
         return;
     }
 
     if (parentDisplay == DisplayType::TableCell) {
-        anchors.toParent(tableHorizontalEdge(getTableStyle(*this, "text-align")));
-        anchors.toParent(tableVerticalEdge(getTableStyle(*this, "vertical-align")));
+        anchors.toParent(tableHorizontalEdge(getTableStyle(widget, "text-align")));
+        anchors.toParent(tableVerticalEdge(getTableStyle(widget, "vertical-align")));
         return;
     }
 
-    if (m_css.position == PositionType::Absolute) {
-        if (!m_css.insetRight.isSet() || m_css.insetLeft.isSet())
+    if (css.position == PositionType::Absolute) {
+        if (!css.insetRight.isSet() || css.insetLeft.isSet())
             anchors.toParent(AnchorLeft);
-        if (m_css.insetRight.isSet())
+        if (css.insetRight.isSet())
             anchors.toParent(AnchorRight);
-        if (!m_css.insetBottom.isSet() || m_css.insetTop.isSet())
+        if (!css.insetBottom.isSet() || css.insetTop.isSet())
             anchors.toParent(AnchorTop);
-        if (m_css.insetBottom.isSet())
+        if (css.insetBottom.isSet())
             anchors.toParent(AnchorBottom);
         return;
     }
 
-    const FlowContext context = computeFlowContext(*this, side);
+    const FlowContext context = computeFlowContext(widget, side);
 
     // A text-aligned container.
     if (parentDisplay == DisplayType::Block || parentDisplay == DisplayType::InlineBlock) {
@@ -527,7 +550,7 @@ void UIWidget::updateHtmlPlacement()
                     anchors.toParent(align == Fw::AlignCenter ? AnchorHorizontalCenter : AnchorLeft);
             } else if (align == Fw::AlignRight) {
                 if (sameLine)
-                    addAnchor(AnchorRight, "next", AnchorLeft);
+                    anchors.toNext(AnchorRight, AnchorLeft);
                 else
                     anchors.toParent(AnchorRight);
             } else {
@@ -552,7 +575,7 @@ void UIWidget::updateHtmlPlacement()
         }
     }
 
-    const bool cleared = applyClear(anchors, context, m_css.clear);
+    const bool cleared = applyClear(anchors, context, css.clear);
     if (side == FloatType::Left || side == FloatType::Right) {
         placeFloat(anchors, context, cleared, side);
         return;
@@ -560,6 +583,10 @@ void UIWidget::updateHtmlPlacement()
     switch (parentDisplay) {
     case DisplayType::Flex:
     case DisplayType::InlineFlex:
+        // The flex pass places it; one that ran while its anchors held it
+        // (its parent became a flex container) runs again.
+        if (batched.hadAnchors)
+            parent->scheduleHtmlUpdate(PendingHtmlLayout);
         return;
     case DisplayType::Grid:
     case DisplayType::InlineGrid:
@@ -569,11 +596,11 @@ void UIWidget::updateHtmlPlacement()
         placeSideBySide(anchors, context, cleared);
         return;
     case DisplayType::Table:
-        if (m_css.display == DisplayType::TableCaption) {
+        if (css.display == DisplayType::TableCaption) {
             anchors.toParent(AnchorLeft);
             anchors.toParent(AnchorRight);
             anchors.toParent(AnchorTop);
-        } else if (m_css.display == DisplayType::TableColumnGroup || m_css.display == DisplayType::TableColumn) {
+        } else if (css.display == DisplayType::TableColumnGroup || css.display == DisplayType::TableColumn) {
             anchors.toParent(AnchorLeft);
             anchors.toParent(AnchorTop);
             anchors.toParent(AnchorBottom);
@@ -600,7 +627,7 @@ void UIWidget::updateHtmlPlacement()
             placeBlock(anchors, context, cleared);
             // Beside a left float it reaches the right edge: a size.
             batched.deferrable = !cleared && !context.leftFloat && !context.rightFloat &&
-                                 m_css.position == PositionType::Static && m_css.placement == 0;
+                                 css.position == PositionType::Static && css.placement == 0;
         }
     }
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ui/declarations.h"
+
 // The deferred queue of HTML widget updates. Logic thread only.
 
 // Drains the queue: at most MaxHtmlUpdateRounds rounds and
@@ -15,6 +17,8 @@ size_t pendingHtmlUpdateCount();
 // Runs the anchor passes that flow placements left for later
 // (uihtmlplacement.cpp); each drain round ends with them.
 void runDeferredHtmlPlacementPasses();
+// The pass left for `previous` runs on `layout`, which took its place.
+void handOverDeferredHtmlPlacementPass(const UIAnchorLayout& previous, const UIAnchorLayoutPtr& layout);
 
 constexpr int MaxHtmlUpdateRounds = 48;
 constexpr int MaxHtmlUpdatesPerEvent = 2048;

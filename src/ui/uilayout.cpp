@@ -52,6 +52,17 @@ void UILayout::enableUpdates()
         --m_updateDisabled;
 }
 
+void UILayout::takeStateOf(UILayout& previous)
+{
+    m_parentWidget = previous.m_parentWidget;
+    m_updateDisabled = previous.m_updateDisabled;
+    const bool scheduled = previous.m_updateScheduled;
+    previous.setParent(nullptr);
+    // Its queued update finds no parent now: this one runs instead.
+    if (scheduled)
+        updateLater();
+}
+
 void UILayout::fitParent(const UIWidgetPtr& parent, int extent, bool vertical)
 {
     if (extent == (vertical ? parent->getHeight() : parent->getWidth()))

@@ -29,6 +29,8 @@ public:
     virtual bool isUIHorizontalLayout() const { return false; }
     virtual bool isUIVerticalLayout() const { return false; }
     virtual bool isUIGridLayout() const { return false; }
+    virtual bool isUIFlexLayout() const { return false; }
+    virtual bool isUITableLayout() const { return false; }
 
     void update();
     void updateLater();
@@ -61,6 +63,11 @@ protected:
     }
 
     std::shared_ptr<UILayout> selfLayout() { return std::static_pointer_cast<UILayout>(shared_from_this()); }
+
+    // Takes the place of `previous` at its widget: its disabled
+    // updates and the update it had queued; `previous` is left without a
+    // parent.
+    void takeStateOf(UILayout& previous);
 
 private:
     std::weak_ptr<UIWidget> m_parentWidget;

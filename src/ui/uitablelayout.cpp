@@ -84,20 +84,31 @@ namespace
     }
 }
 
+namespace
+{
+    UITableLayout* tableLayoutOf(const UIWidget& table)
+    {
+        const UILayoutPtr& layout = table.getLayout();
+        return layout && layout->isUITableLayout() ? static_cast<UITableLayout*>(layout.get()) : nullptr;
+    }
+}
+
 void UITableLayout::layOut(UIWidget& table)
 {
-    table.layoutTable();
+    if (UITableLayout* layout = tableLayoutOf(table))
+        layout->layOut();
 }
 
 void UITableLayout::distributeColumns(UIWidget& table)
 {
-    table.distributeTableColumns();
+    if (UITableLayout* layout = tableLayoutOf(table))
+        layout->distributeColumns();
 }
 
-int UIWidget::getTableColumnCount() const
+int UITableLayout::columnCount(const UIWidget& table)
 {
     int count = 0;
-    forEachDirectRow(*this, [&](const UIWidget& row) {
+    forEachDirectRow(table, [&](const UIWidget& row) {
         int cells = 0;
         for (const UIWidgetPtr& cell : row.getChildren())
             cells += cell->getDisplay() == DisplayType::TableCell ? 1 : 0;
@@ -106,10 +117,12 @@ int UIWidget::getTableColumnCount() const
     return count;
 }
 
-void UIWidget::layoutTable()
+void UITableLayout::layOut()
 {
-    if (m_css.display != DisplayType::Table)
+    const UIWidgetPtr parent = getParentWidget();
+    if (!parent || parent->getDisplay() != DisplayType::Table)
         return;
+    UIWidget& table = *parent;
 
     // Rows, row groups and captions; each row's group by its index.
     constexpr size_t NoGroup = SIZE_MAX;
@@ -117,19 +130,19 @@ void UIWidget::layoutTable()
     std::vector<size_t> groupOfRow;
     std::vector<UIWidget*> groups;
     std::vector<UIWidget*> captions;
-    std::vector<std::pair<UIWidget*, size_t>> stack{{this, NoGroup}};
+    std::vector<std::pair<UIWidget*, size_t>> stack{{&table, NoGroup}};
     while (!stack.empty()) {
         const auto [widget, group] = stack.back();
         stack.pop_back();
-        for (const UIWidgetPtr& child : widget->m_children) {
-            const DisplayType display = child->m_css.display;
+        for (const UIWidgetPtr& child : widget->getChildren()) {
+            const DisplayType display = child->getDisplay();
             if (cssbox::isRowGroup(display)) {
                 stack.emplace_back(child.get(), groups.size());
                 groups.push_back(child.get());
             } else if (display == DisplayType::TableRow) {
                 rows.push_back(child.get());
                 groupOfRow.push_back(group);
-            } else if (display == DisplayType::TableCaption && widget == this) {
+            } else if (display == DisplayType::TableCaption && widget == &table) {
                 captions.push_back(child.get());
             }
         }
@@ -137,7 +150,8 @@ void UIWidget::layoutTable()
     if (rows.empty())
         return;
 
-    const int innerWidth = getWidth() >= 1 ? std::max(0, getWidth() - m_paddingLeft - m_paddingRight) : 0;
+    const int width = table.getWidth();
+    const int innerWidth = width >= 1 ? std::max(0, width - table.getPaddingLeft() - table.getPaddingRight()) : 0;
 
     // The grid: each cell's first column, past cells spanning from above.
     std::vector<std::vector<TableCell>> cellsOfRow(rows.size());
@@ -145,15 +159,15 @@ void UIWidget::layoutTable()
     int columnCount = 0;
     for (size_t r = 0; r < rows.size(); ++r) {
         int c = 0;
-        for (const UIWidgetPtr& child : rows[r]->m_children) {
-            if (child->m_css.display != DisplayType::TableCell)
+        for (const UIWidgetPtr& child : rows[r]->getChildren()) {
+            if (child->getDisplay() != DisplayType::TableCell)
                 continue;
             UIWidget& cell = *child;
             const auto occupied = [&](int column) { return column < static_cast<int>(occupancy.size()) && occupancy[static_cast<size_t>(column)] != 0; };
             while (occupied(c))
                 ++c;
-            const int colSpan = readSpanAttribute(cell.m_htmlNode.get(), "colspan");
-            int rowSpan = readSpanAttribute(cell.m_htmlNode.get(), "rowspan", "colrows");
+            const int colSpan = readSpanAttribute(cell.getHtmlNode().get(), "colspan");
+            int rowSpan = readSpanAttribute(cell.getHtmlNode().get(), "rowspan", "colrows");
             for (;;) {
                 if (static_cast<int>(occupancy.size()) < c + colSpan)
                     occupancy.resize(static_cast<size_t>(c + colSpan), 0);
@@ -170,25 +184,26 @@ void UIWidget::layoutTable()
             columnCount = std::max(columnCount, c + colSpan);
             rowSpan = std::max(1, std::min(rowSpan, static_cast<int>(rows.size() - r)));
 
-            const int horizontalBox = cell.m_paddingLeft + cell.m_paddingRight + cell.m_marginLeft + cell.m_marginRight;
+            const int horizontalBox =
+                cell.getPaddingLeft() + cell.getPaddingRight() + cell.getMarginLeft() + cell.getMarginRight();
             int width = cell.getWidth();
-            if (width < 0 && cell.m_css.width.computed >= 0)
-                width = cell.m_css.width.computed;
+            if (width < 0 && cell.cssWidth().computed >= 0)
+                width = cell.cssWidth().computed;
             width = std::max(0, width);
             TableCell entry{&cell, c, colSpan, rowSpan, width + horizontalBox, false, 0};
-            if (cell.m_css.width.unit == SizeUnit::Px) {
-                entry.widthNeed = cell.m_css.width.value + horizontalBox;
+            if (cell.cssWidth().unit == SizeUnit::Px) {
+                entry.widthNeed = cell.cssWidth().value + horizontalBox;
                 entry.fixedWidth = true;
-            } else if (cell.m_css.width.unit == SizeUnit::Percent && innerWidth > 0) {
-                entry.widthNeed = htmlbox::toPixels(innerWidth * cell.m_css.width.value / 100.0) + horizontalBox;
+            } else if (cell.cssWidth().unit == SizeUnit::Percent && innerWidth > 0) {
+                entry.widthNeed = htmlbox::toPixels(innerWidth * cell.cssWidth().value / 100.0) + horizontalBox;
                 entry.fixedWidth = true;
             }
             int height = cell.getHeight();
-            if (height < 0 && cell.m_css.height.computed >= 0)
-                height = cell.m_css.height.computed;
-            if (cell.m_css.height.unit == SizeUnit::Px)
-                height = cell.m_css.height.value;
-            entry.heightNeed = std::max(0, height) + cell.m_paddingBottom + cell.m_paddingTop;
+            if (height < 0 && cell.cssHeight().computed >= 0)
+                height = cell.cssHeight().computed;
+            if (cell.cssHeight().unit == SizeUnit::Px)
+                height = cell.cssHeight().value;
+            entry.heightNeed = std::max(0, height) + cell.getPaddingBottom() + cell.getPaddingTop();
 
             cellsOfRow[r].push_back(entry);
             for (int k = c; k < c + colSpan; ++k)
@@ -235,22 +250,22 @@ void UIWidget::layoutTable()
     total = 0;
     for (int width : columnWidths)
         total += width;
-    if (m_css.width.isAutoLike() && m_paddingLeft + m_paddingRight + total > 0)
-        resizeWidth(*this, total);
+    if (table.cssWidth().isAutoLike() && table.getPaddingLeft() + table.getPaddingRight() + total > 0)
+        resizeWidth(table, total);
 
     // Row widths, cell widths and row heights.
     std::vector<int> rowHeights(rows.size(), 0);
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (rows[r]->m_css.width.isLayoutSized() && total > 0)
+        if (rows[r]->cssWidth().isLayoutSized() && total > 0)
             resizeWidth(*rows[r], total);
         for (const TableCell& cell : cellsOfRow[r]) {
             UIWidget& widget = *cell.widget;
             int width = 0;
             for (int k = cell.column; k < std::min(columnCount, cell.column + cell.colSpan); ++k)
                 width += columnWidths[static_cast<size_t>(k)];
-            int inner = std::max(0, width - widget.m_marginLeft - widget.m_marginRight);
-            inner = std::max(0, inner - widget.m_paddingLeft - widget.m_paddingRight);
-            if (widget.m_css.width.isLayoutSized() && width > 0)
+            int inner = std::max(0, width - widget.getMarginLeft() - widget.getMarginRight());
+            inner = std::max(0, inner - widget.getPaddingLeft() - widget.getPaddingRight());
+            if (widget.cssWidth().isLayoutSized() && width > 0)
                 resizeWidth(widget, inner);
             const int per = cell.rowSpan == 1 ? cell.heightNeed : ceilDiv(cell.heightNeed, cell.rowSpan);
             for (size_t k = r; k < r + static_cast<size_t>(cell.rowSpan) && k < rows.size(); ++k)
@@ -262,57 +277,62 @@ void UIWidget::layoutTable()
         if (rowHeights[r] <= 0)
             continue;
         for (const TableCell& cell : cellsOfRow[r])
-            if (cell.widget->m_css.height.isAutoLike())
-                resizeHeight(*cell.widget, std::max(0, rowHeights[r] - cell.widget->m_paddingBottom - cell.widget->m_paddingTop));
+            if (cell.widget->cssHeight().isAutoLike())
+                resizeHeight(*cell.widget, std::max(0, rowHeights[r] - cell.widget->getPaddingBottom() -
+                                                           cell.widget->getPaddingTop()));
     }
 
     std::vector<int> groupHeights(groups.size(), 0);
     for (size_t r = 0; r < rows.size(); ++r) {
         UIWidget& row = *rows[r];
         int height = rowHeights[r];
-        if (row.m_css.height.isAutoLike() && height > 0)
+        if (row.cssHeight().isAutoLike() && height > 0)
             resizeHeight(row, height);
         else if (height < 1)
             height = currentHeight(row);
         if (groupOfRow[r] != NoGroup)
             groupHeights[groupOfRow[r]] +=
-                row.m_paddingBottom + row.m_paddingTop + row.m_marginBottom + row.m_marginTop + height;
+                row.getPaddingBottom() + row.getPaddingTop() + row.getMarginBottom() + row.getMarginTop() + height;
     }
 
     for (size_t g = 0; g < groups.size(); ++g) {
         UIWidget& group = *groups[g];
-        if (group.m_css.width.isLayoutSized() && total > 0)
+        if (group.cssWidth().isLayoutSized() && total > 0)
             resizeWidth(group, total);
-        if (group.m_css.height.isAutoLike() && groupHeights[g] > 0)
+        if (group.cssHeight().isAutoLike() && groupHeights[g] > 0)
             resizeHeight(group, groupHeights[g]);
     }
     if (total > 0)
         for (UIWidget* caption : captions)
-            if (caption->m_css.width.isLayoutSized())
+            if (caption->cssWidth().isLayoutSized())
                 resizeWidth(*caption, total);
 
     int tableHeight = 0;
-    for (const UIWidgetPtr& child : m_children)
-        if (child->m_css.display >= DisplayType::Table && child->m_css.display <= DisplayType::TableCaption)
-            tableHeight += currentHeight(*child) + child->m_paddingBottom + child->m_paddingTop +
-                           child->m_marginBottom + child->m_marginTop;
-    if (m_css.height.isAutoLike() && tableHeight > 0)
-        resizeHeight(*this, tableHeight);
+    for (const UIWidgetPtr& child : table.getChildren())
+        if (child->getDisplay() >= DisplayType::Table && child->getDisplay() <= DisplayType::TableCaption)
+            tableHeight += currentHeight(*child) + child->getPaddingBottom() + child->getPaddingTop() +
+                           child->getMarginBottom() + child->getMarginTop();
+    if (table.cssHeight().isAutoLike() && tableHeight > 0)
+        resizeHeight(table, tableHeight);
 }
 
-void UIWidget::distributeTableColumns()
+void UITableLayout::distributeColumns()
 {
-    const int inner = getWidth() - m_paddingLeft - m_paddingRight;
+    const UIWidgetPtr parent = getParentWidget();
+    if (!parent)
+        return;
+    UIWidget& table = *parent;
+    const int inner = table.getWidth() - table.getPaddingLeft() - table.getPaddingRight();
     if (inner < 1)
         return;
-    const int n = getTableColumnCount();
+    const int n = columnCount(table);
     if (n <= 0)
         return;
 
     std::vector<int> fixed(static_cast<size_t>(n), -1);
     std::vector<int> percent(static_cast<size_t>(n), 0);
     std::vector<int> widths(static_cast<size_t>(n), 0);
-    forEachDirectRow(*this, [&](const UIWidget& row) {
+    forEachDirectRow(table, [&](const UIWidget& row) {
         size_t k = 0;
         for (const UIWidgetPtr& cell : row.getChildren()) {
             if (cell->getDisplay() != DisplayType::TableCell)
@@ -365,7 +385,7 @@ void UIWidget::distributeTableColumns()
             widths[k] = d > 0 ? widths[k] + 1 : std::max(1, widths[k] - 1);
     }
 
-    forEachDirectRow(*this, [&](const UIWidget& row) {
+    forEachDirectRow(table, [&](const UIWidget& row) {
         size_t i = 0;
         for (const UIWidgetPtr& cell : row.getChildren()) {
             if (cell->getDisplay() != DisplayType::TableCell)

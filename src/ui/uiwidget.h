@@ -426,7 +426,8 @@ public:
     virtual bool onDoubleClick(const Point& mousePos);
     virtual void onTextHoverChange(const std::string& text, bool hovered);
     // Layout and anchors (uiwidgetlayout.cpp). The first child gives a
-    // widget an anchor layout; anchors live in the parent's anchor layout.
+    // widget an anchor layout of its display's kind (flex, table or plain);
+    // anchors live in the parent's anchor layout.
     void setLayout(const UILayoutPtr& layout);
     const UILayoutPtr& getLayout() const { return m_layout; }
     // The own layout at once, the parent's on the next turn.
@@ -501,6 +502,8 @@ public:
     void applyCssSize(bool isWidth, std::string_view text);
     void setLineHeight(std::string_view text);
     void setInset(std::string_view name, std::string_view text);
+    // The whole record, for the layouts that read many of its values.
+    const CssBox& getCssBox() const { return m_css; }
     const CssSize& getCssWidth() const { return m_css.width; }
     const CssSize& getCssHeight() const { return m_css.height; }
     const CssSize& getCssLineHeight() const { return m_css.lineHeight; }
@@ -541,7 +544,6 @@ public:
     int getBorderLeftWidth() const { return m_borderWidth[Fw::SideLeft]; }
     void setHtmlLayoutEnabled(bool enabled) { m_htmlLayoutEnabled = enabled; }
     bool isHtmlLayoutEnabled() const { return m_htmlLayoutEnabled; }
-    bool isInFlexLayout() const { return m_inFlexLayout; }
     bool isFlexContainer() const { return cssbox::isFlexDisplay(m_css.display); }
 
     void setFlexDirection(FlexDirection direction);
@@ -581,7 +583,6 @@ public:
     void measureHtmlContent(int& width, int& height);
     bool applyContainingSize(int availableWidth, int availableHeight);
     UIWidgetPtr getContainingBlock() const;
-    double getAvailableInlineSize(double& cache) const;
 
     UIWidgetPtr static_self_cast() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
 
@@ -681,22 +682,12 @@ protected:
     void drawImage(const Rect& screenCoords);
 
 private:
-    // The flex and table placements (uiflexlayout.cpp, uiflexlengths.cpp,
-    // uitablelayout.cpp) run on the box state below.
-    friend class FlexLayoutPass;
-    friend class UIFlexLayout;
-    friend class UITableLayout;
-    friend void flushDescendantInvalidation();
-
     void scheduleParentFlexLayout();
-    void layoutFlex();
-    // Its layout places a flex container's items, no anchors: a container
-    // moved as a whole takes them along.
-    void moveFlexItems(const Point& offset);
-    void invalidateDescendantSizes();
-    void layoutTable();
-    void distributeTableColumns();
-    int getTableColumnCount() const;
+    // The anchor layout of the display's kind: flex, table or plain.
+    UIAnchorLayoutPtr makeAnchorLayout();
+    // A widget whose display asks for another kind of anchor layout gets
+    // it, with its children's anchors.
+    void matchLayoutToDisplay();
 
     void parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode);
     void parseLuaFieldStyle(const KZMLNodePtr& styleNode);
@@ -709,8 +700,6 @@ private:
     bool layOutInheritedText(const UIWidget& parent);
     void containerChanged();
     void itemChanged();
-    // What a flex layout of this container reads, hashed.
-    uint64_t flexInputSignature() const;
     // Sizes an absolute box and solves its offsets in the containing block.
     void placeAbsolutely(UIWidget& block);
 
@@ -859,7 +848,4 @@ private:
     // The box's CSS values, one record (ui/uicss.h).
     CssBox m_css;
     bool m_htmlLayoutEnabled{true};
-    bool m_inFlexLayout{false};
-    // The inputs the last flex layouts left, newest first; 0 is none.
-    uint64_t m_flexSignatures[4]{};
 };

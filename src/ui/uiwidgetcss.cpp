@@ -153,11 +153,19 @@ void UIWidget::setDisplay(DisplayType display)
         return;
     const DisplayType previous = m_css.display;
     m_css.display = display;
+    matchLayoutToDisplay();
     if (display == DisplayType::None)
         setVisible(false);
     else if (previous == DisplayType::None)
         setVisible(true);
     scheduleHtmlUpdate(PendingHtmlPlacement);
+    // The children's places follow from this display: a box that becomes a
+    // flex container, a table or a block places them again.
+    if (display == DisplayType::None || m_children.empty())
+        return;
+    scheduleHtmlUpdate(PendingHtmlLayout);
+    for (const UIWidgetPtr& child : m_children)
+        child->scheduleHtmlUpdate(PendingHtmlPlacement);
 }
 
 void UIWidget::setPositionType(PositionType position)

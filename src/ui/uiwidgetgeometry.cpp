@@ -5,6 +5,7 @@
 #include "lua/luacalls.h"
 #include "lua/luageometrycasts.h"
 #include "lua/luainterface.h"
+#include "ui/uiflexlayout.h"
 #include "ui/uiwidget.h"
 
 namespace
@@ -29,7 +30,7 @@ bool UIWidget::setRect(const Rect& rect)
     const Rect oldRect = m_rect;
     m_rect = constrained;
     if (isOnHtml() && oldRect.size() == constrained.size())
-        moveFlexItems(constrained.topLeft() - oldRect.topLeft());
+        UIFlexLayout::moveItems(*this, constrained.topLeft() - oldRect.topLeft());
     updateLayout();
 
     // One notification per turn, from the first old rectangle to the last.

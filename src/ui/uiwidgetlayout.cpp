@@ -4,7 +4,9 @@
 #include "lua/luainterface.h"
 #include "stdext/exception.h"
 #include "ui/uianchorlayout.h"
+#include "ui/uiflexlayout.h"
 #include "ui/uilayout.h"
+#include "ui/uitablelayout.h"
 #include "ui/uiwidget.h"
 
 void UIWidget::setLayout(const UILayoutPtr& layout)
@@ -32,6 +34,31 @@ void UIWidget::setLayout(const UILayoutPtr& layout)
         old->update();
     }
     layout->enableUpdates();
+    m_layout = layout;
+}
+
+UIAnchorLayoutPtr UIWidget::makeAnchorLayout()
+{
+    if (cssbox::isFlexDisplay(m_css.display))
+        return std::make_shared<UIFlexLayout>(static_self_cast());
+    if (m_css.display == DisplayType::Table)
+        return std::make_shared<UITableLayout>(static_self_cast());
+    return std::make_shared<UIAnchorLayout>(static_self_cast());
+}
+
+void UIWidget::matchLayoutToDisplay()
+{
+    // A hidden box keeps its layout for the display it comes back with;
+    // layouts of other kinds are the widget's own choice.
+    if (!m_layout || !m_layout->isUIAnchorLayout() || m_css.display == DisplayType::None)
+        return;
+    const bool flex = cssbox::isFlexDisplay(m_css.display);
+    const bool table = m_css.display == DisplayType::Table;
+    if (m_layout->isUIFlexLayout() == flex && m_layout->isUITableLayout() == table)
+        return;
+    const UIAnchorLayoutPtr previous = std::static_pointer_cast<UIAnchorLayout>(m_layout);
+    const UIAnchorLayoutPtr layout = makeAnchorLayout();
+    layout->takeOver(*previous);
     m_layout = layout;
 }
 

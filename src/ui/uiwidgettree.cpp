@@ -86,7 +86,7 @@ bool letFormerParentGo(const UIWidget& parent, const UIWidgetPtr& child)
 void UIWidget::addToLayout(const UIWidgetPtr& child)
 {
     if (!m_layout)
-        m_layout = std::make_shared<UIAnchorLayout>(static_self_cast());
+        m_layout = makeAnchorLayout();
     m_layout->addWidget(child);
 }
 

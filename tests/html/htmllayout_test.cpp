@@ -412,6 +412,47 @@ TEST_F(HtmlLayoutTest, NestedFlexBoxesFollowAnItemThatGrows)
     }
 }
 
+// A box's display picks its layout: a flex or a table layout, else the
+// plain anchor layout. A box that changes its display takes the anchors of
+// its absolute child to the new layout, and the new one places the others.
+TEST_F(HtmlLayoutTest, ABoxChangingItsDisplayChangesItsLayoutAndKeepsItsChildrensAnchors)
+{
+    const htmllayouttest::Document document = htmllayouttest::build(
+        R"(<div id="c" style="position:relative; width:200px; height:40px">
+             <div id="a" style="width:30px; height:10px"></div><div id="b" style="width:50px; height:10px"></div>
+             <div id="x" style="position:absolute; right:5px; top:6px; width:20px; height:8px"></div></div>)");
+    const UIWidgetPtr box = document["c"];
+    const auto kind = [&] {
+        const UILayoutPtr& layout = box->getLayout();
+        return !layout ? "none" : layout->isUIFlexLayout() ? "flex" : layout->isUITableLayout() ? "table" : "anchor";
+    };
+    const auto places = [&] {
+        return fmt::format("{} | {} | {}", describe(document["a"]->getRect()), describe(document["b"]->getRect()),
+                           describe(document["x"]->getRect()));
+    };
+    const struct
+    {
+        const char* display;
+        const char* kind;
+        const char* places;
+    } steps[] = {
+        {"block", "anchor", "0,0 30x10 | 0,10 50x10 | 175,6 20x8"},
+        {"flex", "flex", "0,0 30x10 | 30,0 50x10 | 175,6 20x8"},
+        {"none", "flex", "0,0 30x10 | 30,0 50x10 | 175,6 20x8"},
+        {"flex", "flex", "0,0 30x10 | 30,0 50x10 | 175,6 20x8"},
+        {"block", "anchor", "0,0 30x10 | 0,10 50x10 | 175,6 20x8"},
+    };
+    for (const auto& step : steps) {
+        restyle(box, {{"display", step.display}});
+        htmllayouttest::flush();
+        EXPECT_STREQ(kind(), step.kind) << step.display;
+        ASSERT_TRUE(box->getLayout()->isUIAnchorLayout());
+        const auto anchors = std::static_pointer_cast<UIAnchorLayout>(box->getLayout());
+        EXPECT_TRUE(anchors->hasAnchors(document["x"])) << step.display;
+        EXPECT_EQ(places(), step.places) << step.display;
+    }
+}
+
 TEST_F(HtmlLayoutTest, CssWidthRecordsPaddingsAndTheDeclaredText)
 {
     const htmllayouttest::Document document =

@@ -136,7 +136,7 @@ TEST(FlexNesting, ContainersDeeperThanTheLimitAreLeftAloneWithAWarning)
     EXPECT_EQ(leaf->getRect(), Rect(0, 0, 5, 5));
     EXPECT_NE(deepest->getRect(), Rect(0, 0, 100, 100)) << "the 32nd level placed its item";
     EXPECT_EQ(flexDepth(), 0) << "every level left its depth";
-    EXPECT_FALSE(chain.front()->isInFlexLayout());
+    EXPECT_FALSE(UIFlexLayout::isLayingOut(*chain.front()));
 }
 
 }
