@@ -1,9 +1,9 @@
 -- A page described in HTML and CSS: g_html builds it from the documents of
 -- /modules/sample_page (where it reads a module's pages) into a holder
 -- beside the text sample. A card shows a title and swatches, the last one
--- a fragment the module appends; a panel under it shows a flex row, a
--- small table and a box placed by its offsets; a last panel a row that
--- wraps and a row whose items shrink.
+-- a fragment the module appends; a panel left of it shows a flex row, a
+-- small table and a box placed by its offsets; a last panel under them a
+-- row that wraps and a row whose items shrink.
 
 local FONT = "/sample_text/DejaVuSans.ttf"
 -- Anchor edges as the widgets number them.
@@ -23,14 +23,17 @@ function init()
   end
   holder = UIWidget.create()
   g_ui.getRootWidget():addChild(holder)
-  -- The page reaches down between the sample window and the edit fields;
-  -- the holder itself takes no pointer from the window it spans.
-  holder:setSize({ width = 105, height = 194 })
-  -- Hung on the client's bottom edge right of its centre, beside the
-  -- sample window, which hangs there centred.
+  -- The page spans the free strip above the sample window, from the text
+  -- sample to the edit fields, and reaches down between the sample window
+  -- and the edit fields; the holder itself takes no pointer from the
+  -- window it spans.
+  holder:setSize({ width = 250, height = 194 })
+  -- Hung on the client's bottom edge around its centre, as the sample
+  -- window, which hangs there centred, so the two keep their places as
+  -- the window grows.
   holder:addAnchor(ANCHOR_HORIZONTAL_CENTER, "parent", ANCHOR_HORIZONTAL_CENTER)
   holder:addAnchor(ANCHOR_BOTTOM, "parent", ANCHOR_BOTTOM)
-  holder:setMarginLeft(98)
+  holder:setMarginLeft(26)
   holder:setPhantom(true)
   -- What the block shows, left of its card.
   if g_fonts.importFontWithSize(FONT, 10) then

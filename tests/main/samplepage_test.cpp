@@ -12,10 +12,11 @@
 
 // The sample work directory's HTML page as the real client shows it, from
 // data/modules/sample_page/page.html and its linked sheet, in its holder at
-// (345, 286): the card of a title and three swatches, the blue one a
-// fragment the module appends, and under the card's right end a panel whose
-// boxes the flex, table and absolute layouts place, and under that a panel
-// of a row that wraps and a row that shrinks its items.
+// (201, 286), 250 wide: at its top right the card of a title and three
+// swatches, the blue one a fragment the module appends, left of the card a
+// panel whose boxes the flex, table and absolute layouts place, and under
+// the card's right end a panel of a row that wraps and a row that shrinks
+// its items.
 
 namespace {
 
@@ -41,38 +42,40 @@ struct Box
     int covered = 0;
 };
 
-// The panel's boxes, worked out from the rules of page.css. The panel
-// follows the card (345, 286, 100 x 54) in the flow, 47 to the right and 4
-// down: (392, 344), 56 x 72.
+// The panel's boxes, worked out from the rules of page.css. The card
+// floats right, 6 from the holder's right edge: (345, 286), 100 x 54. The
+// panel floats left, 6 from its left edge and 16 down: (207, 302), 134 x 40.
 const Box PanelBoxes[] = {
-    // The row at (396, 348), 48 x 12: 10 + 3 + grow + 3 + 10, the items
+    // The row at (211, 306), 60 x 12: 10 + 3 + grow + 3 + 10, the items
     // centred across it.
-    {"orange item", 396, 348, 10, 12, Orange},
-    {"growing item", 409, 351, 22, 6, Yellow},
-    {"violet item", 434, 348, 10, 12, Violet},
-    // The table at (396, 364), 48 wide: a fixed first column of 12, the
-    // other two share 36; rows of 8.
-    {"cell 1,1", 396, 364, 12, 8, Teal},
-    {"cell 1,2", 408, 364, 18, 8, Sand},
-    {"cell 1,3", 426, 364, 18, 8, Teal},
-    {"cell 2,1", 396, 372, 12, 8, Sand},
-    {"cell 2,2", 408, 372, 18, 8, Teal},
-    {"cell 2,3", 426, 372, 18, 8, Sand},
-    // The badge 4, 40 into the panel; its dot 30, 9 into the badge.
-    {"badge", 396, 384, 48, 28, Pink, 10 * 10},
-    {"dot", 426, 393, 10, 10, Dot},
+    {"orange item", 211, 306, 10, 12, Orange},
+    {"growing item", 224, 309, 34, 6, Yellow},
+    {"violet item", 261, 306, 10, 12, Violet},
+    // The table at (211, 322), 60 wide: a fixed first column of 12, the
+    // other two share 48; rows of 8.
+    {"cell 1,1", 211, 322, 12, 8, Teal},
+    {"cell 1,2", 223, 322, 24, 8, Sand},
+    {"cell 1,3", 247, 322, 24, 8, Teal},
+    {"cell 2,1", 211, 330, 12, 8, Sand},
+    {"cell 2,2", 223, 330, 24, 8, Teal},
+    {"cell 2,3", 247, 330, 24, 8, Sand},
+    // The badge 68, 4 into the panel; its dot 40, 11 into the badge.
+    {"badge", 275, 306, 62, 32, Pink, 12 * 10},
+    {"dot", 315, 317, 12, 10, Dot},
 };
 
-// The last panel follows the first 4 down: (392, 420), 56 x 38.
+// The last panel clears both floats, 4 below the panel, and hangs beside
+// the panel from 51 past its right edge to 3 short of the holder's:
+// (392, 346), 56 x 38.
 const Box LowerBoxes[] = {
-    // Tiles of 20 x 8, 4 apart, at (396, 424) in a row 48 wide: two fit on
+    // Tiles of 20 x 8, 4 apart, at (396, 350) in a row 48 wide: two fit on
     // a line, the third wraps 2 below it.
-    {"first tile", 396, 424, 20, 8, Orange},
-    {"second tile", 420, 424, 20, 8, Teal},
-    {"wrapped tile", 396, 434, 20, 8, Violet},
-    // Two items of 30 in a row of 48 at (396, 446): each shrinks by 6.
-    {"first shrunk item", 396, 446, 24, 8, Yellow},
-    {"second shrunk item", 420, 446, 24, 8, Sand},
+    {"first tile", 396, 350, 20, 8, Orange},
+    {"second tile", 420, 350, 20, 8, Teal},
+    {"wrapped tile", 396, 360, 20, 8, Violet},
+    // Two items of 30 in a row of 48 at (396, 372): each shrinks by 6.
+    {"first shrunk item", 396, 372, 24, 8, Yellow},
+    {"second shrunk item", 420, 372, 24, 8, Sand},
 };
 
 // Solid but for its outermost pixels (and for what it holds), and the
@@ -134,14 +137,21 @@ TEST(SamplePage, ShowsItsCardAndPanelAsTheSheetLaysThemOut)
         expectBox(window, box);
     for (const Box& box : LowerBoxes)
         expectBox(window, box);
-    // The panel's own colour along its edges, and the window's between it
-    // and the sample window and the edit fields.
-    EXPECT_EQ(countNear(window.pixels(393, 345, 3, 70), Card, 4), 210u);
-    EXPECT_EQ(countNear(window.pixels(445, 345, 3, 70), Card, 4), 210u);
-    EXPECT_EQ(countNear(window.pixels(393, 413, 54, 3), Card, 4), 162u);
-    EXPECT_EQ(countNear(window.pixels(390, 344, 2, 72), Card, 4), 0u);
-    EXPECT_EQ(countNear(window.pixels(448, 344, 2, 72), Card, 4), 0u);
-    EXPECT_EQ(countNear(window.pixels(392, 341, 56, 3), Card, 4), 0u);
+    // The panel's own colour along its edges, and none around it: under the
+    // label, above the sample window, left of it and between it and the card.
+    EXPECT_EQ(countNear(window.pixels(208, 303, 3, 38), Card, 4), 114u);
+    EXPECT_EQ(countNear(window.pixels(337, 303, 3, 38), Card, 4), 114u);
+    EXPECT_EQ(countNear(window.pixels(208, 338, 132, 3), Card, 4), 396u);
+    EXPECT_EQ(countNear(window.pixels(207, 299, 134, 3), Card, 4), 0u);
+    EXPECT_EQ(countNear(window.pixels(207, 342, 134, 2), Card, 4), 0u);
+    EXPECT_EQ(countNear(window.pixels(204, 302, 3, 40), Card, 4), 0u);
+    EXPECT_EQ(countNear(window.pixels(341, 302, 4, 40), Card, 4), 0u);
+    // The last panel's edges, and the window's between it and the sample
+    // window and the edit fields.
+    EXPECT_EQ(countNear(window.pixels(393, 347, 3, 36), Card, 4), 108u);
+    EXPECT_EQ(countNear(window.pixels(444, 347, 3, 36), Card, 4), 108u);
+    EXPECT_EQ(countNear(window.pixels(390, 346, 2, 38), Card, 4), 0u);
+    EXPECT_EQ(countNear(window.pixels(448, 346, 2, 38), Card, 4), 0u);
 
     expectCleanEnd(client);
 }

@@ -178,6 +178,15 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 
+    // The pixels of the colour along a row of the client, from (x, y) at
+    // 600 x 480 in a client of that size hung on its bottom edge's centre
+    // as the page is, its window at (left, top) of the screen.
+    size_t countAlong(int x, int y, int length, const Rgb& colour, int width, int height)
+    {
+        const int at = x + (width - 1) / 2 - 299;
+        return countNear(m_window->pixels(at, y + height - 480, length, 1), colour, 6);
+    }
+
     std::unique_ptr<SampleWork> m_sample;
     std::unique_ptr<ClientProcess> m_client;
     std::unique_ptr<ClientWindow> m_window;
@@ -223,6 +232,52 @@ TEST_F(SampleResize, EachBlockCarriesItsLabelAndTheWindowItsTitleBar)
     const Rgb TitleBar{0x4a, 0x58, 0x70};
     EXPECT_EQ(countNear(m_window->pixels(212, 346, 16, 12), TitleBar, 4), 16u * 12u);
     EXPECT_GT(countNear(m_window->pixels(230, 346, 140, 12), {0xf0, 0xf0, 0xf0}, 40), 20u);
+}
+
+// The page's panel of a flex row, a table and a badge is read where it
+// stands at 600 x 480, left of the card above the sample window: as wide
+// as its three boxes side by side need, each wide enough to show, and clear
+// of the label above it and the window below it. At 1920 x 1080 the window
+// stands at the screen's top-left corner less 640 x 360, so the page is on
+// the screen.
+TEST_F(SampleResize, ThePagePanelIsWideEnoughToReadFromTheLeastToTheLargestSize)
+{
+    const Rgb Panel{0x28, 0x30, 0x40};
+    const Rgb Yellow{0xe0, 0xd0, 0x40};
+    const Rgb Teal{0x30, 0xa0, 0xa0};
+    const Rgb Sand{0xc0, 0xa0, 0x70};
+    const Rgb Pink{0xe0, 0x60, 0xa0};
+    const Rgb Dot{0xf0, 0xf0, 0xf0};
+    const auto readable = [&](int width, int height) {
+        std::string text;
+        const auto expect = [&](const char* what, size_t seen, size_t least) {
+            if (seen < least)
+                text += std::string(what) + ": " + std::to_string(seen) + " pixels, not " + std::to_string(least) +
+                        "\n";
+        };
+        const auto none = [&](const char* what, size_t seen) {
+            if (seen > 0)
+                text += std::string(what) + ": " + std::to_string(seen) + " pixels of the panel\n";
+        };
+        // Its top edge, above its boxes: the row, the table and the badge
+        // need 4 + 60 + 4 + 62 pixels.
+        expect("the panel's width", countAlong(200, 304, 141, Panel, width, height), 130);
+        expect("the row's growing item", countAlong(200, 311, 146, Yellow, width, height), 30);
+        expect("the table's first row, teal", countAlong(200, 325, 75, Teal, width, height), 30);
+        expect("the table's first row, sand", countAlong(200, 325, 75, Sand, width, height), 20);
+        expect("the badge", countAlong(200, 310, 146, Pink, width, height), 56);
+        expect("the badge's dot", countAlong(270, 320, 70, Dot, width, height), 8);
+        // Clear of the label above, the sample window below and the card.
+        none("the label's row", countAlong(200, 299, 141, Panel, width, height));
+        none("above the sample window", countAlong(200, 343, 141, Panel, width, height));
+        none("between the panel and the card", countAlong(341, 320, 4, Panel, width, height));
+        return text;
+    };
+    EXPECT_TRUE(waitFor([&] { return readable(600, 480).empty(); })) << "600x480\n" << readable(600, 480);
+
+    resizeTo(1920, 1080);
+    xdotool({"windowmove", "--sync", m_id, "-640", "-360"});
+    EXPECT_TRUE(waitFor([&] { return readable(1920, 1080).empty(); })) << "1920x1080\n" << readable(1920, 1080);
 }
 
 }

@@ -34,12 +34,13 @@ TEST(SampleText, ShowsAnOutlinedTitleAndAWrappedNoteInColour)
     ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
 
     // The title's widget is (40, 300, 300, 40), the text at its left, 28
-    // pixels high: white glyphs inside blue outlines, nothing beyond "korvalin".
+    // pixels high: white glyphs inside blue outlines, nothing beyond
+    // "korvalin" up to the page's panel, which stands from x 207.
     EXPECT_TRUE(waitFor([&] { return countNear(window.pixels(40, 300, 200, 40), GlyphWhite) > 100; }))
         << client.output();
     EXPECT_GT(countNear(window.pixels(40, 300, 200, 40), Outline, 20), 100u);
-    EXPECT_EQ(countNear(window.pixels(40, 300, 300, 40), RunColour, 40), 0u);
-    for (const Rgb& pixel : window.pixels(200, 300, 140, 40))
+    EXPECT_EQ(countNear(window.pixels(40, 300, 166, 40), RunColour, 40), 0u);
+    for (const Rgb& pixel : window.pixels(170, 300, 36, 40))
         ASSERT_TRUE(near(pixel, Cleared, 2)) << "past the title's last glyph";
 
     // The note (40, 350, 160, 110) wraps into lines within its width; one
