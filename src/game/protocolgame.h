@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/declarations.h"
+#include "game/sharedrecords.h"
 #include "game/wirerecords.h"
 #include "net/protocol.h"
 #include "world/declarations.h"
@@ -20,6 +21,9 @@ class OutputMessage;
 class ProtocolGame : public Protocol
 {
 public:
+    // A longer inventory list is refused.
+    static constexpr uint16_t MaxInventoryEntries = 10000;
+
     // Stores the credentials that the login message carries, then connects.
     void login(const std::string& accountName, const std::string& accountPassword, const std::string& host,
                uint16_t port, const std::string& characterName, const std::string& authenticatorToken,
@@ -228,6 +232,25 @@ public:
     Imbuement getImbuementInfo(const InputMessagePtr& message);
     static uint8_t getMarketDescriptionCount(uint16_t version);
 
+    // The records several handlers share. Each reads exactly its layout.
+    // A count: one byte below 64, two below 128, else four.
+    static uint32_t readCompactCount(const InputMessagePtr& message);
+    static DescriptionPairs readDescriptionPairs(const InputMessagePtr& message, size_t count);
+    // Whether the item type exists and has a classification (tiered items).
+    static bool hasClassification(uint16_t itemId);
+    // A tier byte only above 1280 and for a classified item; else 0.
+    static uint8_t readItemTier(const InputMessagePtr& message, uint16_t itemId, uint16_t version);
+    static std::map<uint16_t, std::string> readMarketDescriptions(const InputMessagePtr& message, uint16_t version);
+    // Raises onMarketReadOffer on g_game.
+    MarketOffer readMarketOffer(const InputMessagePtr& message, uint8_t side, uint16_t browseKind);
+    static std::vector<MarketStatistic> readMarketStatistics(const InputMessagePtr& message, uint8_t side,
+                                                             int64_t baseTime, bool wide);
+    CharacterInspection readCharacterInspection(const InputMessagePtr& message, size_t itemCount, uint32_t playerId);
+    static DailyRewardEntry readDailyRewardEntry(const InputMessagePtr& message);
+    static void setCreatureVocation(const InputMessagePtr& message, uint32_t creatureId);
+    // Up to `count` of the next bytes, none consumed.
+    static std::string peekUnreadBytes(const InputMessagePtr& message, uint8_t count);
+
     // The map's areas: every floor of a rectangle around floor z, one
     // floor (returning the skip count it leaves for the next) and one tile
     // (returning the skip count of its end marker).
@@ -261,6 +284,26 @@ private:
     bool dispatchContainerMessage(uint8_t opcode, const InputMessagePtr& message);
     bool dispatchEffectMessage(uint8_t opcode, const InputMessagePtr& message);
 
+    // False for an opcode that is not a player-state message.
+    bool dispatchPlayerMessage(uint8_t opcode, const InputMessagePtr& message);
+    // The local player's numbers, cooldowns, modes and walk wait.
+    void parseSpecialContainerFlag(const InputMessagePtr& message);
+    void parseTakeScreenshot(const InputMessagePtr& message);
+    void parseRemoveInventoryItem(const InputMessagePtr& message);
+    void parsePlayerTriggers(const InputMessagePtr& message);
+    void parsePlayerStats(const InputMessagePtr& message);
+    void parsePlayerSkills(const InputMessagePtr& message);
+    void readCombatValues(const InputMessagePtr& message);
+    void parsePlayerState(const InputMessagePtr& message);
+    void parseSpellCooldown(const InputMessagePtr& message);
+    void parseSpellGroupCooldown(const InputMessagePtr& message);
+    void parsePlayerModes(const InputMessagePtr& message);
+    void parseRestingAreaState(const InputMessagePtr& message);
+    void parseWalkWait(const InputMessagePtr& message);
+    void parseUnjustifiedStats(const InputMessagePtr& message);
+    void parseOpenPvpSituations(const InputMessagePtr& message);
+    void parseResourceBalance(const InputMessagePtr& message);
+    void parsePlayerInventory(const InputMessagePtr& message);
     // The session-level server messages.
     void parseLogin(const InputMessagePtr& message);
     void parsePendingGame(const InputMessagePtr& message);

@@ -117,6 +117,8 @@ bool ProtocolGame::dispatch(uint8_t opcode, const InputMessagePtr& message)
         // Before the forge, 0x8A carries nothing.
         case 0x8A: return g_game.getClientVersion() < 1281;
         case 0xED: parseServerError(message); return true;
-        default: return dispatchMapMessage(opcode, message) || dispatchCreatureMessage(opcode, message);
+        default:
+            return dispatchMapMessage(opcode, message) || dispatchCreatureMessage(opcode, message) ||
+                   dispatchPlayerMessage(opcode, message);
     }
 }

@@ -23,12 +23,6 @@ void addAmount(OutputMessage& message, uint16_t amount)
         message.addU8(static_cast<uint8_t>(amount));
 }
 
-bool hasClassification(uint16_t itemId)
-{
-    const ThingTypePtr& type = g_things.getThingType(itemId, ThingCategoryItem);
-    return type && type->getClassification() != 0;
-}
-
 }
 
 void ProtocolGame::sendInspectNpcTrade(uint16_t itemId, uint16_t count)

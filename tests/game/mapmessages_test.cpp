@@ -57,30 +57,6 @@ int tilesOn(int z)
 class MapMessageTest : public WireTest
 {
 protected:
-    // Logs in as player 7 "Bob" at the loopback server, which then sends
-    // each body as a frame of its own.
-    void playSession(const std::vector<std::string>& bodies, const std::function<bool()>& until)
-    {
-        useVersion(1098, {18, GameFeatures::FeatureAccountNames});
-        m_server = std::make_unique<GameTestServer>(frameFormat(1098, false), [bodies](GameTestConnection& peer) {
-            if (!receiveGameLogin(peer, {false, std::nullopt}))
-                return;
-            peer.sendFrame(gameBytes("0a 07 00 00 00 32 00 01 00 00"));
-            peer.sendFrame(gameBytes("0f"));
-            for (const std::string& body : bodies)
-                peer.sendFrame(gameBytes(body));
-            peer.waitForClose();
-        });
-        login(*m_server);
-        EXPECT_TRUE(pollUntil(until)) << events();
-    }
-    void TearDown() override
-    {
-        // The session ends before its server.
-        WireTest::TearDown();
-        m_server.reset();
-    }
-
     static std::string localPlayerRecord()
     {
         return "61 00 " + u32(0) + " " + u32(7) + " 00 " + str("Bob") + " 64 02 01 01 02 03 04 00 d7 " + u16(220) +
@@ -95,8 +71,6 @@ protected:
             ++n;
         return n;
     }
-
-    std::unique_ptr<GameTestServer> m_server;
 };
 
 TEST_F(MapMessageTest, AFullDescriptionOnTheSurfaceFillsFloorsSevenToZeroWithTheirOffsets)

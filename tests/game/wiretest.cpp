@@ -92,8 +92,27 @@ void WireTest::TearDown()
     g_paperdolls.clear();
     g_things.terminate();
     GameSessionTest::TearDown();
+    // The session ended before its server.
+    m_server.reset();
     g_gameConfig.init();
     g_resources.terminate();
+}
+
+void WireTest::playSession(const std::vector<std::string>& bodies, const std::function<bool()>& until)
+{
+    g_game.enableFeature(GameFeatures::FeatureAccountNames);
+    const uint16_t version = g_game.getClientVersion();
+    m_server = std::make_unique<GameTestServer>(frameFormat(version, false), [bodies](GameTestConnection& peer) {
+        if (!receiveGameLogin(peer, {false, std::nullopt}))
+            return;
+        peer.sendFrame(gameBytes("0a 07 00 00 00 32 00 01 00 00"));
+        peer.sendFrame(gameBytes("0f"));
+        for (const std::string& body : bodies)
+            peer.sendFrame(gameBytes(body));
+        peer.waitForClose();
+    });
+    login(*m_server);
+    EXPECT_TRUE(pollUntil(until)) << events();
 }
 
 void WireTest::writeSetup(const std::string& mapSection)

@@ -4,7 +4,10 @@
 // own, a map, a game configuration read from a setup file, a protocol that
 // parses hex messages, and Lua recorders of the map's events on g_game.
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/assetgen.h"
 #include "common/files.h"
@@ -33,6 +36,9 @@ protected:
     // Reads the setup file again, e.g. with "underground-floor: 8" inside
     // the map section.
     void writeSetup(const std::string& mapSection);
+    // Logs in as player 7 "Bob" at the loopback server, which then sends
+    // each body as a frame of its own, and polls until `until` holds.
+    void playSession(const std::vector<std::string>& bodies, const std::function<bool()>& until);
     // Parses one message of hex bytes.
     void parse(const std::string& hex);
     // The hex of a u16, u32 or a wire position.
@@ -45,4 +51,5 @@ protected:
 
     TempDir m_dir;
     ProtocolGamePtr m_protocol;
+    std::unique_ptr<GameTestServer> m_server;
 };
