@@ -103,8 +103,9 @@ void ProtocolGame::setMapDescription(const InputMessagePtr& message, int x, int 
         end = std::min<int>(z + range, g_gameConfig.getMapMaxZ());
         step = 1;
     }
+    // A floor from the wire below "max-z" and its range reads no floor.
     int skip = 0;
-    for (int nz = start; nz != end + step; nz += step)
+    for (int nz = start; step > 0 ? nz <= end : nz >= end; nz += step)
         skip = setFloorDescription(message, x, y, nz, width, height, z - nz, skip);
     g_game.recordMapUpdate();
 }

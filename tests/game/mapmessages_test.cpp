@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/logcapture.h"
+#include "events/eventdispatcher.h"
 #include "features/gamefeatures.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
@@ -107,6 +108,35 @@ TEST_F(MapMessageTest, AFullDescriptionOnTheSurfaceFillsFloorsSevenToZeroWithThe
     EXPECT_TRUE(g_game.getLocalPlayer()->isKnown());
 }
 
+TEST_F(MapMessageTest, APlayerNamedLikeTheLocalPlayerBeforeItHasAnIdBecomesIt)
+{
+    std::vector<std::string> tiles(8 * FloorTiles);
+    tiles[at(0, 8, 6)] = "61 00 " + u32(0) + " " + u32(9) + " 00 " + str("Bob") + " 64 02 01 01 02 03 04 00 d7 " +
+                         u16(220) + " 00 00 01";
+    playSession({"64 " + pos(100, 100, 7) + " " + describe(tiles)}, [] { return count("onMapKnown") == 1; }, false);
+    const LocalPlayerPtr local = g_game.getLocalPlayer();
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->getId(), 9u);
+    EXPECT_EQ(g_map.getCreatureById(9), local);
+    EXPECT_EQ(tileThings(Position(100, 100, 7)), "c9");
+}
+
+TEST_F(MapMessageTest, OnlyTheCentralFloorOfAFloorDescriptionMakesTheMapKnown)
+{
+    useVersion(1098, {18});
+    const std::string emptyFloor = describe(std::vector<std::string>(FloorTiles));
+    g_map.setCentralPosition(Position(50, 50, 7));
+    parse("4b " + pos(100, 100, 7) + " 06 " + emptyFloor);
+    g_dispatcher.poll();
+    EXPECT_EQ(count("onMapKnown"), 0) << events();
+    EXPECT_EQ(g_map.getCentralPosition(), Position(50, 50, 7)) << "another floor moves nothing";
+    parse("4b " + pos(100, 100, 7) + " 07 " + emptyFloor + " 4b " + pos(100, 100, 7) + " 07 " + emptyFloor);
+    g_dispatcher.poll();
+    EXPECT_EQ(count("onMapKnown"), 1) << events();
+    EXPECT_EQ(count("onMapDescription"), 2) << events();
+    EXPECT_EQ(g_map.getCentralPosition(), Position(100, 100, 7));
+}
+
 TEST_F(MapMessageTest, AFullDescriptionUndergroundReadsTwoFloorsAboveAndBelow)
 {
     useVersion(1098, {18});
@@ -120,6 +150,15 @@ TEST_F(MapMessageTest, AFullDescriptionUndergroundReadsTwoFloorsAboveAndBelow)
     }
     EXPECT_EQ(tilesOn(6), 0);
     EXPECT_EQ(tilesOn(12), 0);
+}
+
+TEST_F(MapMessageTest, AFloorBelowTheDeepestReadsNoFloorsAndEndsItsMessage)
+{
+    useVersion(1098, {18});
+    LogCapture log;
+    // Floors 198 up to "max-z" 15: none. The message ends after the position.
+    parse("64 " + pos(100, 100, 200));
+    EXPECT_EQ(log.count("parse message exception"), 0) << log.text();
 }
 
 TEST_F(MapMessageTest, TheEnvironmentWordTakesStackPositionZero)

@@ -98,14 +98,16 @@ void WireTest::TearDown()
     g_resources.terminate();
 }
 
-void WireTest::playSession(const std::vector<std::string>& bodies, const std::function<bool()>& until)
+void WireTest::playSession(const std::vector<std::string>& bodies, const std::function<bool()>& until,
+                           bool loginMessage)
 {
     g_game.enableFeature(GameFeatures::FeatureAccountNames);
     const uint16_t version = g_game.getClientVersion();
-    m_server = std::make_unique<GameTestServer>(frameFormat(version, false), [bodies](GameTestConnection& peer) {
+    m_server = std::make_unique<GameTestServer>(frameFormat(version, false), [bodies, loginMessage](GameTestConnection& peer) {
         if (!receiveGameLogin(peer, {false, std::nullopt}))
             return;
-        peer.sendFrame(gameBytes("0a 07 00 00 00 32 00 01 00 00"));
+        if (loginMessage)
+            peer.sendFrame(gameBytes("0a 07 00 00 00 32 00 01 00 00"));
         peer.sendFrame(gameBytes("0f"));
         for (const std::string& body : bodies)
             peer.sendFrame(gameBytes(body));

@@ -38,7 +38,9 @@ protected:
     void writeSetup(const std::string& mapSection);
     // Logs in as player 7 "Bob" at the loopback server, which then sends
     // each body as a frame of its own, and polls until `until` holds.
-    void playSession(const std::vector<std::string>& bodies, const std::function<bool()>& until);
+    // Without its login message the server leaves the player's id 0.
+    void playSession(const std::vector<std::string>& bodies, const std::function<bool()>& until,
+                     bool loginMessage = true);
     // Parses one message of hex bytes.
     void parse(const std::string& hex);
     // The hex of a u16, u32 or a wire position.
