@@ -26,6 +26,10 @@ void ThingTypeManager::terminate()
     for (auto& list : m_thingTypes)
         list.clear();
     m_nullThingType.reset();
+    // Nothing stays loaded: a later login carries no signature of these.
+    m_datLoaded = false;
+    m_datSignature = 0;
+    m_contentRevision = 0;
 }
 
 bool ThingTypeManager::loadDat(std::string file)

@@ -73,6 +73,20 @@ TEST_F(ThingsTest, AFileWithoutDefinitionsLoadsItsSignatureAndRaisesOnLoadDat)
     EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem).size(), 100u);
 }
 
+TEST_F(ThingsTest, TerminatingForgetsTheLoadedFileAndItsSignature)
+{
+    DatFile file;
+    file.signature = 0x12345678;
+    writeFile("empty.dat", assetgen::writeDat(file, DatLayout{}));
+    ASSERT_TRUE(g_things.loadDat("empty"));
+    g_things.terminate();
+    g_things.init();
+    // A login after this carries no signature of the terminated types.
+    EXPECT_FALSE(g_things.isDatLoaded());
+    EXPECT_EQ(g_things.getDatSignature(), 0u);
+    EXPECT_EQ(g_things.getContentRevision(), 0);
+}
+
 TEST_F(ThingsTest, AttributesSetTheirBitsAndPayloads)
 {
     DatFile file;
