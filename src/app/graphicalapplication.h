@@ -58,8 +58,11 @@ public:
     // the frame rate fell below 58 without the cap (its low byte) below it.
     bool isEffectOptimisationActive() const
     {
-        return m_forceEffectOptimization ||
-            (m_optimize && getFps() < 58 && static_cast<uint8_t>(getMaxFps()) >= getFps());
+        return m_forceEffectOptimization || isOptimisingForFrameRate();
+    }
+    bool isOptimisingForFrameRate() const
+    {
+        return m_optimize && getFps() < 58 && static_cast<uint8_t>(getMaxFps()) >= getFps();
     }
     void setDrawEffectOnTop(bool enable) { m_drawEffectOnTop = enable; }
     bool isDrawingEffectsOnTop() const { return m_drawEffectOnTop; }

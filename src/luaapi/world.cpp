@@ -254,5 +254,7 @@ void luaapi::registerTileClass()
         {"setTimer", &Tile::setTimer},
         {"getTimer", &Tile::getTimer},
         {"setFill", &Tile::setFill},
+        {"isCovered", &Tile::isCovered},
+        {"isCompletelyCovered", &Tile::isCompletelyCovered},
     });
 }

@@ -60,7 +60,8 @@ int main(int argc, const char* argv[])
         // Effects ask the application whether it thins them out and the
         // client how opaque effects and missiles draw.
         g_effectSources = {[] { return g_app.isEffectOptimisationActive(); },
-                           [] { return g_client.getEffectAlpha(); }, [] { return g_client.getMissileAlpha(); }};
+                           [] { return g_client.getEffectAlpha(); }, [] { return g_client.getMissileAlpha(); },
+                           [] { return g_app.isDrawingEffectsOnTop() || g_app.isOptimisingForFrameRate(); }};
         // The periodic sweep releases the textures of thing types not drawn for a minute.
         g_app.getIdleThingTextureRelease().setCatalogue(
             {[](int category) { return g_things.countThingTypes(category); },

@@ -162,6 +162,11 @@ public:
     // Whether the line between the two cells, walked on the higher floor,
     // crosses no projectile blocker, and no floor between holds a thing.
     bool isSightClear(const Position& from, const Position& to) const;
+    // Whether the floors from `firstFloor` up hide the cell (Tile::isCovered)
+    // or it and all on it; `loading` tells that a texture above is still
+    // being built, so the answer is not final.
+    bool isCovered(const Position& position, bool& loading, uint8_t firstFloor) const;
+    bool isCompletelyCovered(const Position& position, bool& loading, uint8_t firstFloor) const;
 
     // -- paths (pathfind*.cpp) --------------------------------------------
     // The steps of a shortest path on one floor; `flags` are Kvn::PathFindFlags.

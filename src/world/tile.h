@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "stdext/color.h"
+#include "stdext/geometry.h"
 #include "world/attachableobject.h"
 #include "world/position.h"
+
+class LightReceiver;
+struct AwareRange;
 
 // What a tile's things make of it, derived on every change of its stack.
 enum TileFlags : uint32_t
@@ -35,6 +39,15 @@ enum TileFlags : uint32_t
     TileFlagElevatedBelow = 0x800000,
     TileFlagIgnoreLook = 0x1000000,
     TileFlagLyingCorpse = 0x2000000
+};
+
+// The bits of the map view's draw-flag word that a tile reads and clears;
+// the light pass draws with DrawLights alone.
+enum TileDrawFlags : uint32_t
+{
+    TileDrawThings = 0x1,
+    TileDrawLights = 0x2,
+    TileDrawCreatureParts = 0x1C
 };
 
 // One map cell the client knows: its stack of things ordered by stack
@@ -109,6 +122,30 @@ public:
     bool isSelected() const { return m_selectionMode != 0; }
     int getHighlightedIndex() const { return m_highlightedIndex; }
 
+    // -- drawing (the map view's passes) ----------------------------------
+    // Whether the floors from `firstFloor` up hide this tile; the answers
+    // are cached per first floor.
+    bool isCovered(uint8_t firstFloor);
+    // Whether they hide it and everything on it; `resetCache` forgets both
+    // caches first.
+    bool isCompletelyCovered(uint8_t firstFloor, bool resetCache);
+    // Trims `drawFlags` for a tile at the edge of the view port (distances
+    // left, top, right, bottom); whether any flag remains.
+    bool canRender(uint32_t& drawFlags, const Position& camera, const AwareRange& viewPort) const;
+    // Queues the layers of the tile at `dest` into the current pool.
+    void draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView = nullptr);
+    // The countdown in seconds with one decimal; empty when none runs.
+    std::string getCountdownText() const;
+    // The collection of visible tiles calls it: a tile under a large lying
+    // corpse takes over the creatures and top things of its neighbours.
+    void collectLyingCorpseNeighbours();
+    void setDrawTopAndCreature(bool draw) { m_drawTopAndCreature = draw; }
+    bool isDrawingTopAndCreature() const { return m_drawTopAndCreature; }
+    const std::vector<TilePtr>& getCorpseNeighbours() const { return m_corpseNeighbours; }
+    const Point& getLastDrawPoint() const { return m_lastDrawPoint; }
+    // Whether the tile holds anything a view draws.
+    bool hasThingsToDraw() const;
+
     // Whether tiles raise "onAddThing" and "onRemoveThing"; the game's
     // switch sets it.
     static void setThingLuaCallback(bool enabled);
@@ -127,7 +164,13 @@ private:
     void resetHighlightedMark();
     void selectHighlighted(uint8_t mode);
     ThingPtr findHighlighted(uint8_t mode) const;
+    void drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlags, uint8_t& elevation,
+                   LightReceiver* lightView);
+    void drawCreatures(const Point& dest, uint32_t drawFlags, bool forced, uint8_t elevation,
+                       LightReceiver* lightView);
+    void drawTop(const Point& dest, uint32_t drawFlags, bool forced);
 
+    std::vector<TilePtr> m_corpseNeighbours;
     std::vector<ThingPtr> m_walkingCreatures;
     std::vector<ThingPtr> m_things;
     std::unique_ptr<std::vector<ThingPtr>> m_effects;
@@ -146,4 +189,9 @@ private:
     int16_t m_lastCreature{-1};
     int8_t m_highlightedIndex{-1};
     uint8_t m_selectionMode{0};
+    Point m_lastDrawPoint;
+    // Bit f: the answer for first floor f is known; bit f + "max-z": it is.
+    uint32_t m_coveredCache{0};
+    uint32_t m_completelyCoveredCache{0};
+    bool m_drawTopAndCreature{true};
 };

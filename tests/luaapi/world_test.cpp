@@ -86,6 +86,8 @@ TEST_F(WorldLuaTest, TilesHoldWhatLuaAddsAndAnswerNilOutsideTheirStack)
     EXPECT_EQ(eval<int>("#tile:getItems()"), 2);
     EXPECT_TRUE(eval<bool>("tile:removeThing(ground)"));
     EXPECT_EQ(eval<int>("tile:getThingCount()"), 1);
+    // Nothing of the map lies above it.
+    EXPECT_FALSE(eval<bool>("tile:isCovered(0) or tile:isCompletelyCovered(0, true)"));
 }
 
 TEST_F(WorldLuaTest, AttachedEffectsAreMadeCheckedAndHandedOutAsCopies)

@@ -1,0 +1,229 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/clock.h"
+#include "features/gameconfig.h"
+#include "graphics/drawpoolmanager.h"
+#include "world/creature.h"
+#include "world/effectsources.h"
+#include "world/localplayer.h"
+#include "world/map.h"
+#include "world/thing.h"
+#include "world/tile.h"
+#include "world/worldlookups.h"
+
+namespace {
+
+// Draw orders of the map pool: grounds first, their borders next, the rest
+// third, effects on top of it all when asked.
+constexpr uint8_t OrderGround = 0;
+constexpr uint8_t OrderBorder = 1;
+constexpr uint8_t OrderThing = 2;
+constexpr uint8_t OrderEffectOnTop = 3;
+
+constexpr uint32_t LightPass = TileDrawLights;
+
+void raiseElevation(uint8_t& elevation, const Thing& thing)
+{
+    if (!thing.hasElevation())
+        return;
+    elevation = static_cast<uint8_t>(std::min<int>(g_gameConfig.getTileMaxElevation(), elevation + thing.getElevation()));
+}
+
+Point elevated(const Point& dest, uint8_t elevation)
+{
+    const int shift = static_cast<int>(elevation * g_drawPool.getScaleFactor());
+    return Point(dest.x - shift, dest.y - shift);
+}
+
+uint8_t drawOrderOf(const Thing& thing)
+{
+    if (thing.isSingleGround())
+        return OrderGround;
+    if (thing.isSingleGroundBorder())
+        return OrderBorder;
+    if (thing.isEffect() && g_effectSources.isDrawingEffectsOnTop())
+        return OrderEffectOnTop;
+    return OrderThing;
+}
+
+} // namespace
+
+bool Tile::hasThingsToDraw() const
+{
+    return !m_things.empty() || !m_walkingCreatures.empty() || (m_effects && !m_effects->empty()) ||
+        hasAttachedEffects();
+}
+
+bool Tile::canRender(uint32_t& drawFlags, const Position& camera, const AwareRange& viewPort) const
+{
+    const int dz = static_cast<int8_t>(m_position.z - camera.z);
+    const int x = m_position.x + dz;
+    const int y = m_position.y + dz;
+    const bool spilling = (m_elevatedCount >= 1 && hasFlag(TileFlagElevatedBelow)) || !m_walkingCreatures.empty();
+    const bool wideSpill = hasFlag(TileFlagWide) && hasFlag(TileFlagDisplacement) && m_elevatedCount >= 1 &&
+        hasFlag(TileFlagElevatedBelow);
+
+    const bool inside = camera.x - x < viewPort.left &&
+        (x - camera.x != viewPort.right || hasFlag(TileFlagWide) || hasFlag(TileFlagDisplacement) || spilling) &&
+        camera.y - y < viewPort.top &&
+        (y - camera.y != viewPort.bottom || hasFlag(TileFlagWider) || hasFlag(TileFlagTall) ||
+         hasFlag(TileFlagDisplacement) || spilling) &&
+        (hasFlag(TileFlagTaller) || (y - camera.y <= viewPort.bottom && (x - camera.x <= viewPort.right || wideSpill)));
+    if (!inside) {
+        drawFlags &= ~TileDrawThings;
+        if (!hasFlag(TileFlagLight))
+            drawFlags &= ~TileDrawLights;
+        if (!hasCreatures())
+            drawFlags &= ~TileDrawCreatureParts;
+    }
+    return drawFlags != 0;
+}
+
+void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlags, uint8_t& elevation,
+                     LightReceiver* lightView)
+{
+    const Point at = elevated(dest, elevation);
+    if (drawFlags == LightPass) {
+        thing->drawLight(at, lightView);
+        return;
+    }
+    g_drawPool.setDrawOrder(drawOrderOf(*thing));
+    thing->draw(at, (drawFlags & TileDrawThings) != 0, lightView);
+    raiseElevation(elevation, *thing);
+    g_drawPool.resetDrawOrder();
+}
+
+void Tile::draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
+{
+    m_lastDrawPoint = dest;
+    if (m_fillColor.a() > 0.f) {
+        const int size = g_gameConfig.getSpriteSize();
+        g_drawPool.addFilledRect(Rect(dest, Size(size, size)), m_fillColor);
+        return;
+    }
+
+    uint8_t elevation = 0;
+    size_t bottom = 0;
+    for (; bottom < m_things.size(); ++bottom) {
+        const ThingPtr& thing = m_things[bottom];
+        if (!thing->isGround() && !thing->isGroundBorder() && !thing->isOnBottom())
+            break;
+        drawThing(thing, dest, drawFlags, elevation, nullptr);
+    }
+
+    drawAttachedEffect(dest, dest, lightView, false);
+
+    if (hasFlag(TileFlagCommon)) {
+        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
+            if ((*it)->isCommon())
+                drawThing(*it, dest, drawFlags, elevation, nullptr);
+        }
+    }
+
+    for (const TilePtr& neighbour : m_corpseNeighbours) {
+        neighbour->drawCreatures(neighbour->m_lastDrawPoint, drawFlags, true, elevation, nullptr);
+        neighbour->drawTop(neighbour->m_lastDrawPoint, drawFlags, true);
+    }
+    drawCreatures(dest, drawFlags, false, elevation, nullptr);
+    drawTop(dest, drawFlags, false);
+
+    drawAttachedEffect(dest, dest, lightView, true);
+    drawAttachedParticles(dest);
+}
+
+void Tile::drawCreatures(const Point& dest, uint32_t drawFlags, bool forced, uint8_t elevation,
+                         LightReceiver* lightView)
+{
+    if (!forced && !m_drawTopAndCreature)
+        return;
+    const LocalPlayerPtr localPlayer = g_worldLookups.findLocalPlayer();
+    bool localPlayerDrawn = false;
+    if (hasCreatures()) {
+        for (const ThingPtr& thing : m_things) {
+            if (!thing->isCreature())
+                continue;
+            const auto& creature = static_cast<const Creature&>(*thing);
+            if (creature.isWalking())
+                continue;
+            if (thing->isLocalPlayer()) {
+                if (localPlayer.get() != thing.get() || localPlayer->getLastPredictedPosition() != m_position)
+                    continue;
+                localPlayerDrawn = true;
+            }
+            drawThing(thing, dest, drawFlags, elevation, lightView);
+        }
+    }
+
+    const int spriteSize = g_gameConfig.getSpriteSize();
+    const float scale = g_drawPool.getScaleFactor();
+    g_drawPool.setDrawOrder(OrderThing);
+    for (const ThingPtr& thing : m_walkingCreatures) {
+        const auto& creature = static_cast<Creature&>(*thing);
+        const Position at = creature.getPosition();
+        const int lift = creature.getDrawElevation();
+        const Point point(dest.x + static_cast<int>(((at.x - m_position.x) * spriteSize - lift) * scale),
+                          dest.y + static_cast<int>(((at.y - m_position.y) * spriteSize - lift) * scale));
+        if (drawFlags == LightPass)
+            thing->drawLight(point, lightView);
+        else
+            thing->draw(point, (drawFlags & TileDrawThings) != 0, lightView);
+    }
+    g_drawPool.resetDrawOrder();
+
+    if (!localPlayerDrawn && localPlayer && !localPlayer->isWalking() &&
+        localPlayer->getLastPredictedPosition() == m_position)
+        drawThing(localPlayer, dest, drawFlags, elevation, lightView);
+}
+
+void Tile::drawTop(const Point& dest, uint32_t drawFlags, bool forced)
+{
+    if (!forced && !m_drawTopAndCreature)
+        return;
+    uint8_t elevation = 0;
+    const uint32_t flags = drawFlags & TileDrawThings;
+    if (m_effects) {
+        for (const ThingPtr& effect : *m_effects)
+            drawThing(effect, dest, flags, elevation, nullptr);
+    }
+    if (hasFlag(TileFlagOnTop)) {
+        for (const ThingPtr& thing : m_things) {
+            if (thing->isOnTop())
+                drawThing(thing, dest, flags, elevation, nullptr);
+        }
+    }
+}
+
+void Tile::collectLyingCorpseNeighbours()
+{
+    m_drawTopAndCreature = true;
+    m_corpseNeighbours.clear();
+    if (!hasFlag(TileFlagLyingCorpse))
+        return;
+    int wide = 0;
+    int tall = 0;
+    for (const ThingPtr& thing : m_things) {
+        if (!thing->isLyingCorpse())
+            continue;
+        wide = std::max(wide, thing->getWidth() - 1);
+        tall = std::max(tall, thing->getHeight() - 1);
+    }
+    for (int i = -wide; i <= 0; ++i) {
+        for (int j = -tall; j <= 0; ++j) {
+            if (i == 0 && j == 0)
+                continue;
+            if (const TilePtr& neighbour = g_map.getTile(Position(m_position.x + i, m_position.y + j, m_position.z))) {
+                neighbour->m_drawTopAndCreature = false;
+                m_corpseNeighbours.push_back(neighbour);
+            }
+        }
+    }
+}
+
+std::string Tile::getCountdownText() const
+{
+    if (!m_hasTimer || g_clock.millis() >= m_timerEnd)
+        return {};
+    return fmt::format("{:.1f}", (m_timerEnd - g_clock.millis()) / 1000.0);
+}
