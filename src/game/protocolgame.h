@@ -283,6 +283,27 @@ private:
     bool dispatchCreatureMessage(uint8_t opcode, const InputMessagePtr& message);
     bool dispatchContainerMessage(uint8_t opcode, const InputMessagePtr& message);
     bool dispatchEffectMessage(uint8_t opcode, const InputMessagePtr& message);
+    // False for an opcode that is not a VIP, supply stash, prey, quest,
+    // tracker, reward history or trappers message.
+    bool dispatchPanelMessage(uint8_t opcode, const InputMessagePtr& message);
+
+    // The VIP, supply stash, prey, quest, tracker and reward messages.
+    void parseSupplyStash(const InputMessagePtr& message);
+    void parseVipAdd(const InputMessagePtr& message);
+    void parseVipState(const InputMessagePtr& message);
+    void parseVipGroupData(const InputMessagePtr& message);
+    void parseTrappers(const InputMessagePtr& message);
+    void parseUpdateImpactTracker(const InputMessagePtr& message);
+    void parseUpdateSupplyTracker(const InputMessagePtr& message);
+    void parseUpdateLootTracker(const InputMessagePtr& message);
+    void parseQuestTracker(const InputMessagePtr& message);
+    void parseRewardHistory(const InputMessagePtr& message);
+    void parsePreyFreeRerolls(const InputMessagePtr& message);
+    void parsePreyTimeLeft(const InputMessagePtr& message);
+    void parsePreyData(const InputMessagePtr& message);
+    void parsePreyRerollPrice(const InputMessagePtr& message);
+    void parseQuestLog(const InputMessagePtr& message);
+    void parseQuestLine(const InputMessagePtr& message);
 
     // False for an opcode that is not a player-state message.
     bool dispatchPlayerMessage(uint8_t opcode, const InputMessagePtr& message);

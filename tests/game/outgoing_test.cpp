@@ -1,6 +1,8 @@
 // What every action and builder puts on the wire, by version and feature,
 // as the loopback game server receives it.
 #include <iostream>
+#include <mutex>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -9,7 +11,10 @@
 #include "game/game.h"
 #include "game/protocolgame.h"
 #include "outgoingtest.h"
+#include "lua/luabinder.h"
+#include "world/container.h"
 #include "world/creature.h"
+#include "world/item.h"
 #include "world/outfit.h"
 
 namespace {
@@ -266,6 +271,82 @@ TEST_F(OutgoingMessages, VersionsChooseTheLayouts)
         TearDown();
         SetUp();
     }
+}
+
+
+TEST_F(OutgoingMessages, OpenTakesTheLowestFreeContainerIdAndUseAddressesTheInventory)
+{
+    // Opening raises the container's events.
+    g_lua.registerClass<Item, Thing>();
+    g_lua.registerClass<Container>();
+    const ItemPtr bag = Item::create(0);
+    bag->setPosition(Position(100, 100, 7), 2);
+    bag->setStackPos(2);
+    const auto openContainer = [](uint8_t id) {
+        g_game.processOpenContainer(id, Item::create(0), "bag", 8, false, {}, true, false, 0, 0);
+    };
+    play(1098, {}, {
+        {"open with containers 0 and 1 open", [&] { EXPECT_EQ(g_game.open(bag, nullptr), 2); },
+         "82 6400 6400 07 0000 02 02"},
+        {"open with containers 0 and 2 open", [&] {
+             g_game.processCloseContainer(1);
+             openContainer(2);
+             EXPECT_EQ(g_game.open(bag, nullptr), 1);
+         }, "82 6400 6400 07 0000 02 01"},
+        {"open in place of a container", [&] { EXPECT_EQ(g_game.open(bag, g_game.getContainer(2)), 2); },
+         "82 6400 6400 07 0000 02 02"},
+        {"open of nothing", [] { EXPECT_EQ(g_game.open(nullptr, nullptr), -1); }, ""},
+        {"use of an item without a place", [] { g_game.use(Item::create(0)); }, "82 ffff 0000 00 0000 ff 01"},
+        {"close", [] { g_game.close(g_game.getContainer(2)); }, "87 02"},
+        {"openParent", [] { g_game.openParent(g_game.getContainer(2)); }, "88 02"},
+        {"refreshContainer", [] { g_game.refreshContainer(g_game.getContainer(0)); }, "ca 00"},
+        {"useInventoryItem of an unknown type", [] { g_game.useInventoryItem(3031); }, ""},
+        {"sendUseItem from the inventory", [] { protocol().sendUseItem(Position(0xFFFF, 0, 0), 3031, 0, 0); },
+         "82 ffff 0000 00 d70b 00 00"},
+    }, {}, [&] {
+        openContainer(0);
+        openContainer(1);
+    });
+}
+
+TEST_F(OutgoingMessages, ADebugReportLeavesWhileLoggingIn)
+{
+    useVersion(1098, {Features::FeatureAccountNames});
+    std::mutex mutex;
+    bool loggedIn = false;
+    std::optional<std::string> report;
+    GameTestServer server(frameFormat(1098, false), [&](GameTestConnection& peer) {
+        const bool received = receiveGameLogin(peer, {false, std::nullopt}).has_value();
+        {
+            std::lock_guard lock(mutex);
+            loggedIn = received;
+        }
+        const std::optional<std::string> body = received ? peer.readBody() : std::nullopt;
+        std::lock_guard lock(mutex);
+        report = body ? gameHex(*body) : "none";
+    });
+    login(server);
+    ASSERT_TRUE(pollUntil([&] {
+        std::lock_guard lock(mutex);
+        return loggedIn;
+    }));
+    EXPECT_FALSE(g_game.canPerformGameAction());
+    g_game.talk("not sent");
+    g_game.debugReport("a", "b", "c", "d");
+    ASSERT_TRUE(pollUntil([&] {
+        std::lock_guard lock(mutex);
+        return report.has_value();
+    }));
+    EXPECT_EQ(*report, gameHex(gameBytes("e8 0100 61 0100 62 0100 63 0100 64")));
+}
+
+TEST_F(OutgoingMessages, OfflineNothingLeaves)
+{
+    EXPECT_FALSE(g_game.walk(Kvn::North));
+    EXPECT_EQ(g_game.open(Item::create(0), nullptr), -1);
+    g_game.talk("hi");
+    g_game.attack(creatureAt(TargetId, Position(100, 100, 7), 1));
+    EXPECT_FALSE(g_game.getAttackingCreature());
 }
 
 }

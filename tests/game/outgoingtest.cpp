@@ -77,6 +77,8 @@ void OutgoingTest::play(uint16_t version, std::initializer_list<int> features, c
                     std::lock_guard lock(received.mutex);
                     received.bodies.push_back(hex);
                 }
+                for (const std::string& frame : m_closingFrames)
+                    peer.sendFrame(gameBytes(frame));
             }
         }
         std::lock_guard lock(received.mutex);

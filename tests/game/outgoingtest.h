@@ -26,6 +26,8 @@ protected:
     // account names); `afterStart` frames follow the game start.
     void play(uint16_t version, std::initializer_list<int> features, const std::vector<OutgoingStep>& steps,
               const std::vector<std::string>& afterStart = {}, const std::function<void()>& setup = {});
+    // Frames the server sends after the steps, before it ends the session.
+    std::vector<std::string> m_closingFrames;
     // What each step of the last play sent.
     std::vector<std::string> m_sent;
 };
