@@ -349,4 +349,136 @@ TEST_F(OutgoingMessages, OfflineNothingLeaves)
     EXPECT_FALSE(g_game.getAttackingCreature());
 }
 
+
+TEST_F(OutgoingMessages, EveryOtherBuilderAt1098)
+{
+    const Position here(100, 100, 7);
+    play(1098, {}, {
+        {"stashStowItem of one stack", [&] { g_game.stashStowItem(here, 3031, 5, 2, 0); },
+         "28 00 6400 6400 07 d70b 02 05000000"},
+        {"stashStowItem of a container", [&] { g_game.stashStowItem(here, 3031, 5, 2, 1); }, "28 01 6400 6400 07 d70b 02"},
+        {"stashWithdraw", [] { g_game.stashWithdraw(3031, 5, 1); }, "28 03 d70b 05000000 01"},
+        {"sendStatusTrackerBestiary", [] { g_game.sendStatusTrackerBestiary(7, true); }, "2a 0700 01"},
+        {"sendPartyAnalyzerPriceValue", [] { g_game.sendPartyAnalyzerPriceValue(); }, "2b 02"},
+        {"imbuementDurations", [] { g_game.imbuementDurations(true); }, "60 01"},
+        {"openWheel", [] { g_game.openWheel(9); }, "61 09000000"},
+        {"applyWheelOfDestiny", [] { g_game.applyWheelOfDestiny({1, 2}, {0, 3}); }, "62 0100 0200 00 01 0300"},
+        {"sendGmTeleport", [&] { g_game.sendGmTeleport(here); }, "73 6400 6400 07"},
+        {"equipItemId without feature 86", [] { g_game.equipItemId(3031, 2); }, "77 d70b 02"},
+        {"closeNpcTrade", [] { g_game.closeNpcTrade(); }, "7c"},
+        {"inspectTrade", [] { g_game.inspectTrade(true, 3); }, "7e 01 03"},
+        {"acceptTrade, rejectTrade", [] { g_game.acceptTrade(); g_game.rejectTrade(); }, "7f|80"},
+        {"useWith on a creature", [&] { protocol().sendUseOnCreature(here, 3031, 1, 5); },
+         "84 6400 6400 07 d70b 01 05000000"},
+        {"useWith on a thing", [&] { protocol().sendUseItemWith(here, 3031, 1, here, 3032, 2); },
+         "83 6400 6400 07 d70b 01 6400 6400 07 d80b 02"},
+        {"rotate and wrap", [&] { protocol().sendRotateItem(here, 3031, 1); protocol().sendWrapItem(here, 3031, 1); },
+         "85 6400 6400 07 d70b 01|8b 6400 6400 07 d70b 01"},
+        {"editText", [] { g_game.editText(9, "t"); }, "89 09000000 0100 74"},
+        {"editList swaps its first fields", [] { g_game.editList(9, 2, "t"); }, "8a 02 09000000 0100 74"},
+        {"requestQuickLootBlackWhiteList", [] { g_game.requestQuickLootBlackWhiteList(1, 2, {5, 6}); },
+         "91 01 0200 0500 0600"},
+        {"sendQuickLoot below 1332", [] { g_game.sendQuickLoot(1, nullptr); }, "8f 0000 0000 00 0000 00"},
+        {"openContainerQuickLoot", [&] { g_game.openContainerQuickLoot(0, 4, here, 3031, 1, false); },
+         "90 00 04 6400 6400 07 d70b 01"},
+        {"channels", [] {
+             g_game.requestChannels();
+             g_game.joinChannel(5);
+             g_game.leaveChannel(5);
+             g_game.openPrivateChannel("a");
+             g_game.closeNpcChannel();
+             g_game.openOwnChannel();
+             g_game.inviteToOwnChannel("a");
+             g_game.excludeFromOwnChannel("");
+         }, "97|98 0500|99 0500|9a 0100 61|9e|aa|ab 0100 61"},
+        {"rule violations", [] {
+             g_game.openRuleViolation("a");
+             g_game.closeRuleViolation("a");
+             g_game.cancelRuleViolation();
+         }, "9b 0100 61|9c 0100 61|9d"},
+        {"party", [] {
+             g_game.partyInvite(1);
+             g_game.partyJoin(2);
+             g_game.partyRevokeInvitation(3);
+             g_game.partyPassLeadership(4);
+             g_game.partyLeave();
+         }, "a3 01000000|a4 02000000|a5 03000000|a6 04000000|a7"},
+        {"sendCyclopediaHouseAuction 3", [] { g_game.sendCyclopediaHouseAuction(3, 1, 2, 3, "a"); },
+         "ad 03 01000000 02000000 0100 61 0300000000000000"},
+        {"sendCyclopediaHouseAuction 8", [] { g_game.sendCyclopediaHouseAuction(8, 1, 2, 3, "a"); }, "ad 08"},
+        {"bosstiary", [] {
+             g_game.requestBosstiaryInfo();
+             g_game.requestBossSlootInfo();
+             g_game.requestBossSlotAction(1, 7);
+         }, "ae|af|b0 01 07000000"},
+        {"requestHighscore", [] { g_game.requestHighscore(1, 2, 3, "w", 4, 5, 6, 7); },
+         "b1 01 02 03000000 0100 77 04 05 0600 07"},
+        {"forgeRequest of a fusion", [] { g_game.forgeRequest(0, true, 1, 2, 3, false, true); },
+         "bf 00 01 0100 02 0300 00 01"},
+        {"forgeRequest of another action", [] { g_game.forgeRequest(2, true, 1, 2, 3, false, true); }, "bf 02"},
+        {"sendForgeBrowseHistoryRequest", [] { g_game.sendForgeBrowseHistoryRequest(3); }, "c0 03"},
+        {"inspectionNormalObject", [&] { g_game.inspectionNormalObject(here); }, "cd 00 6400 6400 07"},
+        {"inspectCharacter", [] { g_game.inspectCharacter(5, 1); }, "ce 01 05000000"},
+        {"requestBless", [] { g_game.requestBless(); }, "cf"},
+        {"sendRequestTrackerQuestLog below 1410", [] { g_game.sendRequestTrackerQuestLog({{2, "b"}, {1, "a"}}); },
+         "d0 02 0100 0200"},
+        {"requestOutfit", [] { g_game.requestOutfit(); }, "d2"},
+        {"imbuing", [] {
+             g_game.applyImbuement(1, 2, true);
+             g_game.clearImbuement(1);
+             g_game.closeImbuingWindow();
+         }, "d5 01 02000000 01|d6 01|d7"},
+        {"rewards", [] {
+             g_game.sendOpenRewardWall();
+             g_game.requestOpenRewardHistory();
+             g_game.requestGetRewardDaily(1, {{7, 2}});
+         }, "d8|d9|da 01 01 0700 02"},
+        {"addVip", [] { g_game.addVip("a"); }, "dc 0100 61"},
+        {"bestiary", [] {
+             g_game.requestBestiary();
+             g_game.requestBestiaryOverview("c", false, {});
+             g_game.requestBestiaryOverview("", true, {4});
+             g_game.requestBestiarySearch(4);
+             g_game.BuyCharmRune(1, 2, 3);
+         }, "e1|e2 00 0100 63|e2 01 0100 0400|e3 0400|e4 01 02 0300"},
+        {"requestCharacterInfo of deaths", [] { g_game.requestCharacterInfo(5, 3, 10, 2); },
+         "e5 05000000 03 0a00 0200"},
+        {"reportBug", [] { g_game.reportBug("b"); }, "e6 03 0100 62"},
+        {"reportRuleViolation", [] { g_game.reportRuleViolation("t", 1, 2, "c", "s", 3, true); },
+         "e7 0100 74 01 02 0100 63 0100 73 0300 01"},
+        {"gemAction 4", [] { g_game.gemAction(4, 1, 2); }, "e7 04 01 02"},
+        {"prey", [] {
+             g_game.preyAction(1, 2, 3);
+             g_game.preyAction(1, 4, 0x0102);
+             g_game.preyAction(1, 1, 3);
+             g_game.preyRequest();
+             g_game.openPortableForgeRequest();
+         }, "eb 01 02 03|eb 01 04 0201|eb 01 01|ed|ed"},
+        {"transferCoins", [] { g_game.transferCoins("a", 300); }, "ef 0100 61 2c010000"},
+        {"quests", [] { g_game.requestQuestLog(); g_game.requestQuestLine(3); }, "f0|f1 0300"},
+        {"requestItemInfo", [] { protocol().sendRequestItemInfo(3031, 1, 2); }, "f3 01 d70b 02"},
+        {"leaveMarket", [] { g_game.leaveMarket(); }, "f4"},
+        {"market offers", [] {
+             g_game.createMarketOffer(1, 3031, 2, 3, 4, 0);
+             g_game.cancelMarketOffer(5, 6);
+             g_game.acceptMarketOffer(5, 6, 7);
+         }, "f6 01 d70b 0300 0400000000000000 00|f7 05000000 0600|f8 05000000 0600 0700"},
+        {"answerModalDialog", [] { g_game.answerModalDialog(9, 1, 2); }, "f9 09000000 01 02"},
+        {"openStore without feature 75", [] { g_game.openStore(1, "a"); }, "fa"},
+        {"store requests", [] {
+             g_game.sendRequestStoreHome();
+             g_game.sendRequestStorePremiumBoost();
+             g_game.requestStoreOffers("a", "b", 1, 2);
+             g_game.sendRequestUsefulThings(3);
+             g_game.sendRequestStoreOfferById(4, 5, 6);
+             g_game.sendRequestStoreSearch("s", 7, 8);
+         }, "fb 00|fb 01 01|fb 02 0100 61 0100 62 01 02|fb 03 03|fb 04 04000000 05 06|fb 05 0100 73 07 08"},
+        {"buyStoreOffer 5", [] { g_game.buyStoreOffer(9, 5, "n", 2, "l"); }, "fc 09000000 05 0100 6e 02 0100 6c"},
+        {"buyStoreOffer 0", [] { g_game.buyStoreOffer(9, 0, "n", 2, "l"); }, "fc 09000000 00"},
+        {"openTransactionHistory", [] { g_game.openTransactionHistory(10); }, "fd 0a"},
+        {"sendTyping", [] { g_game.sendTyping(true); }, "38 01"},
+        {"logout", [] { g_game.safeLogout(); }, "14"},
+    });
+}
+
 }
