@@ -1,5 +1,8 @@
 // The server's VIP, supply stash, prey, quest, tracker and reward history
 // messages, from hex fixtures, as the Lua events they raise.
+#include <fmt/format.h>
+
+#include "common/logcapture.h"
 #include "features/gamefeatures.h"
 #include "game/game.h"
 #include "lua/luabinder.h"
@@ -143,6 +146,23 @@ TEST_F(PanelMessages, QuestsTrackersAndRewards)
                   "d0 00 0200 0500 0100 71 0100 6d 0100 64",
               }),
               "onQuestLine 1 {{4,m,d}}|onUpdateQuestTracker 2 5 q m d");
+}
+
+
+TEST_F(PanelMessages, NineTrappersLogOnceAndAreAllRead)
+{
+    LogCapture log;
+    std::string ids;
+    for (int i = 1; i <= 9; ++i)
+        ids += fmt::format(" {:02x}000000", i);
+    // The quest log after the list shows that all nine ids were read.
+    const std::string events = eventsOf(1098, {}, {"87 09" + ids + " f0 0000"});
+    const std::string text = log.text();
+    EXPECT_EQ(events, "onQuestLog {}");
+    size_t count = 0;
+    for (size_t at = text.find("too many trappers"); at != std::string::npos; at = text.find("too many trappers", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << text;
 }
 
 }
