@@ -136,8 +136,9 @@ public:
     void draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView = nullptr);
     // The countdown in seconds with one decimal; empty when none runs.
     std::string getCountdownText() const;
-    // The collection of visible tiles calls it: a tile under a large lying
-    // corpse takes over the creatures and top things of its neighbours.
+    // The collection of visible tiles calls it, after setting every tile's
+    // draw-top-and-creature flag: a tile under a large lying corpse takes
+    // over the creatures and top things of its neighbours.
     void collectLyingCorpseNeighbours();
     void setDrawTopAndCreature(bool draw) { m_drawTopAndCreature = draw; }
     bool isDrawingTopAndCreature() const { return m_drawTopAndCreature; }

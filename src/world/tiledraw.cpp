@@ -197,7 +197,8 @@ void Tile::drawTop(const Point& dest, uint32_t drawFlags, bool forced)
 
 void Tile::collectLyingCorpseNeighbours()
 {
-    m_drawTopAndCreature = true;
+    // The view set every collected tile's own flag before: a neighbour in
+    // another shard may be cleared before or after it is collected.
     m_corpseNeighbours.clear();
     if (!hasFlag(TileFlagLyingCorpse))
         return;

@@ -89,9 +89,12 @@ TEST_F(TileCoverTest, ATwoByTwoLyingCorpseTakesOverItsThreeNeighbours)
         put(covertypes::Plain, Position(x, y, 7));
     put(covertypes::Corpse, Position(100, 100, 7));
     const auto corpse = at(100, 100, 7);
-    for (const auto& tile : {at(99, 99, 7), at(100, 99, 7), at(99, 100, 7), at(101, 100, 7)})
+    const auto all = {at(99, 99, 7), at(100, 99, 7), at(99, 100, 7), at(101, 100, 7), corpse};
+    for (const auto& tile : all)
+        tile->setDrawTopAndCreature(true);
+    // The corpse first: its neighbours' own collection keeps them cleared.
+    for (const auto& tile : {corpse, at(99, 99, 7), at(100, 99, 7), at(99, 100, 7), at(101, 100, 7)})
         tile->collectLyingCorpseNeighbours();
-    corpse->collectLyingCorpseNeighbours();
 
     const std::vector<TilePtr> expected{at(99, 99, 7), at(99, 100, 7), at(100, 99, 7)};
     EXPECT_EQ(corpse->getCorpseNeighbours(), expected);
