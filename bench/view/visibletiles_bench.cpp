@@ -1,0 +1,88 @@
+// Collecting the visible tiles of a large view in shards on the worker pool
+// against one shard doing it all, in paired rounds: the ratio is the pool's
+// time over one thread's, with the same lists from both.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "common/assetgen.h"
+#include "common/files.h"
+#include "common/pairedrounds.h"
+#include "common/tempdir.h"
+#include "core/workerpool.h"
+#include "features/gamefeatures.h"
+#include "resources/resourcemanager.h"
+#include "things/thingtypemanager.h"
+#include "view/mapview.h"
+#include "world/item.h"
+#include "world/map.h"
+#include "world/minimap.h"
+
+namespace {
+
+// Grounds under a view of `side` x `side` on the floors 5 to 7.
+struct GroundedMap
+{
+    explicit GroundedMap(int side)
+    {
+        g_resources.init("view_bench");
+        g_resources.addSearchPath(dir.path().string());
+        g_gameFeatures.setClientVersion(0);
+        g_gameFeatures.setClientVersion(1098);
+        g_gameFeatures.enableFeature(18);
+        g_things.init();
+        assetgen::DatFile file;
+        assetgen::DatType ground;
+        ground.attributes = {{0, assetgen::Bytes().u16(100).data()}};
+        ground.groups.front().sprites.assign(1, 0);
+        file.items = {ground};
+        ::writeFile(dir.file("view.dat"), assetgen::writeDat(file, assetgen::DatLayout{}));
+        g_things.loadDat("view.dat");
+        g_minimap.init();
+        g_map.init();
+        const int half = side / 2 + 4;
+        for (int z = 5; z <= 7; ++z) {
+            for (int x = -half; x <= half; ++x) {
+                for (int y = -half; y <= half; ++y)
+                    g_map.addThing(Item::create(100), Position(camera.x + x, camera.y + y, z));
+            }
+        }
+    }
+    ~GroundedMap()
+    {
+        g_map.clean();
+        g_minimap.terminate();
+        g_things.terminate();
+        g_gameFeatures.setClientVersion(0);
+        g_resources.terminate();
+    }
+
+    TempDir dir;
+    Position camera{1000, 1000, 7};
+};
+
+void BM_CollectVisibleTiles(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    GroundedMap map(side);
+    auto pooled = std::make_shared<MapView>();
+    auto single = std::make_shared<MapView>();
+    for (const auto& view : {pooled, single}) {
+        view->setVisibleDimension(Size(side - 3, side - 3));
+        view->setCameraPosition(map.camera);
+    }
+    single->setShardCount(1);
+    pooled->setShardCount(g_workerPool.getThreadCount());
+    pooled->updateVisibleTiles();
+    single->updateVisibleTiles();
+    if (pooled->getFloors()[7].tiles != single->getFloors()[7].tiles) {
+        state.SkipWithError("the shards' lists differ from one thread's");
+        return;
+    }
+    pairedrounds::run(state, [&] { single->updateVisibleTiles(); }, [&] { pooled->updateVisibleTiles(); },
+                      "x_one_thread");
+    state.counters["threads"] = g_workerPool.getThreadCount();
+}
+BENCHMARK(BM_CollectVisibleTiles)->Arg(117)->Arg(201)->UseManualTime();
+
+} // namespace
