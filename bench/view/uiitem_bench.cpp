@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "benchwindow.h"
+#include "syntheticassets.h"
 #include "common/assetgen.h"
 #include "common/pairedrounds.h"
 #include "common/tempdir.h"
@@ -35,14 +36,7 @@ struct ItemWall
 {
     ItemWall()
     {
-        g_resources.init("view_bench");
-        g_resources.addSearchPath(dir.path().string());
-        assetgen::SyntheticSet::useVersion();
-        g_things.init();
-        assetgen::writeSyntheticSet(dir.path().string());
-        g_things.loadDat("things");
-        g_sprites.loadSpr("things");
-        fontfixtures::writeFonts(dir.path());
+        fontfixtures::writeFonts(assets.dir.path());
         g_fonts.importFont("/cells");
         font = g_fonts.getFont("cells");
         g_lua.init();
@@ -70,12 +64,9 @@ struct ItemWall
         g_dispatcher.poll();
         g_lua.terminate();
         g_fonts.clearFonts();
-        g_sprites.unload();
-        g_things.terminate();
-        g_resources.terminate();
     }
 
-    TempDir dir;
+    SyntheticAssets assets;
     BitmapFontPtr font;
     UIWidgetPtr root;
     std::vector<ItemPtr> items;
