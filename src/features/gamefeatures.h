@@ -20,6 +20,11 @@ public:
     static constexpr int FeatureSpritesU32 = 18;
     // Feature that capitalises the words of creature names.
     static constexpr int FeatureFormatCreatureName = 22;
+    // Feature that curves animated texts to the left as they rise.
+    static constexpr int FeatureAnimatedTextCurve = 34;
+    // Features of talk: a statement id, the speaker's level.
+    static constexpr int FeatureMessageStatement = 45;
+    static constexpr int FeatureMessageLevel = 46;
     // Feature that keeps sprites synchronous on newer clients.
     static constexpr int FeatureSyncTextures = 36;
     // Outfits carry a mount, addons and a familiar.

@@ -20,6 +20,7 @@
 #include "stdext/exception.h"
 #include "things/thingtypemanager.h"
 #include "world/effectsources.h"
+#include "world/textsources.h"
 
 int main(int argc, const char* argv[])
 {
@@ -62,12 +63,16 @@ int main(int argc, const char* argv[])
         g_effectSources = {[] { return g_app.isEffectOptimisationActive(); },
                            [] { return g_client.getEffectAlpha(); }, [] { return g_client.getMissileAlpha(); },
                            [] { return g_app.isDrawingEffectsOnTop() || g_app.isOptimisingForFrameRate(); }};
+        // Map texts ask whether they are drawn, whether to thin out, and their scales.
+        g_textSources = {[] { return g_app.isDrawingTexts(); }, [] { return g_app.isOptimisingForFrameRate(); },
+                         [] { return g_app.getAnimatedTextScale(); }, [] { return g_app.getStaticTextScale(); }};
         // The periodic sweep releases the textures of thing types not drawn for a minute.
         g_app.getIdleThingTextureRelease().setCatalogue(
             {[](int category) { return g_things.countThingTypes(category); },
              [](int category, size_t index, int64_t idleMillis) { g_things.releaseIdleTextures(category, index, idleMillis); }});
     }, [] {
         g_effectSources = {};
+        g_textSources = {};
         g_client.terminate();
     }});
     startup.add({"http", [] { g_http.init(); }, [] { g_http.terminate(); }});

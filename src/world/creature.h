@@ -127,6 +127,12 @@ public:
     const Position& getLastStepToPosition() const { return m_lastStepTo; }
     Kvn::Direction getLastStepDirection() const { return m_lastStepDirection; }
 
+    // A text of its own shown with the creature, made on first use.
+    void setText(const std::string& text, const Color& color);
+    std::string getText() const;
+    void clearText() { setText({}, Color::white); }
+    const StaticTextPtr& getStaticText() const { return m_text; }
+
     // Identity and state.
     const std::string& getName() const { return m_nameCache.getText(); }
     void setName(const std::string& name);
@@ -274,6 +280,7 @@ protected:
     int displacementOn(int Point::*axis) const;
 
     CachedText m_nameCache;
+    StaticTextPtr m_text;
     std::string m_nameShader;
     Outfit m_outfit;
     Light m_light;

@@ -18,6 +18,8 @@ class Effect;
 class Missile;
 class Paperdoll;
 class Map;
+class StaticText;
+class AnimatedText;
 
 using AttachableObjectPtr = std::shared_ptr<AttachableObject>;
 using AttachedEffectPtr = std::shared_ptr<AttachedEffect>;
@@ -33,5 +35,7 @@ using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
 using EffectPtr = std::shared_ptr<Effect>;
 using MissilePtr = std::shared_ptr<Missile>;
 using PaperdollPtr = std::shared_ptr<Paperdoll>;
+using StaticTextPtr = std::shared_ptr<StaticText>;
+using AnimatedTextPtr = std::shared_ptr<AnimatedText>;
 
 using CreatureList = std::vector<CreaturePtr>;

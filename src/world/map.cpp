@@ -53,6 +53,7 @@ void Map::cleanDynamicThings()
     }
     m_knownCreatures.clear();
     g_attachedWidgets.destroyAll();
+    cleanTexts();
     for (auto& floor : m_floors) {
         floor.missiles.clear();
         floor.chunks.clear();
@@ -163,6 +164,7 @@ void Map::removeUnawareTiles()
     }
     const MapAwareArea area(m_centralPosition, range, range == m_awareRange, awareFloorFrom(), awareFloorTo(),
                             g_gameConfig.getMapMaxZ());
+    removePlainStaticTexts([area](const Position& at) { return !area.contains(at); });
 
     std::vector<uint32_t> keys;
     for (size_t z = 0; z < m_floors.size(); ++z) {

@@ -156,6 +156,21 @@ public:
     void beginGhostMode(float opacity);
     void endGhostMode();
 
+    // -- texts ------------------------------------------------------------
+    // Both place the text at the position through a task on the draw
+    // dispatcher, merged into one there when it takes it; nothing while
+    // texts are not drawn.
+    void addAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    void addStaticText(const StaticTextPtr& text, const Position& position);
+    // By identity, keeping the order of the others; false when absent.
+    bool removeAnimatedText(const AnimatedTextPtr& text);
+    bool removeStaticText(const StaticTextPtr& text);
+    // Empties both lists through a task on the draw dispatcher, in order
+    // with the tasks that change them.
+    void cleanTexts();
+    const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
+    const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
+
     // -- sight ------------------------------------------------------------
     // A tile there that does not block projectiles.
     bool isLookPossible(const Position& position) const;
@@ -194,10 +209,17 @@ private:
     const FloorStore* floorOf(const Position& position) const;
     TilePtr* slotOf(const Position& position, bool create);
     void removeUnawareTiles();
+    void placeAnimatedText(const AnimatedTextPtr& text, const Position& position);
+    void placeStaticText(const StaticTextPtr& text, const Position& position);
+    // Drops the plain (mode 0) static texts the test selects, on the draw
+    // dispatcher.
+    void removePlainStaticTexts(std::function<bool(const Position&)> test);
     CreatureList knownCreatures() const;
 
     std::vector<FloorStore> m_floors;
     std::vector<MapListenerPtr> m_views;
+    std::vector<AnimatedTextPtr> m_animatedTexts;
+    std::vector<StaticTextPtr> m_staticTexts;
     std::unordered_map<uint32_t, CreaturePtr> m_knownCreatures;
     uint16_t m_width{0};
     uint16_t m_height{0};

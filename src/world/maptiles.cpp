@@ -92,6 +92,7 @@ uint8_t Map::getMinimapColor(const Position& position) const
 
 void Map::cleanTile(const Position& position)
 {
+    removePlainStaticTexts([position](const Position& at) { return at == position; });
     TilePtr* slot = slotOf(position, false);
     if (!slot)
         return;
