@@ -304,6 +304,8 @@ private:
     void parsePreyRerollPrice(const InputMessagePtr& message);
     void parseQuestLog(const InputMessagePtr& message);
     void parseQuestLine(const InputMessagePtr& message);
+    // False for an opcode that is not a talk, text or notice message.
+    bool dispatchTalkMessage(uint8_t opcode, const InputMessagePtr& message);
 
     // False for an opcode that is not a player-state message.
     bool dispatchPlayerMessage(uint8_t opcode, const InputMessagePtr& message);
@@ -403,6 +405,21 @@ private:
     // then tells Lua.
     Position placeCentralPosition(const Position& position);
     void announceCentralPosition(const Position& position, const Position& oldPosition);
+
+    // Talk, text messages and notices.
+    void parseUpdateNeeded(const InputMessagePtr& message);
+    void parseSessionEnd(const InputMessagePtr& message);
+    void parseTalk(const InputMessagePtr& message);
+    void parseTextMessage(const InputMessagePtr& message);
+    void parseRuleViolationChannel(const InputMessagePtr& message);
+    void parseRuleViolationRemove(const InputMessagePtr& message);
+    void parseRuleViolationCancel(const InputMessagePtr& message);
+    void parseTutorialHint(const InputMessagePtr& message);
+    void parseTaskListNotice(const InputMessagePtr& message);
+    void parseTaskStateNotice(const InputMessagePtr& message);
+    void parsePairListNotice(const InputMessagePtr& message);
+    // Puts the value on the map as a rising number; nothing for 0.
+    void addAnimatedNumber(const Position& position, uint64_t value, uint8_t color);
 
     bool m_extendedOpcodes{false};
     bool m_gameInitialized{false};

@@ -119,6 +119,7 @@ bool ProtocolGame::dispatch(uint8_t opcode, const InputMessagePtr& message)
         case 0xED: parseServerError(message); return true;
         default:
             return dispatchMapMessage(opcode, message) || dispatchCreatureMessage(opcode, message) ||
-                   dispatchPlayerMessage(opcode, message) || dispatchPanelMessage(opcode, message);
+                   dispatchPlayerMessage(opcode, message) || dispatchPanelMessage(opcode, message) ||
+                   dispatchTalkMessage(opcode, message);
     }
 }

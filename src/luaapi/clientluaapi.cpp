@@ -27,6 +27,7 @@ void registerClientLuaApi()
     registerMissileClass();
     registerAttachedEffectClass();
     registerPaperdollClass();
+    registerMapTextClasses();
     registerCreatureKindClasses();
     registerTileClass();
     registerItemWidgetClass();

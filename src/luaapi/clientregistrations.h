@@ -33,6 +33,8 @@ void registerEffectClass();
 void registerMissileClass();
 void registerAttachedEffectClass();
 void registerPaperdollClass();
+// StaticText and AnimatedText.
+void registerMapTextClasses();
 // Player, Npc, Monster and LocalPlayer.
 void registerCreatureKindClasses();
 void registerTileClass();

@@ -98,6 +98,9 @@ void luaapi::registerCreatureClass()
         {"detachPaperdollById", &Creature::detachPaperdollById},
         {"getPaperdollById", &Creature::getPaperdollById},
         {"clearPaperdolls", &Creature::clearPaperdolls},
+        {"setText", &Creature::setText},
+        {"getText", &Creature::getText},
+        {"clearText", &Creature::clearText},
         {"setVocation", &Creature::setVocation},
         {"getVocation", &Creature::getVocation},
     });

@@ -7,11 +7,13 @@
 #include "lua/luabinder.h"
 #include "lua/luacolorcasts.h"
 #include "lua/luageometrycasts.h"
+#include "world/animatedtext.h"
 #include "world/creature.h"
 #include "world/item.h"
 #include "world/luapositioncasts.h"
 #include "world/map.h"
 #include "world/minimap.h"
+#include "world/statictext.h"
 #include "world/tile.h"
 
 namespace {
@@ -48,6 +50,8 @@ void luaapi::registerMapSingleton()
     g_lua.bindSingletonFunctions("g_map", &g_map, {
         {"isLookPossible", &Map::isLookPossible},
         {"addThing", &Map::addThing},
+        {"addStaticText", &Map::addStaticText},
+        {"addAnimatedText", &Map::addAnimatedText},
         {"getThing", &Map::getThing},
         {"removeThingByPos", &Map::removeThingByPos},
         {"removeThing", &Map::removeThing},
@@ -55,6 +59,7 @@ void luaapi::registerMapSingleton()
         {"colorizeThing", &Map::colorizeThing},
         {"clean", &Map::clean},
         {"cleanTile", &Map::cleanTile},
+        {"cleanTexts", &Map::cleanTexts},
         {"getTile", &Map::getTile},
         {"getTiles", &Map::getTiles},
         {"setCentralPosition", &Map::setCentralPosition},

@@ -16,20 +16,11 @@
 
 namespace {
 
-const char* RecordEvents = R"(
-    events = {}
-    g_game = {}
-    local names = { 'onLogin', 'onLoginError', 'onLoginAdvice', 'onLoginWait', 'onPendingGame', 'onEnterGame',
-        'onGameStart', 'onGameEnd', 'onConnectionError', 'onConnectionFailing', 'onPing', 'onPingBack', 'onDeath',
-        'onServerError', 'onStoreInit', 'onGMActions' }
-    for _, name in ipairs(names) do
-        g_game[name] = function(...)
-            local entry = { name }
-            for i = 1, select('#', ...) do entry[#entry + 1] = tostring(select(i, ...)) end
-            events[#events + 1] = table.concat(entry, ' ')
-        end
-    end
-)";
+// The session's events on g_game.
+const std::initializer_list<const char*> SessionEvents = {
+    "onLogin", "onLoginError", "onLoginAdvice", "onLoginWait", "onPendingGame", "onEnterGame", "onGameStart",
+    "onGameEnd", "onConnectionError", "onConnectionFailing", "onPing", "onPingBack", "onDeath", "onServerError",
+    "onStoreInit", "onGMActions"};
 
 }
 
@@ -52,7 +43,8 @@ void GameSessionTest::SetUp()
         {"getU16", &InputMessage::getU16},
         {"getUnreadSize", &InputMessage::getUnreadSize},
     });
-    run(RecordEvents);
+    run("events = {}\ng_game = {}");
+    recordGameEvents(SessionEvents);
     const GameTestRsaKey& key = GameTestRsaKey::perRun();
     ASSERT_TRUE(g_crypt.rsaSetPublicKey(key.modulus(), key.exponent()));
 }
@@ -111,6 +103,30 @@ bool GameSessionTest::pollUntil(const std::function<bool()>& condition, std::chr
 void GameSessionTest::pollFor(std::chrono::milliseconds time)
 {
     pollUntil([] { return false; }, time);
+}
+
+void GameSessionTest::recordGameEvents(std::initializer_list<const char*> names)
+{
+    std::string list;
+    for (const char* name : names)
+        list += std::string(list.empty() ? "'" : ", '") + name + "'";
+    run(R"(
+    local function text(value)
+        if type(value) == 'table' then
+            if value.x then return value.x .. ',' .. value.y .. ',' .. value.z end
+            if value.intensity then return value.intensity .. '/' .. value.color end
+        end
+        if type(value) == 'userdata' then return 'player' end
+        return tostring(value)
+    end
+    for _, name in ipairs({ )" + list + R"( }) do
+        g_game[name] = function(...)
+            local entry = { name }
+            for i = 1, select('#', ...) do entry[#entry + 1] = text(select(i, ...)) end
+            events[#events + 1] = table.concat(entry, ' ')
+        end
+    end
+)");
 }
 
 void GameSessionTest::run(const std::string& code)

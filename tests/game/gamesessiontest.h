@@ -35,6 +35,9 @@ protected:
     static void pollFor(std::chrono::milliseconds time);
 
     static void run(const std::string& code);
+    // Records the g_game events of these names too: positions as "x,y,z",
+    // lights as "intensity/colour", userdata as "player".
+    static void recordGameEvents(std::initializer_list<const char*> names);
     // The recorded events, "name arg arg" joined by "|".
     static std::string events();
     static bool sawEvent(const std::string& event);

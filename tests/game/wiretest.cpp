@@ -42,26 +42,6 @@ assetgen::DatFile definitions()
     return file;
 }
 
-// The map's events on g_game, positions as "x,y,z" and lights as "i/c".
-const char* RecordMapEvents = R"(
-    local function text(value)
-        if type(value) == 'table' then
-            if value.x then return value.x .. ',' .. value.y .. ',' .. value.z end
-            if value.intensity then return value.intensity .. '/' .. value.color end
-        end
-        if type(value) == 'userdata' then return 'player' end
-        return tostring(value)
-    end
-    for _, name in ipairs({ 'onMapKnown', 'onMapDescription', 'onTeleport', 'onMapChangeAwareRange',
-                            'onWorldLightChange', 'onChangeWorldTime' }) do
-        g_game[name] = function(...)
-            local entry = { name }
-            for i = 1, select('#', ...) do entry[#entry + 1] = text(select(i, ...)) end
-            events[#events + 1] = table.concat(entry, ' ')
-        end
-    end
-)";
-
 }
 
 void WireTest::SetUp()
@@ -80,7 +60,8 @@ void WireTest::SetUp()
     g_lua.registerClass<Npc, Creature>();
     g_lua.registerClass<AttachedEffect>();
     g_lua.registerClass<Tile, AttachableObject>();
-    run(RecordMapEvents);
+    recordGameEvents({"onMapKnown", "onMapDescription", "onTeleport", "onMapChangeAwareRange", "onWorldLightChange",
+                      "onChangeWorldTime"});
     m_protocol = std::make_shared<ProtocolGame>();
 }
 
