@@ -2,9 +2,11 @@
 // events of g_game with the client's message modes, damage and experience
 // numbers put on the map, and the layouts by version and feature.
 #include "common/logcapture.h"
+#include "common/tempdir.h"
 #include "events/eventdispatcher.h"
 #include "features/gamefeatures.h"
 #include "game/game.h"
+#include "game/packetlog.h"
 #include "game/protocolgame.h"
 #include "gamesessiontest.h"
 #include "lua/luainterface.h"
@@ -23,6 +25,8 @@ protected:
     void SetUp() override
     {
         GameSessionTest::SetUp();
+        // Messages that fail to parse are kept here, not beside the test.
+        packetlog::setPath((m_dir.path() / "packet.log").string());
         static const bool s_drawDispatcher = (g_drawDispatcher.init(), true);
         (void)s_drawDispatcher;
         // The invalid position reaches Lua as nil.
@@ -32,6 +36,7 @@ protected:
     void TearDown() override
     {
         m_protocol.reset();
+        packetlog::setPath("packet.log");
         g_map.cleanTexts();
         g_drawDispatcher.poll();
         GameSessionTest::TearDown();
@@ -64,6 +69,7 @@ protected:
     }
 
     ProtocolGamePtr m_protocol;
+    TempDir m_dir;
 };
 
 // A string on the wire: u16 length, bytes.
