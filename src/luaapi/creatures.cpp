@@ -101,6 +101,7 @@ void luaapi::registerCreatureClass()
         {"setText", &Creature::setText},
         {"getText", &Creature::getText},
         {"clearText", &Creature::clearText},
+        {"canShoot", &Creature::canShoot},
         {"setVocation", &Creature::setVocation},
         {"getVocation", &Creature::getVocation},
     });

@@ -256,5 +256,6 @@ void luaapi::registerTileClass()
         {"setFill", &Tile::setFill},
         {"isCovered", &Tile::isCovered},
         {"isCompletelyCovered", &Tile::isCompletelyCovered},
+        {"canShoot", &Tile::canShoot},
     });
 }

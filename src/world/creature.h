@@ -238,6 +238,8 @@ public:
     // Derived tests.
     bool isDead() const { return m_healthPercent == 0; }
     bool isFullHealth() const { return m_healthPercent == 100; }
+    // The local player can shoot at this creature's tile (Tile::canShoot).
+    bool canShoot(int distance) const;
     bool isInvisible() const { return m_outfit.isInvisible(); }
     bool canBeSeen() const { return !isInvisible() || isPlayer(); }
     bool isRemoved() const { return m_removed; }

@@ -97,6 +97,9 @@ public:
     bool isFullGround() const { return hasFlag(TileFlagFullGround); }
     bool isFullyOpaque() const;
     bool isLookPossible() const { return !hasFlag(TileFlagBlockProjectile); }
+    // The local player, from its last predicted position, within the
+    // distance (0: any) and with a clear line of sight.
+    bool canShoot(int distance) const;
     bool isClickable() const;
     bool hasCreatures() const { return hasFlag(TileFlagCreature); }
     bool hasElevation(int elevation = 1) const { return m_elevatedCount >= elevation; }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "maptest.h"
+#include "world/localplayer.h"
+#include "world/player.h"
+#include "world/worldlookups.h"
 
 using MapSightTest = MapTest;
 
@@ -79,4 +82,29 @@ TEST_F(MapSightTest, LookIsPossibleOnATileThatDoesNotBlock)
     put(worldtypes::Blocker, position);
     EXPECT_FALSE(g_map.isLookPossible(position));
     EXPECT_FALSE(g_map.isLookPossible({65535, 100, 7}));
+}
+
+TEST_F(MapSightTest, TheLocalPlayerShootsWithinTheDistanceAlongAClearLine)
+{
+    const Position target(103, 101, 7);
+    put(worldtypes::Common, target);
+    const TilePtr tile = g_map.getTile(target);
+    EXPECT_FALSE(tile->canShoot(0)) << "no local player";
+
+    g_lua.registerClass<Player, Creature>();
+    g_lua.registerClass<LocalPlayer, Player>();
+    const auto player = std::make_shared<LocalPlayer>();
+    player->setPosition({100, 100, 7});
+    g_worldLookups.localPlayer = [player] { return player; };
+    const struct
+    {
+        int distance;
+        bool shoots;
+    } cases[] = {{0, true}, {3, true}, {5, true}, {2, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tile->canShoot(c.distance), c.shoots) << c.distance;
+
+    put(worldtypes::Blocker, {101, 100, 7});
+    EXPECT_FALSE(tile->canShoot(0)) << "a blocker on the line";
+    g_worldLookups.localPlayer = nullptr;
 }

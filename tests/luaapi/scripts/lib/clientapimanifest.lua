@@ -245,7 +245,6 @@ manifest.classes = {
     { name = 'UIMapAnchorLayout', base = 'UIAnchorLayout', create = false, operations = {} },
 }
 manifest.pending = {
-    ['Creature:canShoot'] = 'the local player',
     ['Creature:sendTyping'] = 'creature information',
     ['LocalPlayer:autoWalk'] = 'the local player walking',
     ['LocalPlayer:canWalk'] = 'the local player walking',
@@ -253,7 +252,6 @@ manifest.pending = {
     ['LocalPlayer:isServerWalking'] = 'the local player walking',
     ['LocalPlayer:preWalk'] = 'the local player walking',
     ['LocalPlayer:stopAutoWalk'] = 'the local player walking',
-    ['Tile:canShoot'] = 'the local player',
     ['UIMap'] = 'the map widget',
     ['UIMinimap'] = 'the minimap widget',
     ['UIMapAnchorLayout'] = 'the map anchor layout',
