@@ -191,7 +191,7 @@ TEST_F(DispatchTest, OpcodeRowsReadTheirFieldsByVersionAndFeature)
     {
         const char* name;
         uint16_t version;
-        std::initializer_list<int> features;
+        std::vector<int> features;
         const char* message;
         const char* events;
     };

@@ -61,7 +61,7 @@ void GameSessionTest::TearDown()
     g_gameFeatures.setWorldName("");
 }
 
-void GameSessionTest::useVersion(uint16_t version, std::initializer_list<int> features)
+void GameSessionTest::useVersion(uint16_t version, const std::vector<int>& features)
 {
     // A new client version clears every feature.
     g_game.setClientVersion(0);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 #include <string>
 
 #include "common/gametestserver.h"
@@ -22,7 +23,7 @@ protected:
     void TearDown() override;
 
     // Client and protocol version, and the features to enable.
-    static void useVersion(uint16_t version, std::initializer_list<int> features);
+    static void useVersion(uint16_t version, const std::vector<int>& features);
     static GameFrameFormat frameFormat(uint16_t version, bool checksum);
 
     // Logs in as account "acc", password "pw12", character "Bob" on world

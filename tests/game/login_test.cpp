@@ -112,7 +112,7 @@ TEST_F(LoginTest, WithoutEncryptionTheBlockIsPaddedButPlainAndTheChallengeWaitsF
     struct Case
     {
         const char* name;
-        std::initializer_list<int> features;
+        std::vector<int> features;
         GameTestLoginOptions options;
         // The block after opcode, OS and protocol version.
         std::string block;

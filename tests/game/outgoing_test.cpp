@@ -233,7 +233,7 @@ TEST_F(OutgoingMessages, VersionsChooseTheLayouts)
     struct Case
     {
         uint16_t version;
-        std::initializer_list<int> features;
+        std::vector<int> features;
         std::vector<OutgoingStep> steps;
     };
     const std::vector<Case> cases = {

@@ -47,7 +47,7 @@ struct Received
 
 }
 
-void OutgoingTest::play(uint16_t version, std::initializer_list<int> features, const std::vector<OutgoingStep>& steps,
+void OutgoingTest::play(uint16_t version, const std::vector<int>& features, const std::vector<OutgoingStep>& steps,
                         const std::vector<std::string>& afterStart, const std::function<void()>& setup)
 {
     // From 1200 on the frames are numbered, which the checksum feature

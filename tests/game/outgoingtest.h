@@ -24,7 +24,7 @@ class OutgoingTest : public GameSessionTest
 protected:
     // Plays the steps in one session, until the server ends it, of the version and features (and
     // account names); `afterStart` frames follow the game start.
-    void play(uint16_t version, std::initializer_list<int> features, const std::vector<OutgoingStep>& steps,
+    void play(uint16_t version, const std::vector<int>& features, const std::vector<OutgoingStep>& steps,
               const std::vector<std::string>& afterStart = {}, const std::function<void()>& setup = {});
     // Frames the server sends after the steps, before it ends the session.
     std::vector<std::string> m_closingFrames;

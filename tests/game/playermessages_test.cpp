@@ -41,7 +41,7 @@ protected:
         clearEvents();
     }
     // Versions changed during the session, as a recorded session would.
-    static void useSessionVersion(uint16_t version, std::initializer_list<int> features)
+    static void useSessionVersion(uint16_t version, const std::vector<int>& features)
     {
         g_gameFeatures.setClientVersion(version);
         g_gameFeatures.setProtocolVersion(version);

@@ -84,7 +84,7 @@ TEST_F(SessionTest, PingsFollowFeatures24And25)
     struct Case
     {
         const char* name;
-        std::initializer_list<int> features;
+        std::vector<int> features;
         // Sent by the server before the game starts.
         std::string before;
         std::string ping;

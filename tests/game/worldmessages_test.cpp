@@ -71,7 +71,7 @@ protected:
     // Logs in (at 1098 unless the test chose) with the features, then the server sends each body
     // as a frame of its own and the end marker; true once the client has
     // read them all. The events are those after the game's start.
-    bool session(std::initializer_list<int> features, const std::vector<std::string>& bodies,
+    bool session(const std::vector<int>& features, const std::vector<std::string>& bodies,
                  const std::function<void()>& whileOnline = [] {})
     {
         g_game.enableFeature(Features::FeatureAccountNames);
