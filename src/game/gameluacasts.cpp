@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "game/unjustifiedpoints.h"
+#include "game/wheelpartyrecords.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 
@@ -52,4 +53,69 @@ int push_luavalue(const Vip& vip)
 {
     return push_luavalue(std::tuple(vip.name, static_cast<uint32_t>(vip.status), vip.description,
                                     static_cast<int32_t>(vip.iconId), vip.notifyAtLogin, vip.groups));
+}
+
+namespace {
+
+struct GemField
+{
+    const char* key;
+    uint8_t WheelGem::*member;
+};
+
+constexpr std::array<GemField, 6> GemFields{{
+    {"locked", &WheelGem::locked},
+    {"gemDomain", &WheelGem::gemDomain},
+    {"gemType", &WheelGem::gemType},
+    {"lesserBonus", &WheelGem::lesserBonus},
+    {"regularBonus", &WheelGem::regularBonus},
+    {"supremeBonus", &WheelGem::supremeBonus},
+}};
+
+void setNumberField(const char* key, uint64_t value)
+{
+    g_lua.pushNumber(static_cast<double>(value));
+    g_lua.setField(key);
+}
+
+} // namespace
+
+int push_luavalue(const WheelGem& gem)
+{
+    g_lua.createTable(0, 7);
+    setIntField("gemID", gem.gemID);
+    for (const GemField& field : GemFields)
+        setIntField(field.key, gem.*field.member);
+    return 1;
+}
+
+bool luavalue_cast(int index, WheelGem& gem)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    gem.gemID = static_cast<uint16_t>(readIntField(index, "gemID"));
+    for (const GemField& field : GemFields)
+        gem.*field.member = static_cast<uint8_t>(readIntField(index, field.key));
+    return true;
+}
+
+int push_luavalue(const PartyMemberData& member)
+{
+    g_lua.createTable(0, 6);
+    setIntField("memberID", static_cast<int32_t>(member.memberID));
+    setIntField("highlight", member.highlight);
+    setNumberField("loot", member.loot);
+    setNumberField("supply", member.supply);
+    setNumberField("damage", member.damage);
+    setNumberField("healing", member.healing);
+    return 1;
+}
+
+int push_luavalue(const PartyMemberName& member)
+{
+    g_lua.createTable(0, 2);
+    setIntField("memberID", static_cast<int32_t>(member.memberID));
+    g_lua.pushString(member.memberName);
+    g_lua.setField("memberName");
+    return 1;
 }
