@@ -22,6 +22,15 @@ void setNumberField(std::string_view key, double value)
     g_lua.setField(key);
 }
 
+// A string as it is, a number in its text form, anything else "".
+std::string readStringField(int index, std::string_view key)
+{
+    g_lua.getField(key, index);
+    std::string value = g_lua.isString() || g_lua.isNumber() ? g_lua.toString() : std::string();
+    g_lua.pop();
+    return value;
+}
+
 } // namespace
 
 int push_luavalue(const Light& light)
@@ -63,4 +72,30 @@ int push_luavalue(const NPCData& data)
     setNumberField("currencyObjectTypeId", data.currencyObjectTypeId);
     setStringField("currencyQuestFlagDisplayName", data.currencyQuestFlagDisplayName);
     return 1;
+}
+
+bool luavalue_cast(int index, MarketData& data)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    data.category = static_cast<uint8_t>(readIntField(index, "category"));
+    data.name = readStringField(index, "name");
+    data.requiredLevel = static_cast<uint16_t>(readIntField(index, "requiredLevel"));
+    data.restrictVocation = static_cast<uint16_t>(readIntField(index, "restrictVocation"));
+    data.showAs = static_cast<uint16_t>(readIntField(index, "showAs"));
+    data.tradeAs = static_cast<uint16_t>(readIntField(index, "tradeAs"));
+    return true;
+}
+
+bool luavalue_cast(int index, NPCData& data)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    data.name = readStringField(index, "name");
+    data.location = readStringField(index, "location");
+    data.salePrice = static_cast<uint32_t>(readIntField(index, "salePrice"));
+    data.buyPrice = static_cast<uint32_t>(readIntField(index, "buyPrice"));
+    data.currencyObjectTypeId = static_cast<uint32_t>(readIntField(index, "currencyObjectTypeId"));
+    data.currencyQuestFlagDisplayName = readStringField(index, "currencyQuestFlagDisplayName");
+    return true;
 }

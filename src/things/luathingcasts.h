@@ -10,4 +10,8 @@ struct NPCData;
 int push_luavalue(const Light& light);
 bool luavalue_cast(int index, Light& light);
 int push_luavalue(const MarketData& data);
+bool luavalue_cast(int index, MarketData& data);
+// A list of entries reads as any array: values that are not tables are
+// skipped.
 int push_luavalue(const NPCData& data);
+bool luavalue_cast(int index, NPCData& data);

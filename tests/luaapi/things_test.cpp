@@ -121,3 +121,27 @@ TEST_F(LuaValueCastTest, LightsAreTablesOfIntensityAndColour)
     EXPECT_EQ(luaForm(sale), "{buyPrice=number:4000000000,currencyObjectTypeId=number:0,currencyQuestFlagDisplayName=string:,"
                              "location=string:,name=string:Ana,salePrice=number:0}");
 }
+
+TEST_F(LuaValueCastTest, MarketDataAndSaleListsReadBackTheKeysTheyArePushedWith)
+{
+    MarketData data;
+    data.name = "coin";
+    data.category = 3;
+    data.showAs = 3031;
+    push_luavalue(data);
+    g_lua.setGlobal("pushed");
+    const auto back = cast<MarketData>("pushed");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, "coin");
+    EXPECT_EQ(back->category, 3);
+    EXPECT_EQ(back->showAs, 3031);
+    EXPECT_EQ(cast<MarketData>("{name = 5}")->name, "5") << "a number reads as its text";
+
+    const auto sales = cast<std::vector<NPCData>>("{ {name = 'Ana'}, 5, {name = 'Bo', salePrice = 10} }");
+    ASSERT_TRUE(sales);
+    ASSERT_EQ(sales->size(), 2u) << "a value that is no table is skipped";
+    EXPECT_EQ((*sales)[0].name, "Ana");
+    EXPECT_EQ((*sales)[0].salePrice, 0u);
+    EXPECT_EQ((*sales)[0].location, "");
+    EXPECT_EQ((*sales)[1].salePrice, 10u);
+}
