@@ -31,6 +31,8 @@ public:
     static constexpr int FeaturePlayerMounts = 12;
     static constexpr int FeaturePlayerAddons = 44;
     static constexpr int FeatureFamiliars = 123;
+    // Item counts travel in two bytes.
+    static constexpr int FeatureDoubleCounts = 104;
     // Fluid sub-types in the newer numbering.
     static constexpr int FeatureNewFluids = 47;
     // Sprite pixels with an alpha byte.

@@ -42,7 +42,6 @@ constexpr int FeaturePodiumItemLook = 89;
 constexpr int FeatureItemShader = 101;
 constexpr int FeatureCreatureShader = 102;
 constexpr int FeatureCreatureAttachedEffects = 103;
-constexpr int FeatureCountU16 = 104;
 constexpr int FeatureContainerKinds = 106;
 constexpr int FeatureDecorationKits = 112;
 constexpr int FeatureItemTooltips = 117;
@@ -178,7 +177,7 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& message, uint16_t id)
     if (version() < 1281 && has(FeatureThingMarks))
         msg.getU8();
     if (type->isStackable() || type->isFluidContainer() || type->isSplash() || type->isChargeable())
-        item->setCount(has(FeatureCountU16) ? msg.getU16() : msg.getU8());
+        item->setCount(has(GameFeatures::FeatureDoubleCounts) ? msg.getU16() : msg.getU8());
     if (has(FeatureItemAnimationPhase) && type->getAnimationPhases() > 1)
         msg.getU8();
 

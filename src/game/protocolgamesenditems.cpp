@@ -6,19 +6,10 @@ using namespace sendmessage;
 
 namespace {
 
-constexpr int FeatureDoubleCounts = 104;
 constexpr int FeatureBrowseField = 58;
 constexpr int FeatureContainerPagination = 40;
 constexpr int FeatureSeekFlag = 113;
 constexpr uint16_t QuickLootVariantVersion = 1332;
-
-void addCount(OutputMessage& message, uint16_t count)
-{
-    if (has(FeatureDoubleCounts))
-        message.addU16(count);
-    else
-        message.addU8(static_cast<uint8_t>(count));
-}
 
 }
 
@@ -96,30 +87,22 @@ void ProtocolGame::sendLook(const Position& position, uint16_t thingId, uint8_t 
 
 void ProtocolGame::sendLookCreature(uint32_t creatureId)
 {
-    const OutputMessagePtr message = withOpcode(0x8D);
-    message->addU32(creatureId);
-    send(message);
+    send(withU32(0x8D, creatureId));
 }
 
 void ProtocolGame::sendCloseContainer(uint8_t containerId)
 {
-    const OutputMessagePtr message = withOpcode(0x87);
-    message->addU8(containerId);
-    send(message);
+    send(withU8(0x87, containerId));
 }
 
 void ProtocolGame::sendUpContainer(uint8_t containerId)
 {
-    const OutputMessagePtr message = withOpcode(0x88);
-    message->addU8(containerId);
-    send(message);
+    send(withU8(0x88, containerId));
 }
 
 void ProtocolGame::sendRefreshContainer(uint8_t containerId)
 {
-    const OutputMessagePtr message = withOpcode(0xCA);
-    message->addU8(containerId);
-    send(message);
+    send(withU8(0xCA, containerId));
 }
 
 void ProtocolGame::sendBrowseField(const Position& position)

@@ -20,6 +20,35 @@ inline OutputMessagePtr withOpcode(uint8_t opcode)
     return message;
 }
 
+// A message of its opcode and one field.
+inline OutputMessagePtr withU8(uint8_t opcode, uint8_t value)
+{
+    auto message = withOpcode(opcode);
+    message->addU8(value);
+    return message;
+}
+
+inline OutputMessagePtr withU16(uint8_t opcode, uint16_t value)
+{
+    auto message = withOpcode(opcode);
+    message->addU16(value);
+    return message;
+}
+
+inline OutputMessagePtr withU32(uint8_t opcode, uint32_t value)
+{
+    auto message = withOpcode(opcode);
+    message->addU32(value);
+    return message;
+}
+
+inline OutputMessagePtr withString(uint8_t opcode, const std::string& value)
+{
+    auto message = withOpcode(opcode);
+    message->addString(value);
+    return message;
+}
+
 inline void addPosition(OutputMessage& message, const Position& position)
 {
     message.addU16(static_cast<uint16_t>(position.x));
@@ -53,6 +82,21 @@ inline void addOptionalU16(OutputMessage& message, uint16_t value)
 inline bool has(int feature)
 {
     return g_game.getFeature(feature);
+}
+
+// Two bytes when the feature widens the field, else one.
+inline void addU8OrU16(OutputMessage& message, bool wide, uint16_t value)
+{
+    if (wide)
+        message.addU16(value);
+    else
+        message.addU8(static_cast<uint8_t>(value));
+}
+
+// An item count, two bytes with the double-count feature.
+inline void addCount(OutputMessage& message, uint16_t count)
+{
+    addU8OrU16(message, has(GameFeatures::FeatureDoubleCounts), count);
 }
 
 inline uint16_t clientVersion()

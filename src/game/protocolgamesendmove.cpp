@@ -94,14 +94,10 @@ void ProtocolGame::sendMountStatus(bool mount)
         g_logger.error("ProtocolGame::sendMountStatus does not support the current protocol.");
         return;
     }
-    const OutputMessagePtr message = withOpcode(0xD4);
-    message->addU8(mount ? 1 : 0);
-    send(message);
+    send(withU8(0xD4, mount ? 1 : 0));
 }
 
 void ProtocolGame::sendTyping(bool typing)
 {
-    const OutputMessagePtr message = withOpcode(0x38);
-    message->addU8(typing ? 1 : 0);
-    send(message);
+    send(withU8(0x38, typing ? 1 : 0));
 }

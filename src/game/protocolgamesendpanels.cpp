@@ -17,13 +17,6 @@ constexpr uint16_t TrackerNamesVersion = 1410;
 constexpr uint16_t ProtectionCharmLastVersion = 1509;
 constexpr size_t WheelSlots = 36;
 
-OutputMessagePtr withU8(uint8_t opcode, uint8_t value)
-{
-    const OutputMessagePtr message = withOpcode(opcode);
-    message->addU8(value);
-    return message;
-}
-
 }
 
 void ProtocolGame::sendRequestOutfit() { send(withOpcode(0xD2)); }
@@ -68,9 +61,7 @@ void ProtocolGame::sendRequestQuestLog() { send(withOpcode(0xF0)); }
 
 void ProtocolGame::sendRequestQuestLine(uint16_t questId)
 {
-    const OutputMessagePtr message = withOpcode(0xF1);
-    message->addU16(questId);
-    send(message);
+    send(withU16(0xF1, questId));
 }
 
 void ProtocolGame::sendRequestTrackerQuestLog(const std::map<uint16_t, std::string>& quests)
@@ -138,9 +129,7 @@ void ProtocolGame::sendForgeBrowseHistoryRequest(uint16_t page)
 
 void ProtocolGame::sendOpenWheel(uint32_t playerId)
 {
-    const OutputMessagePtr message = withOpcode(0x61);
-    message->addU32(playerId);
-    send(message);
+    send(withU32(0x61, playerId));
 }
 
 void ProtocolGame::sendOpenWheelOfDestiny(uint32_t playerId)
@@ -204,9 +193,7 @@ void ProtocolGame::sendRequestBestiaryOverview(const std::string& category, bool
 
 void ProtocolGame::sendRequestBestiarySearch(uint16_t raceId)
 {
-    const OutputMessagePtr message = withOpcode(0xE3);
-    message->addU16(raceId);
-    send(message);
+    send(withU16(0xE3, raceId));
 }
 
 void ProtocolGame::sendBuyCharmRune(uint8_t action, uint8_t runeId, uint16_t raceId)

@@ -57,37 +57,27 @@ void ProtocolGame::sendRequestChannels() { send(withOpcode(0x97)); }
 
 void ProtocolGame::sendJoinChannel(uint16_t channelId)
 {
-    const OutputMessagePtr message = withOpcode(0x98);
-    message->addU16(channelId);
-    send(message);
+    send(withU16(0x98, channelId));
 }
 
 void ProtocolGame::sendLeaveChannel(uint16_t channelId)
 {
-    const OutputMessagePtr message = withOpcode(0x99);
-    message->addU16(channelId);
-    send(message);
+    send(withU16(0x99, channelId));
 }
 
 void ProtocolGame::sendOpenPrivateChannel(const std::string& receiver)
 {
-    const OutputMessagePtr message = withOpcode(0x9A);
-    message->addString(receiver);
-    send(message);
+    send(withString(0x9A, receiver));
 }
 
 void ProtocolGame::sendOpenRuleViolation(const std::string& reporter)
 {
-    const OutputMessagePtr message = withOpcode(0x9B);
-    message->addString(reporter);
-    send(message);
+    send(withString(0x9B, reporter));
 }
 
 void ProtocolGame::sendCloseRuleViolation(const std::string& reporter)
 {
-    const OutputMessagePtr message = withOpcode(0x9C);
-    message->addString(reporter);
-    send(message);
+    send(withString(0x9C, reporter));
 }
 
 void ProtocolGame::sendCancelRuleViolation() { send(withOpcode(0x9D)); }
@@ -96,44 +86,32 @@ void ProtocolGame::sendOpenOwnChannel() { send(withOpcode(0xAA)); }
 
 void ProtocolGame::sendInviteToOwnChannel(const std::string& name)
 {
-    const OutputMessagePtr message = withOpcode(0xAB);
-    message->addString(name);
-    send(message);
+    send(withString(0xAB, name));
 }
 
 void ProtocolGame::sendExcludeFromOwnChannel(const std::string& name)
 {
-    const OutputMessagePtr message = withOpcode(0xAC);
-    message->addString(name);
-    send(message);
+    send(withString(0xAC, name));
 }
 
 void ProtocolGame::sendInviteToParty(uint32_t creatureId)
 {
-    const OutputMessagePtr message = withOpcode(0xA3);
-    message->addU32(creatureId);
-    send(message);
+    send(withU32(0xA3, creatureId));
 }
 
 void ProtocolGame::sendJoinParty(uint32_t creatureId)
 {
-    const OutputMessagePtr message = withOpcode(0xA4);
-    message->addU32(creatureId);
-    send(message);
+    send(withU32(0xA4, creatureId));
 }
 
 void ProtocolGame::sendRevokeInvitation(uint32_t creatureId)
 {
-    const OutputMessagePtr message = withOpcode(0xA5);
-    message->addU32(creatureId);
-    send(message);
+    send(withU32(0xA5, creatureId));
 }
 
 void ProtocolGame::sendPassLeadership(uint32_t creatureId)
 {
-    const OutputMessagePtr message = withOpcode(0xA6);
-    message->addU32(creatureId);
-    send(message);
+    send(withU32(0xA6, creatureId));
 }
 
 void ProtocolGame::sendLeaveParty() { send(withOpcode(0xA7)); }
@@ -149,23 +127,17 @@ void ProtocolGame::sendShareExperience(bool active)
 
 void ProtocolGame::sendPartyAnalyzerAction(uint8_t action)
 {
-    const OutputMessagePtr message = withOpcode(0x2B);
-    message->addU8(action);
-    send(message);
+    send(withU8(0x2B, action));
 }
 
 void ProtocolGame::sendAddVip(const std::string& name)
 {
-    const OutputMessagePtr message = withOpcode(0xDC);
-    message->addString(name);
-    send(message);
+    send(withString(0xDC, name));
 }
 
 void ProtocolGame::sendRemoveVip(uint32_t playerId)
 {
-    const OutputMessagePtr message = withOpcode(0xDD);
-    message->addU32(playerId);
-    send(message);
+    send(withU32(0xDD, playerId));
 }
 
 void ProtocolGame::sendEditVip(uint32_t playerId, const std::string& description, uint32_t iconId, bool notify,

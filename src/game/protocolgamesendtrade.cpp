@@ -8,7 +8,6 @@ using namespace sendmessage;
 
 namespace {
 
-constexpr int FeatureDoubleCounts = 104;
 constexpr int FeatureDoubleShopAmount = 39;
 constexpr int FeatureStoreServiceType = 75;
 constexpr uint16_t LastPlainMarketBrowseVersion = 1250;
@@ -17,10 +16,7 @@ constexpr uint8_t MarketBrowseItem = 3;
 
 void addAmount(OutputMessage& message, uint16_t amount)
 {
-    if (has(FeatureDoubleShopAmount))
-        message.addU16(amount);
-    else
-        message.addU8(static_cast<uint8_t>(amount));
+    addU8OrU16(message, has(FeatureDoubleShopAmount), amount);
 }
 
 }
@@ -29,10 +25,7 @@ void ProtocolGame::sendInspectNpcTrade(uint16_t itemId, uint16_t count)
 {
     const OutputMessagePtr message = withOpcode(0x79);
     message->addU16(itemId);
-    if (has(FeatureDoubleCounts))
-        message->addU16(count);
-    else
-        message->addU8(static_cast<uint8_t>(count));
+    addCount(*message, count);
     send(message);
 }
 
@@ -139,9 +132,7 @@ void ProtocolGame::sendOpenStore(uint8_t serviceType, const std::string& categor
 
 void ProtocolGame::sendRequestStoreHome()
 {
-    const OutputMessagePtr message = withOpcode(0xFB);
-    message->addU8(0);
-    send(message);
+    send(withU8(0xFB, 0));
 }
 
 void ProtocolGame::sendRequestStorePremiumBoost()
@@ -209,9 +200,7 @@ void ProtocolGame::sendBuyStoreOffer(uint32_t offerId, uint8_t action, const std
 
 void ProtocolGame::sendOpenTransactionHistory(uint8_t entriesPerPage)
 {
-    const OutputMessagePtr message = withOpcode(0xFD);
-    message->addU8(entriesPerPage);
-    send(message);
+    send(withU8(0xFD, entriesPerPage));
 }
 
 void ProtocolGame::sendRequestTransactionHistory(uint32_t page, uint32_t entriesPerPage)
