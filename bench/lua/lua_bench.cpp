@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "common/luabenchobjects.h"
 #include "common/pairedrounds.h"
 #include "lua/luabinder.h"
 #include "lua/luacalls.h"
@@ -48,83 +49,32 @@ struct LuaFixture
         g_lua.closeLuaState();
     }
 
-    // The metatable on top of the stack gets the mark rawGetValue reads.
-    static void markAsObjectMetatable(lua_State* L)
-    {
-        lua_pushlightuserdata(L, &objectMark);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, -3);
-    }
-
     // getValue's binding as a hand-written one does it with the raw API: a
     // mark in the metatable tells one of our objects, then call and push.
     static int rawGetValue(lua_State* L)
     {
-        if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1))
+        LuaObject* held = markedObject(L, 1);
+        if (!held)
             return luaL_error(L, "not an object");
-        lua_pushlightuserdata(L, &objectMark);
-        lua_rawget(L, -2);
-        const bool ours = lua_toboolean(L, -1);
-        lua_pop(L, 2);
-        if (!ours)
-            return luaL_error(L, "not an object");
-        const LuaObjectPtr& held = *static_cast<LuaObjectPtr*>(lua_touserdata(L, 1));
-        auto* counter = dynamic_cast<Counter*>(held.get());
+        auto* counter = dynamic_cast<Counter*>(held);
         lua_pushinteger(L, counter ? counter->getValue() : 0);
         return 1;
     }
 
-    static inline char objectMark = 0;
     std::shared_ptr<Counter> object;
 };
 
 constexpr int CallsPerChunk = 1000;
 
-// A chunk of CallsPerChunk calls, compiled once and run by operator().
-class Chunk
-{
-public:
-    explicit Chunk(const char* code)
-    {
-        g_lua.loadBuffer(code, "=bench");
-        m_ref = g_lua.ref();
-    }
-    void operator()() const
-    {
-        g_lua.getRef(m_ref);
-        g_lua.call(0, 0);
-    }
+using Chunk = LuaBenchChunk;
 
-private:
-    int m_ref;
-};
-
-// The raw function as a method of a plain userdata whose metatable's
-// __index is a table holding it: the lookup Lua does with no native code.
-// The userdata holds the fixture's shared pointer, so rawGetValue accepts
-// it; it has no finaliser, so the pointer is released by hand.
-class PlainObject
+// The raw function as a method of a plain userdata holding the fixture's
+// object.
+struct PlainCounter : PlainObject
 {
-public:
-    explicit PlainObject(const LuaObjectPtr& object)
+    explicit PlainCounter(const LuaObjectPtr& object)
+        : PlainObject("plain", object, "rawGetValue", &LuaFixture::rawGetValue)
     {
-        lua_State* L = g_lua.getLuaState();
-        new (lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushcfunction(L, &LuaFixture::rawGetValue);
-        lua_setfield(L, -2, "rawGetValue");
-        lua_setfield(L, -2, "__index");
-        LuaFixture::markAsObjectMetatable(L);
-        lua_setmetatable(L, -2);
-        lua_setglobal(L, "plain");
-    }
-    ~PlainObject()
-    {
-        lua_State* L = g_lua.getLuaState();
-        lua_getglobal(L, "plain");
-        static_cast<LuaObjectPtr*>(lua_touserdata(L, -1))->~LuaObjectPtr();
-        lua_pop(L, 1);
     }
 };
 
@@ -150,7 +100,7 @@ BENCHMARK(BM_BoundMemberCall)->UseManualTime();
 void BM_BoundMethodCallSyntax(benchmark::State& state)
 {
     LuaFixture fixture;
-    PlainObject plain(fixture.object);
+    PlainCounter plain(fixture.object);
     pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:rawGetValue() end"),
                       Chunk("local o = obj for i = 1, 1000 do o:getValue() end"), "x_plain");
     reportCalls(state);
@@ -161,7 +111,7 @@ BENCHMARK(BM_BoundMethodCallSyntax)->UseManualTime();
 void BM_RawMethodCallSyntax(benchmark::State& state)
 {
     LuaFixture fixture;
-    PlainObject plain(fixture.object);
+    PlainCounter plain(fixture.object);
     g_lua.getGlobal("rawGetValue");
     g_lua.getGlobal("Counter");
     g_lua.insert(-2);
@@ -178,7 +128,7 @@ BENCHMARK(BM_RawMethodCallSyntax)->UseManualTime();
 void BM_BoundMethodCallSyntaxWithOwnFields(benchmark::State& state)
 {
     LuaFixture fixture;
-    PlainObject plain(fixture.object);
+    PlainCounter plain(fixture.object);
     g_lua.runBuffer("obj.onBump = function() end", "=bench");
     pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:rawGetValue() end"),
                       Chunk("local o = obj for i = 1, 1000 do o:getValue() end"), "x_plain");

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "common/assetgen.h"
+#include "common/luabenchobjects.h"
 #include "common/pairedrounds.h"
 #include "common/tempdir.h"
 #include "lua/luainterface.h"
@@ -28,23 +29,10 @@ namespace {
 constexpr int CallsPerChunk = 1000;
 const Position Where(100, 100, 7);
 
-char s_objectMark = 0;
-
-// One of our objects: a userdata whose metatable carries the mark.
-LuaObject* rawObject(lua_State* L, int index)
-{
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
-        return nullptr;
-    lua_pushlightuserdata(L, &s_objectMark);
-    lua_rawget(L, -2);
-    const bool ours = lua_toboolean(L, -1);
-    lua_pop(L, 2);
-    return ours ? static_cast<LuaObjectPtr*>(lua_touserdata(L, index))->get() : nullptr;
-}
 
 int rawCreatureGetId(lua_State* L)
 {
-    auto* creature = dynamic_cast<Creature*>(rawObject(L, 1));
+    auto* creature = dynamic_cast<Creature*>(markedObject(L, 1));
     if (!creature)
         return luaL_error(L, "not a creature");
     lua_pushnumber(L, creature->getId());
@@ -76,7 +64,7 @@ int rawMapGetTile(lua_State* L)
 
 int rawItemGetPosition(lua_State* L)
 {
-    auto* item = dynamic_cast<Item*>(rawObject(L, 1));
+    auto* item = dynamic_cast<Item*>(markedObject(L, 1));
     if (!item)
         return luaL_error(L, "not an item");
     const Position position = item->getPosition();
@@ -135,61 +123,10 @@ struct ClientFixture
     ItemPtr item;
 };
 
-// The object as a plain userdata whose metatable's __index is a table
-// holding the raw method: method calls as Lua makes them with no native
-// lookup. The metatable carries the mark, so the raw functions take it; it
-// has no finaliser, so the pointer is released by hand.
-class PlainObject
-{
-public:
-    PlainObject(const char* global, const LuaObjectPtr& object, const char* method, lua_CFunction function)
-        : m_global(global)
-    {
-        lua_State* L = g_lua.getLuaState();
-        new (lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushcfunction(L, function);
-        lua_setfield(L, -2, method);
-        lua_setfield(L, -2, "__index");
-        lua_pushlightuserdata(L, &s_objectMark);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, -3);
-        lua_setmetatable(L, -2);
-        lua_setglobal(L, global);
-    }
-    ~PlainObject()
-    {
-        lua_State* L = g_lua.getLuaState();
-        lua_getglobal(L, m_global);
-        static_cast<LuaObjectPtr*>(lua_touserdata(L, -1))->~LuaObjectPtr();
-        lua_pop(L, 1);
-    }
-
-private:
-    const char* m_global;
-};
-
-// A chunk of CallsPerChunk calls, compiled once, the garbage collected in
-// steps after it.
-class Chunk
-{
-public:
-    explicit Chunk(const char* code)
-    {
-        g_lua.loadBuffer(code, "=bench");
-        m_ref = g_lua.ref();
-    }
-    void operator()() const
-    {
-        g_lua.getRef(m_ref);
-        g_lua.call(0, 0);
-        lua_gc(g_lua.getLuaState(), LUA_GCSTEP, 0);
-    }
-
-private:
-    int m_ref;
-};
+// Each run ends with a step of the collector, as the pushed tables and
+// objects pile up.
+using Chunk = LuaBenchChunk;
+Chunk chunk(const char* code) { return Chunk(code, true); }
 
 void reportCalls(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * CallsPerChunk); }
 
@@ -199,8 +136,8 @@ void BM_CreatureGetId(benchmark::State& state)
 {
     ClientFixture fixture;
     PlainObject plain("plain", fixture.creature, "getId", &rawCreatureGetId);
-    pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:getId() end"),
-                      Chunk("local o = creature for i = 1, 1000 do o:getId() end"), "x_raw");
+    pairedrounds::run(state, chunk("local o = plain for i = 1, 1000 do o:getId() end"),
+                      chunk("local o = creature for i = 1, 1000 do o:getId() end"), "x_raw");
     reportCalls(state);
 }
 BENCHMARK(BM_CreatureGetId)->UseManualTime();
@@ -210,8 +147,8 @@ void BM_MapGetTile(benchmark::State& state)
 {
     ClientFixture fixture;
     pairedrounds::run(state,
-                      Chunk("local f, p = rawMapGetTile, {x = 100, y = 100, z = 7} for i = 1, 1000 do f(p) end"),
-                      Chunk("local f, p = g_map.getTile, {x = 100, y = 100, z = 7} for i = 1, 1000 do f(p) end"),
+                      chunk("local f, p = rawMapGetTile, {x = 100, y = 100, z = 7} for i = 1, 1000 do f(p) end"),
+                      chunk("local f, p = g_map.getTile, {x = 100, y = 100, z = 7} for i = 1, 1000 do f(p) end"),
                       "x_raw");
     reportCalls(state);
 }
@@ -222,8 +159,8 @@ void BM_ItemGetPosition(benchmark::State& state)
 {
     ClientFixture fixture;
     PlainObject plain("plain", fixture.item, "getPosition", &rawItemGetPosition);
-    pairedrounds::run(state, Chunk("local o = plain for i = 1, 1000 do o:getPosition() end"),
-                      Chunk("local o = item for i = 1, 1000 do o:getPosition() end"), "x_raw");
+    pairedrounds::run(state, chunk("local o = plain for i = 1, 1000 do o:getPosition() end"),
+                      chunk("local o = item for i = 1, 1000 do o:getPosition() end"), "x_raw");
     reportCalls(state);
 }
 BENCHMARK(BM_ItemGetPosition)->UseManualTime();
