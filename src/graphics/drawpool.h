@@ -164,6 +164,10 @@ public:
     void setOnAfterDraw(std::function<void()> f) { m_afterDraw = std::move(f); }
     SpinLock& getLock() { return m_lock; }
     uint64_t getFrameHash() const { return m_hashState.frameHash; }
+    uint64_t getLastFrameHash() const { return m_hashState.lastFrameHash; }
+    // Folds a value into the frame's state hash; false when the pool has
+    // seen it already (in this frame, or as the last value).
+    bool updateHash(uint64_t value);
 
     // What the main thread replays; for inspection.
     const std::vector<DrawObject>& getDrawObjects() const { return m_drawObjects; }
@@ -196,7 +200,6 @@ private:
     explicit DrawPool(DrawPoolType type);
 
     bool updateStateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool hasCoordsBuffer);
-    bool updateHash(uint64_t value);
     PoolState makeDrawState(const Color& color, const TexturePtr& texture, const Texture* atlasPage) const;
     void saveOnce(uint32_t flag);
     // Moves the list onto the end of `to`, merging a first object that
