@@ -14,13 +14,16 @@ local function option(name)
   return g_app.getStartupOptions():match("%-%-" .. name .. "=(%S+)")
 end
 
-local function countTiles()
+-- What the map holds: its tiles, their things and the central position;
+-- replay.lua tells it of the replayed map too.
+function mapSummary()
   local tiles, things = 0, 0
   for _, tile in ipairs(g_map.getTiles(-1)) do
     tiles = tiles + 1
     things = things + #tile:getThings()
   end
-  return tiles, things
+  local centre = g_map.getCentralPosition()
+  return string.format("%d tiles with %d things around %d,%d,%d", tiles, things, centre.x, centre.y, centre.z)
 end
 
 local function onGameStart()
@@ -28,10 +31,7 @@ local function onGameStart()
 end
 
 local function onMapDescription()
-  local centre = g_map.getCentralPosition()
-  local tiles, things = countTiles()
-  g_logger.info(string.format("sample_world: the map holds %d tiles with %d things around %d,%d,%d", tiles, things,
-                              centre.x, centre.y, centre.z))
+  g_logger.info("sample_world: the map holds " .. mapSummary())
 end
 
 function init()
@@ -45,7 +45,7 @@ function init()
   g_crypt.rsaSetPublicKey(modulus, exponent)
   g_game.onGameStart = onGameStart
   g_game.onMapDescription = onMapDescription
-  g_game.loginWorld("sample", "sample", "Sample", "127.0.0.1", port, "Bob", "", "", "")
+  g_game.loginWorld("sample", "sample", "Sample", "127.0.0.1", port, "Bob", "", "", SAMPLE_RECORD)
 end
 
 function terminate()

@@ -103,6 +103,7 @@ void PacketPlayer::scheduleStep(int64_t delay)
 void PacketPlayer::process()
 {
     m_step.reset();
+    bool delivered = false;
     // Every record due (up to 1 ms early) goes in this step, in file order.
     while (!m_input.empty()) {
         const int64_t delay = m_startTime + m_input.front().first - g_clock.millis();
@@ -114,11 +115,22 @@ void PacketPlayer::process()
         m_input.pop_front();
         if (m_receive)
             m_receive(packet);
+        delivered = true;
         // The callback may have stopped the replay.
         if (m_stopped)
             return;
     }
-    finish();
+    if (!delivered) {
+        finish();
+        return;
+    }
+    // The end queues behind the events the last records posted, so their
+    // handlers see the session they describe, as after a live session's.
+    const std::weak_ptr<PacketPlayer> weakSelf = std::static_pointer_cast<PacketPlayer>(asLuaObject());
+    g_dispatcher.post([weakSelf] {
+        if (const auto self = weakSelf.lock(); self && !self->m_stopped)
+            self->finish();
+    });
 }
 
 void PacketPlayer::onOutputPacket(OutputMessage& message)

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <regex>
-#include <string>
-
 #include "clientprocess.h"
 #include "common/privatedisplay.h"
 #include "samplework.h"
+#include "sampleworldserver.h"
 
 // The sample world as scripts/run-world runs it: kvn-game-server plays
 // data/sample_world/world.txt, and the client on the sample work directory
@@ -18,20 +15,11 @@ TEST(SampleWorld, TheClientLogsInEntersTheGameAndFindsTheMapFilled)
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
     SampleWork sample("korvalin-world");
-    const std::filesystem::path script = sample.path() / "sample_world" / "world.txt";
-    ClientProcess server(sample.path(), {"0", script.string(), "--once"}, {}, {}, KVN_GAME_SERVER_BINARY);
-    ASSERT_TRUE(server.waitForOutput("rsa-exponent ")) << server.output();
-    std::smatch found;
-    std::string printed;
-    const std::regex header("port (\\d+)\nrsa-modulus (\\d+)\nrsa-exponent (\\d+)\n");
-    for (int tries = 0; tries < 50 && !std::regex_search(printed = server.output(), found, header); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(found.empty()) << printed;
+    SampleWorldServer world(sample.path());
+    ClientProcess& server = world.process();
+    ASSERT_FALSE(world.clientOptions().empty()) << server.output();
 
-    ClientProcess client(sample.path(),
-                         {"--world-port=" + found[1].str(), "--world-rsa-modulus=" + found[2].str(),
-                          "--world-rsa-exponent=" + found[3].str()},
-                         sample.environment());
+    ClientProcess client(sample.path(), world.clientOptions(), sample.environment());
     EXPECT_TRUE(client.waitForOutput("sample_world: in the game as Bob\n")) << client.output();
     // 252 grounds, 60 walls around them, two piles and the player.
     EXPECT_TRUE(client.waitForOutput("sample_world: the map holds 252 tiles with 315 things around 100,100,7\n"))

@@ -247,10 +247,36 @@ TEST_F(PacketRecordTest, TheReplayDeliversAtTheRecordedTimesThenEndsWithEndOfFil
     advance(1);
     ASSERT_EQ(protocol->bodies.size(), 3u) << "in the step 450 ms later";
     EXPECT_EQ(protocol->bodies[2], "\x03");
-    ASSERT_EQ(protocol->errors.size(), 1u) << "the end follows the last record at once";
+    turn();
+    ASSERT_EQ(protocol->errors.size(), 1u) << "the end follows the last record in the next turn";
     EXPECT_EQ(protocol->errors[0], asio::error::eof);
     advance(100);
     EXPECT_EQ(protocol->errors.size(), 1u);
+}
+
+// A handler that posts an event for a message, as the game protocol posts
+// "onMapDescription", sees the session still open when that event runs.
+TEST_F(PacketRecordTest, EventsTheLastRecordsPostRunBeforeTheEnd)
+{
+    class PostingProbe : public ProbeProtocol
+    {
+    public:
+        std::vector<size_t> errorsSeen;
+
+    protected:
+        void onRecv(const InputMessagePtr& message) override
+        {
+            ProbeProtocol::onRecv(message);
+            g_dispatcher.addEvent([this] { errorsSeen.push_back(errors.size()); });
+        }
+    };
+    writeRecord("posting.log", "< 0 01\n< 0 02\n");
+    const auto protocol = std::make_shared<PostingProbe>();
+    protocol->playRecord(std::make_shared<PacketPlayer>("posting.log"));
+    advance(60);
+    EXPECT_EQ(protocol->errorsSeen, (std::vector<size_t>{0, 0}));
+    ASSERT_EQ(protocol->errors.size(), 1u);
+    EXPECT_EQ(protocol->errors[0], asio::error::eof);
 }
 
 TEST_F(PacketRecordTest, ALateStepCatchesUpInFileOrder)
@@ -320,7 +346,8 @@ TEST_P(RecordLoadTest, ReplaysTheRecordsReadBeforeAnyFault)
 {
     writeRecord("load.log", GetParam().text);
     const auto protocol = play("load.log");
-    advance(50);
+    // The first step, then the end in the turn after it.
+    advance(51);
     EXPECT_EQ(protocol->bodies, GetParam().bodies);
     EXPECT_EQ(protocol->errors.size(), 1u);
 }
