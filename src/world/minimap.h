@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/spinlock.h"
+#include "graphics/declarations.h"
+#include "stdext/color.h"
 #include "stdext/geometry.h"
 #include "world/declarations.h"
 #include "world/position.h"
@@ -53,12 +55,23 @@ public:
     // Colours changed since the drawing built the block's picture.
     bool mustUpdate() const { return m_mustUpdate; }
     void setMustUpdate(bool mustUpdate) { m_mustUpdate = mustUpdate; }
+    void requestImage() { m_mustUpdate = true; }
+    // When asked to: the tiles' colours as a picture (minimapdraw.cpp). The
+    // texture is made here, on the drawing thread, and uploaded by the main
+    // thread when it is first drawn; a block of unexplored tiles only has none.
+    void updateImage();
+    // Null while no tile has a colour other than unexplored.
+    const TexturePtr& getTexture() const { return m_texture; }
+    // Every tile clean, no picture, nothing to rebuild.
+    void clean();
+    void fill(const MinimapTile& tile);
     // Holds data from play or from the cache file: only such blocks are saved.
     bool wasSeen() const { return m_wasSeen; }
     void justSaw() { m_wasSeen = true; }
 
 private:
     std::array<MinimapTile, TileCount> m_tiles{};
+    TexturePtr m_texture;
     bool m_mustUpdate{true};
     bool m_wasSeen{false};
 };
@@ -100,6 +113,35 @@ public:
     {
         return (position.y / MinimapBlock::Side) * 1024u + position.x / MinimapBlock::Side;
     }
+    static Position blockIndexToPosition(uint32_t index, uint8_t z)
+    {
+        return Position((index % 1024) * MinimapBlock::Side, (index / 1024) * MinimapBlock::Side, z);
+    }
+    // The position of the block's first tile.
+    static Position blockOrigin(const Position& position)
+    {
+        return Position(position.x - position.x % MinimapBlock::Side, position.y - position.y % MinimapBlock::Side,
+                        position.z);
+    }
+    static int tileIndex(const Position& position) { return MinimapBlock::getTileIndex(position.x, position.y); }
+
+    // Into the current pool, clipped to `screenRect`: the background, then
+    // the picture of every block there is around `camera`, a tile being
+    // `scale` pixels wide (minimapdraw.cpp).
+    void draw(const Rect& screenRect, const Position& camera, float scale, const Color& color);
+
+    // Between pixels of a view of `screenRect` around `camera` and map
+    // positions (minimaptransforms.cpp). Each computes in 64 bits and
+    // saturates to 32: scales far from 1 stay defined.
+    // The tiles the view shows; the width truncated, the height rounded up.
+    static Rect calcTileRect(const Rect& screenRect, const Position& camera, float scale);
+    // The pixel of the tile's centre; (-1, -1) off the camera's floor.
+    static Point getTilePoint(const Position& position, const Rect& screenRect, const Position& camera, float scale);
+    // The invalid position for an empty rect.
+    static Position getTilePosition(const Point& point, const Rect& screenRect, const Position& camera, float scale);
+    // A sprite's size at the scale around the tile's point; (0, 0, -1, -1)
+    // off the camera's floor.
+    static Rect getTileRect(const Position& position, const Rect& screenRect, const Position& camera, float scale);
 
 private:
     using Floor = std::unordered_map<uint32_t, MinimapBlockPtr>;

@@ -14,6 +14,8 @@ struct Recorded
     CompositionMode mode;
     float opacity;
     Color color;
+    TexturePtr texture;
+    Rect clip;
 };
 
 // Records `draw` into the foreground pool at a scale and reads back the
@@ -37,7 +39,8 @@ inline std::vector<Recorded> recordForeground(const std::function<void()>& draw,
         for (size_t at = 0; at + 12 <= vertices.size(); at += 12) {
             const float* v = vertices.data() + at;
             result.push_back({Rect::fromEdges(int(v[0]), int(v[1]), int(v[2]) - 1, int(v[5]) - 1),
-                              object.state.compositionMode, object.state.opacity, object.state.color});
+                              object.state.compositionMode, object.state.opacity, object.state.color,
+                              object.state.texture, object.state.clipRect});
         }
     }
     return result;
