@@ -304,6 +304,9 @@ private:
     void parsePreyRerollPrice(const InputMessagePtr& message);
     void parseQuestLog(const InputMessagePtr& message);
     void parseQuestLine(const InputMessagePtr& message);
+    // False for an opcode that is not a bestiary, charm, bosstiary or
+    // boss cooldown message (protocolgamebestiary.cpp).
+    bool dispatchBestiaryMessage(uint8_t opcode, const InputMessagePtr& message);
     // False for an opcode that is not a talk, text or notice message.
     bool dispatchTalkMessage(uint8_t opcode, const InputMessagePtr& message);
 
