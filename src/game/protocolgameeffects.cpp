@@ -8,6 +8,7 @@
 #include "lua/luavaluecasts.h"
 #include "net/inputmessage.h"
 #include "things/thingtypemanager.h"
+#include "world/animatedtext.h"
 #include "world/effect.h"
 #include "world/localplayer.h"
 #include "world/map.h"
@@ -148,11 +149,10 @@ void ProtocolGame::parseDistanceMissile(const InputMessagePtr& message)
 
 void ProtocolGame::parseAnimatedText(const InputMessagePtr& message)
 {
-    getPosition(message);
-    message->getU8();
-    message->getString();
-    // The map keeps no texts yet: an animated text (the text in the 8-bit
-    // colour at the position, Map::addAnimatedText) is read and dropped.
+    const Position position = getPosition(message);
+    const uint8_t color = message->getU8();
+    const std::string text = message->getString();
+    g_map.addAnimatedText(std::make_shared<AnimatedText>(text, color), position);
 }
 
 void ProtocolGame::parsePlayerInfo(const InputMessagePtr& message)

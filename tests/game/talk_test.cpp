@@ -121,6 +121,18 @@ TEST_F(TalkTest, TalkAndTextsFromTheServerReachLuaAndPutNumbersOnTheMap)
     g_game.forceLogout();
 }
 
+TEST_F(TalkTest, AnAnimatedTextBefore1320RisesFromItsPositionInItsColour)
+{
+    useFeatures(1098, {});
+    EXPECT_EQ(parse("84 " + Here + " b4 " + str("miss") + " dc 02"), "onTutorialHint 2");
+    g_drawDispatcher.poll();
+    const auto& texts = g_map.getAnimatedTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->getText(), "miss");
+    EXPECT_EQ(texts[0]->getPosition(), Position(100, 200, 7));
+    EXPECT_EQ(texts[0]->getColor(), Color::from8bit(180));
+}
+
 TEST_F(TalkTest, LayoutsFollowVersionAndFeatures)
 {
     const struct
