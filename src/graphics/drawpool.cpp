@@ -317,6 +317,13 @@ void DrawPool::setBlendEquation(uint32_t equation, bool onlyOnce)
     getCurrentState().blendEquation = equation;
 }
 
+void DrawPool::resetShaderProgram()
+{
+    PoolState& state = getCurrentState();
+    state.shaderProgram = nullptr;
+    state.action = nullptr;
+}
+
 void DrawPool::setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce,
                                 const std::function<void()>& action)
 {

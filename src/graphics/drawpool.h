@@ -104,6 +104,8 @@ public:
     void setBlendEquation(uint32_t equation, bool onlyOnce = false);
     void setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce = false,
                           const std::function<void()>& action = nullptr);
+    // Clears the program and its action, the masked-colour program too.
+    void resetShaderProgram();
     void resetOnlyOnceParameters();
     // The widgets' drawing reads and writes the current state directly.
     PoolState& getCurrentState() { return m_states[m_stateIndex]; }

@@ -68,7 +68,7 @@ public:
     {
         getCurrentPool()->setShaderProgram(program, onlyOnce, action);
     }
-    void resetShaderProgram() { setShaderProgram(nullptr); }
+    void resetShaderProgram() { getCurrentPool()->resetShaderProgram(); }
     bool shaderNeedsFramebuffer() const;
     void setDrawOrder(uint8_t order) { getCurrentPool()->setDrawOrder(order); }
     void resetDrawOrder() { setDrawOrder(0); }

@@ -6,6 +6,7 @@
 #include "features/gameconfig.h"
 #include "features/gamefeatures.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/painter.h"
 #include "graphics/paintershaderprogram.h"
 #include "graphics/shadermanager.h"
 #include "things/framephaseanimation.h"
@@ -91,7 +92,11 @@ void Creature::internalDraw(Point point, const Color& color)
     }
 
     const bool coloured = color != Color::white;
-    if (!coloured)
+    // A coloured pass paints every visible texel of every layer in its
+    // colour; the masked-colour program stays until the reset at the end.
+    if (coloured)
+        g_drawPool.setShaderProgram(g_painter.getMaskedColorProgram());
+    else
         drawAttachedEffect(dest, point, nullptr, false);
 
     ThingType* type = getThingType();

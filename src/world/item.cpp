@@ -6,6 +6,7 @@
 #include "features/gameconfig.h"
 #include "features/gamefeatures.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/painter.h"
 #include "graphics/shadermanager.h"
 #include "things/framephaseanimation.h"
 #include "things/thingtypemanager.h"
@@ -135,7 +136,9 @@ void Item::draw(const Point& dest, bool drawThings, LightReceiver* lightView)
 void Item::internalDraw(int phase, const Point& dest, const Color& color, bool drawThings, bool replaceColor,
                         LightReceiver* lightView)
 {
-    if (!replaceColor) {
+    if (replaceColor) {
+        g_drawPool.setShaderProgram(g_painter.getMaskedColorProgram(), true);
+    } else {
         drawAttachedEffect(dest, dest, lightView, false);
         if (m_shaderId != 0)
             g_drawPool.setShaderProgram(g_shaders.getShaderById(m_shaderId), true);

@@ -196,6 +196,8 @@ TEST_F(DrawPoolTest, StateOperations)
         g_drawPool.setShaderProgram(g_painter.getMaskedColorProgram());
         g_drawPool.setShaderProgram(g_painter.getTexturedProgram());
         EXPECT_EQ(map->getShaderProgram(), g_painter.getMaskedColorProgram().get());
+        g_drawPool.resetShaderProgram();
+        EXPECT_EQ(map->getShaderProgram(), nullptr);
 
         // Actions of the map land in draw order 2 whatever the order.
         g_drawPool.setDrawOrder(4);

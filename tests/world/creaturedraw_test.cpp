@@ -123,6 +123,28 @@ TEST_F(CreatureDrawTest, AMarkedCreatureGetsASecondPassInItsColourWithoutMasks)
     EXPECT_NE(drawn[5].color, Color::white);
 }
 
+// The mark pass paints the outfit's visible texels in the blinking mark
+// colour (blue at its brightest, alpha 0.6) instead of tinting its body.
+TEST_F(CreatureDrawTest, TheMarkPassPaintsTheOutfitInTheMarkColour)
+{
+    m_creature->setDrawOutfitColor(false);
+    m_creature->setMarkColor(Color::blue);
+    g_clock.setMicros(5'000'000);
+    for (int frame = 0; frame < 2; ++frame) {
+        drawFrame([&] {
+            g_drawPool.addFilledRect(Rect(0, 0, m_window.width(), m_window.height()), Color(0, 0, 0));
+            m_creature->draw(Point(100, 100), true, nullptr);
+            // A draw after the creature's is no longer masked.
+            g_drawPool.addFilledRect(Rect(0, 0, 8, 8), Color(0, 200, 0));
+        });
+    }
+    g_clock.update();
+    // The body (200, 150, 100) × 0.4 + (0, 0, 255) × 0.6.
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 103)), {80, 60, 193, 255}));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(99, 110)), {0, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(4, 4)), {0, 200, 0, 255}));
+}
+
 TEST_F(CreatureDrawTest, AddonsChooseThePatternRowsAndAMountThePatternZ)
 {
     loadPatternSet();

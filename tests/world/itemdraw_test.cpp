@@ -34,3 +34,18 @@ TEST_F(ItemDrawTest, AttachedEffectsDrawOverTheItemOrHideIt)
     drawFrames([&] { hidden->draw(Point(140, 20), true, nullptr); });
     EXPECT_TRUE(rgbaNear(windowPixel(Point(150, 30)), {220, 30, 30, 255}));
 }
+
+// The mark pass paints every visible texel in the blinking mark colour
+// (here blue at its brightest, alpha 0.6) over the item, where a modulated
+// draw would only darken the red body; what the sprite leaves clear stays.
+TEST_F(ItemDrawTest, AMarkedItemIsPaintedOverInItsMarkColour)
+{
+    const auto item = Item::create(assetgen::SyntheticSet::Item);
+    item->setMarkColor(Color::blue);
+    g_clock.setMicros(5'000'000);
+    drawFrames([&] { item->draw(Point(20, 20), true, nullptr); });
+    g_clock.update();
+    // (220, 30, 30) × 0.4 + (0, 0, 255) × 0.6.
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(30, 30)), {88, 12, 165, 255}));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(19, 30)), {0, 0, 0, 255}));
+}
