@@ -186,16 +186,18 @@ void PanelHarness::check(const std::vector<PanelCase>& cases)
         check(panelCase);
 }
 
-std::string PanelHarness::u16(uint32_t value) { return fmt::format("{:02x}{:02x}", value & 0xff, (value >> 8) & 0xff); }
+std::string panelhex::u8(uint32_t value) { return fmt::format("{:02x}", value & 0xff); }
 
-std::string PanelHarness::u32(uint32_t value) { return u16(value & 0xffff) + u16(value >> 16); }
+std::string panelhex::u16(uint32_t value) { return fmt::format("{:02x}{:02x}", value & 0xff, (value >> 8) & 0xff); }
 
-std::string PanelHarness::u64(uint64_t value)
+std::string panelhex::u32(uint32_t value) { return u16(value & 0xffff) + u16(value >> 16); }
+
+std::string panelhex::u64(uint64_t value)
 {
     return u32(static_cast<uint32_t>(value)) + u32(static_cast<uint32_t>(value >> 32));
 }
 
-std::string PanelHarness::str(const std::string& text)
+std::string panelhex::str(const std::string& text)
 {
     std::string hex = u16(static_cast<uint32_t>(text.size()));
     for (const unsigned char c : text)
@@ -203,7 +205,7 @@ std::string PanelHarness::str(const std::string& text)
     return hex;
 }
 
-std::string PanelHarness::number(uint8_t decimals, int64_t value)
+std::string panelhex::number(uint8_t decimals, int64_t value)
 {
     return fmt::format("{:02x}", decimals) + u32(static_cast<uint32_t>(value + 0x7FFFFFFF));
 }

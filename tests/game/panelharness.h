@@ -41,6 +41,17 @@ constexpr uint16_t Unknown = 103;
 constexpr uint16_t Look = 1;
 } // namespace panelitems
 
+// Hex of wire values, to build messages.
+namespace panelhex {
+std::string u8(uint32_t value);
+std::string u16(uint32_t value);
+std::string u32(uint32_t value);
+std::string u64(uint64_t value);
+std::string str(const std::string& text);
+// A decimal number: the count of decimals, then the value + 0x7FFFFFFF.
+std::string number(uint8_t decimals, int64_t value);
+} // namespace panelhex
+
 struct PanelCase
 {
     std::string name;
@@ -60,14 +71,6 @@ protected:
     std::string eventsOf(uint16_t version, const std::vector<int>& features, const std::string& message);
     void check(const PanelCase& panelCase);
     void check(const std::vector<PanelCase>& cases);
-
-    // Hex of wire values, to build messages.
-    static std::string u16(uint32_t value);
-    static std::string u32(uint32_t value);
-    static std::string u64(uint64_t value);
-    static std::string str(const std::string& text);
-    // A decimal number: the count of decimals, then the value + 0x7FFFFFFF.
-    static std::string number(uint8_t decimals, int64_t value);
 
     TempDir m_dir;
 };
