@@ -35,6 +35,8 @@ void registerClientLuaApi()
     registerMissileWidgetClass();
     registerSpriteWidgetClass();
     registerCreatureWidgetClass();
+    registerMinimapWidgetClass();
     registerProgressRectClass();
     registerUiGraphLuaClass();
+    registerMapAnchorLayoutClass();
 }

@@ -43,8 +43,11 @@ void registerEffectWidgetClass();
 void registerMissileWidgetClass();
 void registerSpriteWidgetClass();
 void registerCreatureWidgetClass();
+void registerMinimapWidgetClass();
 void registerProgressRectClass();
 // UIGraph: a framework widget the client registers among its own.
 void registerUiGraphLuaClass();
+// Known by name only: the minimap makes its own.
+void registerMapAnchorLayoutClass();
 
 } // namespace luaapi

@@ -2,16 +2,20 @@
 
 #include "lua/luabinder.h"
 #include "lua/luacolorcasts.h"
+#include "lua/luageometrycasts.h"
 #include "view/uicreature.h"
 #include "view/uieffect.h"
 #include "view/uiitem.h"
 #include "view/uimissile.h"
+#include "view/uimapanchorlayout.h"
+#include "view/uiminimap.h"
 #include "view/uiprogressrect.h"
 #include "view/uisprite.h"
 #include "world/creature.h"
 #include "world/effect.h"
 #include "world/item.h"
 #include "world/missile.h"
+#include "world/luapositioncasts.h"
 #include "world/outfitluacasts.h"
 
 void luaapi::registerItemWidgetClass()
@@ -106,6 +110,33 @@ void luaapi::registerCreatureWidgetClass()
     });
 }
 
+void luaapi::registerMinimapWidgetClass()
+{
+    g_lua.registerClass("UIMinimap", "UIWidget");
+    g_lua.bindClassFunctions<UIMinimap>({
+        {"create", [] { return std::make_shared<UIMinimap>(); }},
+        {"zoomIn", &UIMinimap::zoomIn},
+        {"zoomOut", &UIMinimap::zoomOut},
+        {"setZoom", &UIMinimap::setZoom},
+        {"setMixZoom", &UIMinimap::setMinZoom},
+        {"setMaxZoom", &UIMinimap::setMaxZoom},
+        {"getMinZoom", &UIMinimap::getMinZoom},
+        {"getMaxZoom", &UIMinimap::getMaxZoom},
+        {"getZoom", &UIMinimap::getZoom},
+        {"getScale", &UIMinimap::getScale},
+        {"setCameraPosition", &UIMinimap::setCameraPosition},
+        {"getCameraPosition", &UIMinimap::getCameraPosition},
+        {"floorUp", &UIMinimap::floorUp},
+        {"floorDown", &UIMinimap::floorDown},
+        {"getTilePoint", &UIMinimap::getTilePoint},
+        {"getTilePosition", &UIMinimap::getTilePosition},
+        {"getTileRect", &UIMinimap::getTileRect},
+        {"anchorPosition", &UIMinimap::anchorPosition},
+        {"fillPosition", &UIMinimap::fillPosition},
+        {"centerInPosition", &UIMinimap::centerInPosition},
+    });
+}
+
 void luaapi::registerProgressRectClass()
 {
     g_lua.registerClass("UIProgressRect", "UIWidget");
@@ -121,4 +152,9 @@ void luaapi::registerProgressRectClass()
         {"showProgress", &UIProgressRect::showProgress},
         {"getTimeElapsed", &UIProgressRect::getTimeElapsed},
     });
+}
+
+void luaapi::registerMapAnchorLayoutClass()
+{
+    g_lua.registerClass("UIMapAnchorLayout", "UIAnchorLayout");
 }

@@ -91,6 +91,9 @@ public:
 
     void addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge, const std::string& hookedWidgetId,
                    Fw::AnchorEdge hookedEdge);
+    // An anchor of a kind of its own (one that hooks something else than a
+    // sibling) into the widget's group, replacing the one on its edge.
+    void addCustomAnchor(const UIWidgetPtr& anchoredWidget, const UIAnchorPtr& anchor);
     void removeAnchors(const UIWidgetPtr& anchoredWidget);
     // Also true for a widget whose group holds no anchor.
     bool hasAnchors(const UIWidgetPtr& anchoredWidget) const;

@@ -232,7 +232,11 @@ manifest.classes = {
         'getDirection', 'setDirection', 'setCenter', 'isCentered'
     } },
     { name = 'UIMap', base = 'UIWidget', create = true, operationCount = 54 },
-    { name = 'UIMinimap', base = 'UIWidget', create = true, operationCount = 19 },
+    { name = 'UIMinimap', base = 'UIWidget', create = true, operations = {
+        'create', 'zoomIn', 'zoomOut', 'setZoom', 'setMixZoom', 'setMaxZoom', 'getMinZoom', 'getMaxZoom',
+        'getZoom', 'getScale', 'setCameraPosition', 'getCameraPosition', 'floorUp', 'floorDown', 'getTilePoint',
+        'getTilePosition', 'getTileRect', 'anchorPosition', 'fillPosition', 'centerInPosition'
+    } },
     { name = 'UIProgressRect', base = 'UIWidget', create = true, operations = {
         'create', 'setPercent', 'getPercent', 'setDuration', 'getDuration', 'start', 'stop', 'showTime',
         'showProgress', 'getTimeElapsed'
@@ -253,8 +257,6 @@ manifest.pending = {
     ['LocalPlayer:preWalk'] = 'the local player walking',
     ['LocalPlayer:stopAutoWalk'] = 'the local player walking',
     ['UIMap'] = 'the map widget',
-    ['UIMinimap'] = 'the minimap widget',
-    ['UIMapAnchorLayout'] = 'the map anchor layout',
 }
 
 return manifest
