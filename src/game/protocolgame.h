@@ -310,6 +310,28 @@ private:
     // False for an opcode that is not a talk, text or notice message.
     bool dispatchTalkMessage(uint8_t opcode, const InputMessagePtr& message);
 
+    // False for an opcode that is not a market, store, coin or trade message.
+    bool dispatchTradeMessage(uint8_t opcode, const InputMessagePtr& message);
+    // The market, store, coin and trade messages. The coin balance also
+    // leads the store categories up to 1100.
+    void parseMarketEnter(const InputMessagePtr& message);
+    void parseMarketEnterOld(const InputMessagePtr& message);
+    void parseMarketBrowse(const InputMessagePtr& message);
+    void parseMarketDetail(const InputMessagePtr& message);
+    void parseCoinBalance(const InputMessagePtr& message);
+    void parseCoinBalanceUpdating(const InputMessagePtr& message);
+    void parseCompleteStorePurchase(const InputMessagePtr& message);
+    void parseOwnTrade(const InputMessagePtr& message);
+    void parseCounterTrade(const InputMessagePtr& message);
+    void parseOpenNpcTrade(const InputMessagePtr& message);
+    void parsePlayerGoods(const InputMessagePtr& message);
+    void parseStoreByteNotice(const InputMessagePtr& message);
+    void parseStoreError(const InputMessagePtr& message);
+    void parseStoreOfferDescriptions(const InputMessagePtr& message);
+    void parseStoreCategories(const InputMessagePtr& message);
+    void parseStoreOffers(const InputMessagePtr& message);
+    void parseStoreTransactionHistory(const InputMessagePtr& message);
+
     // False for an opcode that is not a player-state message.
     bool dispatchPlayerMessage(uint8_t opcode, const InputMessagePtr& message);
     // The local player's numbers, cooldowns, modes and walk wait.

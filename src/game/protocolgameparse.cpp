@@ -120,7 +120,7 @@ bool ProtocolGame::dispatch(uint8_t opcode, const InputMessagePtr& message)
         default:
             return dispatchMapMessage(opcode, message) || dispatchCreatureMessage(opcode, message) ||
                    dispatchPlayerMessage(opcode, message) || dispatchPanelMessage(opcode, message) ||
-                   dispatchTalkMessage(opcode, message) ||
-                   dispatchBestiaryMessage(opcode, message);
+                   dispatchTalkMessage(opcode, message) || dispatchBestiaryMessage(opcode, message) ||
+                   dispatchTradeMessage(opcode, message);
     }
 }
