@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "game/game.h"
+#include "game/recordfields.h"
 #include "game/unjustifiedpoints.h"
 #include "game/wheelpartyrecords.h"
 #include "lua/luainterface.h"
@@ -72,12 +73,6 @@ constexpr std::array<GemField, 6> GemFields{{
     {"supremeBonus", &WheelGem::supremeBonus},
 }};
 
-void setNumberField(const char* key, uint64_t value)
-{
-    g_lua.pushNumber(static_cast<double>(value));
-    g_lua.setField(key);
-}
-
 } // namespace
 
 int push_luavalue(const WheelGem& gem)
@@ -104,10 +99,10 @@ int push_luavalue(const PartyMemberData& member)
     g_lua.createTable(0, 6);
     setIntField("memberID", static_cast<int32_t>(member.memberID));
     setIntField("highlight", member.highlight);
-    setNumberField("loot", member.loot);
-    setNumberField("supply", member.supply);
-    setNumberField("damage", member.damage);
-    setNumberField("healing", member.healing);
+    recordfields::setWhole("loot", member.loot);
+    recordfields::setWhole("supply", member.supply);
+    recordfields::setWhole("damage", member.damage);
+    recordfields::setWhole("healing", member.healing);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,11 @@ public:
                           const std::vector<std::string>& allowedGuilds, const std::vector<std::string>& blockedPlayers,
                           const std::vector<std::string>& blockedGuilds);
 
+    // The millisecond clock the party analyzer reads (Clock::realMillis);
+    // tests drive it, nullptr restores it.
+    using MillisClock = int64_t (*)();
+    static void setAnalyzerClock(MillisClock clock);
+
     bool isGameInitialized() const { return m_gameInitialized; }
     bool isMapKnown() const { return m_mapKnown; }
     void setMapKnown(bool known) { m_mapKnown = known; }
@@ -307,6 +313,39 @@ private:
     // False for an opcode that is not a bestiary, charm, bosstiary or
     // boss cooldown message (protocolgamebestiary.cpp).
     bool dispatchBestiaryMessage(uint8_t opcode, const InputMessagePtr& message);
+    // False for an opcode that is not a forge, imbuement, wheel, blessing,
+    // reward, exiva, kill tracker, quick-loot, analyzer, passive, harmony,
+    // helper, item information or dropped notice message.
+    bool dispatchFeaturePanelMessage(uint8_t opcode, const InputMessagePtr& message);
+    // The forge, imbuement and wheel messages.
+    void parseForgeData(const InputMessagePtr& message);
+    void parseOpenForge(const InputMessagePtr& message);
+    void parseForgeResult(const InputMessagePtr& message);
+    void parseBrowseForgeHistory(const InputMessagePtr& message);
+    void parseCloseForgeWindow(const InputMessagePtr& message);
+    void parseImbuementWindow(const InputMessagePtr& message);
+    void parseImbuementTracker(const InputMessagePtr& message);
+    void parseCloseImbuementWindow(const InputMessagePtr& message);
+    void parseOpenWheelWindow(const InputMessagePtr& message);
+    // Blessings, rewards, trackers, the analyzer, helpers and notices.
+    void parseBlessDialog(const InputMessagePtr& message);
+    void parseBlessings(const InputMessagePtr& message);
+    void parseDailyReward(const InputMessagePtr& message);
+    void parseDailyRewardCollectionState(const InputMessagePtr& message);
+    void parseOpenRewardWall(const InputMessagePtr& message);
+    void parseExivaOptions(const InputMessagePtr& message);
+    void parseKillTracker(const InputMessagePtr& message);
+    void parseLootContainers(const InputMessagePtr& message);
+    void parsePartyAnalyzer(const InputMessagePtr& message);
+    void parsePassiveData(const InputMessagePtr& message);
+    void parseHarmonyState(const InputMessagePtr& message);
+    void parsePlayerHelpers(const InputMessagePtr& message);
+    void parseItemInfo(const InputMessagePtr& message);
+    void parseItemList(const InputMessagePtr& message);
+    void parseKindIdNotice(const InputMessagePtr& message);
+    void parseByteListNotice(const InputMessagePtr& message);
+    void parseDoublePairNotice(const InputMessagePtr& message);
+    void parseIdFlagNotice(const InputMessagePtr& message);
     // False for an opcode that is not a talk, text or notice message.
     bool dispatchTalkMessage(uint8_t opcode, const InputMessagePtr& message);
 
@@ -451,7 +490,8 @@ private:
     bool m_mapKnown{false};
     bool m_firstMessageExpected{true};
     bool m_replaying{false};
-    int64_t m_lastPartyAnalyzerEvent{0};
+    // None until the analyzer's first event.
+    std::optional<int64_t> m_lastPartyAnalyzerEvent;
     uint32_t m_receivedMessages{0};
     uint32_t m_receivedBytes{0};
     std::string m_accountName;

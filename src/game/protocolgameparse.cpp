@@ -115,12 +115,12 @@ bool ProtocolGame::dispatch(uint8_t opcode, const InputMessagePtr& message)
         case 0x32: parseExtendedOpcode(message); return true;
         case 0x43: parseFeatures(message); return true;
         // Before the forge, 0x8A carries nothing.
-        case 0x8A: return g_game.getClientVersion() < 1281;
+        case 0x8A: return g_game.getClientVersion() < 1281 || dispatchFeaturePanelMessage(opcode, message);
         case 0xED: parseServerError(message); return true;
         default:
             return dispatchMapMessage(opcode, message) || dispatchCreatureMessage(opcode, message) ||
                    dispatchPlayerMessage(opcode, message) || dispatchPanelMessage(opcode, message) ||
-                   dispatchTalkMessage(opcode, message) || dispatchBestiaryMessage(opcode, message) ||
-                   dispatchTradeMessage(opcode, message);
+                   dispatchFeaturePanelMessage(opcode, message) || dispatchTalkMessage(opcode, message) ||
+                   dispatchBestiaryMessage(opcode, message) || dispatchTradeMessage(opcode, message);
     }
 }
