@@ -12,6 +12,7 @@
 #include "common/pairedrounds.h"
 #include "common/tempdir.h"
 #include "features/gameconfig.h"
+#include "graphics/framebuffer.h"
 #include "resources/resourcemanager.h"
 #include "things/spritemanager.h"
 #include "things/thingtypemanager.h"
@@ -74,9 +75,15 @@ void BM_DrawTiles(benchmark::State& state)
                 tile->draw(pointOf(*tile), TileDrawThings);
         });
     };
-    // The first frame builds the textures.
-    draw();
-    g_drawPool.draw();
+    // The map view sizes the map pool's frame buffer: its replay uploads
+    // the textures and places them in the map atlas, so the draws after it
+    // batch as the client's do. The first frame builds the textures, the
+    // second places them.
+    g_drawPool.get(DrawPoolType::MAP)->getFrameBuffer()->resize(Size(Columns * size, Rows * size));
+    for (int frame = 0; frame < 2; ++frame) {
+        draw();
+        g_drawPool.draw();
+    }
     pairedrounds::run(state, walk, draw, "x_empty_draw", [] { g_drawPool.draw(); });
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(view.tiles.size()));
 }

@@ -4,7 +4,13 @@
 
 void VertexArray::addQuad(float left, float top, float right, float bottom)
 {
-    m_floats.insert(m_floats.end(), {left, top, right, top, left, bottom, left, bottom, right, top, right, bottom});
+    // Written in place: a ranged insert costs more than the twelve stores.
+    const size_t at = m_floats.size();
+    m_floats.resize(at + 12);
+    float* out = m_floats.data() + at;
+    out[0] = left, out[1] = top, out[2] = right, out[3] = top;
+    out[4] = left, out[5] = bottom, out[6] = left, out[7] = bottom;
+    out[8] = right, out[9] = top, out[10] = right, out[11] = bottom;
 }
 
 void VertexArray::addRect(const Rect& rect)

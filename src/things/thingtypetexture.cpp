@@ -141,8 +141,17 @@ void ThingType::draw(const Point& dest, int layer, int x, int y, int z, int phas
     if (m_null || m_animationPhases == 0)
         return;
     phase %= m_animationPhases;
-    const TexturePtr texture = getTexture(phase);
-    const auto data = getTextureData(phase);
+    // A built phase is read once; only a phase without its texture takes
+    // getTexture's way, which builds it or starts the build.
+    std::shared_ptr<const ThingTextureData> data = getTextureData(phase);
+    TexturePtr building;
+    if (data && data->texture) {
+        m_lastUse.restart();
+    } else {
+        building = getTexture(phase);
+        data = getTextureData(phase);
+    }
+    const TexturePtr& texture = data && data->texture ? data->texture : building;
     const int frameIndex = getTextureIndex(layer, x, y, z);
     if (!texture || !data || frameIndex < 0 || frameIndex >= static_cast<int>(data->frames.size())) {
         g_drawPool.getCurrentPool()->resetOnlyOnceParameters();
