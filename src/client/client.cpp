@@ -15,6 +15,7 @@
 #include "things/thingtypemanager.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
+#include "view/uimap.h"
 #include "events/eventdispatcher.h"
 #include "world/map.h"
 #include "world/minimap.h"
@@ -55,12 +56,28 @@ void Client::terminate()
     g_gameConfig.terminate();
 }
 
-// With the map view's widget (UIMap) the cached widget also passes its map
-// rectangle on and prepares its view's frame here.
+// Only a map widget (UIMap) of that id shows the map.
+void Client::findMapWidget()
+{
+    if (m_mapWidget)
+        return;
+    if (const UIWidgetPtr& root = g_ui.getRootWidget())
+        m_mapWidget = std::dynamic_pointer_cast<UIMap>(root->recursiveGetChildById(MapWidgetId));
+}
+
+// The map widget hands its rect to its view, which then rebuilds what it
+// must before the pools are recorded.
 void Client::preLoad()
 {
     if (m_mapWidget && m_mapWidget->isDestroyed())
         m_mapWidget = nullptr;
+    if (!g_game.isOnline())
+        return;
+    findMapWidget();
+    if (!m_mapWidget)
+        return;
+    m_mapWidget->updateMapRect();
+    m_mapWidget->getMapView()->preLoad();
 }
 
 void Client::draw(DrawPoolType type)
@@ -77,17 +94,19 @@ void Client::draw(DrawPoolType type)
     }
     if (m_mapWidget && m_mapWidget->isDestroyed())
         m_mapWidget = nullptr;
-    if (type == DrawPoolType::MAP && !m_mapWidget) {
-        if (const UIWidgetPtr& root = g_ui.getRootWidget())
-            m_mapWidget = root->recursiveGetChildById(MapWidgetId);
-    }
+    if (type == DrawPoolType::MAP)
+        findMapWidget();
     if (!m_mapWidget)
         return;
-    // The foreground map runs the draw dispatcher's tasks first; the map
-    // widget (UIMap, of the map view) then draws the creature information
-    // and the requested pool.
-    if (type == DrawPoolType::FOREGROUND_MAP)
+    // The widget is held while it records: Lua may destroy it meanwhile.
+    const UIMapPtr widget = m_mapWidget;
+    // The foreground map runs the draw dispatcher's tasks first, then the
+    // creature information is recorded before it.
+    if (type == DrawPoolType::FOREGROUND_MAP) {
         g_drawDispatcher.poll();
+        widget->draw(DrawPoolType::CREATURE_INFORMATION);
+    }
+    widget->draw(type);
 }
 
 bool Client::canDraw(DrawPoolType type) const
@@ -104,8 +123,12 @@ bool Client::canDraw(DrawPoolType type) const
             const DrawPool* pool = g_drawPool.get(type);
             return g_game.isOnline() && pool && pool->isReadyToRecord();
         }
+        case DrawPoolType::LIGHT: {
+            const DrawPool* pool = g_drawPool.get(type);
+            return g_game.isOnline() && m_mapWidget && m_mapWidget->getMapView()->isDrawingLights() && pool &&
+                   pool->isEnabled() && pool->isReadyToRecord();
+        }
         default:
-            // Lights need a map widget that draws them (UIMap, of the map view).
             return false;
     }
 }

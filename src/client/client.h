@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "graphics/applicationdrawevents.h"
 #include "ui/declarations.h"
+
+class UIMap;
+using UIMapPtr = std::shared_ptr<UIMap>;
 
 // The game client: what the frame loop draws besides the framework, and the
 // start and end of the game's own services.
@@ -39,11 +43,13 @@ public:
     float getMissileAlpha() const { return m_missileAlpha; }
 
     // The cached map widget; empty while none is shown or offline.
-    const UIWidgetPtr& getMapWidget() const { return m_mapWidget; }
+    const UIMapPtr& getMapWidget() const { return m_mapWidget; }
 
 private:
+    void findMapWidget();
+
     std::function<void()> m_luaApiRegistration;
-    UIWidgetPtr m_mapWidget;
+    UIMapPtr m_mapWidget;
     float m_effectAlpha{1.0f};
     float m_missileAlpha{1.0f};
 };

@@ -162,6 +162,8 @@ public:
     const FrameBufferPtr& getFrameBuffer() const { return m_frameBuffer; }
     float getScaleFactor() const { return m_scaleFactor; }
     void setScaleFactor(float factor) { m_scaleFactor = factor; }
+    // Draws of one state merge into one batch across the frame.
+    void setAlwaysGroupDrawings(bool group) { m_alwaysGroupDrawings = group; }
     void setOnBeforeDraw(std::function<void()> f) { m_beforeDraw = std::move(f); }
     void setOnAfterDraw(std::function<void()> f) { m_afterDraw = std::move(f); }
     SpinLock& getLock() { return m_lock; }

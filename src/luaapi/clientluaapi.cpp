@@ -35,6 +35,7 @@ void registerClientLuaApi()
     registerMissileWidgetClass();
     registerSpriteWidgetClass();
     registerCreatureWidgetClass();
+    registerMapWidgetClass();
     registerMinimapWidgetClass();
     registerProgressRectClass();
     registerUiGraphLuaClass();

@@ -43,6 +43,7 @@ void registerEffectWidgetClass();
 void registerMissileWidgetClass();
 void registerSpriteWidgetClass();
 void registerCreatureWidgetClass();
+void registerMapWidgetClass();
 void registerMinimapWidgetClass();
 void registerProgressRectClass();
 // UIGraph: a framework widget the client registers among its own.

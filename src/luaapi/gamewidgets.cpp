@@ -1,22 +1,25 @@
 #include "luaapi/clientregistrations.h"
 
+#include "graphics/paintershaderprogram.h"
 #include "lua/luabinder.h"
 #include "lua/luacolorcasts.h"
 #include "lua/luageometrycasts.h"
 #include "view/uicreature.h"
 #include "view/uieffect.h"
 #include "view/uiitem.h"
-#include "view/uimissile.h"
+#include "view/uimap.h"
 #include "view/uimapanchorlayout.h"
 #include "view/uiminimap.h"
+#include "view/uimissile.h"
 #include "view/uiprogressrect.h"
 #include "view/uisprite.h"
 #include "world/creature.h"
 #include "world/effect.h"
 #include "world/item.h"
-#include "world/missile.h"
 #include "world/luapositioncasts.h"
+#include "world/missile.h"
 #include "world/outfitluacasts.h"
+#include "world/tile.h"
 
 void luaapi::registerItemWidgetClass()
 {
@@ -107,6 +110,68 @@ void luaapi::registerCreatureWidgetClass()
         {"setDirection", &UICreature::setDirection},
         {"setCenter", &UICreature::setCenter},
         {"isCentered", &UICreature::isCentered},
+    });
+}
+
+void luaapi::registerMapWidgetClass()
+{
+    g_lua.registerClass("UIMap", "UIWidget");
+    g_lua.bindClassFunctions<UIMap>({
+        {"create", [] { return std::make_shared<UIMap>(); }},
+        {"setZoom", &UIMap::setZoom},
+        {"zoomIn", &UIMap::zoomIn},
+        {"zoomOut", &UIMap::zoomOut},
+        {"getZoom", &UIMap::getZoom},
+        {"setMaxZoomIn", &UIMap::setMaxZoomIn},
+        {"getMaxZoomIn", &UIMap::getMaxZoomIn},
+        {"setMaxZoomOut", &UIMap::setMaxZoomOut},
+        {"getMaxZoomOut", &UIMap::getMaxZoomOut},
+        {"setVisibleDimension", &UIMap::setVisibleDimension},
+        {"getVisibleDimension", &UIMap::getVisibleDimension},
+        {"setKeepAspectRatio", &UIMap::setKeepAspectRatio},
+        {"isKeepAspectRatioEnabled", &UIMap::isKeepAspectRatioEnabled},
+        {"setLimitVisibleRange", &UIMap::setLimitVisibleRange},
+        {"isLimitVisibleRangeEnabled", &UIMap::isLimitVisibleRangeEnabled},
+        {"setLimitVisibleDimension", &UIMap::setLimitVisibleDimension},
+        {"isLimitedVisibleDimension", &UIMap::isLimitedVisibleDimension},
+        {"movePixels", &UIMap::movePixels},
+        {"followCreature", &UIMap::followCreature},
+        {"getFollowingCreature", &UIMap::getFollowingCreature},
+        {"setCameraPosition", &UIMap::setCameraPosition},
+        {"getCameraPosition", &UIMap::getCameraPosition},
+        {"lockVisibleFloor", &UIMap::lockVisibleFloor},
+        {"unlockVisibleFloor", &UIMap::unlockVisibleFloor},
+        {"setFloorViewMode", &UIMap::setFloorViewMode},
+        {"getFloorViewMode", &UIMap::getFloorViewMode},
+        {"setFloorFading", &UIMap::setFloorFading},
+        {"isInRange", &UIMap::isInRange},
+        {"getPosition", &UIMap::getPosition},
+        {"getTile", &UIMap::getTile},
+        {"getSpectators", &UIMap::getSpectators},
+        {"getSightSpectators", &UIMap::getSightSpectators},
+        {"clearTiles", &UIMap::clearTiles},
+        {"setDrawNames", &UIMap::setDrawNames},
+        {"isDrawingNames", &UIMap::isDrawingNames},
+        {"setDrawHealthBars", &UIMap::setDrawHealthBars},
+        {"isDrawingHealthBars", &UIMap::isDrawingHealthBars},
+        {"setDrawManaBar", &UIMap::setDrawManaBar},
+        {"isDrawingManaBar", &UIMap::isDrawingManaBar},
+        {"setDrawHarmony", &UIMap::setDrawHarmony},
+        {"setDrawHighlightTarget", &UIMap::setDrawHighlightTarget},
+        {"setCursorAnimations", &UIMap::setCursorAnimations},
+        {"setDrawLights", &UIMap::setDrawLights},
+        {"isDrawingLights", &UIMap::isDrawingLights},
+        {"setDrawViewportEdge", &UIMap::setDrawViewportEdge},
+        {"setCrosshairTexture", &UIMap::setCrosshairTexture},
+        {"setAntiAliasingMode", &UIMap::setAntiAliasingMode},
+        {"setShader", &UIMap::setShader},
+        {"getShader", &UIMap::getShader},
+        {"getNextShader", &UIMap::getNextShader},
+        {"isSwitchingShader", &UIMap::isSwitchingShader},
+        {"setMinimumAmbientLight", &UIMap::setMinimumAmbientLight},
+        {"getMinimumAmbientLight", &UIMap::getMinimumAmbientLight},
+        {"setShadowFloorIntensity", &UIMap::setShadowFloorIntensity},
+        {"drawSelf", &UIMap::drawSelf},
     });
 }
 

@@ -1,20 +1,55 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
+#include "core/timer.h"
+#include "graphics/declarations.h"
 #include "stdext/geometry.h"
 #include "world/declarations.h"
+#include "world/map.h"
 #include "world/maplistener.h"
 #include "world/position.h"
 
-// The tiles of one floor a view draws, and those of them that block light.
+namespace Kvn
+{
+    enum FloorViewMode : uint8_t
+    {
+        FloorViewModeNormal = 0,
+        FloorViewModeFade,
+        FloorViewModeLocked,
+        FloorViewModeAlways,
+        FloorViewModeAlwaysTransparent
+    };
+
+    enum AntialiasingMode : uint8_t
+    {
+        AntialiasingDisabled = 0,
+        AntialiasingEnabled,
+        AntialiasingSmoothRetro
+    };
+}
+
+class DrawPool;
+class PainterShaderProgram;
+using PainterShaderProgramPtr = std::shared_ptr<PainterShaderProgram>;
+
+// Tiles around a camera: left, top, right, bottom (the map's aware range
+// has the same layout).
+using ViewRange = AwareRange;
+
+// The tiles of one floor a view draws, those of them that block light,
+// and the clock of the floor's fade.
 struct FloorTiles
 {
     std::vector<TilePtr> tiles;
     std::vector<TilePtr> lightBlocking;
+    Timer fadeTimer;
 };
 
 // What one shard of the visible-tile collection gathers: per floor its
@@ -26,75 +61,234 @@ struct VisibleTileShard
     uint8_t floorMax{0};
 };
 
-// A view of the map: a camera position, the area drawn around it and, per
-// floor, the tiles it draws, collected in shards on the worker pool.
+// Where a view's frame buffer lands in its widget.
+struct ViewPlacement
+{
+    Rect rect;
+    Rect sourceRect;
+    Point drawOffset;
+    float horizontalStretch{1.0f};
+    float verticalStretch{1.0f};
+    float scaleFactor{1.0f};
+    Position camera;
+    ViewRange awareRange;
+};
+
+// A view of the map that one map widget shows: the camera (a followed
+// creature or a fixed position), the visible and drawn tiles, the zoom,
+// the floors drawn, the map shader and its fade, per floor the tiles it
+// draws, and the mapping of window points back to map positions.
 class MapView : public MapListener, public std::enable_shared_from_this<MapView>
 {
 public:
     static constexpr uint8_t NoLockedFloor = 255;
     // Below this many diagonals one shard collects everything.
     static constexpr int MinDiagonalsPerShard = 16;
+    // Larger visible sides rebuild on the worker pool and drop covered tiles.
+    static constexpr int ParallelRebuildSide = 115;
+    static constexpr int MaxUnscaledSide = 100;
+    static constexpr uint32_t FadeNone = 0;
+    static constexpr uint32_t FadeAppearing = 1;
+    static constexpr uint32_t FadeDisappearing = 2;
 
     MapView();
 
-    void setCameraPosition(const Position& position);
-    const Position& getCameraPosition() const { return m_cameraPosition; }
-    // The draw area is the visible one plus 3 cells each way.
+    // -- geometry and zoom (mapview.cpp) ----------------------------------
     void setVisibleDimension(const Size& dimension);
+    void updateGeometry(const Size& visibleDimension);
+    void setAntiAliasingMode(Kvn::AntialiasingMode mode);
+    const Size& getVisibleDimension() const { return m_visibleDimension; }
     const Size& getDrawDimension() const { return m_drawDimension; }
     const Point& getVirtualCenterOffset() const { return m_virtualCenterOffset; }
-    void lockVisibleFloor(uint8_t floor) { m_lockedFirstVisibleFloor = floor; }
-    void unlockVisibleFloor() { m_lockedFirstVisibleFloor = NoLockedFloor; }
-    void setFloorViewMode(uint8_t mode) { m_floorViewMode = mode; }
-    void setDrawLights(bool draw) { m_drawLights = draw; }
-    void setShardCount(unsigned count) { m_shardCount = count; }
+    uint16_t getTileSize() const { return m_tileSize; }
+    const Rect& getFrameBufferRect() const { return m_frameBufferRect; }
+    bool isParallelRebuild() const { return m_parallelRebuild; }
+    bool isKeepingCoveredTiles() const { return m_keepCoveredTiles; }
+    bool isDrawingViewportEdge() const { return m_drawViewportEdge; }
+    const ViewRange& getViewport() const { return m_viewport; }
+    const ViewPlacement& getPlacement() const { return m_placement; }
 
+    // -- camera -----------------------------------------------------------
+    Position getCameraPosition() const;
+    void followCreature(const CreaturePtr& creature) override;
+    const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    bool isFollowingCreature() const { return m_following && m_followingCreature; }
+    void setCameraPosition(const Position& position);
+    // Scrolls the fixed camera by sprite pixels.
+    void move(int32_t x, int32_t y);
+    const Point& getPixelOffset() const { return m_pixelOffset; }
+    void onCameraMove();
+
+    // -- floors -----------------------------------------------------------
+    void lockVisibleFloor(int floor);
+    void unlockVisibleFloor();
+    void setFloorViewMode(Kvn::FloorViewMode mode);
+    Kvn::FloorViewMode getFloorViewMode() const { return m_floorViewMode; }
     uint8_t calcFirstVisibleFloor(bool checkFloorsView) const;
     uint8_t calcLastVisibleFloor() const;
     uint8_t getCachedFirstVisibleFloor() const { return m_cachedFirstVisibleFloor; }
     uint8_t getCachedLastVisibleFloor() const { return m_cachedLastVisibleFloor; }
+    float getFadeLevel(uint8_t z) const;
+    bool isFloorFading() const { return m_floorViewMode == Kvn::FloorViewModeFade && m_floorFading != 0; }
+    void setFloorFading(uint16_t millis) { m_floorFading = millis; }
+    uint16_t getFloorFading() const { return m_floorFading; }
+    uint32_t getFloorFadeDirection() const { return m_floorFadeDirection; }
 
+    // -- the map shader (its fields change on the main thread) ------------
+    void setShader(const std::string& name, float fadeIn, float fadeOut);
+    PainterShaderProgramPtr getShader() const;
+    PainterShaderProgramPtr getNextShader() const;
+    bool isSwitchingShader() const;
+
+    // -- settings ---------------------------------------------------------
+    void setDrawLights(bool draw);
+    bool isDrawingLights() const { return m_drawLights; }
+    void setMinimumAmbientLight(float intensity);
+    float getMinimumAmbientLight() const { return m_minimumAmbientLight; }
+    void setShadowFloorIntensity(float intensity);
+    float getShadowFloorIntensity() const { return m_shadowFloorIntensity; }
+    void setDrawNames(bool draw) { m_drawNames = draw; }
+    bool isDrawingNames() const { return m_drawNames; }
+    void setDrawHealthBars(bool draw) { m_drawHealthBars = draw; }
+    bool isDrawingHealthBars() const { return m_drawHealthBars; }
+    void setDrawManaBar(bool draw) { m_drawManaBar = draw; }
+    bool isDrawingManaBar() const { return m_drawManaBar; }
+    void setDrawHarmony(bool draw) { m_drawHarmony = draw; }
+    bool isDrawingHarmony() const { return m_drawHarmony; }
+    void setDrawHighlightTarget(bool draw) { m_drawHighlightTarget = draw; }
+    void setCursorAnimations(bool enabled) { m_cursorAnimations = enabled; }
+    bool hasCursorAnimations() const { return m_cursorAnimations; }
+    void setLimitVisibleDimension(bool limit) { m_limitVisibleDimension = limit; }
+    bool isLimitedVisibleDimension() const { return m_limitVisibleDimension; }
+    void setDrawViewportEdge(bool force);
+    void setCrosshairTexture(const std::string& path);
+    void setShardCount(unsigned count) { m_shardCount = count; }
+
+    std::vector<CreaturePtr> getSpectators(bool multiFloor) const;
+    std::vector<CreaturePtr> getSightSpectators(bool multiFloor) const;
+    void clearForegroundTiles() { m_foregroundTiles.clear(); }
+
+    // -- visible tiles and the frame (mapviewtiles.cpp, mapviewframe.cpp) --
+    // Per frame, after updateRect: rebuilds when asked, finishes a fade.
+    void preLoad();
     // Gathers the tiles of the diagonals [startDiagonal, endDiagonal) from
     // the last visible floor down to `firstFloor` into `shard`.
     void collectVisibleTiles(VisibleTileShard& shard, int startDiagonal, int endDiagonal, uint8_t firstFloor,
                              bool skipCovered);
-    // Rebuilds the per-floor lists, in shards on the worker pool.
     void updateVisibleTiles();
-    bool isRebuildRequested() const { return m_updateTilesPos; }
+    bool isRebuildRequested() const { return m_rebuildVisibleTiles; }
     const std::vector<FloorTiles>& getFloors() const { return m_floors; }
     uint8_t getFloorMin() const { return m_floorMin; }
     uint8_t getFloorMax() const { return m_floorMax; }
+    // The map pool is current: records the frame, then its replay hooks.
+    void drawMap();
+    void registerEvents();
+    Point toFramePoint(const Position& position) const { return toFramePoint(position, m_placement.camera); }
+    Point toFramePoint(const Position& position, const Position& reference) const;
 
-    // A changed tile may change what covers what: the tiles ask again.
-    void onTileUpdate(const Position&, const ThingPtr&, TileChange) override
-    {
-        m_updateTilesPos = true;
-        m_resetCoveredCache = true;
-    }
-    void centralPositionChanged() override { m_updateTilesPos = true; }
-    void requestUpdateVisibleTiles() override { m_updateTilesPos = true; }
+    // The pools of creature information, lights and foreground texts.
+    void drawCreatureInformation();
+    void drawForeground(const Rect& rect);
+    void drawLights();
+
+    // -- the map's notifications ------------------------------------------
+    void onTileUpdate(const Position& position, const ThingPtr& thing, TileChange change) override;
+    void centralPositionChanged() override { m_rebuildVisibleTiles = true; }
+    void requestUpdateVisibleTiles() override { onCameraMove(); }
+    void updateLight() override {}
+    void onInputEvent(const InputEvent& event) override { onKeyboardModifiers(event); }
+
+    // -- the mouse (mapviewmouse.cpp) -------------------------------------
+    // The widget's map rect in window pixels, once a frame before preLoad.
+    void updateRect(const Rect& rect);
+    Rect calcSourceRect(const Size& size) const;
+    Position getPosition(const Point& point) const;
+    TilePtr getTopmostTile(Position position) const;
+    void updateHighlightTile(const Position& position);
+    void resetHighlight();
+    void onCursorChange(const Position& position);
+    void onKeyboardModifiers(const InputEvent& event);
+    const Position& getHoverPosition() const { return m_hoverPosition; }
+    void setHoverPosition(const Position& position) { m_hoverPosition = position; }
+    const TilePtr& getHighlightedTile() const { return m_highlightedTile; }
 
 private:
+    struct ShaderState
+    {
+        PainterShaderProgramPtr shader;
+        PainterShaderProgramPtr nextShader;
+        bool switchDone{true};
+        float fadeIn{0.0f};
+        float fadeOut{0.0f};
+        Timer fadeTimer;
+        Position startPosition;
+    };
+
     // Calls `visit` with every tile on the cells of the diagonals there are
     // on `floor`, in diagonal order.
     template<typename Visit>
     void forEachTile(uint8_t floor, int startDiagonal, int endDiagonal, Visit&& visit) const;
     void runShards(unsigned shards, int diagonals, const std::function<void(int, int)>& work) const;
+    void collectAll(uint8_t firstFloor, bool checkCovered);
+    void startFloorFades(uint8_t oldFirst, uint8_t first);
+    void updateViewportByDirection();
+    void fitFloorsToMaxZ();
+    // Main thread, before the map pool's frame buffer is drawn.
+    void beforeMapDraw(const Position& camera, const Rect& source);
+    const ViewRange& getAwareRange() const { return m_placement.awareRange; }
+    DrawPool* mapPool() const;
 
-    std::vector<FloorTiles> m_floors;
-    Position m_cameraPosition;
-    Size m_drawDimension;
-    Point m_virtualCenterOffset;
-    unsigned m_shardCount{0};
     uint8_t m_lockedFirstVisibleFloor{NoLockedFloor};
     uint8_t m_cachedFirstVisibleFloor{0};
     uint8_t m_cachedLastVisibleFloor{0};
     uint8_t m_floorMin{0};
     uint8_t m_floorMax{0};
-    uint8_t m_floorViewMode{0};
-    bool m_drawLights{false};
-    bool m_updateTilesPos{true};
-    bool m_resetCoveredCache{true};
+    uint16_t m_tileSize{0};
+    uint16_t m_floorFading{500};
+    float m_minimumAmbientLight{0.0f};
+    float m_shadowFloorIntensity{0.0f};
+    Rect m_frameBufferRect;
+    Size m_drawDimension{-1, -1};
+    Size m_visibleDimension{-1, -1};
+    Point m_virtualCenterOffset{0, 0};
+    Point m_pixelOffset{0, 0};
+    Position m_fixedCameraPosition;
+    Position m_lastRebuildCameraPosition;
+    Position m_hoverPosition;
+    std::array<ViewRange, 9> m_viewportByDirection{};
+    ViewRange m_viewport;
+    bool m_limitVisibleDimension{true};
+    bool m_rebuildVisibleTiles{true};
+    bool m_layoutDirty{true};
+    bool m_recheckCovered{true};
+    bool m_drawHealthBars{true};
+    bool m_drawManaBar{true};
+    bool m_drawNames{true};
+    bool m_following{true};
+    bool m_drawLights{true};
+    bool m_drawHarmony{true};
+    bool m_fadeSettled{false};
+    bool m_drawViewportEdge{false};
+    bool m_forceDrawViewportEdge{false};
+    bool m_drawHighlightTarget{false};
+    bool m_modifierHeld{false};
+    bool m_parallelRebuild{false};
+    bool m_keepCoveredTiles{false};
+    bool m_cursorAnimations{true};
+    uint32_t m_floorFadeDirection{FadeNone};
+    Kvn::AntialiasingMode m_antialiasingMode{Kvn::AntialiasingDisabled};
+    std::vector<FloorTiles> m_floors;
+    std::vector<VisibleTileShard> m_workerFloors;
+    std::vector<TilePtr> m_foregroundTiles;
+    CreaturePtr m_followingCreature;
+    ViewPlacement m_placement;
+    Kvn::FloorViewMode m_floorViewMode{Kvn::FloorViewModeNormal};
+    TilePtr m_highlightedTile;
+    TexturePtr m_crosshairTexture;
+    unsigned m_shardCount{0};
+    // Written by the main thread's switch, read by Lua on the logic thread.
+    mutable std::mutex m_shaderMutex;
+    ShaderState m_shaderState;
 };
 
 using MapViewPtr = std::shared_ptr<MapView>;

@@ -9,6 +9,7 @@
 #include "lua/luabinder.h"
 #include "ui/uimanager.h"
 #include "ui/uiwidget.h"
+#include "view/uimap.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ protected:
         g_dispatcher.init();
         g_lua.init();
         g_lua.registerClass<UIWidget>();
+        g_lua.registerClass<UIMap, UIWidget>();
         g_ui.init();
     }
     void TearDown() override
@@ -58,7 +60,7 @@ TEST_F(ClientDrawTest, OnlineTheMapWidgetIsFoundByItsIdAndDroppedWhenDestroyedOr
     }
 
     const auto panel = std::make_shared<UIWidget>();
-    const auto map = std::make_shared<UIWidget>();
+    const auto map = std::make_shared<UIMap>();
     map->setId(Client::MapWidgetId);
     panel->addChild(map);
     g_ui.getRootWidget()->addChild(panel);
@@ -69,7 +71,7 @@ TEST_F(ClientDrawTest, OnlineTheMapWidgetIsFoundByItsIdAndDroppedWhenDestroyedOr
     g_client.preLoad();
     EXPECT_FALSE(g_client.getMapWidget());
 
-    const auto again = std::make_shared<UIWidget>();
+    const auto again = std::make_shared<UIMap>();
     again->setId(Client::MapWidgetId);
     g_ui.getRootWidget()->addChild(again);
     g_client.draw(DrawPoolType::MAP);

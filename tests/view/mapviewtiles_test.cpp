@@ -1,84 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "common/assetgen.h"
-#include "common/files.h"
-#include "common/tempdir.h"
-#include "features/gamefeatures.h"
-#include "resources/resourcemanager.h"
-#include "things/thingtypemanager.h"
-#include "view/mapview.h"
-#include "world/item.h"
-#include "world/map.h"
-#include "world/minimap.h"
-#include "world/tile.h"
+#include "mapviewfixture.h"
 
-namespace {
-
-constexpr uint16_t Ground = 100;
-constexpr uint16_t Corpse = 101; // lying corpse of 2 x 2 tiles
-
-assetgen::DatType datType(std::vector<std::pair<uint8_t, std::string>> attributes, uint8_t size = 1)
-{
-    assetgen::DatType result;
-    result.attributes = std::move(attributes);
-    result.groups.front().width = size;
-    result.groups.front().height = size;
-    result.groups.front().sprites.assign(size_t(size) * size, 0);
-    return result;
-}
-
-} // namespace
-
-// The map with grounds and corpses to lay, and a view on it.
-class MapViewTilesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        g_resources.init("view_tests");
-        ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
-        g_gameFeatures.setClientVersion(0);
-        g_gameFeatures.setClientVersion(1098);
-        g_gameFeatures.enableFeature(18);
-        g_things.init();
-        assetgen::DatFile file;
-        file.items = {datType({{0, assetgen::Bytes().u16(100).data()}}), datType({{27, {}}}, 2)};
-        ::writeFile(m_dir.file("view.dat"), assetgen::writeDat(file, assetgen::DatLayout{}));
-        ASSERT_TRUE(g_things.loadDat("view.dat"));
-        g_minimap.init();
-        g_map.init();
-    }
-    void TearDown() override
-    {
-        g_map.clean();
-        g_map.setCentralPosition(Position());
-        g_minimap.terminate();
-        g_things.terminate();
-        g_gameFeatures.setClientVersion(0);
-        g_resources.terminate();
-    }
-    static void lay(uint16_t id, const Position& position) { g_map.addThing(Item::create(id), position); }
-    // Grounds on a square of cells around the centre on each floor given.
-    static void layGrounds(const Position& centre, int half, std::initializer_list<uint8_t> floors)
-    {
-        for (const uint8_t z : floors) {
-            for (int x = -half; x <= half; ++x) {
-                for (int y = -half; y <= half; ++y)
-                    lay(Ground, Position(centre.x + x, centre.y + y, z));
-            }
-        }
-    }
-    static std::vector<Position> positionsOf(const std::vector<TilePtr>& tiles)
-    {
-        std::vector<Position> result;
-        for (const auto& tile : tiles)
-            result.push_back(tile->getPosition());
-        return result;
-    }
-
-    TempDir m_dir;
-    MapViewPtr m_view = std::make_shared<MapView>();
-};
+using mapviewfixture::Corpse;
+using mapviewfixture::Ground;
 
 TEST_F(MapViewTilesTest, ThreeByThreeIsWalkedByDiagonalsFromRowHOn)
 {
@@ -86,7 +11,7 @@ TEST_F(MapViewTilesTest, ThreeByThreeIsWalkedByDiagonalsFromRowHOn)
         for (int y = 0; y <= 3; ++y)
             lay(Ground, Position(100 + x, 100 + y, 7));
     }
-    m_view->setVisibleDimension(Size(0, 0));
+    m_view->updateGeometry(Size(0, 0));
     ASSERT_EQ(m_view->getDrawDimension(), Size(3, 3));
     ASSERT_EQ(m_view->getVirtualCenterOffset(), Point(0, 0));
     m_view->setCameraPosition(Position(100, 100, 7));
@@ -142,7 +67,7 @@ TEST_F(MapViewTilesTest, ManyShardsGiveTheListsOfOneAndKeepCorpseNeighboursClear
         corpses.emplace_back(camera.x + x, camera.y + 3, 7);
         lay(Corpse, corpses.back());
     }
-    m_view->setVisibleDimension(Size(114, 114));
+    m_view->updateGeometry(Size(114, 114));
     m_view->setCameraPosition(camera);
 
     m_view->setShardCount(1);

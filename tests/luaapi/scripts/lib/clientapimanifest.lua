@@ -231,7 +231,20 @@ manifest.classes = {
         'create', 'setCreature', 'setOutfit', 'setCreatureSize', 'getCreature', 'getCreatureSize',
         'getDirection', 'setDirection', 'setCenter', 'isCentered'
     } },
-    { name = 'UIMap', base = 'UIWidget', create = true, operationCount = 54 },
+    { name = 'UIMap', base = 'UIWidget', create = true, operations = {
+        'create', 'setZoom', 'zoomIn', 'zoomOut', 'getZoom', 'setMaxZoomIn', 'getMaxZoomIn', 'setMaxZoomOut',
+        'getMaxZoomOut', 'setVisibleDimension', 'getVisibleDimension', 'setKeepAspectRatio',
+        'isKeepAspectRatioEnabled', 'setLimitVisibleRange', 'isLimitVisibleRangeEnabled',
+        'setLimitVisibleDimension', 'isLimitedVisibleDimension', 'movePixels', 'followCreature',
+        'getFollowingCreature', 'setCameraPosition', 'getCameraPosition', 'lockVisibleFloor',
+        'unlockVisibleFloor', 'setFloorViewMode', 'getFloorViewMode', 'setFloorFading', 'isInRange',
+        'getPosition', 'getTile', 'getSpectators', 'getSightSpectators', 'clearTiles', 'setDrawNames',
+        'isDrawingNames', 'setDrawHealthBars', 'isDrawingHealthBars', 'setDrawManaBar', 'isDrawingManaBar',
+        'setDrawHarmony', 'setDrawHighlightTarget', 'setCursorAnimations', 'setDrawLights', 'isDrawingLights',
+        'setDrawViewportEdge', 'setCrosshairTexture', 'setAntiAliasingMode', 'setShader', 'getShader',
+        'getNextShader', 'isSwitchingShader', 'setMinimumAmbientLight', 'getMinimumAmbientLight',
+        'setShadowFloorIntensity', 'drawSelf'
+    } },
     { name = 'UIMinimap', base = 'UIWidget', create = true, operations = {
         'create', 'zoomIn', 'zoomOut', 'setZoom', 'setMixZoom', 'setMaxZoom', 'getMinZoom', 'getMaxZoom',
         'getZoom', 'getScale', 'setCameraPosition', 'getCameraPosition', 'floorUp', 'floorDown', 'getTilePoint',
@@ -256,7 +269,6 @@ manifest.pending = {
     ['LocalPlayer:isServerWalking'] = 'the local player walking',
     ['LocalPlayer:preWalk'] = 'the local player walking',
     ['LocalPlayer:stopAutoWalk'] = 'the local player walking',
-    ['UIMap'] = 'the map widget',
 }
 
 return manifest

@@ -1,0 +1,190 @@
+// The map widget on the test window: the map pool drawn from its view and
+// read back, the map rect in the widget, and the mouse over it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "view/uimap.h"
+#include "viewdrawtest.h"
+#include "world/item.h"
+#include "world/map.h"
+#include "world/minimap.h"
+#include "world/tile.h"
+
+namespace {
+
+using Set = assetgen::SyntheticSet;
+
+const GLTest::Rgba GroundColour{40, 160, 60, 255};
+const GLTest::Rgba WallColour{128, 128, 128, 255};
+const GLTest::Rgba ItemColour{220, 30, 30, 255};
+const GLTest::Rgba Black{0, 0, 0, 255};
+const GLTest::Rgba Blue{0, 0, 255, 255};
+
+// A 600 x 354 map widget at the window's top-left corner, on a blue
+// background, over a field of ground around (100, 100, 7). Its map rect is
+// 480 x 352 at (60, 1): tile (100 + dx, 100 + dy) of the camera floor lies
+// at (284 + 32 dx, 161 + 32 dy).
+class UIMapDrawTest : public ViewDrawTest
+{
+protected:
+    static constexpr int CameraLeft = 284;
+    static constexpr int CameraTop = 161;
+
+    void SetUp() override
+    {
+        ViewDrawTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        g_lua.registerClass<UIMap, UIWidget>();
+        g_minimap.init();
+        g_map.init();
+        m_map = addWidget<UIMap>();
+        resize(Rect(0, 0, 600, 354));
+        m_map->setBackgroundColor(Color::blue);
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        m_map->destroy();
+        m_map.reset();
+        g_map.clean();
+        g_map.setCentralPosition(Position());
+        g_minimap.terminate();
+        ViewDrawTest::TearDown();
+    }
+
+    // The widget hears of its new rect when the dispatcher runs.
+    void resize(const Rect& rect)
+    {
+        m_map->setRect(rect);
+        g_dispatcher.poll();
+    }
+    static void lay(uint16_t id, const Position& position) { g_map.addThing(Item::create(id), position); }
+    static void layField(const Position& centre, int half)
+    {
+        for (int x = -half; x <= half; ++x)
+            for (int y = -half; y <= half; ++y)
+                lay(Set::Ground, Position(centre.x + x, centre.y + y, centre.z));
+    }
+    // One frame as the client records it, composed on the window.
+    void mapFrame()
+    {
+        m_map->updateMapRect();
+        m_map->getMapView()->preLoad();
+        m_map->draw(DrawPoolType::MAP);
+        drawFrame();
+    }
+    void mapFrames()
+    {
+        mapFrame();
+        mapFrame();
+    }
+    // The pixel a few pixels into tile (dx, dy) of the camera floor.
+    Rgba tilePixel(int dx, int dy, int inset = 12) const
+    {
+        return pixel(CameraLeft + 32 * dx + inset, CameraTop + 32 * dy + inset);
+    }
+
+    std::shared_ptr<UIMap> m_map;
+};
+
+TEST_F(UIMapDrawTest, TheMapShowsItsTilesInsideABlackOutline)
+{
+    const Position camera(100, 100, 7);
+    layField(camera, 9);
+    lay(Set::Wall, Position(102, 100, 7));
+    lay(Set::Item, Position(99, 101, 7));
+    m_map->setCameraPosition(camera);
+    mapFrames();
+
+    EXPECT_EQ(m_map->getMapRect(), Rect(60, 1, 480, 352));
+    EXPECT_EQ(tilePixel(0, 0), GroundColour);
+    EXPECT_EQ(tilePixel(-7, -5), GroundColour) << "the top-left tile shown";
+    EXPECT_EQ(tilePixel(7, 5, 30), GroundColour) << "the bottom-right tile shown";
+    // The wall is drawn 8 pixels up and left of its tile.
+    EXPECT_EQ(tilePixel(2, 0, 2), WallColour);
+    EXPECT_EQ(tilePixel(2, 0, 28), GroundColour);
+    EXPECT_EQ(tilePixel(-1, 1), ItemColour);
+    // The outline round the map rect, the widget's background beyond it.
+    EXPECT_EQ(pixel(59, 100), Black);
+    EXPECT_EQ(pixel(540, 100), Black);
+    EXPECT_EQ(pixel(30, 100), Blue);
+    EXPECT_EQ(pixel(570, 100), Blue);
+}
+
+TEST_F(UIMapDrawTest, AFloorBelowTheCameraShowsATileRightAndDown)
+{
+    const Position camera(100, 100, 8);
+    lay(Set::Ground, Position(100, 100, 9));
+    lay(Set::Item, Position(100, 100, 8));
+    m_map->setCameraPosition(camera);
+    mapFrames();
+    EXPECT_EQ(tilePixel(0, 0), ItemColour);
+    EXPECT_EQ(tilePixel(1, 1), GroundColour);
+    EXPECT_EQ(tilePixel(1, 0), Black) << "nothing else: the map is cleared to black";
+}
+
+TEST_F(UIMapDrawTest, TheMapRectKeepsTheRatioCentredInTheWidget)
+{
+    const struct
+    {
+        Rect widget;
+        Rect map;
+    } cases[] = {
+        // 15 x 11 tiles: a wide widget gets a narrower map rect.
+        {Rect(0, 0, 602, 354), Rect(61, 1, 480, 352)},
+        // A tall one a shorter map rect, centred vertically.
+        {Rect(0, 0, 482, 602), Rect(1, 125, 480, 352)},
+    };
+    for (const auto& c : cases) {
+        resize(c.widget);
+        EXPECT_EQ(m_map->getMapRect(), c.map) << c.widget.width() << " x " << c.widget.height();
+        EXPECT_EQ(m_map->getScaledMapRect(), c.map);
+    }
+    m_map->setLimitVisibleDimension(false);
+    m_map->setKeepAspectRatio(false);
+    resize(Rect(0, 0, 602, 354));
+    EXPECT_EQ(m_map->getMapRect(), Rect(1, 1, 600, 352));
+    // Without the ratio the view follows the rect: 11 rows of 600 / 352.
+    EXPECT_EQ(m_map->getVisibleDimension(), Size(19, 11));
+}
+
+TEST_F(UIMapDrawTest, WindowPointsMapToTheTilesUnderThem)
+{
+    const Position camera(100, 100, 7);
+    layField(camera, 9);
+    m_map->setCameraPosition(camera);
+    mapFrame();
+    const MapViewPtr& view = m_map->getMapView();
+    EXPECT_EQ(view->getPlacement().horizontalStretch, 1.0f);
+    EXPECT_EQ(view->getPosition(m_map->getMapRect().center()), camera);
+    EXPECT_EQ(view->getPosition(Point(CameraLeft + 32 * 3, CameraTop - 32)), Position(103, 99, 7));
+    EXPECT_EQ(view->getPosition(Point(60, 1)), Position(93, 95, 7)) << "the rect's left edge";
+    EXPECT_EQ(view->getPosition(Point(59, 1)), Position()) << "one pixel left of it";
+    EXPECT_EQ(m_map->getTile(m_map->getMapRect().center()), g_map.getTile(camera));
+
+    // Twice as wide as high: the whole width, half of it high.
+    EXPECT_EQ(view->calcSourceRect(Size(200, 100)), Rect(32, 32 + (352 - 240) / 2, 480, 240));
+}
+
+TEST_F(UIMapDrawTest, AMoveOverNoPositionEndsBeforeLua)
+{
+    m_map->setCameraPosition(Position(100, 100, 7));
+    mapFrame();
+    g_lua.pushObject(m_map);
+    g_lua.setGlobal("map");
+    g_lua.runBuffer("moves = 0 function map.onMouseMove(self) moves = moves + 1 end", "=map");
+    UIWidget& widget = *m_map;
+    EXPECT_FALSE(widget.onMouseMove(Point(30, 100), Point(1, 0))) << "the widget's margin";
+    g_lua.evaluateExpression("moves");
+    EXPECT_EQ(g_lua.popValue<int>(), 0);
+    widget.onMouseMove(Point(CameraLeft + 40, CameraTop + 5), Point(1, 0));
+    g_lua.evaluateExpression("moves");
+    EXPECT_EQ(g_lua.popValue<int>(), 1);
+    EXPECT_EQ(m_map->getMapView()->getHoverPosition(), Position(101, 100, 7));
+    g_lua.runBuffer("map = nil", "=map");
+}
+
+} // namespace
