@@ -36,6 +36,7 @@ void Client::init(std::vector<std::string>&)
     SoundCatalogue::setClientVersionSource([] { return g_game.getClientVersion(); });
     g_gameConfig.init();
     g_worldLookups.localPlayer = [] { return g_game.getLocalPlayer(); };
+    g_worldLookups.typing = [](bool typing) { g_game.sendTyping(typing); };
     g_map.init();
     g_minimap.init();
     g_game.resetGameStates();

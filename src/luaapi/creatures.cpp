@@ -88,6 +88,7 @@ void luaapi::registerCreatureClass()
         {"setBounce", &Creature::setBounce},
         {"setTyping", &Creature::setTyping},
         {"getTyping", &Creature::getTyping},
+        {"sendTyping", &Creature::sendTyping},
         {"setTypingIconTexture", &Creature::setTypingIconTexture},
         {"getWidgetInformation", &Creature::getWidgetInformation},
         {"setWidgetInformation", &Creature::setWidgetInformation},

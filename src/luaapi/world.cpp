@@ -12,6 +12,7 @@
 #include "world/item.h"
 #include "world/luapositioncasts.h"
 #include "world/position.h"
+#include "world/statictext.h"
 #include "world/thing.h"
 #include "world/tile.h"
 

@@ -63,9 +63,11 @@ int main(int argc, const char* argv[])
         g_effectSources = {[] { return g_app.isEffectOptimisationActive(); },
                            [] { return g_client.getEffectAlpha(); }, [] { return g_client.getMissileAlpha(); },
                            [] { return g_app.isDrawingEffectsOnTop() || g_app.isOptimisingForFrameRate(); }};
-        // Map texts ask whether they are drawn, whether to thin out, and their scales.
+        // Map texts ask whether they are drawn, whether to thin out, and their
+        // scales and that of the creature information.
         g_textSources = {[] { return g_app.isDrawingTexts(); }, [] { return g_app.isOptimisingForFrameRate(); },
-                         [] { return g_app.getAnimatedTextScale(); }, [] { return g_app.getStaticTextScale(); }};
+                         [] { return g_app.getAnimatedTextScale(); }, [] { return g_app.getStaticTextScale(); },
+                         [] { return g_app.getCreatureInformationScale(); }};
         // The periodic sweep releases the textures of thing types not drawn for a minute.
         g_app.getIdleThingTextureRelease().setCatalogue(
             {[](int category) { return g_things.countThingTypes(category); },

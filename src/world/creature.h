@@ -16,6 +16,7 @@
 #include "world/thing.h"
 
 class UIWidget;
+struct MapViewInformation;
 using UIWidgetPtr = std::shared_ptr<UIWidget>;
 
 // One entry of the server's icon list of a creature.
@@ -87,6 +88,19 @@ public:
     // Drawing (creaturedraw.cpp), into the current draw pool.
     void draw(const Point& dest, bool drawThings, LightReceiver* lightView) override;
     void drawLight(const Point& dest, LightReceiver* lightView) override;
+    // What drawInformation shows; the map view always adds InformationAlways.
+    enum InformationFlags : uint32_t
+    {
+        InformationAlways = 1,
+        InformationHealthBar = 4,
+        InformationName = 8,
+        InformationManaBar = 16,
+        InformationHarmony = 32
+    };
+    // Name, bars, icons and the creature's text over the creature whose
+    // tile is at `dest` (a frame point of the view), into the current pool
+    // (creatureinformation.cpp).
+    void drawInformation(const MapViewInformation& view, const Point& dest, uint32_t flags);
     int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int phase = 0) override;
     // Outfit, mount, paperdolls and attached effects at `point`; white
     // draws the normal colours, another colour the mark or highlight pass.
@@ -202,6 +216,8 @@ public:
     void setVocation(uint8_t vocation) { m_vocation = vocation; }
     bool getTyping() const { return m_typing; }
     void setTyping(bool typing) { m_typing = typing; }
+    // Asks the game to send the typing flag.
+    void sendTyping();
     bool isPassable() const { return m_passable; }
     void setPassable(bool passable) { m_passable = passable; }
     const Light& getOwnLight() const { return m_light; }

@@ -36,6 +36,12 @@ void Map::init()
     resetAwareRange();
 }
 
+void Map::addForegroundTile(const TilePtr& tile)
+{
+    for (const auto& view : m_views)
+        view->addForegroundTile(tile);
+}
+
 void Map::clean()
 {
     cleanDynamicThings();

@@ -59,6 +59,8 @@ public:
 
     void addMapView(const MapListenerPtr& view);
     void removeMapView(const MapListenerPtr& view);
+    // Hands a tile with a text or a countdown to every view.
+    void addForegroundTile(const TilePtr& tile);
 
     // -- storage ----------------------------------------------------------
     static uint32_t getChunkKey(const Position& position)

@@ -33,6 +33,9 @@ public:
     // Null stops following.
     virtual void followCreature(const CreaturePtr& /*creature*/) {}
     virtual void onInputEvent(const InputEvent& /*event*/) {}
+    // A tile with a text or a countdown: the game map's view draws it with
+    // its foreground texts; any other view ignores it.
+    virtual void addForegroundTile(const TilePtr& /*tile*/) {}
 };
 
 using MapListenerPtr = std::shared_ptr<MapListener>;

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/logger.h"
+#include "events/eventdispatcher.h"
 #include "features/gameconfig.h"
 #include "features/gamefeatures.h"
 #include "lua/luacalls.h"
@@ -12,7 +13,9 @@
 #include "world/effect.h"
 #include "world/effectsources.h"
 #include "world/item.h"
+#include "world/creaturewalkvalues.h"
 #include "world/map.h"
+#include "world/statictext.h"
 #include "world/thing.h"
 
 namespace {
@@ -162,6 +165,9 @@ bool Tile::removeThing(const ThingPtr& removed)
 
 void Tile::clean()
 {
+    // The stack goes, the texts stay: the game map's view gets them again.
+    if (m_text || m_timerText)
+        scheduleForegroundRegistration();
     if (hasAttachedEffects())
         clearAttachedEffects(true);
     if (!getAttachedWidgets().empty())
@@ -547,28 +553,49 @@ uint8_t Tile::getMinimapColor() const
     return 255;
 }
 
-void Tile::setText(const std::string& text, const Color& color)
+void Tile::scheduleForegroundRegistration()
 {
-    m_hasText = true;
-    m_text = text;
-    m_textColor = color;
+    auto tile = std::static_pointer_cast<Tile>(weak_from_this().lock());
+    if (!tile)
+        return;
+    g_dispatcher.scheduleEvent([tile = std::move(tile)] { g_map.addForegroundTile(tile); },
+                               g_creatureWalkValues.serverBeat);
 }
 
-bool Tile::setTimer(uint32_t millis, const Color& color)
+const StaticTextPtr& Tile::setText(const std::string& text, const Color& color)
+{
+    if (!m_text) {
+        m_text = std::make_shared<StaticText>();
+        scheduleForegroundRegistration();
+    }
+    m_text->setText(text);
+    m_text->setColor(color);
+    return m_text;
+}
+
+std::string Tile::getText() const
+{
+    return m_text ? m_text->getText() : std::string();
+}
+
+StaticTextPtr Tile::setTimer(uint32_t millis, const Color& color)
 {
     if (millis > MaxTimerMillis) {
         g_logger.warning("Max tile timer value is 300000 (300s)!");
-        return false;
+        return nullptr;
     }
     m_timerEnd = g_clock.millis() + millis;
-    m_hasTimer = true;
-    m_timerColor = color;
-    return true;
+    if (!m_timerText) {
+        m_timerText = std::make_shared<StaticText>();
+        scheduleForegroundRegistration();
+    }
+    m_timerText->setColor(color);
+    return m_timerText;
 }
 
 int64_t Tile::getTimer() const
 {
-    return m_hasTimer ? std::max<int64_t>(0, m_timerEnd - g_clock.millis()) : 0;
+    return m_timerText ? std::max<int64_t>(0, m_timerEnd - g_clock.millis()) : 0;
 }
 
 void Tile::resetHighlightedMark()

@@ -8,6 +8,7 @@
 #include "stdext/color.h"
 #include "stdext/geometry.h"
 #include "world/attachableobject.h"
+#include "world/declarations.h"
 #include "world/position.h"
 
 class LightReceiver;
@@ -112,12 +113,14 @@ public:
     int getFirstCreatureIndex() const { return m_firstCreature; }
     int getLastCreatureIndex() const { return m_lastCreature; }
 
-    void setText(const std::string& text, const Color& color);
-    std::string getText() const { return m_text; }
-    // False, with a warning, beyond MaxTimerMillis.
-    bool setTimer(uint32_t millis, const Color& color);
+    // The text object, made on first use; the first one hands the tile to
+    // the views after the server beat.
+    const StaticTextPtr& setText(const std::string& text, const Color& color);
+    std::string getText() const;
+    // The countdown's text object; none, with a warning, beyond
+    // MaxTimerMillis.
+    StaticTextPtr setTimer(uint32_t millis, const Color& color);
     int64_t getTimer() const;
-    const Color& getTimerColor() const { return m_timerColor; }
     void setFill(const Color& color) { m_fillColor = color; }
     const Color& getFill() const { return m_fillColor; }
     void select(uint8_t mode = 1);
@@ -139,6 +142,12 @@ public:
     void draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView = nullptr);
     // The countdown in seconds with one decimal; empty when none runs.
     std::string getCountdownText() const;
+    // The lights of the tile's things, creatures, effects and attached
+    // effects (the light pass).
+    void drawLight(const Point& dest, LightReceiver* lightView);
+    // The countdown and the text over the tile, into the current pool (the
+    // foreground-map pass).
+    void drawTexts(Point dest);
     // The collection of visible tiles calls it, after setting every tile's
     // draw-top-and-creature flag: a tile under a large lying corpse takes
     // over the creatures and top things of its neighbours.
@@ -173,16 +182,15 @@ private:
     void drawCreatures(const Point& dest, uint32_t drawFlags, bool forced, uint8_t elevation,
                        LightReceiver* lightView);
     void drawTop(const Point& dest, uint32_t drawFlags, bool forced);
+    // After the server beat, the views learn of the tile's texts.
+    void scheduleForegroundRegistration();
 
     std::vector<TilePtr> m_corpseNeighbours;
     std::vector<ThingPtr> m_walkingCreatures;
     std::vector<ThingPtr> m_things;
     std::unique_ptr<std::vector<ThingPtr>> m_effects;
-    std::string m_text;
-    Color m_textColor{Color::white};
-    Color m_timerColor{Color::white};
-    bool m_hasText{false};
-    bool m_hasTimer{false};
+    StaticTextPtr m_timerText;
+    StaticTextPtr m_text;
     Color m_fillColor{Color::alpha};
     int64_t m_timerEnd{0};
     uint32_t m_flags{0};

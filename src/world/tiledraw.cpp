@@ -9,6 +9,7 @@
 #include "world/effectsources.h"
 #include "world/localplayer.h"
 #include "world/map.h"
+#include "world/statictext.h"
 #include "world/thing.h"
 #include "world/tile.h"
 #include "world/worldlookups.h"
@@ -23,6 +24,12 @@ constexpr uint8_t OrderThing = 2;
 constexpr uint8_t OrderEffectOnTop = 3;
 
 constexpr uint32_t LightPass = TileDrawLights;
+
+// A tile's countdown sits over its text, one line apart, both within this
+// many pixels of the point.
+constexpr int CountdownLift = 8;
+constexpr int TextLineStep = 16;
+constexpr int TextReach = 64;
 
 void raiseElevation(uint8_t& elevation, const Thing& thing)
 {
@@ -224,7 +231,40 @@ void Tile::collectLyingCorpseNeighbours()
 
 std::string Tile::getCountdownText() const
 {
-    if (!m_hasTimer || g_clock.millis() >= m_timerEnd)
+    if (!m_timerText || g_clock.millis() >= m_timerEnd)
         return {};
     return fmt::format("{:.1f}", (m_timerEnd - g_clock.millis()) / 1000.0);
+}
+
+void Tile::drawLight(const Point& dest, LightReceiver* lightView)
+{
+    uint8_t elevation = 0;
+    for (const ThingPtr& thing : m_things) {
+        if (thing->isCreature())
+            continue;
+        thing->drawLight(elevated(dest, elevation), lightView);
+        raiseElevation(elevation, *thing);
+    }
+    drawCreatures(dest, LightPass, true, elevation, lightView);
+    if (m_effects) {
+        for (const ThingPtr& effect : *m_effects)
+            effect->draw(elevated(dest, elevation), false, lightView);
+    }
+    drawAttachedLights(dest, lightView);
+}
+
+void Tile::drawTexts(Point dest)
+{
+    // The area a tile's text keeps inside, around the point.
+    const auto around = [](const Point& at) { return Rect(at.x - TextReach, at.y - TextReach, 2 * TextReach, 2 * TextReach); };
+    const bool hasText = m_text && m_text->hasText();
+    if (const std::string countdown = getCountdownText(); !countdown.empty()) {
+        if (hasText)
+            dest.y -= CountdownLift;
+        m_timerText->setText(countdown);
+        m_timerText->drawText(dest, around(dest));
+        dest.y += TextLineStep;
+    }
+    if (hasText)
+        m_text->drawText(dest, around(dest));
 }

@@ -262,7 +262,6 @@ manifest.classes = {
     { name = 'UIMapAnchorLayout', base = 'UIAnchorLayout', create = false, operations = {} },
 }
 manifest.pending = {
-    ['Creature:sendTyping'] = 'creature information',
     ['LocalPlayer:autoWalk'] = 'the local player walking',
     ['LocalPlayer:canWalk'] = 'the local player walking',
     ['LocalPlayer:isAutoWalking'] = 'the local player walking',
