@@ -346,6 +346,11 @@ private:
     void parseByteListNotice(const InputMessagePtr& message);
     void parseDoublePairNotice(const InputMessagePtr& message);
     void parseIdFlagNotice(const InputMessagePtr& message);
+    // False for an opcode that is not a cyclopedia, inspection or
+    // highscore message (protocolgamecyclopedia.cpp).
+    bool dispatchCyclopediaMessage(uint8_t opcode, const InputMessagePtr& message);
+    void parseCyclopediaCharacterInfo(const InputMessagePtr& message);
+    void parseCyclopediaInspection(const InputMessagePtr& message);
     // False for an opcode that is not a talk, text or notice message.
     bool dispatchTalkMessage(uint8_t opcode, const InputMessagePtr& message);
 

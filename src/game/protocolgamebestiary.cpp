@@ -23,12 +23,7 @@ uint16_t version()
     return g_game.getClientVersion();
 }
 
-// Reserves for a wire count no more entries than the unread bytes hold.
-template<typename T>
-void reserveFor(std::vector<T>& list, const InputMessage& message, size_t count, size_t entryBytes)
-{
-    list.reserve(wirecount::reservable(message, count, entryBytes));
-}
+using wirecount::reserve;
 
 CharmData readCharm(InputMessage& msg)
 {
@@ -69,14 +64,14 @@ void parseBestiaryCharmsData(InputMessage& msg)
     else
         data.points = msg.getU32();
     const uint8_t charms = msg.getU8();
-    reserveFor(data.charms, msg, charms, 3);
+    reserve(data.charms, msg, charms, 3);
     for (uint8_t i = 0; i < charms; ++i)
         data.charms.push_back(readCharm(msg));
     const uint8_t slots = msg.getU8();
     if (tiers)
         data.availableCharmSlots = slots;
     const uint16_t finished = msg.getU16();
-    reserveFor(data.finishedMonsters, msg, finished, tiers ? 4 : 2);
+    reserve(data.finishedMonsters, msg, finished, tiers ? 4 : 2);
     for (uint16_t i = 0; i < finished; ++i)
         data.finishedMonsters.push_back(tiers ? static_cast<uint16_t>(msg.getU32()) : msg.getU16());
     gameevent::raise("onUpdateBestiaryCharmsData", data);
@@ -99,7 +94,7 @@ void parseBestiaryMonsterData(InputMessage& msg)
     monster.difficulty = msg.getU8();
     monster.ocorrence = msg.getU8();
     const uint8_t loot = msg.getU8();
-    reserveFor(monster.loot, msg, loot, 4);
+    reserve(monster.loot, msg, loot, 4);
     for (uint8_t i = 0; i < loot; ++i) {
         BestiaryLootItem item;
         item.itemId = msg.getU16();
@@ -147,7 +142,7 @@ void parseBestiaryOverview(InputMessage& msg)
     const std::string name = msg.getString();
     const uint16_t count = msg.getU16();
     std::vector<BestiaryOverviewMonster> monsters;
-    reserveFor(monsters, msg, count, 3);
+    reserve(monsters, msg, count, 3);
     for (uint16_t i = 0; i < count; ++i) {
         BestiaryOverviewMonster monster;
         monster.id = msg.getU16();
@@ -166,7 +161,7 @@ void parseBestiaryRaces(InputMessage& msg)
 {
     const uint16_t count = msg.getU16();
     std::vector<BestiaryCategory> races;
-    reserveFor(races, msg, count, 6);
+    reserve(races, msg, count, 6);
     for (uint16_t i = 0; i < count; ++i) {
         BestiaryCategory race;
         // The position in the message, kept in 8 bits.
@@ -184,7 +179,7 @@ void parseBestiaryTracker(InputMessage& msg)
     const uint8_t type = version() >= TrackerTypeVersion ? msg.getU8() : 0;
     const uint8_t count = msg.getU8();
     std::vector<std::tuple<uint16_t, int32_t, uint16_t, uint16_t, uint16_t, uint8_t>> entries;
-    reserveFor(entries, msg, count, 13);
+    reserve(entries, msg, count, 13);
     for (uint8_t i = 0; i < count; ++i) {
         const uint16_t raceId = msg.getU16();
         const auto kills = static_cast<int32_t>(msg.getU32());
@@ -201,7 +196,7 @@ void parseBosstiaryData(InputMessage& msg)
     const bool tracker = version() >= TrackerTypeVersion;
     const uint16_t count = msg.getU16();
     std::vector<BosstiaryEntry> entries;
-    reserveFor(entries, msg, count, tracker ? 11 : 10);
+    reserve(entries, msg, count, tracker ? 11 : 10);
     for (uint16_t i = 0; i < count; ++i) {
         BosstiaryEntry entry;
         entry.raceId = msg.getU32();
@@ -247,7 +242,7 @@ void parseBosstiarySlots(InputMessage& msg)
     slots.bossesUnlocked = msg.getU8() != 0;
     if (slots.bossesUnlocked) {
         const uint16_t count = msg.getU16();
-        reserveFor(slots.bossesUnlockedData, msg, count, 5);
+        reserve(slots.bossesUnlockedData, msg, count, 5);
         for (uint16_t i = 0; i < count; ++i) {
             const uint32_t bossId = msg.getU32();
             slots.bossesUnlockedData.push_back({bossId, msg.getU8()});
@@ -260,7 +255,7 @@ void parseBossCooldown(InputMessage& msg)
 {
     const uint16_t count = msg.getU16();
     std::vector<BossCooldown> cooldowns;
-    reserveFor(cooldowns, msg, count, 12);
+    reserve(cooldowns, msg, count, 12);
     for (uint16_t i = 0; i < count; ++i) {
         const uint32_t raceId = msg.getU32();
         cooldowns.push_back({raceId, msg.getU64()});

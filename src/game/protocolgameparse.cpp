@@ -121,6 +121,7 @@ bool ProtocolGame::dispatch(uint8_t opcode, const InputMessagePtr& message)
             return dispatchMapMessage(opcode, message) || dispatchCreatureMessage(opcode, message) ||
                    dispatchPlayerMessage(opcode, message) || dispatchPanelMessage(opcode, message) ||
                    dispatchFeaturePanelMessage(opcode, message) || dispatchTalkMessage(opcode, message) ||
-                   dispatchBestiaryMessage(opcode, message) || dispatchTradeMessage(opcode, message);
+                   dispatchBestiaryMessage(opcode, message) || dispatchTradeMessage(opcode, message) ||
+                   dispatchCyclopediaMessage(opcode, message);
     }
 }

@@ -69,12 +69,7 @@ constexpr uint8_t LastCreatureType = 5;
 
 bool has(int feature) { return g_game.getFeature(feature); }
 
-// Dropped bytes, checked before they are passed.
-void skip(InputMessage& message, int count)
-{
-    message.checkRead(count);
-    message.skipBytes(count);
-}
+using wirecount::skip;
 uint16_t version() { return g_game.getClientVersion(); }
 
 // Below 910 the id range tells the creature type.

@@ -133,7 +133,8 @@ CharacterInspection ProtocolGame::readCharacterInspection(const InputMessagePtr&
         inspection.items.push_back(std::move(entry));
     }
     inspection.playerName = msg->getString();
-    inspection.outfit = getOutfit(msg);
+    // The extras follow under their own feature: the outfit's mount part is not on the wire.
+    inspection.outfit = getOutfit(msg, false);
     if (g_game.getFeature(FeatureWingsAurasEffectsShader)) {
         inspection.outfit.setWings(msg->getU16());
         inspection.outfit.setAura(msg->getU16());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "net/inputmessage.h"
 
@@ -15,6 +16,19 @@ inline size_t reservable(const InputMessage& message, uint64_t count, size_t ent
 {
     const auto unread = static_cast<size_t>(std::max(message.getUnreadSize(), 0));
     return static_cast<size_t>(std::min<uint64_t>(count, unread / std::max<size_t>(entryBytes, 1)));
+}
+
+template<typename T>
+void reserve(std::vector<T>& list, const InputMessage& message, uint64_t count, size_t entryBytes)
+{
+    list.reserve(reservable(message, count, entryBytes));
+}
+
+// Dropped bytes, checked before they are passed.
+inline void skip(InputMessage& message, int count)
+{
+    message.checkRead(count);
+    message.skipBytes(count);
 }
 
 }

@@ -209,3 +209,11 @@ std::string panelhex::number(uint8_t decimals, int64_t value)
 {
     return fmt::format("{:02x}", decimals) + u32(static_cast<uint32_t>(value + 0x7FFFFFFF));
 }
+
+std::string panelhex::record(const std::map<std::string, std::string>& fields)
+{
+    std::string literal;
+    for (const auto& [key, value] : fields)
+        literal += (literal.empty() ? "" : ", ") + key + " = " + value;
+    return "{" + literal + "}";
+}

@@ -26,6 +26,7 @@
 // class, so a tier byte follows it) are single items, Stackable carries a
 // count; creature look 1 is the only outfit.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ std::string u64(uint64_t value);
 std::string str(const std::string& text);
 // A decimal number: the count of decimals, then the value + 0x7FFFFFFF.
 std::string number(uint8_t decimals, int64_t value);
+// The literal of a table of these keys and value literals, sorted as the
+// harness sorts them.
+std::string record(const std::map<std::string, std::string>& fields);
 } // namespace panelhex
 
 struct PanelCase
