@@ -1,72 +1,72 @@
 #include "game/bestiaryluacasts.h"
 
 #include "game/bestiaryrecords.h"
-#include "game/recordfield.h"
+#include "game/recordfields.h"
 
-using recordfield::set;
-using recordfield::setSigned;
+using recordfields::setInt;
+using recordfields::setValue;
 
 int push_luavalue(const CharmData& charm)
 {
     g_lua.createTable(0, 10);
-    set("id", charm.id);
-    set("name", charm.name);
-    set("description", charm.description);
-    set("unlockPrice", charm.unlockPrice);
-    set("unlocked", charm.unlocked);
-    set("asignedStatus", charm.asignedStatus);
-    set("raceId", charm.raceId);
-    setSigned("removeRuneCost", charm.removeRuneCost);
-    set("availableCharmSlots", charm.availableCharmSlots);
-    set("tier", charm.tier);
+    setValue("id", charm.id);
+    setValue("name", charm.name);
+    setValue("description", charm.description);
+    setValue("unlockPrice", charm.unlockPrice);
+    setValue("unlocked", charm.unlocked);
+    setValue("asignedStatus", charm.asignedStatus);
+    setValue("raceId", charm.raceId);
+    setInt("removeRuneCost", charm.removeRuneCost);
+    setValue("availableCharmSlots", charm.availableCharmSlots);
+    setValue("tier", charm.tier);
     return 1;
 }
 
 int push_luavalue(const BestiaryCharmsData& data)
 {
     g_lua.createTable(0, 5);
-    setSigned("points", data.points);
-    set("resetAllCharmsCost", data.resetAllCharmsCost);
-    set("availableCharmSlots", data.availableCharmSlots);
-    set("charms", data.charms);
-    set("finishedMonsters", data.finishedMonsters);
+    setInt("points", data.points);
+    setValue("resetAllCharmsCost", data.resetAllCharmsCost);
+    setValue("availableCharmSlots", data.availableCharmSlots);
+    setValue("charms", data.charms);
+    setValue("finishedMonsters", data.finishedMonsters);
     return 1;
 }
 
 int push_luavalue(const BestiaryLootItem& item)
 {
     g_lua.createTable(0, 5);
-    set("itemId", item.itemId);
-    set("diffculty", item.diffculty);
-    set("specialEvent", item.specialEvent);
-    set("name", item.name);
-    set("amount", item.amount);
+    setValue("itemId", item.itemId);
+    setValue("diffculty", item.diffculty);
+    setValue("specialEvent", item.specialEvent);
+    setValue("name", item.name);
+    setValue("amount", item.amount);
     return 1;
 }
 
 int push_luavalue(const BestiaryMonsterData& monster)
 {
     g_lua.createTable(0, 21);
-    set("id", monster.id);
-    set("class", monster.bestClass);
-    set("currentLevel", monster.currentLevel);
-    set("AnimusMasteryPoints", monster.animusMasteryPoints);
-    set("AnimusMasteryBonus", monster.animusMasteryBonus);
-    setSigned("killCounter", monster.killCounter);
-    set("thirdDifficulty", monster.thirdDifficulty);
-    set("secondUnlock", monster.secondUnlock);
-    set("lastProgressKillCount", monster.lastProgressKillCount);
-    set("difficulty", monster.difficulty);
-    set("ocorrence", monster.ocorrence);
-    set("loot", monster.loot);
+    setValue("id", monster.id);
+    setValue("class", monster.bestClass);
+    setValue("currentLevel", monster.currentLevel);
+    setValue("AnimusMasteryPoints", monster.animusMasteryPoints);
+    setValue("AnimusMasteryBonus", monster.animusMasteryBonus);
+    setInt("killCounter", monster.killCounter);
+    setValue("thirdDifficulty", monster.thirdDifficulty);
+    setValue("secondUnlock", monster.secondUnlock);
+    setValue("lastProgressKillCount", monster.lastProgressKillCount);
+    setValue("difficulty", monster.difficulty);
+    setValue("ocorrence", monster.ocorrence);
+    setValue("loot", monster.loot);
     if (monster.currentLevel >= 2) {
-        set("charmValue", monster.charmValue);
-        set("attackMode", monster.attackMode);
-        setSigned("maxHealth", monster.maxHealth);
-        setSigned("experience", monster.experience);
-        set("speed", monster.speed);
-        set("armor", monster.armor);
-        set("mitigation", monster.mitigation);
+        setValue("charmValue", monster.charmValue);
+        setValue("attackMode", monster.attackMode);
+        setInt("maxHealth", monster.maxHealth);
+        setInt("experience", monster.experience);
+        setValue("speed", monster.speed);
+        setValue("armor", monster.armor);
+        setValue("mitigation", monster.mitigation);
     }
     if (monster.currentLevel >= 3) {
         g_lua.createTable(0, static_cast<int>(monster.combat.size()));
@@ -75,7 +75,7 @@ int push_luavalue(const BestiaryMonsterData& monster)
             g_lua.rawSeti(element + 1);
         }
         g_lua.setField("combat");
-        set("location", monster.location);
+        setValue("location", monster.location);
     }
     return 1;
 }
@@ -83,59 +83,59 @@ int push_luavalue(const BestiaryMonsterData& monster)
 int push_luavalue(const BestiaryOverviewMonster& monster)
 {
     g_lua.createTable(0, 4);
-    set("id", monster.id);
-    set("currentLevel", monster.currentLevel);
-    set("occurrence", monster.occurrence);
-    set("creatureAnimusMasteryBonus", monster.creatureAnimusMasteryBonus);
+    setValue("id", monster.id);
+    setValue("currentLevel", monster.currentLevel);
+    setValue("occurrence", monster.occurrence);
+    setValue("creatureAnimusMasteryBonus", monster.creatureAnimusMasteryBonus);
     return 1;
 }
 
 int push_luavalue(const BestiaryCategory& category)
 {
     g_lua.createTable(0, 4);
-    set("race", category.race);
-    set("bestClass", category.bestClass);
-    set("count", category.count);
-    set("unlockedCount", category.unlockedCount);
+    setValue("race", category.race);
+    setValue("bestClass", category.bestClass);
+    setValue("count", category.count);
+    setValue("unlockedCount", category.unlockedCount);
     return 1;
 }
 
 int push_luavalue(const BosstiaryEntry& entry)
 {
     g_lua.createTable(0, 4);
-    setSigned("raceId", entry.raceId);
-    set("category", entry.category);
-    setSigned("kills", entry.kills);
-    set("isTrackerActived", entry.isTrackerActived);
+    setInt("raceId", entry.raceId);
+    setValue("category", entry.category);
+    setInt("kills", entry.kills);
+    setValue("isTrackerActived", entry.isTrackerActived);
     return 1;
 }
 
 int push_luavalue(const BossCooldown& cooldown)
 {
     g_lua.createTable(0, 2);
-    setSigned("bossRaceId", cooldown.bossRaceId);
-    set("cooldownTime", cooldown.cooldownTime);
+    setInt("bossRaceId", cooldown.bossRaceId);
+    setValue("cooldownTime", cooldown.cooldownTime);
     return 1;
 }
 
 int push_luavalue(const BossSlot& slot)
 {
     g_lua.createTable(0, 7);
-    set("bossRace", slot.bossRace);
-    setSigned("killCount", slot.killCount);
-    set("lootBonus", slot.lootBonus);
-    set("killBonus", slot.killBonus);
-    set("bossRaceRepeat", slot.bossRaceRepeat);
-    setSigned("removePrice", slot.removePrice);
-    set("inactive", slot.inactive);
+    setValue("bossRace", slot.bossRace);
+    setInt("killCount", slot.killCount);
+    setValue("lootBonus", slot.lootBonus);
+    setValue("killBonus", slot.killBonus);
+    setValue("bossRaceRepeat", slot.bossRaceRepeat);
+    setInt("removePrice", slot.removePrice);
+    setValue("inactive", slot.inactive);
     return 1;
 }
 
 int push_luavalue(const BossUnlocked& boss)
 {
     g_lua.createTable(0, 2);
-    setSigned("bossId", boss.bossId);
-    set("bossRace", boss.bossRace);
+    setInt("bossId", boss.bossId);
+    setValue("bossRace", boss.bossRace);
     return 1;
 }
 
@@ -143,10 +143,10 @@ namespace {
 
 void setSlot(const BosstiarySlots::Slot& slot, const char* unlockedKey, const char* bossKey, const char* dataKey)
 {
-    set(unlockedKey, slot.unlocked);
-    setSigned(bossKey, slot.bossId);
+    setValue(unlockedKey, slot.unlocked);
+    setInt(bossKey, slot.bossId);
     if (slot.data)
-        set(dataKey, *slot.data);
+        setValue(dataKey, *slot.data);
 }
 
 }
@@ -154,14 +154,14 @@ void setSlot(const BosstiarySlots::Slot& slot, const char* unlockedKey, const ch
 int push_luavalue(const BosstiarySlots& slots)
 {
     g_lua.createTable(0, 15);
-    setSigned("playerPoints", slots.playerPoints);
-    setSigned("totalPointsNextBonus", slots.totalPointsNextBonus);
-    set("currentBonus", slots.currentBonus);
-    set("nextBonus", slots.nextBonus);
+    setInt("playerPoints", slots.playerPoints);
+    setInt("totalPointsNextBonus", slots.totalPointsNextBonus);
+    setValue("currentBonus", slots.currentBonus);
+    setValue("nextBonus", slots.nextBonus);
     setSlot(slots.slotOne, "isSlotOneUnlocked", "bossIdSlotOne", "slotOneData");
     setSlot(slots.slotTwo, "isSlotTwoUnlocked", "bossIdSlotTwo", "slotTwoData");
     setSlot(slots.todaySlot, "isTodaySlotUnlocked", "boostedBossId", "todaySlotData");
-    set("bossesUnlocked", slots.bossesUnlocked);
-    set("bossesUnlockedData", slots.bossesUnlockedData);
+    setValue("bossesUnlocked", slots.bossesUnlocked);
+    setValue("bossesUnlockedData", slots.bossesUnlockedData);
     return 1;
 }

@@ -1,12 +1,12 @@
 #include "game/storeluacasts.h"
 
 #include "game/game.h"
-#include "game/recordfield.h"
+#include "game/recordfields.h"
 #include "game/storerecords.h"
 #include "lua/luainterface.h"
 #include "lua/luavaluecasts.h"
 
-using recordfield::set;
+using recordfields::setValue;
 
 namespace {
 
@@ -29,20 +29,20 @@ bool olderKeys()
 
 void setOutfitColors(const StoreOutfitColors& colors)
 {
-    set("outfitHead", colors.head);
-    set("outfitBody", colors.body);
-    set("outfitLegs", colors.legs);
-    set("outfitFeet", colors.feet);
+    setValue("outfitHead", colors.head);
+    setValue("outfitBody", colors.body);
+    setValue("outfitLegs", colors.legs);
+    setValue("outfitFeet", colors.feet);
 }
 
 // The keys both kinds of offer end with.
 template<typename Offer>
 void setOfferTail(const Offer& offer)
 {
-    set("tryOnType", offer.tryOnType);
-    set("collection", offer.collection);
-    set("popularityScore", offer.popularityScore);
-    set("stateNewUntil", offer.stateNewUntil);
+    setValue("tryOnType", offer.tryOnType);
+    setValue("collection", offer.collection);
+    setValue("popularityScore", offer.popularityScore);
+    setValue("stateNewUntil", offer.stateNewUntil);
 }
 
 } // namespace
@@ -50,40 +50,40 @@ void setOfferTail(const Offer& offer)
 int push_luavalue(const StoreCategory& category)
 {
     g_lua.createTable(0, 5);
-    set("name", category.name);
+    setValue("name", category.name);
     if (!category.parent.empty())
-        set("parent", category.parent);
-    set("state", category.state);
-    set("icons", category.icons);
+        setValue("parent", category.parent);
+    setValue("state", category.state);
+    setValue("icons", category.icons);
     if (category.parent.empty())
-        set("subCategories", category.subCategories);
+        setValue("subCategories", category.subCategories);
     else
-        set("subCategories", std::vector<StoreCategory>{});
+        setValue("subCategories", std::vector<StoreCategory>{});
     return 1;
 }
 
 int push_luavalue(const StoreSubOffer& subOffer)
 {
     g_lua.createTable(0, 14);
-    set("id", subOffer.id);
-    set("count", subOffer.count);
-    set("price", subOffer.price);
-    set("coinType", subOffer.coinType);
-    set("disabled", subOffer.disabled);
+    setValue("id", subOffer.id);
+    setValue("count", subOffer.count);
+    setValue("price", subOffer.price);
+    setValue("coinType", subOffer.coinType);
+    setValue("disabled", subOffer.disabled);
     if (subOffer.disabled) {
-        set("disabledReason", subOffer.disabledReason);
-        set("reasonIdDisable", subOffer.disabledReason);
+        setValue("disabledReason", subOffer.disabledReason);
+        setValue("reasonIdDisable", subOffer.disabledReason);
     }
-    set("state", subOffer.state);
+    setValue("state", subOffer.state);
     if (subOffer.state == 2) {
-        set("validUntil", subOffer.validUntil);
-        set("basePrice", subOffer.basePrice);
+        setValue("validUntil", subOffer.validUntil);
+        setValue("basePrice", subOffer.basePrice);
     }
     if (olderKeys()) {
-        set("name", subOffer.name);
-        set("description", subOffer.description);
-        set("icons", subOffer.icons);
-        set("parent", subOffer.parent);
+        setValue("name", subOffer.name);
+        setValue("description", subOffer.description);
+        setValue("icons", subOffer.icons);
+        setValue("parent", subOffer.parent);
     }
     return 1;
 }
@@ -91,113 +91,113 @@ int push_luavalue(const StoreSubOffer& subOffer)
 int push_luavalue(const StoreOffer& offer)
 {
     g_lua.createTable(0, 20);
-    set("name", offer.name);
-    set("subOffers", offer.subOffers);
+    setValue("name", offer.name);
+    setValue("subOffers", offer.subOffers);
     if (olderKeys()) {
-        set("description", offer.description);
-        set("id", offer.id);
-        set("price", offer.price);
-        set("state", offer.state);
-        set("stateNewUntil", offer.stateNewUntil);
-        set("basePrice", offer.basePrice);
-        set("disabled", offer.disabled);
+        setValue("description", offer.description);
+        setValue("id", offer.id);
+        setValue("price", offer.price);
+        setValue("state", offer.state);
+        setValue("stateNewUntil", offer.stateNewUntil);
+        setValue("basePrice", offer.basePrice);
+        setValue("disabled", offer.disabled);
         if (offer.disabled)
-            set("reasonIdDisable", offer.reasonIdDisable);
+            setValue("reasonIdDisable", offer.reasonIdDisable);
     } else {
-        set("configurable", offer.configurable);
+        setValue("configurable", offer.configurable);
     }
-    set("type", offer.type);
+    setValue("type", offer.type);
     switch (offer.type) {
-        case IconOffer: set("icon", offer.icon); break;
-        case MountOffer: set("mountId", offer.mountId); break;
-        case ItemOffer: set("itemId", offer.itemId); break;
+        case IconOffer: setValue("icon", offer.icon); break;
+        case MountOffer: setValue("mountId", offer.mountId); break;
+        case ItemOffer: setValue("itemId", offer.itemId); break;
         case OutfitOffer:
-            set("outfitId", offer.outfitId);
+            setValue("outfitId", offer.outfitId);
             setOutfitColors(offer.colors);
             break;
         case SexOutfitOffer:
-            set("sex", offer.sex);
-            set("maleOutfitId", offer.maleOutfitId);
-            set("femaleOutfitId", offer.femaleOutfitId);
+            setValue("sex", offer.sex);
+            setValue("maleOutfitId", offer.maleOutfitId);
+            setValue("femaleOutfitId", offer.femaleOutfitId);
             setOutfitColors(offer.colors);
             break;
         default: break;
     }
     setOfferTail(offer);
-    set("productsCapacity", offer.productsCapacity);
+    setValue("productsCapacity", offer.productsCapacity);
     return 1;
 }
 
 int push_luavalue(const StoreHomeOffer& offer)
 {
     g_lua.createTable(0, 17);
-    set("name", offer.name);
-    set("unknownByte", offer.unknownByte);
-    set("id", offer.id);
-    set("unknownU16", offer.unknownU16);
-    set("price", offer.price);
-    set("coinType", offer.coinType);
-    set("disabledReasonIndex", offer.disabledReasonIndex);
-    set("unknownByte2", offer.unknownByte2);
-    set("type", offer.type);
+    setValue("name", offer.name);
+    setValue("unknownByte", offer.unknownByte);
+    setValue("id", offer.id);
+    setValue("unknownU16", offer.unknownU16);
+    setValue("price", offer.price);
+    setValue("coinType", offer.coinType);
+    setValue("disabledReasonIndex", offer.disabledReasonIndex);
+    setValue("unknownByte2", offer.unknownByte2);
+    setValue("type", offer.type);
     switch (offer.type) {
-        case IconOffer: set("icon", offer.icon); break;
-        case MountOffer: set("mountClientId", offer.mountClientId); break;
-        case ItemOffer: set("itemType", offer.itemType); break;
+        case IconOffer: setValue("icon", offer.icon); break;
+        case MountOffer: setValue("mountClientId", offer.mountClientId); break;
+        case ItemOffer: setValue("itemType", offer.itemType); break;
         case OutfitOffer:
-            set("sexId", offer.sexId);
+            setValue("sexId", offer.sexId);
             g_lua.createTable(0, 4);
-            set("lookHead", offer.colors.head);
-            set("lookBody", offer.colors.body);
-            set("lookLegs", offer.colors.legs);
-            set("lookFeet", offer.colors.feet);
+            setValue("lookHead", offer.colors.head);
+            setValue("lookBody", offer.colors.body);
+            setValue("lookLegs", offer.colors.legs);
+            setValue("lookFeet", offer.colors.feet);
             g_lua.setField("outfit");
             break;
         default: break;
     }
     setOfferTail(offer);
-    set("userConfiguration", offer.userConfiguration);
-    set("productsCapacity", offer.productsCapacity);
+    setValue("userConfiguration", offer.userConfiguration);
+    setValue("productsCapacity", offer.productsCapacity);
     return 1;
 }
 
 int push_luavalue(const StoreBanner& banner)
 {
     g_lua.createTable(0, 5);
-    set("image", banner.image);
-    set("bannerType", banner.bannerType);
-    set("offerId", banner.offerId);
-    set("unknownByte1", banner.unknownByte1);
-    set("unknownByte2", banner.unknownByte2);
+    setValue("image", banner.image);
+    setValue("bannerType", banner.bannerType);
+    setValue("offerId", banner.offerId);
+    setValue("unknownByte1", banner.unknownByte1);
+    setValue("unknownByte2", banner.unknownByte2);
     return 1;
 }
 
 int push_luavalue(const StoreData& page)
 {
     g_lua.createTable(0, 8);
-    set("categoryName", page.categoryName);
-    set("redirectId", page.redirectId);
-    set("menuFilter", page.menuFilter);
-    set("disableReasons", page.disableReasons);
+    setValue("categoryName", page.categoryName);
+    setValue("redirectId", page.redirectId);
+    setValue("menuFilter", page.menuFilter);
+    setValue("disableReasons", page.disableReasons);
     if (page.isHome()) {
-        set("offers", page.homeOffers);
-        set("banners", page.banners);
-        set("bannerDelay", page.bannerDelay);
+        setValue("offers", page.homeOffers);
+        setValue("banners", page.banners);
+        setValue("bannerDelay", page.bannerDelay);
     } else {
-        set("offers", page.offers);
+        setValue("offers", page.offers);
     }
     if (page.isSearch())
-        set("tooManyResults", page.tooManyResults);
+        setValue("tooManyResults", page.tooManyResults);
     return 1;
 }
 
 int push_luavalue(const StoreHistoryEntry& entry)
 {
     g_lua.createTable(0, 5);
-    set("description", entry.description);
-    set("coinType", entry.coinType);
-    set("amount", entry.amount);
-    set("kind", entry.kind);
-    set("time", entry.time);
+    setValue("description", entry.description);
+    setValue("coinType", entry.coinType);
+    setValue("amount", entry.amount);
+    setValue("kind", entry.kind);
+    setValue("time", entry.time);
     return 1;
 }
