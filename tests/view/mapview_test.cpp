@@ -195,3 +195,50 @@ TEST_F(MapViewTest, TheFloorListsFollowANewMaxZ)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapViewTest, AViewOverOneHundredAndFifteenTilesRebuildsInShardsAsOne)
+{
+    const Position camera(1000, 1000, 7);
+    layGrounds(camera, 62, {6, 7});
+    m_view->setLimitVisibleDimension(false);
+    m_view->setVisibleDimension(Size(117, 117));
+    ASSERT_TRUE(m_view->isParallelRebuild());
+    m_view->setCameraPosition(camera);
+    m_view->setShardCount(1);
+    m_view->updateVisibleTiles();
+    const auto one = m_view->getFloors();
+    // 239 diagonals in four shards: 60, 60, 60 and 59.
+    m_view->setShardCount(4);
+    m_view->updateVisibleTiles();
+    for (size_t z = 0; z < one.size(); ++z)
+        EXPECT_EQ(m_view->getFloors()[z].tiles, one[z].tiles) << "floor " << z;
+    EXPECT_GT(one[7].tiles.size(), 120u * 120u);
+}
+
+TEST_F(MapViewTest, CleaningTheHighlightedTileDropsTheHighlightAndRebuilds)
+{
+    const Position at(100, 100, 7);
+    lay(Ground, at);
+    m_view->setCameraPosition(at);
+    m_view->setDrawHighlightTarget(true);
+    g_map.addMapView(m_view);
+    m_view->updateVisibleTiles();
+    m_view->updateHighlightTile(at);
+    ASSERT_EQ(m_view->getHighlightedTile(), g_map.getTile(at));
+    EXPECT_TRUE(g_map.getTile(at)->isSelected());
+    ASSERT_FALSE(m_view->isRebuildRequested());
+
+    // An item added or taken changes nothing here.
+    const auto item = Item::create(Ground);
+    g_map.addThing(item, Position(101, 100, 7));
+    g_map.removeThing(item);
+    EXPECT_FALSE(m_view->isRebuildRequested());
+    g_map.cleanTile(at);
+    EXPECT_EQ(m_view->getHighlightedTile(), nullptr);
+    EXPECT_TRUE(m_view->isRebuildRequested());
+    g_map.removeMapView(m_view);
+}
+
+} // namespace
