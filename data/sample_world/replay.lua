@@ -11,6 +11,7 @@ SAMPLE_RECORD = "sample_world.record"
 
 local function onReplayStart()
   g_logger.info("sample_world: replaying the recorded session as " .. g_game.getCharacterName())
+  showMap()
 end
 
 local function onReplayMap()
@@ -19,6 +20,7 @@ end
 
 local function onReplayEnd()
   g_logger.info("sample_world: the replay has ended")
+  hideMap()
 end
 
 function initReplay()

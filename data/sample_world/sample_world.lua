@@ -26,12 +26,51 @@ function mapSummary()
   return string.format("%d tiles with %d things around %d,%d,%d", tiles, things, centre.x, centre.y, centre.z)
 end
 
+-- The map widget: 15 x 11 tiles of 32 pixels in a 482 x 354 widget at
+-- (8, 8) (the map itself at (9, 9), 480 x 352), following the player; the
+-- wheel zooms. The client draws the map through it by its id.
+local MAP_RECT = {x = 8, y = 8, width = 482, height = 354}
+local WHEEL_UP = 1
+local map
+
+function showMap()
+  if map then return end
+  map = UIMap.create()
+  map:setId("gameMapPanel")
+  g_ui.getRootWidget():addChild(map)
+  map:setRect(MAP_RECT)
+  map:followCreature(g_game.getLocalPlayer())
+  map.onMouseWheel = function(self, mousePos, direction)
+    if direction == WHEEL_UP then self:zoomIn() else self:zoomOut() end
+    return true
+  end
+end
+
+function hideMap()
+  if not map then return end
+  map:destroy()
+  map = nil
+end
+
+-- What the map widget shows.
+function mapViewSummary()
+  if not map then return "no map" end
+  local size, camera = map:getVisibleDimension(), map:getCameraPosition()
+  return string.format("%d x %d tiles around %d,%d,%d", size.width, size.height, camera.x, camera.y, camera.z)
+end
+
 local function onGameStart()
   g_logger.info("sample_world: in the game as " .. g_game.getCharacterName())
+  showMap()
 end
 
 local function onMapDescription()
   g_logger.info("sample_world: the map holds " .. mapSummary())
+  g_logger.info("sample_world: the map widget shows " .. mapViewSummary())
+end
+
+local function onGameEnd()
+  hideMap()
 end
 
 function init()
@@ -45,10 +84,15 @@ function init()
   g_crypt.rsaSetPublicKey(modulus, exponent)
   g_game.onGameStart = onGameStart
   g_game.onMapDescription = onMapDescription
+  g_game.onGameEnd = onGameEnd
   g_game.loginWorld("sample", "sample", "Sample", "127.0.0.1", port, "Bob", "", "", SAMPLE_RECORD)
 end
 
 function terminate()
-  g_game.onGameStart = nil
-  g_game.onMapDescription = nil
+  if g_game.onGameStart == onGameStart then
+    g_game.onGameStart = nil
+    g_game.onMapDescription = nil
+    g_game.onGameEnd = nil
+  end
+  hideMap()
 end
