@@ -1,6 +1,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "graphics/drawpoolmanager.h"
 #include "graphics/image.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr uint8_t Unexplored = 255;
+constexpr uint32_t Side = MinimapBlock::Side;
 constexpr double LastBlockCoordinate = 65535;
 
 // RGBA bytes of every tile colour: the palette cube for 1..215, unexplored
@@ -73,6 +75,9 @@ void Minimap::draw(const Rect& screenRect, const Position& camera, float scale, 
 
     const double blockSide = view.scale * MinimapBlock::Side;
     if (blockSide > 1 && camera.isMapPosition()) {
+        // One hold of the lock for the whole view: workers only read.
+        std::lock_guard lock(m_lock);
+        const Floor* floor = camera.z < m_floors.size() ? &m_floors[camera.z] : nullptr;
         const double side = MinimapView::truncate(blockSide);
         const Rect source(0, 0, MinimapBlock::Side, MinimapBlock::Side);
         const auto advance = [blockSide](double pixel) { return MinimapView::truncate(pixel + blockSide); };
@@ -82,7 +87,7 @@ void Minimap::draw(const Rect& screenRect, const Position& camera, float scale, 
         const double columnInBlock = std::fmod(view.left, MinimapBlock::Side);
         double blockY = view.top - rowInBlock;
         double pixelY = view.screenTop - view.offsetY - MinimapView::truncate(rowInBlock * view.scale);
-        for (; pixelY < view.screenBottom; blockY += MinimapBlock::Side, pixelY = advance(pixelY)) {
+        for (; floor && pixelY < view.screenBottom; blockY += MinimapBlock::Side, pixelY = advance(pixelY)) {
             if (blockY < 0 || blockY > LastBlockCoordinate)
                 continue;
             double blockX = view.left - columnInBlock;
@@ -90,11 +95,13 @@ void Minimap::draw(const Rect& screenRect, const Position& camera, float scale, 
             for (; pixelX < view.screenRight; blockX += MinimapBlock::Side, pixelX = advance(pixelX)) {
                 if (blockX < 0 || blockX > LastBlockCoordinate)
                     continue;
-                const MinimapBlockPtr block = getTileEx(Position(int32_t(blockX), int32_t(blockY), camera.z)).first;
-                if (!block)
+                const auto found = floor->find(uint32_t(blockY) / Side * 1024u + uint32_t(blockX) / Side);
+                if (found == floor->end() || !found->second)
                     continue;
-                block->updateImage();
-                if (const TexturePtr& texture = block->getTexture())
+                MinimapBlock& block = *found->second;
+                if (block.mustUpdate())
+                    block.updateImage();
+                if (const TexturePtr& texture = block.getTexture())
                     g_drawPool.addTexturedRect(
                         Rect::fromEdges(MinimapView::saturate(pixelX), MinimapView::saturate(pixelY),
                                         MinimapView::saturate(pixelX + side - 1),

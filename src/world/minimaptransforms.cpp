@@ -1,24 +1,9 @@
 #include "world/minimaptransforms.h"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "features/gameconfig.h"
 #include "world/minimap.h"
-
-double MinimapView::truncate(double value)
-{
-    return std::trunc(value);
-}
-
-int32_t MinimapView::saturate(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(std::clamp<double>(value, std::numeric_limits<int32_t>::min(),
-                                                   std::numeric_limits<int32_t>::max()));
-}
 
 MinimapView::MinimapView(const Rect& screenRect, const Position& camera, float scale) :
     screenLeft(screenRect.left()), screenTop(screenRect.top()), screenRight(screenRect.right()),

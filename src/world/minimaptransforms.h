@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "stdext/geometry.h"
 #include "world/position.h"
@@ -14,9 +17,15 @@ struct MinimapView
 {
     MinimapView(const Rect& screenRect, const Position& camera, float scale);
 
-    static double truncate(double value);
+    static double truncate(double value) { return std::trunc(value); }
     // Clamped to the 32-bit range; NaN gives 0.
-    static int32_t saturate(double value);
+    static int32_t saturate(double value)
+    {
+        if (std::isnan(value))
+            return 0;
+        return static_cast<int32_t>(std::clamp<double>(value, std::numeric_limits<int32_t>::min(),
+                                                       std::numeric_limits<int32_t>::max()));
+    }
 
     double screenLeft, screenTop, screenRight, screenBottom;
     double scale;
