@@ -305,11 +305,13 @@ std::vector<std::string> writeSyntheticSet(const std::string& folder, const std:
 
     DatFile dat;
     DatType ground;
-    ground.attributes = {{0, speedPayload(150)}};
+    // Minimap colours are stored as 29: green 24 and grey 129 of the cube.
+    ground.attributes = {{0, speedPayload(150)}, {29, Bytes().u16(24).data()}};
     ground.groups.front().sprites = {1};
     DatType wall;
     // Light and displacement are stored as 22 and 25 from version 1000 on.
-    wall.attributes = {{2, {}}, {12, {}}, {22, Bytes().u16(4).u16(206).data()}, {25, Bytes().u16(8).u16(8).data()}};
+    wall.attributes = {{2, {}}, {12, {}}, {22, Bytes().u16(4).u16(206).data()}, {25, Bytes().u16(8).u16(8).data()},
+                       {29, Bytes().u16(129).data()}};
     wall.groups.front().sprites = {2};
     DatType item;
     // Pickupable is stored as 17 from version 1000 on.

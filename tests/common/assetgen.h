@@ -112,8 +112,8 @@ struct SyntheticSet
     static constexpr int Features[] = {18, 59, 71};
     // Enables them on the features layer for the set's version.
     static void useVersion();
-    static constexpr uint16_t Ground = 100;  // green ground, speed 150
-    static constexpr uint16_t Wall = 101;    // grey, not walkable, on bottom, lit, displaced by (8, 8)
+    static constexpr uint16_t Ground = 100;  // green ground, speed 150, minimap colour 24 (green)
+    static constexpr uint16_t Wall = 101;    // grey, not walkable, on bottom, lit, displaced by (8, 8), minimap 129 (grey)
     static constexpr uint16_t Item = 102;    // red, pickupable, stackable
     static constexpr uint16_t Outfit = 1;    // two layers, four directions
     static constexpr uint16_t Effect = 1;    // yellow then orange, two phases of 100 ms

@@ -100,6 +100,14 @@ public:
         XDestroyImage(image);
         return result;
     }
+    // Width and height; 0 and 0 when the window is gone.
+    std::array<int, 2> size()
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, m_window, &attributes))
+            return {0, 0};
+        return {attributes.width, attributes.height};
+    }
     Rgb pixel(int x, int y)
     {
         const std::vector<Rgb> one = pixels(x, y, 1, 1);
