@@ -67,12 +67,17 @@ void BM_CollectVisibleTiles(benchmark::State& state)
     GroundedMap map(side);
     auto pooled = std::make_shared<MapView>();
     auto single = std::make_shared<MapView>();
+    // A visible side over 115 rebuilds on the pool of its own accord.
     for (const auto& view : {pooled, single}) {
+        view->setLimitVisibleDimension(false);
         view->setVisibleDimension(Size(side - 3, side - 3));
         view->setCameraPosition(map.camera);
     }
     single->setShardCount(1);
-    pooled->setShardCount(g_workerPool.getThreadCount());
+    if (!pooled->isParallelRebuild()) {
+        state.SkipWithError("the view does not rebuild on the pool");
+        return;
+    }
     pooled->updateVisibleTiles();
     single->updateVisibleTiles();
     if (pooled->getFloors()[7].tiles != single->getFloors()[7].tiles) {
@@ -83,6 +88,6 @@ void BM_CollectVisibleTiles(benchmark::State& state)
                       "x_one_thread");
     state.counters["threads"] = g_workerPool.getThreadCount();
 }
-BENCHMARK(BM_CollectVisibleTiles)->Arg(117)->Arg(201)->UseManualTime();
+BENCHMARK(BM_CollectVisibleTiles)->Arg(120)->Arg(204)->UseManualTime();
 
 } // namespace
