@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/pairedrounds.h"
+#include "pairedmessages.h"
 #include "features/gamefeatures.h"
 #include "game/game.h"
 #include "game/protocolgame.h"
@@ -33,11 +34,6 @@ std::string manySmallOpcodes()
     return bytes;
 }
 
-void fill(InputMessage& message, const std::string& bytes)
-{
-    message.reset();
-    message.fillBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
 
 // The same fields read straight, and kept as the handlers keep them.
 void readFields(InputMessage& message)
@@ -74,15 +70,10 @@ void BM_DispatchAgainstReadingTheFields(benchmark::State& state)
     g_lua.registerClass<ProtocolGame, Protocol>();
     const auto protocol = std::make_shared<ProtocolGame>();
     const std::string bytes = manySmallOpcodes();
-    const auto dispatched = std::make_shared<InputMessage>();
-    InputMessage read;
-    const auto refill = [&] {
-        fill(*dispatched, bytes);
-        fill(read, bytes);
-    };
-    refill();
+    PairedMessages messages(bytes);
     pairedrounds::run(
-        state, [&] { readFields(read); }, [&] { protocol->parseMessage(dispatched); }, "ratio", refill);
+        state, [&] { readFields(messages.read); }, [&] { protocol->parseMessage(messages.parsed); }, "ratio",
+        [&] { messages.refill(); });
     state.counters["opcodes"] = double(OpcodeCount);
     g_lua.closeLuaState();
 }

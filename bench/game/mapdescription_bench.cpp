@@ -9,6 +9,7 @@
 
 #include "common/assetgen.h"
 #include "common/pairedrounds.h"
+#include "pairedmessages.h"
 #include "common/tempdir.h"
 #include "features/gamefeatures.h"
 #include "game/game.h"
@@ -52,11 +53,6 @@ std::string fullDescription()
     return bytes;
 }
 
-void fill(InputMessage& message, const std::string& bytes)
-{
-    message.reset();
-    message.fillBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
 
 // The same words read straight and the same things put on the same tiles.
 void readAndAdd(InputMessage& message)
@@ -96,18 +92,13 @@ void BM_FullMapDescriptionAgainstAddingTheThingsDirectly(benchmark::State& state
 
     const auto protocol = std::make_shared<ProtocolGame>();
     const std::string bytes = fullDescription();
-    const auto parsed = std::make_shared<InputMessage>();
-    InputMessage read;
-    const auto refill = [&] {
-        fill(*parsed, bytes);
-        fill(read, bytes);
-    };
-    refill();
+    PairedMessages messages(bytes);
     // The first description starts the game and places the map once.
-    protocol->parseMessage(parsed);
-    refill();
+    protocol->parseMessage(messages.parsed);
+    messages.refill();
     pairedrounds::run(
-        state, [&] { readAndAdd(read); }, [&] { protocol->parseMessage(parsed); }, "ratio", refill);
+        state, [&] { readAndAdd(messages.read); }, [&] { protocol->parseMessage(messages.parsed); }, "ratio",
+        [&] { messages.refill(); });
     state.counters["tiles"] = double(Width * Height * Floors);
 
     g_map.clean();

@@ -103,7 +103,7 @@ bool Logger::postToLogicThread(std::function<void()> task)
 
 void Logger::log(Fw::LogLevel level, std::string_view message)
 {
-    if (level < Fw::LogInfo || level < getLevel() || m_fatalReported.load(std::memory_order_acquire))
+    if (!writes(level) || m_fatalReported.load(std::memory_order_acquire))
         return;
     if (mustHandOver() && postToLogicThread([level, message = std::string(message)] { g_logger.log(level, message); }))
         return;

@@ -68,6 +68,9 @@ public:
 
     void setLevel(Fw::LogLevel level) { m_level.store(level, std::memory_order_relaxed); }
     Fw::LogLevel getLevel() const { return m_level.load(std::memory_order_relaxed); }
+    // Whether a message of the level is written at all (debug never is), so
+    // that callers can skip formatting what would be dropped.
+    bool writes(Fw::LogLevel level) const { return level >= Fw::LogInfo && level >= getLevel(); }
 
     // Small thread id of the logic thread while it runs, -1 otherwise.
     // Messages from other threads are carried over to it.

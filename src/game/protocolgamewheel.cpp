@@ -25,14 +25,14 @@ using UpgradeMap = std::map<uint8_t, uint8_t>;
 template<typename... Args>
 void logStep(fmt::format_string<Args...> format, Args&&... args)
 {
-    if (g_logger.getLevel() <= Fw::LogDebug)
+    if (g_logger.writes(Fw::LogDebug))
         g_logger.debug("[Wheel] " + fmt::format(format, std::forward<Args>(args)...));
 }
 
 template<typename... Args>
 void logDetail(fmt::format_string<Args...> format, Args&&... args)
 {
-    if (g_logger.getLevel() <= Fw::LogDebug)
+    if (g_logger.writes(Fw::LogDebug))
         g_logger.debug(fmt::format(format, std::forward<Args>(args)...));
 }
 
