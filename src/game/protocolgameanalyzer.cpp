@@ -28,10 +28,7 @@ void ProtocolGame::parsePartyAnalyzer(const InputMessagePtr& message)
     const uint32_t first = msg.getU32();
     const uint32_t second = msg.getU32();
     const uint8_t third = msg.getU8();
-    const uint8_t memberCount = msg.getU8();
-    std::vector<PartyMemberData> members;
-    members.reserve(wirecount::reservable(msg, memberCount, 37));
-    for (uint8_t i = 0; i < memberCount; ++i) {
+    const std::vector<PartyMemberData> members = wirecount::readList(msg, msg.getU8(), 37, [&] {
         PartyMemberData member;
         member.memberID = msg.getU32();
         member.highlight = msg.getU8();
@@ -39,18 +36,16 @@ void ProtocolGame::parsePartyAnalyzer(const InputMessagePtr& message)
         member.supply = msg.getU64();
         member.damage = msg.getU64();
         member.healing = msg.getU64();
-        members.push_back(member);
-    }
+        return member;
+    });
     std::vector<PartyMemberName> names;
     if (msg.getU8() != 0) {
-        const uint8_t nameCount = msg.getU8();
-        names.reserve(wirecount::reservable(msg, nameCount, 6));
-        for (uint8_t i = 0; i < nameCount; ++i) {
+        names = wirecount::readList(msg, msg.getU8(), 6, [&] {
             PartyMemberName name;
             name.memberID = msg.getU32();
             name.memberName = msg.getString();
-            names.push_back(std::move(name));
-        }
+            return name;
+        });
     }
     // No event yet: the first one passes whatever the clock reads.
     if (m_lastPartyAnalyzerEvent && now - *m_lastPartyAnalyzerEvent < AnalyzerIntervalMillis)

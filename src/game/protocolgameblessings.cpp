@@ -20,26 +20,23 @@ void ProtocolGame::parseBlessDialog(const InputMessagePtr& message)
     InputMessage& msg = *message;
     BlessDialogData data;
     data.totalBless = msg.getU8();
-    data.blesses.reserve(wirecount::reservable(msg, data.totalBless, 4));
-    for (uint8_t i = 0; i < data.totalBless; ++i) {
+    data.blesses = wirecount::readList(msg, data.totalBless, 4, [&] {
         BlessEntry entry;
         entry.blessBitwise = msg.getU16();
         entry.playerBlessCount = msg.getU8();
         entry.store = msg.getU8();
-        data.blesses.push_back(entry);
-    }
+        return entry;
+    });
     for (uint8_t* field : {&data.premium, &data.promotion, &data.pvpMinXpLoss, &data.pvpMaxXpLoss, &data.pveExpLoss,
                            &data.equipPvpLoss, &data.equipPveLoss, &data.skull, &data.aol})
         *field = msg.getU8();
-    const uint8_t logCount = msg.getU8();
-    data.logs.reserve(wirecount::reservable(msg, logCount, 7));
-    for (uint8_t i = 0; i < logCount; ++i) {
+    data.logs = wirecount::readList(msg, msg.getU8(), 7, [&] {
         BlessLogEntry entry;
         entry.timestamp = msg.getU32();
         entry.colorMessage = msg.getU8();
         entry.historyMessage = msg.getString();
-        data.logs.push_back(std::move(entry));
-    }
+        return entry;
+    });
     gameevent::raise("onUpdateBlessDialog", data);
 }
 
@@ -61,14 +58,12 @@ void ProtocolGame::parseDailyReward(const InputMessagePtr& message)
         data.freeRewards.push_back(readDailyRewardEntry(message));
         data.premiumRewards.push_back(readDailyRewardEntry(message));
     }
-    const uint8_t bonusCount = message->getU8();
-    data.bonuses.reserve(wirecount::reservable(*message, bonusCount, 3));
-    for (uint8_t i = 0; i < bonusCount; ++i) {
+    data.bonuses = wirecount::readList(*message, message->getU8(), 3, [&] {
         DailyRewardBonus bonus;
         bonus.name = message->getString();
         bonus.id = message->getU8();
-        data.bonuses.push_back(std::move(bonus));
-    }
+        return bonus;
+    });
     data.maxUnlockableDragons = message->getU8();
     gameevent::raise("onDailyReward", data);
 }

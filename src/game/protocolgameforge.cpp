@@ -21,16 +21,12 @@ bool has(int feature)
 
 std::vector<ForgeTierPrice> readTierPrices(InputMessage& msg)
 {
-    const uint8_t count = msg.getU8();
-    std::vector<ForgeTierPrice> prices;
-    prices.reserve(wirecount::reservable(msg, count, 9));
-    for (uint8_t i = 0; i < count; ++i) {
+    return wirecount::readList(msg, msg.getU8(), 9, [&] {
         ForgeTierPrice price;
         price.tier = msg.getU8();
         price.price = msg.getU64();
-        prices.push_back(price);
-    }
-    return prices;
+        return price;
+    });
 }
 
 uint16_t readDustValue(InputMessage& msg)
@@ -50,25 +46,17 @@ ForgeItem readForgeItem(InputMessage& msg, bool withTier = true)
 
 std::vector<ForgeItem> readForgeItems(InputMessage& msg, uint32_t count, bool withTier = true)
 {
-    std::vector<ForgeItem> items;
-    items.reserve(wirecount::reservable(msg, count, withTier ? 5 : 4));
-    for (uint32_t i = 0; i < count; ++i)
-        items.push_back(readForgeItem(msg, withTier));
-    return items;
+    return wirecount::readList(msg, count, withTier ? 5 : 4, [&] { return readForgeItem(msg, withTier); });
 }
 
 std::vector<ForgeTransfer> readTransfers(InputMessage& msg)
 {
-    const uint8_t count = msg.getU8();
-    std::vector<ForgeTransfer> transfers;
-    transfers.reserve(wirecount::reservable(msg, count, 4));
-    for (uint8_t i = 0; i < count; ++i) {
+    return wirecount::readList(msg, msg.getU8(), 4, [&] {
         ForgeTransfer transfer;
         transfer.donors = readForgeItems(msg, msg.getU16());
         transfer.receivers = readForgeItems(msg, msg.getU16(), false);
-        transfers.push_back(std::move(transfer));
-    }
-    return transfers;
+        return transfer;
+    });
 }
 
 } // namespace
@@ -77,14 +65,12 @@ void ProtocolGame::parseForgeData(const InputMessagePtr& message)
 {
     InputMessage& msg = *message;
     ForgeData data;
-    const uint8_t classCount = msg.getU8();
-    data.classPrices.reserve(wirecount::reservable(msg, classCount, 2));
-    for (uint8_t i = 0; i < classCount; ++i) {
+    data.classPrices = wirecount::readList(msg, msg.getU8(), 2, [&] {
         ForgeClassPrice price;
         price.classId = msg.getU8();
         price.tiers = readTierPrices(msg);
-        data.classPrices.push_back(std::move(price));
-    }
+        return price;
+    });
     const bool convergence = has(FeatureForgeConvergence);
     data.hasConvergence = convergence;
     if (!has(FeatureForgeDust)) {
@@ -92,14 +78,12 @@ void ProtocolGame::parseForgeData(const InputMessagePtr& message)
         msg.checkRead(ignored);
         msg.skipBytes(ignored);
     } else {
-        const uint8_t gradeCount = msg.getU8();
-        data.fusionGrades.reserve(wirecount::reservable(msg, gradeCount, 2));
-        for (uint8_t i = 0; i < gradeCount; ++i) {
+        data.fusionGrades = wirecount::readList(msg, msg.getU8(), 2, [&] {
             ForgeFusionGrade grade;
             grade.tier = msg.getU8();
             grade.exaltedCores = msg.getU8();
-            data.fusionGrades.push_back(grade);
-        }
+            return grade;
+        });
         if (convergence) {
             data.convergenceFusionPrices = readTierPrices(msg);
             data.convergenceTransferPrices = readTierPrices(msg);
@@ -127,16 +111,12 @@ void ProtocolGame::parseOpenForge(const InputMessagePtr& message)
 {
     InputMessage& msg = *message;
     ForgeOpenData data;
-    const uint16_t fusionCount = msg.getU16();
-    data.fusionItems.reserve(wirecount::reservable(msg, fusionCount, 6));
-    for (uint16_t i = 0; i < fusionCount; ++i) {
+    data.fusionItems = wirecount::readList(msg, msg.getU16(), 6, [&] {
         msg.getU8();
-        data.fusionItems.push_back(readForgeItem(msg));
-    }
-    const uint16_t groupCount = msg.getU16();
-    data.convergenceFusion.reserve(wirecount::reservable(msg, groupCount, 1));
-    for (uint16_t i = 0; i < groupCount; ++i)
-        data.convergenceFusion.push_back(readForgeItems(msg, msg.getU8()));
+        return readForgeItem(msg);
+    });
+    data.convergenceFusion =
+        wirecount::readList(msg, msg.getU16(), 1, [&] { return readForgeItems(msg, msg.getU8()); });
     data.transfers = readTransfers(msg);
     data.convergenceTransfers = readTransfers(msg);
     data.dustLevel = msg.getU16();
@@ -174,16 +154,14 @@ void ProtocolGame::parseBrowseForgeHistory(const InputMessagePtr& message)
     const uint16_t first = msg.getU16();
     const uint16_t second = msg.getU16();
     const uint8_t count = msg.getU8();
-    std::vector<ForgeHistoryEntry> entries;
-    entries.reserve(wirecount::reservable(msg, count, 8));
-    for (uint8_t i = 0; i < count; ++i) {
+    const std::vector<ForgeHistoryEntry> entries = wirecount::readList(msg, count, 8, [&] {
         ForgeHistoryEntry entry;
         entry.createdAt = msg.getU32();
         entry.actionType = msg.getU8();
         entry.description = msg.getString();
         entry.bonus = msg.getU8();
-        entries.push_back(std::move(entry));
-    }
+        return entry;
+    });
     gameevent::raise("onBrowseForgeHistory", first, second, count, entries);
 }
 

@@ -20,12 +20,7 @@ constexpr uint16_t LootContainerTypeVersion = 1332;
 
 std::vector<std::string> readStrings(InputMessage& msg)
 {
-    const uint16_t count = msg.getU16();
-    std::vector<std::string> texts;
-    texts.reserve(wirecount::reservable(msg, count, 2));
-    for (uint16_t i = 0; i < count; ++i)
-        texts.push_back(msg.getString());
-    return texts;
+    return wirecount::readList(msg, msg.getU16(), 2, [&] { return msg.getString(); });
 }
 
 } // namespace
@@ -47,11 +42,8 @@ void ProtocolGame::parseKillTracker(const InputMessagePtr& message)
 {
     const std::string name = message->getString();
     const Outfit outfit = getOutfit(message, false);
-    const uint8_t count = message->getU8();
-    std::vector<ItemPtr> items;
-    items.reserve(wirecount::reservable(*message, count, 2));
-    for (uint8_t i = 0; i < count; ++i)
-        items.push_back(getItem(message));
+    const std::vector<ItemPtr> items =
+        wirecount::readList(*message, message->getU8(), 2, [&] { return getItem(message); });
     gameevent::raise("onKillTracker", name, outfit, items);
 }
 
@@ -59,15 +51,12 @@ void ProtocolGame::parseLootContainers(const InputMessagePtr& message)
 {
     InputMessage& msg = *message;
     const bool flag = msg.getU8() != 0;
-    const uint8_t count = msg.getU8();
     const bool withType = g_game.getClientVersion() >= LootContainerTypeVersion;
-    std::vector<std::tuple<uint8_t, uint16_t, uint16_t>> containers;
-    containers.reserve(wirecount::reservable(msg, count, 3));
-    for (uint8_t i = 0; i < count; ++i) {
+    const auto containers = wirecount::readList(msg, msg.getU8(), 3, [&] {
         const uint8_t category = msg.getU8();
         const uint16_t first = msg.getU16();
-        containers.emplace_back(category, first, withType ? msg.getU16() : 0);
-    }
+        return std::tuple<uint8_t, uint16_t, uint16_t>(category, first, withType ? msg.getU16() : 0);
+    });
     gameevent::raise("onQuickLootContainers", flag, containers);
 }
 
@@ -116,14 +105,11 @@ void ProtocolGame::parsePlayerHelpers(const InputMessagePtr& message)
 void ProtocolGame::parseItemInfo(const InputMessagePtr& message)
 {
     InputMessage& msg = *message;
-    const uint8_t count = msg.getU8();
     const bool wideCount = g_game.getFeature(GameFeatures::FeatureDoubleCounts);
-    std::vector<std::tuple<ItemPtr, std::string>> entries;
-    entries.reserve(wirecount::reservable(msg, count, 5));
-    for (uint8_t i = 0; i < count; ++i) {
+    const auto entries = wirecount::readList(msg, msg.getU8(), 5, [&] {
         const ItemPtr item = Item::create(msg.getU16());
         item->setCount(wideCount ? msg.getU16() : msg.getU8());
-        entries.emplace_back(item, msg.getString());
-    }
+        return std::tuple<ItemPtr, std::string>(item, msg.getString());
+    });
     gameevent::raise("onItemInfo", entries);
 }

@@ -40,12 +40,7 @@ std::vector<ItemPtr> readImbuementItems(InputMessage& msg)
 
 std::vector<Imbuement> readImbuementList(ProtocolGame& protocol, const InputMessagePtr& message)
 {
-    const uint16_t count = message->getU16();
-    std::vector<Imbuement> imbuements;
-    imbuements.reserve(wirecount::reservable(*message, count, 20));
-    for (uint16_t i = 0; i < count; ++i)
-        imbuements.push_back(protocol.getImbuementInfo(message));
-    return imbuements;
+    return wirecount::readList(*message, message->getU16(), 20, [&] { return protocol.getImbuementInfo(message); });
 }
 
 } // namespace
@@ -90,10 +85,7 @@ void ProtocolGame::parseImbuementWindow(const InputMessagePtr& message)
 void ProtocolGame::parseImbuementTracker(const InputMessagePtr& message)
 {
     InputMessage& msg = *message;
-    const uint8_t count = msg.getU8();
-    std::vector<ImbuementTrackerEntry> entries;
-    entries.reserve(wirecount::reservable(msg, count, 4));
-    for (uint8_t i = 0; i < count; ++i) {
+    const std::vector<ImbuementTrackerEntry> entries = wirecount::readList(msg, msg.getU8(), 4, [&] {
         ImbuementTrackerEntry entry;
         entry.slot = msg.getU8();
         entry.item = getItem(message);
@@ -109,8 +101,8 @@ void ProtocolGame::parseImbuementTracker(const InputMessagePtr& message)
             active.state = msg.getU8() != 0;
             entry.slots[slot] = std::move(active);
         }
-        entries.push_back(std::move(entry));
-    }
+        return entry;
+    });
     gameevent::raise("onUpdateImbuementTracker", entries);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 #include <vector>
 
 #include "net/inputmessage.h"
@@ -16,6 +18,17 @@ inline size_t reservable(const InputMessage& message, uint64_t count, size_t ent
 {
     const auto unread = static_cast<size_t>(std::max(message.getUnreadSize(), 0));
     return static_cast<size_t>(std::min<uint64_t>(count, unread / std::max<size_t>(entryBytes, 1)));
+}
+
+// `count` entries read one after the other by `read`, reserving as above.
+template<typename Read>
+auto readList(const InputMessage& message, uint64_t count, size_t entryBytes, Read&& read)
+{
+    std::vector<std::invoke_result_t<Read&>> entries;
+    entries.reserve(reservable(message, count, entryBytes));
+    for (uint64_t i = 0; i < count; ++i)
+        entries.push_back(read());
+    return entries;
 }
 
 template<typename T>
