@@ -18,7 +18,7 @@
 #include "world/map.h"
 #include "world/tile.h"
 
-MapView::MapView()
+MapView::MapView() : m_lightView(std::make_shared<LightView>(Size(-1, -1)))
 {
     fitFloorsToMaxZ();
     setVisibleDimension(Size(15, 11));
@@ -99,7 +99,8 @@ void MapView::updateGeometry(const Size& visibleDimension)
     m_virtualCenterOffset = Point(drawDimension.width() / 2 - 1, drawDimension.height() / 2 - 1);
     m_frameBufferRect = Rect(0, 0, bufferSize.width(), bufferSize.height());
 
-    // The lights resize with the geometry once LightView draws them.
+    if (m_lightView->isPoolEnabled())
+        resizeLightView();
     g_mainDispatcher.post([bufferSize] {
         if (DrawPool* pool = g_drawPool.get(DrawPoolType::MAP))
             pool->setFrameBufferSize(bufferSize);
@@ -353,14 +354,6 @@ bool MapView::isSwitchingShader() const
 
 // -- settings -----------------------------------------------------------------
 
-void MapView::setDrawLights(bool draw)
-{
-    if (draw == m_drawLights)
-        return;
-    m_drawLights = draw;
-    m_rebuildVisibleTiles = true;
-}
-
 void MapView::setMinimumAmbientLight(float intensity)
 {
     m_minimumAmbientLight = intensity;
@@ -399,6 +392,3 @@ CreatureList MapView::getSightSpectators(bool multiFloor) const
 }
 
 // Creature information, lights and foreground texts record nothing yet.
-void MapView::drawCreatureInformation() {}
-void MapView::drawForeground(const Rect&) {}
-void MapView::drawLights() {}

@@ -11,6 +11,7 @@
 #include "core/timer.h"
 #include "graphics/declarations.h"
 #include "stdext/geometry.h"
+#include "view/lightview.h"
 #include "world/declarations.h"
 #include "world/map.h"
 #include "world/maplistener.h"
@@ -141,8 +142,11 @@ public:
     bool isSwitchingShader() const;
 
     // -- settings ---------------------------------------------------------
+    // -- lights (mapviewlight.cpp) ----------------------------------------
     void setDrawLights(bool draw);
-    bool isDrawingLights() const { return m_drawLights; }
+    // Lights are drawn and the ambient light is below full.
+    bool isDrawingLights() const;
+    const LightViewPtr& getLightView() const { return m_lightView; }
     void setMinimumAmbientLight(float intensity);
     float getMinimumAmbientLight() const { return m_minimumAmbientLight; }
     void setShadowFloorIntensity(float intensity);
@@ -166,7 +170,14 @@ public:
 
     std::vector<CreaturePtr> getSpectators(bool multiFloor) const;
     std::vector<CreaturePtr> getSightSpectators(bool multiFloor) const;
-    void clearForegroundTiles() { m_foregroundTiles.clear(); }
+    // -- the tiles with texts (mapviewforeground.cpp); changed on the logic
+    // thread, read by the foreground pass through a copy ------------------
+    void addForegroundTile(const TilePtr& tile);
+    void removeForegroundTile(const TilePtr& tile);
+    void clearForegroundTiles();
+    std::vector<TilePtr> getForegroundTiles() const;
+    // The point of a position in the widget whose map rect is `rect`.
+    Point toWidgetPoint(const Position& position, const Rect& rect) const;
 
     // -- visible tiles and the frame (mapviewtiles.cpp, mapviewframe.cpp) --
     // Per frame, after updateRect: rebuilds when asked, finishes a fade.
@@ -195,7 +206,9 @@ public:
     void onTileUpdate(const Position& position, const ThingPtr& thing, TileChange change) override;
     void centralPositionChanged() override { m_rebuildVisibleTiles = true; }
     void requestUpdateVisibleTiles() override { onCameraMove(); }
-    void updateLight() override {}
+    void updateLight() override;
+    // Only the view of the game interface's map widget takes the tile.
+    void onForegroundTile(const TilePtr& tile) override;
     void onInputEvent(const InputEvent& event) override { onKeyboardModifiers(event); }
 
     // -- the mouse (mapviewmouse.cpp) -------------------------------------
@@ -237,6 +250,7 @@ private:
     void beforeMapDraw(const Position& camera, const Rect& source);
     const ViewRange& getAwareRange() const { return m_placement.awareRange; }
     DrawPool* mapPool() const;
+    void resizeLightView();
 
     uint8_t m_lockedFirstVisibleFloor{NoLockedFloor};
     uint8_t m_cachedFirstVisibleFloor{0};
@@ -280,6 +294,8 @@ private:
     std::vector<FloorTiles> m_floors;
     std::vector<VisibleTileShard> m_workerFloors;
     std::vector<TilePtr> m_foregroundTiles;
+    mutable std::mutex m_foregroundTilesMutex;
+    LightViewPtr m_lightView;
     CreaturePtr m_followingCreature;
     ViewPlacement m_placement;
     Kvn::FloorViewMode m_floorViewMode{Kvn::FloorViewModeNormal};

@@ -37,7 +37,13 @@ void UIMap::draw(DrawPoolType type)
         g_drawPool.preDraw(type, [&view] { view->drawCreatureInformation(); });
         break;
     case DrawPoolType::LIGHT:
-        g_drawPool.preDraw(type, [&view] { view->drawLights(); });
+        // The frame's sources, then the light map over the widget's map rect.
+        g_drawPool.preDraw(type, [&view] {
+            const LightViewPtr& lights = view->getLightView();
+            lights->resetSources();
+            view->drawLights();
+            lights->draw(view->getPlacement().rect, view->getPlacement().sourceRect);
+        });
         break;
     case DrawPoolType::FOREGROUND_MAP:
         g_drawPool.preDraw(type, [&view, rect = m_scaledMapRect] { view->drawForeground(rect); });

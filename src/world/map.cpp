@@ -39,7 +39,7 @@ void Map::init()
 void Map::addForegroundTile(const TilePtr& tile)
 {
     for (const auto& view : m_views)
-        view->addForegroundTile(tile);
+        view->onForegroundTile(tile);
 }
 
 void Map::clean()

@@ -126,6 +126,8 @@ public:
     // Stores the creature under its id, in place of one stored before.
     void addCreature(const CreaturePtr& creature);
     CreaturePtr getCreatureById(uint32_t id) const;
+    // Every creature the map knows, in no particular order.
+    CreatureList knownCreatures() const;
     // Id 0 is never forgotten this way.
     void removeCreatureById(uint32_t id);
 
@@ -216,7 +218,6 @@ private:
     // Drops the plain (mode 0) static texts the test selects, on the draw
     // dispatcher.
     void removePlainStaticTexts(std::function<bool(const Position&)> test);
-    CreatureList knownCreatures() const;
 
     std::vector<FloorStore> m_floors;
     std::vector<MapListenerPtr> m_views;

@@ -35,7 +35,7 @@ public:
     virtual void onInputEvent(const InputEvent& /*event*/) {}
     // A tile with a text or a countdown: the game map's view draws it with
     // its foreground texts; any other view ignores it.
-    virtual void addForegroundTile(const TilePtr& /*tile*/) {}
+    virtual void onForegroundTile(const TilePtr& /*tile*/) {}
 };
 
 using MapListenerPtr = std::shared_ptr<MapListener>;

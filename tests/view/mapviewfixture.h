@@ -37,12 +37,17 @@ inline assetgen::DatType datType(std::vector<std::pair<uint8_t, std::string>> at
 
 } // namespace mapviewfixture
 
-// The map with grounds and corpses to lay, and a view on it.
-class MapViewTilesTest : public ::testing::Test
+// The map with grounds and corpses to lay, and a view on it; `Base` is a
+// plain test or one with the test window.
+template<typename Base>
+class MapViewFixture : public Base
 {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
+        if (this->IsSkipped())
+            return;
         g_resources.init("view_tests");
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
         g_gameFeatures.setClientVersion(0);
@@ -60,6 +65,8 @@ protected:
     }
     void TearDown() override
     {
+        if (this->IsSkipped())
+            return;
         g_map.clean();
         g_map.setCentralPosition(Position());
         g_minimap.terminate();
@@ -97,3 +104,4 @@ protected:
     MapViewPtr m_view;
 };
 
+using MapViewTilesTest = MapViewFixture<::testing::Test>;

@@ -22,7 +22,7 @@ class TextTileListener : public MapListener
 public:
     explicit TextTileListener(TilePtr watched) : m_watched(std::move(watched)) {}
     // Earlier tests' tiles may still arrive.
-    void addForegroundTile(const TilePtr& tile) override
+    void onForegroundTile(const TilePtr& tile) override
     {
         if (tile == m_watched)
             ++handed;

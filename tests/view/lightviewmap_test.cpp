@@ -1,0 +1,160 @@
+// A map view's light: the ambient light from the world light, the camera
+// floor and the minimum, and the light pass over the visible floors, read
+// back from the light map.
+#include <vector>
+
+#include "events/eventdispatcher.h"
+#include "graphics/drawpoolmanager.h"
+#include "graphics/gltest.h"
+#include "mapviewfixture.h"
+#include "things/thingtype.h"
+#include "view/lightview.h"
+
+namespace {
+
+constexpr uint16_t Plain = 100;
+constexpr uint16_t Roof = 101; // a full ground: blocks light
+constexpr uint16_t Lamp = 102; // light 3 of white
+
+const Position Camera(100, 100, 7);
+
+using MapLightsBase = WithDrawPools<MapViewFixture<GLTest>, DrawPoolType::LIGHT>;
+
+class MapLightsTest : public MapLightsBase
+{
+protected:
+    void SetUp() override
+    {
+        MapLightsBase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        g_mainDispatcher.poll();
+        const auto u16 = [](uint16_t v) { return assetgen::Bytes().u16(v).data(); };
+        assetgen::DatFile file;
+        file.items = {mapviewfixture::datType({{0, u16(100)}}), mapviewfixture::datType({{0, u16(100)}, {31, {}}}),
+                      mapviewfixture::datType({{22, u16(3) + u16(215)}})};
+        ::writeFile(m_dir.file("lights.dat"), assetgen::writeDat(file, assetgen::DatLayout{}));
+        ASSERT_TRUE(g_things.loadDat("lights.dat"));
+        m_view->setCameraPosition(Camera);
+        g_map.setLight(Light{0, 215});
+        m_view->setDrawLights(true);
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        g_map.setLight(Light{});
+        g_drawPool.get(DrawPoolType::LIGHT)->setEnable(true);
+        g_drawPool.get(DrawPoolType::LIGHT)->setScaleFactor(1.f);
+        // The last draw action holds the light view.
+        g_drawPool.preDraw(DrawPoolType::LIGHT, [] {});
+        g_drawPool.drawPool(DrawPoolType::LIGHT);
+        MapLightsBase::TearDown();
+    }
+
+    // The red channel of the light map's cell under a position.
+    struct Cell
+    {
+        Position position;
+        int red;
+    };
+    std::vector<int> lightAt(const std::vector<Position>& positions)
+    {
+        m_view->updateVisibleTiles();
+        const LightViewPtr& lights = m_view->getLightView();
+        std::vector<int> red;
+        g_drawPool.preDraw(DrawPoolType::LIGHT, [&] {
+            lights->resetSources();
+            m_view->drawLights();
+            lights->updateLightMap();
+            const int width = lights->getMapSize().width();
+            const int tile = lights->getTileSize();
+            for (const Position& position : positions) {
+                const Point at = m_view->toFramePoint(position);
+                red.push_back(lights->getBackBuffer()[((at.y / tile) * width + at.x / tile) * 4]);
+            }
+        });
+        return red;
+    }
+
+    const LightView& lights() const { return *m_view->getLightView(); }
+};
+
+TEST_F(MapLightsTest, TheAmbientLightIsTheWorldsRaisedToTheMinimum)
+{
+    const struct
+    {
+        Light world;
+        float minimum;
+        uint8_t cameraZ;
+        bool active;
+        int red;
+        int green;
+    } cases[] = {
+        {{40, 215}, 0.5f, 7, true, 127, 127},
+        {{40, 215}, 0.0f, 7, true, 40, 40},
+        // Below the sea floor: darkness of white, raised to the minimum.
+        {{200, 36}, 0.5f, 8, true, 127, 127},
+        {{200, 36}, 0.0f, 7, true, 40, 0},
+        // Daylight: nothing to draw, the light pool is off.
+        {{255, 215}, 0.0f, 7, false, 255, 255},
+        {{249, 215}, 0.0f, 7, true, 249, 249},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.world.intensity) << " min " << c.minimum << " z " << int(c.cameraZ));
+        m_view->setCameraPosition(Position(100, 100, c.cameraZ));
+        g_map.setLight(c.world);
+        m_view->setMinimumAmbientLight(c.minimum);
+        EXPECT_EQ(lights().isActive(), c.active);
+        EXPECT_EQ(m_view->isDrawingLights(), c.active);
+        EXPECT_EQ(lights().isPoolEnabled(), c.active);
+        EXPECT_EQ(static_cast<int>(lights().getAmbientColor().r() * 255.f + 0.5f), c.red);
+        EXPECT_EQ(static_cast<int>(lights().getAmbientColor().g() * 255.f + 0.5f), c.green);
+    }
+    // At night with lights off the pool stays off.
+    m_view->setDrawLights(false);
+    EXPECT_FALSE(lights().isPoolEnabled());
+    EXPECT_FALSE(m_view->isDrawingLights());
+}
+
+TEST_F(MapLightsTest, TurningLightsOnSizesTheLightMapToTheDrawArea)
+{
+    EXPECT_EQ(lights().getMapSize(), m_view->getDrawDimension());
+    EXPECT_EQ(lights().getTileSize(), m_view->getTileSize());
+}
+
+TEST_F(MapLightsTest, AHigherFloorsBlockerHidesTheLightsBelowItNotItsOwn)
+{
+    const Position lamp(105, 100, 7);
+    const Position east(106, 100, 7);
+    lay(Lamp, lamp);
+    const std::vector<int> lit = lightAt({lamp, east});
+    ASSERT_GT(lit[0], lit[1]);
+    ASSERT_GT(lit[1], 0);
+
+    // The roof over the lamp's cell on floor 6.
+    const Position roof(106, 101, 6);
+    lay(Roof, roof);
+    EXPECT_EQ(lightAt({lamp, east}), (std::vector<int>{0, lit[1]}));
+
+    // A light beside it on the roof's floor still lights it.
+    lay(Lamp, Position(107, 101, 6));
+    const std::vector<int> beside = lightAt({lamp, east});
+    // (The item's light stands a pixel off the cell's centre.)
+    EXPECT_NEAR(beside[0], lit[1], 4);
+    EXPECT_NEAR(beside[1], lit[0], 4);
+}
+
+TEST_F(MapLightsTest, WithLightsOffNoBlockerIsCollected)
+{
+    lay(Lamp, Position(105, 100, 7));
+    lay(Roof, Position(106, 101, 6));
+    m_view->setDrawLights(false);
+    m_view->updateVisibleTiles();
+    for (const FloorTiles& floor : m_view->getFloors())
+        EXPECT_TRUE(floor.lightBlocking.empty());
+    m_view->setDrawLights(true);
+    EXPECT_EQ(lightAt({Position(105, 100, 7)}), std::vector<int>{0}) << "turning them on rebuilds with blockers";
+}
+
+} // namespace
