@@ -733,7 +733,7 @@ private:
     std::string m_source;
     int16_t m_childIndex{-1};
     Rect m_rect;
-    std::deque<UIWidgetPtr> m_lockedChildren;
+    UIWidgetList m_lockedChildren;
     UIWidgetPtr m_focusedChild;
     std::unordered_map<std::string, UIWidgetPtr> m_childrenById;
     std::unordered_map<std::string, std::function<void()>> m_destroyCallbacks;

@@ -331,7 +331,7 @@ void UIWidget::lockChild(const UIWidgetPtr& child)
         return;
     if (isChildLocked(child))
         unlockChild(child);
-    m_lockedChildren.push_front(child);
+    m_lockedChildren.insert(m_lockedChildren.begin(), child);
     enableOnlyLockHolder();
 }
 
