@@ -28,6 +28,7 @@ void skipString(InputMessage& msg)
     msg.getString();
 }
 
+using wirecount::readList;
 using wirecount::reserve;
 
 void parseRecentDeaths(InputMessage& msg)
@@ -97,20 +98,10 @@ void parseItemSummary(InputMessage& msg)
     gameevent::raise("onUpdateCyclopediaCharacterItemSummary", summary);
 }
 
-template<typename Entry, typename Read>
-std::vector<Entry> readEntries(InputMessage& msg, uint16_t count, size_t entryBytes, Read read)
-{
-    std::vector<Entry> entries;
-    reserve(entries, msg, count, entryBytes);
-    for (uint16_t i = 0; i < count; ++i)
-        entries.push_back(read());
-    return entries;
-}
-
 void parseAppearances(InputMessage& msg)
 {
     CharacterAppearanceColors colors;
-    const auto outfits = readEntries<CharacterOutfitEntry>(msg, msg.getU16(), 10, [&] {
+    const auto outfits = readList(msg, msg.getU16(), 10, [&] {
         CharacterOutfitEntry outfit;
         outfit.lookType = msg.getU16();
         outfit.name = msg.getString();
@@ -125,7 +116,7 @@ void parseAppearances(InputMessage& msg)
         colors.lookLegs = msg.getU8();
         colors.lookFeet = msg.getU8();
     }
-    const auto mounts = readEntries<CharacterMountEntry>(msg, msg.getU16(), 9, [&] {
+    const auto mounts = readList(msg, msg.getU16(), 9, [&] {
         CharacterMountEntry mount;
         mount.mountId = msg.getU16();
         mount.name = msg.getString();
@@ -139,7 +130,7 @@ void parseAppearances(InputMessage& msg)
         colors.lookMountLegs = msg.getU8();
         colors.lookMountFeet = msg.getU8();
     }
-    const auto familiars = readEntries<CharacterFamiliarEntry>(msg, msg.getU16(), 9, [&] {
+    const auto familiars = readList(msg, msg.getU16(), 9, [&] {
         CharacterFamiliarEntry familiar;
         familiar.lookType = msg.getU16();
         familiar.name = msg.getString();
@@ -154,7 +145,7 @@ void parseStoreSummary(InputMessage& msg)
 {
     const auto first = static_cast<int32_t>(msg.getU32());
     const auto second = static_cast<int32_t>(msg.getU32());
-    const auto boosts = readEntries<std::tuple<std::string, uint8_t>>(msg, msg.getU8(), 3, [&] {
+    const auto boosts = readList(msg, msg.getU8(), 3, [&] {
         std::string name = msg.getString();
         return std::tuple(std::move(name), msg.getU8());
     });
@@ -163,9 +154,9 @@ void parseStoreSummary(InputMessage& msg)
     const uint8_t c = msg.getU8();
     const bool d = msg.getU8() != 0;
     const uint8_t e = msg.getU8();
-    const auto houses = readEntries<uint16_t>(msg, msg.getU8(), 1, [&] { return static_cast<uint16_t>(msg.getU8() + 1000); });
+    const auto houses = readList(msg, msg.getU8(), 1, [&] { return static_cast<uint16_t>(msg.getU8() + 1000); });
     msg.getU8();
-    const auto items = readEntries<std::tuple<uint16_t, std::string, uint8_t>>(msg, msg.getU16(), 5, [&] {
+    const auto items = readList(msg, msg.getU16(), 5, [&] {
         const uint16_t id = msg.getU16();
         std::string name = msg.getString();
         return std::tuple(id, std::move(name), msg.getU8());
@@ -179,7 +170,7 @@ void parseBadges(InputMessage& msg)
     const uint8_t b = msg.getU8();
     const uint8_t c = msg.getU8();
     const std::string title = msg.getString();
-    const auto badges = readEntries<std::tuple<int32_t, std::string>>(msg, msg.getU8(), 6, [&] {
+    const auto badges = readList(msg, msg.getU8(), 6, [&] {
         const auto id = static_cast<int32_t>(msg.getU32());
         return std::tuple(id, msg.getString());
     });
@@ -211,12 +202,12 @@ void parseHighscores(InputMessage& msg)
     msg.getU32();
     skipString(msg);
     const uint16_t more = worldCount > 1 ? worldCount - 1 : 0;
-    const auto worlds = readEntries<std::tuple<int32_t, std::string>>(msg, more, 6, [&] {
+    const auto worlds = readList(msg, more, 6, [&] {
         const auto id = static_cast<int32_t>(msg.getU32());
         return std::tuple(id, msg.getString());
     });
     msg.getU32();
-    const auto categories = readEntries<std::tuple<uint8_t, std::string>>(msg, msg.getU8(), 3, [&] {
+    const auto categories = readList(msg, msg.getU8(), 3, [&] {
         const uint8_t id = msg.getU8();
         return std::tuple(id, msg.getString());
     });
@@ -224,7 +215,7 @@ void parseHighscores(InputMessage& msg)
     const uint16_t page = msg.getU16();
     const uint16_t pages = msg.getU16();
     using Entry = std::tuple<int32_t, std::string, std::string, uint8_t, std::string, uint16_t, uint8_t, uint64_t>;
-    const auto entries = readEntries<Entry>(msg, msg.getU8(), 24, [&] {
+    const auto entries = readList(msg, msg.getU8(), 24, [&] {
         const auto rank = static_cast<int32_t>(msg.getU32());
         std::string name = msg.getString();
         std::string title = msg.getString();
