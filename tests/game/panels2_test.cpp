@@ -351,6 +351,15 @@ std::vector<Case> Panels2::messageCases()
         {"a byte list notice", 1281, {}, "63 03000000 aa bb cc", ""},
         {"a double pair notice", 1200, {}, "af " + u64(1) + " " + u64(2), ""},
         {"an id and flag notice", 1281, {}, "98 " + u32(7) + " 01", ""},
+        // The opcodes' older meanings stay below their gates.
+        {"0x86 before the forge is a creature mark", 1280, {}, "86 " + u32(5) + " 07", ""},
+        {"0x87 before the forge lists trappers", 1280, {}, "87 01 " + u32(5), ""},
+        {"0x85 without feature 95 is a missile",
+         1281,
+         {},
+         "85 " + pos(100, 100, 7) + " " + pos(101, 100, 7) + " 01",
+         ""},
+        {"0xAF before 1200 removes a rule violation", 1199, {}, "af " + str("Bob"), ""},
     };
 }
 
