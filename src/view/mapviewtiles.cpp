@@ -85,6 +85,7 @@ void MapView::preLoad()
         m_rebuildVisibleTiles = true;
         m_fadeSettled = true;
     }
+    g_map.updateAttachedWidgets(shared_from_this());
 }
 
 void MapView::updateVisibleTiles()

@@ -24,6 +24,8 @@ public:
     // Forgets every widget and destroys those not destroyed already.
     void destroyAll();
     void clear() { m_owners.clear(); }
+    // Each widget with the object it follows.
+    const std::unordered_map<UIWidgetPtr, std::weak_ptr<AttachableObject>>& getOwners() const { return m_owners; }
 
 private:
     std::function<UIWidgetPtr()> m_panelLookup;

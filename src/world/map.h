@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "world/maplistener.h"
 #include "world/pathfind.h"
 #include "world/position.h"
+
+class MapView;
 
 // How far around the central position the server keeps the client told:
 // cells left of, above, right of and below it.
@@ -61,6 +64,11 @@ public:
     void removeMapView(const MapListenerPtr& view);
     // Hands a tile with a text or a countdown to every view.
     void addForegroundTile(const TilePtr& tile);
+    // Once a frame from the view's preLoad: every widget attached to a
+    // thing or a tile moves to where the view draws its owner, a walking
+    // or jumping creature included (view/mapattachedwidgets.cpp: the
+    // view's layer defines it).
+    void updateAttachedWidgets(const std::shared_ptr<MapView>& mapView);
 
     // -- storage ----------------------------------------------------------
     static uint32_t getChunkKey(const Position& position)
