@@ -2,6 +2,7 @@
 
 #include "features/gameconfig.h"
 #include "graphics/drawpool.h"
+#include "graphics/drawpoolhash.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/painter.h"
 #include "graphics/paintershaderprogram.h"
@@ -97,7 +98,15 @@ void MapView::drawMap()
 
 void MapView::registerEvents()
 {
-    g_drawPool.addAction([view = shared_from_this(), camera = m_placement.camera, source = m_placement.sourceRect] {
+    // The part of the frame buffer shown moves without the frame's draws
+    // while the camera walks or scrolls: the pool must hand such a frame
+    // over too.
+    uint64_t placement = drawpoolhash::rect(m_placement.sourceRect);
+    drawpoolhash::combine(placement, drawpoolhash::rect(m_placement.rect));
+    drawpoolhash::combine(placement, drawpoolhash::point(Point(m_placement.camera.x, m_placement.camera.y)));
+    drawpoolhash::combine(placement, drawpoolhash::number(m_placement.camera.z));
+    g_drawPool.getCurrentPool()->addAction([view = shared_from_this(), camera = m_placement.camera,
+                                            source = m_placement.sourceRect] {
         DrawPool* pool = g_drawPool.get(DrawPoolType::MAP);
         if (!pool)
             return;
@@ -106,7 +115,7 @@ void MapView::registerEvents()
             g_painter.resetShaderProgram();
             g_painter.resetOpacity();
         });
-    });
+    }, placement | 1);
 }
 
 void MapView::beforeMapDraw(const Position& camera, const Rect& source)

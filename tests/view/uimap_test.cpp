@@ -1,6 +1,8 @@
 // The map widget on the test window: the map pool drawn from its view and
 // read back, the map rect in the widget, and the mouse over it.
+#include "core/clock.h"
 #include "uimapdrawtest.h"
+#include "world/creature.h"
 
 namespace {
 
@@ -40,6 +42,43 @@ TEST_F(UIMapDrawTest, AFloorBelowTheCameraShowsATileRightAndDown)
     EXPECT_EQ(tilePixel(0, 0), ItemColour);
     EXPECT_EQ(tilePixel(1, 1), GroundColour);
     EXPECT_EQ(tilePixel(1, 0), Black) << "nothing else: the map is cleared to black";
+}
+
+// A followed creature's step east scrolls the picture by its walk and ends
+// a tile further west.
+TEST_F(UIMapDrawTest, AStepEastOfTheFollowedCreatureMovesThePictureATileWest)
+{
+    g_lua.registerClass<Thing>();
+    g_lua.registerClass<Creature, Thing>();
+    layField(Position(100, 100, 7), 9);
+    lay(Set::Item, Position(97, 98, 7));
+    const auto walker = std::make_shared<Creature>();
+    walker->setSpeed(200);
+    g_map.addThing(walker, Position(100, 100, 7));
+    m_map->followCreature(walker);
+    mapFrames();
+    EXPECT_EQ(tilePixel(-3, -2), ItemColour);
+
+    int64_t now = g_clock.millis();
+    ASSERT_TRUE(g_map.removeThing(walker));
+    walker->allowAppearWalk();
+    g_map.addThing(walker, Position(101, 100, 7));
+    EXPECT_EQ(m_map->getCameraPosition(), Position(101, 100, 7));
+    ASSERT_TRUE(walker->isWalking());
+    // Half way the picture stands between the two tiles.
+    bool between = false;
+    for (int step = 0; step < 100 && walker->isWalking(); ++step) {
+        now += 20;
+        g_clock.setMicros(now * 1000);
+        g_dispatcher.poll();
+        mapFrame();
+        between = between || (tilePixel(-3, -2, 2) == ItemColour && tilePixel(-4, -2, 30) == ItemColour);
+    }
+    EXPECT_FALSE(walker->isWalking());
+    EXPECT_TRUE(between) << "the pile seen across two tiles while the camera walks";
+    mapFrames();
+    EXPECT_EQ(tilePixel(-4, -2), ItemColour);
+    EXPECT_EQ(tilePixel(-3, -2), GroundColour);
 }
 
 TEST_F(UIMapDrawTest, TheMapRectKeepsTheRatioCentredInTheWidget)
