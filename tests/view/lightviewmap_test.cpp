@@ -12,9 +12,8 @@
 
 namespace {
 
-constexpr uint16_t Plain = 100;
-constexpr uint16_t Roof = 101; // a full ground: blocks light
-constexpr uint16_t Lamp = 102; // light 3 of white
+using mapviewfixture::Lamp;
+using mapviewfixture::Roof;
 
 const Position Camera(100, 100, 7);
 
@@ -29,11 +28,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         g_mainDispatcher.poll();
-        const auto u16 = [](uint16_t v) { return assetgen::Bytes().u16(v).data(); };
-        assetgen::DatFile file;
-        file.items = {mapviewfixture::datType({{0, u16(100)}}), mapviewfixture::datType({{0, u16(100)}, {31, {}}}),
-                      mapviewfixture::datType({{22, u16(3) + u16(215)}})};
-        ::writeFile(m_dir.file("lights.dat"), assetgen::writeDat(file, assetgen::DatLayout{}));
+        mapviewfixture::writeLightTypes(m_dir.file("lights.dat"));
         ASSERT_TRUE(g_things.loadDat("lights.dat"));
         m_view->setCameraPosition(Camera);
         g_map.setLight(Light{0, 215});

@@ -35,6 +35,20 @@ inline assetgen::DatType datType(std::vector<std::pair<uint8_t, std::string>> at
     return result;
 }
 
+// The types of the light tests: 100 a plain ground, 101 a full ground
+// (a roof: blocks light), 102 a lamp (light 3 of white).
+inline constexpr uint16_t Plain = 100;
+inline constexpr uint16_t Roof = 101;
+inline constexpr uint16_t Lamp = 102;
+
+inline void writeLightTypes(const std::string& file)
+{
+    const auto u16 = [](uint16_t v) { return assetgen::Bytes().u16(v).data(); };
+    assetgen::DatFile dat;
+    dat.items = {datType({{0, u16(100)}}), datType({{0, u16(100)}, {31, {}}}), datType({{22, u16(3) + u16(215)}})};
+    ::writeFile(file, assetgen::writeDat(dat, assetgen::DatLayout{}));
+}
+
 } // namespace mapviewfixture
 
 // The map with grounds and corpses to lay, and a view on it; `Base` is a

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace poolquads;
+
 const Color Black(0, 0, 0);
 const Color Grey(96, 96, 96);
 const Position Camera(100, 100, 7);

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace poolquads;
+
 const Color Timer(255, 0, 0);
 const Color Text(0, 0, 255);
 
