@@ -1,8 +1,9 @@
 -- The minimap beside the map while in the sample world: it follows the
 -- local player, zooms with its two buttons and keeps a marker centred on
--- the player's tile (a position anchor of the minimap).
+-- the player's tile (a position anchor of the minimap); a label with the
+-- player's name is attached to the player on the map.
 
-local panel, minimap, marker, follower, followEvent
+local panel, minimap, marker, nameLabel, follower, followEvent
 
 -- The dispatcher holds its callbacks weakly: the module keeps this one.
 local function follow()
@@ -12,6 +13,11 @@ local function follow()
     return
   end
   panel:setVisible(true)
+  if not nameLabel then
+    nameLabel = g_ui.createWidget("AttachedNameLabel", g_ui.getRootWidget())
+    nameLabel:setText(player:getName())
+    player:attachWidget(nameLabel)
+  end
   minimap:setCameraPosition(position)
   minimap:centerInPosition(marker, position)
 end
@@ -32,6 +38,10 @@ function terminateMinimap()
     followEvent = nil
   end
   follower = nil
+  if nameLabel then
+    nameLabel:destroy()
+    nameLabel = nil
+  end
   if panel then
     panel:destroy()
     panel, minimap, marker = nil, nil, nil

@@ -25,6 +25,9 @@ const Rgb Wall{153, 153, 153};    // minimap colour 129
 const Rgb Unexplored{0, 0, 0};
 const Rgb Background{32, 48, 72}; // the minimap's colour, #203048
 const Rgb Marker{255, 255, 255};
+// On the map: the player's outfit body and the name label attached to it.
+const Rgb Body{200, 150, 100};
+const Rgb NameLabel{192, 32, 128};
 
 // The minimap's 104 x 104 inside its panel of 110 x 136: 4 from the
 // window's right and top edges, then the panel's border and the minimap's
@@ -50,12 +53,12 @@ struct Box
     double centreY() const { return (top + bottom) / 2.0; }
 };
 
-Box boxOf(const std::vector<Rgb>& pixels, const Rgb& colour)
+Box boxOf(const std::vector<Rgb>& pixels, const Rgb& colour, int rowLength = Area::Side)
 {
     Box box;
     for (int i = 0; i < int(pixels.size()); ++i)
         if (near(pixels[size_t(i)], colour, 3))
-            box.add(i % Area::Side, i / Area::Side);
+            box.add(i % rowLength, i / rowLength);
     return box;
 }
 
@@ -99,6 +102,21 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
     // 94, each tile a pixel; the marker is centred on it.
     EXPECT_NEAR(marker.centreX(), walls.left + (100 - 92), 1.0);
     EXPECT_NEAR(marker.centreY(), walls.top + (100 - 94), 1.0);
+
+    // The name label attached to the player sits 16 right of and 2 above
+    // the corner of the player's tile on the map (the body fills the tile;
+    // its bars of health and mana cover its top rows).
+    Box body;
+    Box label;
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<Rgb> all = window.pixels(0, 0, width, height);
+        body = boxOf(all, Body, width);
+        label = boxOf(all, NameLabel, width);
+        return body.count > 0 && label.count > 0;
+    })) << client.output();
+    EXPECT_EQ(body.right - body.left + 1, 32);
+    EXPECT_EQ(label.left, body.left + 16);
+    EXPECT_EQ(label.top, body.bottom - 31 - 2);
 
     // "+" doubles the scale: the walls' box twice as wide, the marker stays
     // on the player's tile.
