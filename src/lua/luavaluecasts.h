@@ -444,7 +444,7 @@ bool luavalue_cast(int index, std::unordered_map<K, V>& map)
 template<typename... T>
 int push_luavalue(const std::tuple<T...>& tuple)
 {
-    g_lua.newTable();
+    g_lua.createTable(static_cast<int>(sizeof...(T)), 0);
     int i = 1;
     std::apply([&i](const auto&... element) { ((push_luavalue(element), g_lua.rawSeti(i++)), ...); }, tuple);
     return 1;
