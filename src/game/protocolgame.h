@@ -351,6 +351,14 @@ private:
     bool dispatchCyclopediaMessage(uint8_t opcode, const InputMessagePtr& message);
     void parseCyclopediaCharacterInfo(const InputMessagePtr& message);
     void parseCyclopediaInspection(const InputMessagePtr& message);
+    // False for an opcode that is not a chat channel message
+    // (protocolgamechannels.cpp).
+    bool dispatchChannelMessage(uint8_t opcode, const InputMessagePtr& message);
+    // False for an opcode that is not a modal dialog, editor, outfit window
+    // or GM actions message (protocolgamedialogs.cpp).
+    bool dispatchDialogMessage(uint8_t opcode, const InputMessagePtr& message);
+    void parseEditText(const InputMessagePtr& message);
+    void parseOpenOutfitWindow(const InputMessagePtr& message);
     // False for an opcode that is not a talk, text or notice message.
     bool dispatchTalkMessage(uint8_t opcode, const InputMessagePtr& message);
 

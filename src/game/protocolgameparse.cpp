@@ -122,6 +122,7 @@ bool ProtocolGame::dispatch(uint8_t opcode, const InputMessagePtr& message)
                    dispatchPlayerMessage(opcode, message) || dispatchPanelMessage(opcode, message) ||
                    dispatchFeaturePanelMessage(opcode, message) || dispatchTalkMessage(opcode, message) ||
                    dispatchBestiaryMessage(opcode, message) || dispatchTradeMessage(opcode, message) ||
-                   dispatchCyclopediaMessage(opcode, message);
+                   dispatchCyclopediaMessage(opcode, message) || dispatchChannelMessage(opcode, message) ||
+                   dispatchDialogMessage(opcode, message);
     }
 }

@@ -62,6 +62,7 @@ const char* PanelRecorder = R"(
         end
         return '{' .. table.concat(parts, ', ') .. '}'
     end
+    panelLiteral = literal
     panelEvents = {}
     panelRecording = false
     setmetatable(g_game, { __index = function(_, name)
@@ -132,13 +133,16 @@ void PanelHarness::TearDown()
     g_resources.terminate();
 }
 
-std::string PanelHarness::eventsOf(uint16_t version, const std::vector<int>& features, const std::string& message)
+std::string PanelHarness::eventsOf(uint16_t version, const std::vector<int>& features, const std::string& message,
+                                   const std::function<void()>& setup)
 {
     // A new session starts from a fresh state.
     if (!m_sent.empty()) {
         TearDown();
         SetUp();
     }
+    if (setup)
+        setup();
     m_closingFrames = {message + " dc 2a", "dc 2b"};
     play(version, {}, {{"the message arrives", [] {}, ""}}, {}, [&] {
         for (const int feature : features)

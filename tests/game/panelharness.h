@@ -26,6 +26,7 @@
 // class, so a tier byte follows it) are single items, Stackable carries a
 // count; creature look 1 is the only outfit.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,7 +73,11 @@ protected:
     void TearDown() override;
 
     // The events of one message, a line each, as the case's `events`.
-    std::string eventsOf(uint16_t version, const std::vector<int>& features, const std::string& message);
+    // `setup` runs in the fresh Lua state before the session: functions it
+    // sets on g_game replace the recording of those events, and the
+    // recorder's `panelLiteral(v)` writes a value as the harness does.
+    std::string eventsOf(uint16_t version, const std::vector<int>& features, const std::string& message,
+                         const std::function<void()>& setup = {});
     void check(const PanelCase& panelCase);
     void check(const std::vector<PanelCase>& cases);
 
