@@ -54,8 +54,9 @@ struct FloorTiles
 };
 
 // What one shard of the visible-tile collection gathers: per floor its
-// tiles in diagonal order, and the floors that received any.
-struct VisibleTileShard
+// tiles in diagonal order, and the floors that received any. A cache line
+// of its own: every tile a shard collects writes its floor range.
+struct alignas(64) VisibleTileShard
 {
     std::vector<FloorTiles> floors;
     uint8_t floorMin{255};
