@@ -13,6 +13,7 @@
 #include "world/localplayer.h"
 #include "world/luapositioncasts.h"
 #include "world/map.h"
+#include "world/maplistener.h"
 #include "world/tile.h"
 
 namespace {
@@ -290,8 +291,10 @@ void ProtocolGame::parseChangeMapAwareRange(const InputMessagePtr& message)
 
 void ProtocolGame::parseMapShader(const InputMessagePtr& message)
 {
-    // Read to stay in step; no map view takes a shader yet.
-    message->getString();
+    const std::string name = message->getString();
+    // The first view switches at once, without fades.
+    if (const MapListenerPtr view = g_map.getFirstMapView())
+        view->setShader(name, 0, 0);
 }
 
 // -- single tiles ---------------------------------------------------------------

@@ -137,7 +137,7 @@ public:
     uint32_t getFloorFadeDirection() const { return m_floorFadeDirection; }
 
     // -- the map shader (its fields change on the main thread) ------------
-    void setShader(const std::string& name, float fadeIn, float fadeOut);
+    void setShader(const std::string& name, float fadeIn, float fadeOut) override;
     PainterShaderProgramPtr getShader() const;
     PainterShaderProgramPtr getNextShader() const;
     bool isSwitchingShader() const;

@@ -69,6 +69,8 @@ public:
     // or jumping creature included (view/mapattachedwidgets.cpp: the
     // view's layer defines it).
     void updateAttachedWidgets(const std::shared_ptr<MapView>& mapView);
+    // The view added first, or null.
+    MapListenerPtr getFirstMapView() const { return m_views.empty() ? nullptr : m_views.front(); }
 
     // -- storage ----------------------------------------------------------
     static uint32_t getChunkKey(const Position& position)

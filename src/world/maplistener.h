@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "world/declarations.h"
 #include "world/position.h"
@@ -36,6 +37,8 @@ public:
     // A tile with a text or a countdown: the game map's view draws it with
     // its foreground texts; any other view ignores it.
     virtual void onForegroundTile(const TilePtr& /*tile*/) {}
+    // The server names the map's shader (none for an unknown name).
+    virtual void setShader(const std::string& /*name*/, float /*fadeIn*/, float /*fadeOut*/) {}
 };
 
 using MapListenerPtr = std::shared_ptr<MapListener>;

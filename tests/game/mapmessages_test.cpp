@@ -287,3 +287,29 @@ TEST_F(MapMessageTest, RemovingAnEffectOfIdZeroWarnsAndChangesNothing)
 }
 
 } // namespace
+
+// The map shader message switches the first map view to the named shader
+// at once; with no view it is read and nothing else happens.
+TEST_F(MapMessageTest, TheMapShaderSwitchesTheFirstViewWithoutFades)
+{
+    struct ShaderRecorder : MapListener
+    {
+        void setShader(const std::string& name, float fadeIn, float fadeOut) override
+        {
+            calls.push_back(fmt::format("{} {} {}", name, fadeIn, fadeOut));
+        }
+        std::vector<std::string> calls;
+    };
+    useVersion(1098, {});
+    parse("37 " + str("invert") + " 33 12 0e");
+    const auto first = std::make_shared<ShaderRecorder>();
+    const auto second = std::make_shared<ShaderRecorder>();
+    g_map.addMapView(first);
+    g_map.addMapView(second);
+    parse("37 " + str("invert") + " 37 " + str("") + " 33 12 0e");
+    g_map.removeMapView(first);
+    g_map.removeMapView(second);
+    EXPECT_EQ(first->calls, (std::vector<std::string>{"invert 0 0", " 0 0"}));
+    EXPECT_TRUE(second->calls.empty());
+    EXPECT_EQ(count("onMapChangeAwareRange 18 14"), 2) << events();
+}
