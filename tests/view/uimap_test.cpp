@@ -81,6 +81,22 @@ TEST_F(UIMapDrawTest, AStepEastOfTheFollowedCreatureMovesThePictureATileWest)
     EXPECT_EQ(tilePixel(-3, -2), GroundColour);
 }
 
+TEST_F(UIMapDrawTest, TheRangeIsTheAwareBoxOnTheCameraFloor)
+{
+    m_map->setCameraPosition(Position(100, 100, 7));
+    const struct
+    {
+        Position at;
+        bool inRange;
+    } cases[] = {
+        {Position(93, 95, 7), true},   {Position(107, 105, 7), true}, {Position(92, 100, 7), false},
+        {Position(108, 100, 7), false}, {Position(100, 94, 7), false}, {Position(100, 106, 7), false},
+        {Position(100, 100, 6), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_map->isInRange(c.at), c.inRange) << c.at.toString();
+}
+
 TEST_F(UIMapDrawTest, TheMapRectKeepsTheRatioCentredInTheWidget)
 {
     const struct
