@@ -153,3 +153,38 @@ TEST_F(MapLightsTest, WithLightsOffNoBlockerIsCollected)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MapLightsTest, FloorsFadingOutBlockNothingAndAFadedOutFloorEndsThePass)
+{
+    m_view->setFloorViewMode(Kvn::FloorViewModeFade);
+    m_view->setFloorFading(1000);
+    const Position lamp(105, 100, 7);
+    const Position lit(107, 100, 7);
+    lay(Lamp, lamp);
+    lay(Roof, Position(106, 101, 6));
+    // A lamp on floor 6 over the cell of `lit`.
+    lay(Lamp, Position(108, 101, 6));
+    const std::vector<int> before = lightAt({lamp, lit});
+    EXPECT_LT(before[0], 60) << "the roof blocks the lamp below it while floor 6 is shown";
+    EXPECT_GT(before[1], 120);
+
+    // A step under a roof: the floors above 7 fade out.
+    lay(Roof, Position(102, 101, 6));
+    m_view->setCameraPosition(Position(101, 100, 7));
+    m_view->updateVisibleTiles();
+    ASSERT_EQ(m_view->getCachedFirstVisibleFloor(), 7);
+    ASSERT_EQ(m_view->getFloorFadeDirection(), MapView::FadeDisappearing);
+    passTime(400);
+    const std::vector<int> fading = lightAt({lamp, lit});
+    EXPECT_GT(fading[0], 120) << "a fading floor blocks nothing";
+    EXPECT_EQ(fading[1], before[1]);
+
+    passTime(700);
+    const std::vector<int> faded = lightAt({lamp, lit});
+    EXPECT_GT(faded[0], 120);
+    EXPECT_LT(faded[1], 80) << "floor 6's lamp is gone with its floor";
+}
+
+} // namespace
