@@ -33,17 +33,9 @@ constexpr uint16_t Outfits = 400;
 constexpr uint16_t Mounts = 200;
 constexpr uint8_t ExtraEntries = 50;
 
-struct Bytes
-{
-    std::string data;
-    Bytes& u8(uint8_t v) { data += static_cast<char>(v); return *this; }
-    Bytes& u16(uint16_t v) { return u8(v & 0xff).u8(v >> 8); }
-    Bytes& str(const std::string& s) { u16(static_cast<uint16_t>(s.size())); data += s; return *this; }
-};
-
 std::string outfitWindow()
 {
-    Bytes b;
+    assetgen::Bytes b;
     // Look type 1, its colours, mount 1 with its colours, no extras; the u16.
     b.u8(0xC8).u16(1).u8(1).u8(2).u8(3).u8(4).u16(1).u8(5).u8(6).u8(7).u8(8).u16(0).u16(0).u16(0).str("");
     b.u16(0);
@@ -59,7 +51,7 @@ std::string outfitWindow()
         for (uint8_t i = 0; i < ExtraEntries; ++i)
             b.u16(i).str("Extra");
     }
-    return b.data;
+    return b.data();
 }
 
 CreaturePtr previewCreature(const Outfit& outfit)

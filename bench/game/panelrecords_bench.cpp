@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/assetgen.h"
 #include "common/pairedrounds.h"
 #include "features/gamefeatures.h"
 #include "game/game.h"
@@ -25,16 +26,6 @@ constexpr uint16_t Version = 1340;
 constexpr int LootItems = 30;
 constexpr int PerfectShots = 5;
 
-struct Bytes
-{
-    std::string data;
-    Bytes& u8(uint8_t v) { data += static_cast<char>(v); return *this; }
-    Bytes& u16(uint16_t v) { return u8(v & 0xff).u8(v >> 8); }
-    Bytes& u32(uint32_t v) { return u16(v & 0xffff).u16(v >> 16); }
-    Bytes& str(const std::string& s) { u16(static_cast<uint16_t>(s.size())); data += s; return *this; }
-    Bytes& number(int v) { return u8(1).u32(static_cast<uint32_t>(int64_t{v} + 0x7FFFFFFF)); }
-};
-
 // The offence page's doubles in wire order: null for those held out of the table.
 const std::vector<const char*> OffenceKeys{
     "critChance", nullptr, nullptr, nullptr, nullptr, "critDamage", "critDamageBase", "critDamageImbuement",
@@ -42,23 +33,29 @@ const std::vector<const char*> OffenceKeys{
     "manaLeech", "manaLeechBase", "manaLeechImbuement", "manaLeechWheel", nullptr, "onslaught", "onslaughtBase",
     "onslaughtBonus", nullptr, "cleavePercent"};
 
+// A decimal number of one decimal place.
+assetgen::Bytes& number(assetgen::Bytes& b, int tenths)
+{
+    return b.u8(1).u32(static_cast<uint32_t>(int64_t{tenths} + 0x7FFFFFFF));
+}
+
 std::string panelMessage()
 {
-    Bytes b;
+    assetgen::Bytes b;
     b.u8(0xD7).u16(5).str("Rotworm").u8(3).u16(2).u16(3).u32(100).u16(6).u16(7).u16(8).u8(1).u8(2);
     b.u8(LootItems);
     for (int i = 0; i < LootItems; ++i)
         b.u16(static_cast<uint16_t>(100 + i)).u8(1).u8(0).str("loot item").u8(3);
-    b.u16(25).u8(1).u8(0).u32(300).u32(50).u16(110).u16(9).number(15);
+    number(b.u16(25).u8(1).u8(0).u32(300).u32(50).u16(110).u16(9), 15);
     b.u8(3).u8(0).u16(10).u8(4).u16(20).u8(6).u16(30).u16(0).str("Caves");
     b.u8(0xDA).u8(13).u8(0);
     for (size_t i = 0; i < OffenceKeys.size(); ++i)
-        b.number(static_cast<int>(i));
+        number(b, static_cast<int>(i));
     for (int i = 0; i < PerfectShots; ++i)
         b.u16(static_cast<uint16_t>(i));
-    b.u16(1).u16(2).u16(0).u16(3).u16(4).u16(5).u8(6).u16(7).u16(8).u8(9).number(10).u8(11);
-    b.u8(2).u8(0).number(12).u8(0).number(13);
-    return b.data;
+    number(b.u16(1).u16(2).u16(0).u16(3).u16(4).u16(5).u8(6).u16(7).u16(8).u8(9), 10).u8(11);
+    number(number(b.u8(2).u8(0), 12).u8(0), 13);
+    return b.data();
 }
 
 // The hand loop: the same reads, the same tables key by key, the same calls.
