@@ -2,6 +2,7 @@
 // the floors drawn under roofs, floor fades, translucent roofs and the
 // shadow floor.
 #include "core/clock.h"
+#include "graphics/shadermanager.h"
 #include "uimapdrawtest.h"
 
 namespace {
@@ -159,6 +160,60 @@ TEST_F(MapViewFrameTest, TheFloorUnderTheCameraIsShadowed)
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(shaded[channel], lit[channel] / 2, 2) << channel;
     EXPECT_EQ(tilePixel(0, 0), ItemColour) << "the camera floor over the shadow";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapViewFrameTest, AShaderSwitchFadesTheOldOneOutAndTheReplayCompletesIt)
+{
+    // Flat colours as bright as the painter's opacity (the map's frame
+    // buffer is drawn without blending).
+    g_shaders.createFragmentShaderFromCode(
+        "green", "uniform lowp float u_Opacity; void main() { gl_FragColor = vec4(0.0, u_Opacity, 0.0, 1.0); }");
+    g_shaders.createFragmentShaderFromCode(
+        "red", "uniform lowp float u_Opacity; void main() { gl_FragColor = vec4(u_Opacity, 0.0, 0.0, 1.0); }");
+    g_dispatcher.poll();
+    const PainterShaderProgramPtr green = g_shaders.getShader("green");
+    const PainterShaderProgramPtr red = g_shaders.getShader("red");
+    ASSERT_TRUE(green && red);
+    m_map->setCameraPosition(Position(98, 100, 7));
+
+    // Without a fade-out the main thread installs it at once.
+    m_map->setShader("green", 0.0f, 0.0f);
+    EXPECT_EQ(m_map->getShader(), green);
+    EXPECT_FALSE(m_map->isSwitchingShader());
+    frameAt(0);
+    frameAt(1);
+    EXPECT_EQ(tilePixel(0, 0), (Rgba{0, 255, 0, 255}));
+
+    // With one the old shader fades out over a second first.
+    g_clock.setMicros((m_start + 100) * 1000);
+    m_map->setShader("red", 0.0f, 1.0f);
+    EXPECT_TRUE(m_map->isSwitchingShader());
+    EXPECT_EQ(m_map->getShader(), green);
+    EXPECT_EQ(m_map->getNextShader(), red);
+    frameAt(600);
+    const Rgba half = tilePixel(0, 0);
+    EXPECT_NEAR(half[1], 128, 4);
+    EXPECT_EQ(half[0], 0);
+    frameAt(1200);
+    EXPECT_FALSE(m_map->isSwitchingShader());
+    EXPECT_EQ(m_map->getShader(), red);
+    EXPECT_EQ(m_map->getNextShader(), nullptr);
+    frameAt(1201);
+    EXPECT_EQ(tilePixel(0, 0), (Rgba{255, 0, 0, 255}));
+
+    // The current name changes nothing; an unknown one takes the shader off.
+    m_map->setShader("red", 0.0f, 1.0f);
+    EXPECT_FALSE(m_map->isSwitchingShader());
+    m_map->setShader("no such shader", 0.0f, 0.0f);
+    EXPECT_EQ(m_map->getShader(), nullptr);
+    frameAt(1300);
+    frameAt(1301);
+    EXPECT_EQ(tilePixel(0, 0, 4), GroundColour);
+    g_shaders.clear();
 }
 
 } // namespace
