@@ -2,6 +2,7 @@
 // analyzer and helper messages, and the notices that are read and dropped.
 #include "game/game.h"
 #include "game/protocolgame.h"
+#include "game/wirecount.h"
 #include "net/inputmessage.h"
 
 namespace {
@@ -10,14 +11,6 @@ constexpr int FeatureKindIdNotice = 95;
 constexpr uint16_t ForgeVersion = 1281;
 constexpr uint16_t DoublePairNoticeVersion = 1200;
 constexpr uint16_t LastUntieredItemListVersion = 1280;
-
-// Skips `count` bytes after checking that they are there.
-void skipChecked(InputMessage& msg, uint64_t count)
-{
-    if (count > static_cast<uint64_t>(msg.getUnreadSize()))
-        msg.checkRead(msg.getUnreadSize() + 1);
-    msg.skipBytes(static_cast<int>(count));
-}
 
 } // namespace
 
@@ -146,7 +139,7 @@ void ProtocolGame::parseKindIdNotice(const InputMessagePtr& message)
 
 void ProtocolGame::parseByteListNotice(const InputMessagePtr& message)
 {
-    skipChecked(*message, message->getU32());
+    wirecount::skip(*message, message->getU32());
 }
 
 void ProtocolGame::parseDoublePairNotice(const InputMessagePtr& message)

@@ -75,8 +75,7 @@ void ProtocolGame::parseForgeData(const InputMessagePtr& message)
     data.hasConvergence = convergence;
     if (!has(FeatureForgeDust)) {
         const int ignored = (g_game.getClientVersion() >= WideDustVersion ? 13 : 11) + (convergence ? 2 : 0);
-        msg.checkRead(ignored);
-        msg.skipBytes(ignored);
+        wirecount::skip(msg, ignored);
     } else {
         data.fusionGrades = wirecount::readList(msg, msg.getU8(), 2, [&] {
             ForgeFusionGrade grade;

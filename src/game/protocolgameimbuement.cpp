@@ -24,8 +24,7 @@ using ImbuedSlot = std::tuple<Imbuement, uint32_t, uint32_t>;
 std::vector<ItemPtr> readImbuementItems(InputMessage& msg)
 {
     const uint32_t count = msg.getU32();
-    if (static_cast<uint64_t>(count) * ItemEntryBytes > static_cast<uint64_t>(msg.getUnreadSize()))
-        msg.checkRead(msg.getUnreadSize() + 1);
+    wirecount::require(msg, count, ItemEntryBytes);
     std::vector<ItemPtr> items;
     items.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -42,15 +42,16 @@ bool hasOptionalByte(InputMessage& msg, uint16_t sinceProtocol)
     return g_game.getProtocolVersion() >= sinceProtocol && msg.getUnreadSize() >= 1;
 }
 
-UpgradeMap readUpgrades(InputMessage& msg, const char* name)
+// `list` names the count line, `entry` each of its entries.
+UpgradeMap readUpgrades(InputMessage& msg, const char* list, const char* entry)
 {
     UpgradeMap upgrades;
     const uint8_t count = msg.getU8();
-    logStep("{} count={}", name, count);
+    logStep("{} count={}", list, count);
     for (uint8_t i = 0; i < count; ++i) {
         const uint8_t position = msg.getU8();
         const uint8_t value = msg.getU8();
-        logDetail("  [{} {}] pos={} val={}", name[0] == 'b' ? "BasicUpgrade" : "SupremeUpgrade", i, position, value);
+        logDetail("  [{} {}] pos={} val={}", entry, i, position, value);
         upgrades[position] = value;
     }
     return upgrades;
@@ -131,8 +132,8 @@ void ProtocolGame::parseOpenWheelWindow(const InputMessagePtr& message)
         gems.push_back(gem);
     }
 
-    const UpgradeMap basic = readUpgrades(msg, "basicUpgraded");
-    const UpgradeMap supreme = readUpgrades(msg, "supremeUpgraded");
+    const UpgradeMap basic = readUpgrades(msg, "basicUpgraded", "BasicUpgrade");
+    const UpgradeMap supreme = readUpgrades(msg, "supremeUpgraded", "SupremeUpgrade");
     if (hasOptionalByte(msg, AchievementsProtocol))
         logStep("earnedFromAchievements={}", msg.getU8());
 

@@ -36,11 +36,21 @@ void reserve(std::vector<T>& list, const InputMessage& message, uint64_t count, 
     list.reserve(reservable(message, count, entryBytes));
 }
 
-// Dropped bytes, checked before they are passed.
-inline void skip(InputMessage& message, int count)
+// Fails with the buffer's own text unless `count` entries of `entryBytes`
+// each fit in the unread bytes, for a count that is taken whole (reserved
+// or skipped at once) before its entries are read.
+inline void require(const InputMessage& message, uint64_t count, size_t entryBytes)
 {
-    message.checkRead(count);
-    message.skipBytes(count);
+    const auto unread = static_cast<uint64_t>(std::max(message.getUnreadSize(), 0));
+    if (count > unread / std::max<size_t>(entryBytes, 1))
+        message.checkRead(message.getUnreadSize() + 1);
+}
+
+// Dropped bytes, checked before they are passed.
+inline void skip(InputMessage& message, uint64_t count)
+{
+    require(message, count, 1);
+    message.skipBytes(static_cast<int>(count));
 }
 
 }
