@@ -149,6 +149,14 @@ std::vector<Case> Panels2::messageCases()
          "0,convergenceFusionPrices={},convergenceTransferPrices={},dustPercent=0,dustPercentUpgrade=0,dustToSliver=0,"
          "fusionChanceBase=0,fusionChanceImproved=0,fusionGrades={},fusionReduceTierLoss=0,hasConvergence=true,"
          "maxDustCap=0,maxDustLevel=0,normalDustFusion=0,normalDustTransfer=0,sliverToCore=0}"},
+        {"forge data without dust tables or convergence before wide caps",
+         1315,
+         {},
+         "86 00 ff ff ff ff ff ff ff ff ff ff ff",
+         "forgeData "
+         "{classPrices={},convergenceFusionPrices={},convergenceTransferPrices={},dustPercent=0,dustPercentUpgrade=0,"
+         "dustToSliver=0,fusionChanceBase=0,fusionChanceImproved=0,fusionGrades={},fusionReduceTierLoss=0,"
+         "hasConvergence=false,maxDustCap=0,maxDustLevel=0,normalDustFusion=0,normalDustTransfer=0,sliverToCore=0}"},
         {"forge data with narrow dust caps",
          1315,
          {93},
@@ -248,6 +256,12 @@ std::vector<Case> Panels2::messageCases()
          "protectionCost=0,sources={{description=fang,item=item101x25}},successRate=100},60,2},2={{cost=5000,"
          "description=life,duration=3600,group=Intricate,id=2,imageId=7,name=Vamp,premiumOnly=false,protectionCost=0,"
          "sources={{description=fang,item=item101x25}},successRate=100},61,3}} {} {}"},
+        // Only flag 1 carries an imbuement in the window (the tracker takes any non-zero flag).
+        {"an imbuement window whose slot flag is not 1",
+         1510,
+         {},
+         "eb 01 00 " + u16(wiretypes::Common) + " 01 02 0000 00000000",
+         "onImbuementWindow 103 1 {} {} {}"},
         {"the imbuement tracker",
          1098,
          {},
@@ -256,6 +270,12 @@ std::vector<Case> Panels2::messageCases()
          "onUpdateImbuementTracker "
          "{{item=item103x1,slot=2,slots={1={duration=120,iconId=10,id=0,name=Void,state=true},3={duration=90,iconId=11,"
          "id=2,name=Frost,state=false}},totalSlots=3}}"},
+        {"an imbuement tracker slot of flag 2",
+         1098,
+         {},
+         "5d 01 00 " + u16(wiretypes::Common) + " 01 02 " + str("Void") + " 0a00 " + u32(120) + " 01",
+         "onUpdateImbuementTracker "
+         "{{item=item103x1,slot=0,slots={{duration=120,iconId=10,id=0,name=Void,state=true}},totalSlots=1}}"},
         {"the imbuement window closes", 1098, {}, "ec", "onCloseImbuementWindow", false},
         // Blessings and rewards.
         {"the blessing dialog",
