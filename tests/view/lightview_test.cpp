@@ -10,6 +10,7 @@
 #include "graphics/gltest.h"
 #include "graphics/graphics.h"
 #include "graphics/texture.h"
+#include "lightpoolreset.h"
 #include "things/thingtype.h"
 #include "view/lightview.h"
 
@@ -43,11 +44,7 @@ protected:
     {
         if (IsSkipped())
             return;
-        g_drawPool.get(DrawPoolType::LIGHT)->setScaleFactor(1.f);
-        g_drawPool.get(DrawPoolType::LIGHT)->setEnable(true);
-        // The view's last draw action holds it.
-        g_drawPool.preDraw(DrawPoolType::LIGHT, [] {});
-        g_drawPool.drawPool(DrawPoolType::LIGHT);
+        resetLightPool();
     }
 
     // One recording of the light pool: `add` adds sources and blockers

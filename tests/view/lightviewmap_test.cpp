@@ -6,6 +6,7 @@
 #include "events/eventdispatcher.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/gltest.h"
+#include "lightpoolreset.h"
 #include "mapviewfixture.h"
 #include "things/thingtype.h"
 #include "view/lightview.h"
@@ -39,11 +40,7 @@ protected:
         if (IsSkipped())
             return;
         g_map.setLight(Light{});
-        g_drawPool.get(DrawPoolType::LIGHT)->setEnable(true);
-        g_drawPool.get(DrawPoolType::LIGHT)->setScaleFactor(1.f);
-        // The last draw action holds the light view.
-        g_drawPool.preDraw(DrawPoolType::LIGHT, [] {});
-        g_drawPool.drawPool(DrawPoolType::LIGHT);
+        resetLightPool();
         MapLightsBase::TearDown();
     }
 
