@@ -93,6 +93,8 @@ void Game::resetGameStates()
     m_vips.clear();
     m_gmActions.clear();
     g_map.resetAwareRange();
+    // Every session's local player walks through this game.
+    installWalkPoster();
 }
 
 void Game::setTargetFps(uint16_t fps) const

@@ -241,8 +241,10 @@ public:
     void changeMapAwareRange(uint8_t xrange, uint8_t yrange);
     void mount(bool mount);
     void sendGmTeleport(const Position& position);
-    // The server cancelled the attack.
+    // The server cancelled the attack: of sequence 0 or the current one.
     void processAttackCancel(uint32_t sequence);
+    // The server refused the local player's step (gamewalk.cpp).
+    void processWalkCancel(Kvn::Direction direction);
 
     // Things, items and containers.
     void look(const ThingPtr& thing, bool isBattleList);
@@ -393,6 +395,10 @@ public:
 private:
     void setAttackingCreature(const CreaturePtr& creature);
     void setFollowingCreature(const CreaturePtr& creature);
+    // follow; `stopAutoWalk` false keeps the auto walk that replaces it.
+    void changeFollow(CreaturePtr creature, bool stopAutoWalk);
+    // Lets the local player's walking reach this session (gamewalk.cpp).
+    static void installWalkPoster();
     // The sequence number that an attack or follow of this creature sends.
     uint32_t nextSequence(const CreaturePtr& creature);
     void sendFightModes();

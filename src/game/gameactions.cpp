@@ -5,6 +5,8 @@
 #include "game/protocolgame.h"
 #include "world/creature.h"
 #include "world/localplayer.h"
+#include "world/map.h"
+#include "world/tile.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ void Game::forceWalk(Kvn::Direction direction)
 {
     if (!canPerformGameAction())
         return;
-    if (m_mapUpdatePending) {
+    if (m_mapUpdatePending || (m_localPlayer && m_localPlayer->getPredictedStepCount() == 1)) {
         m_mapUpdateTimer.restart();
         m_mapUpdatePending = false;
     }
@@ -48,7 +50,7 @@ void Game::forceWalk(Kvn::Direction direction)
     gameevent::raise("onForceWalk", direction);
 }
 
-void Game::autoWalk(const std::vector<Kvn::Direction>& directions, const Position& /*startPos*/)
+void Game::autoWalk(const std::vector<Kvn::Direction>& directions, const Position& startPos)
 {
     if (!canPerformGameAction() || directions.empty())
         return;
@@ -56,8 +58,14 @@ void Game::autoWalk(const std::vector<Kvn::Direction>& directions, const Positio
         g_logger.error("Auto walk path too great");
         return;
     }
+    // The auto walk replaces the follow: it must not stop itself.
     if (isFollowing())
-        cancelFollow();
+        changeFollow(nullptr, false);
+    const Position first = positionTowards(startPos, directions.front());
+    const TilePtr& tile = g_map.getTile(first);
+    if (tile && m_localPlayer->isPreWalking() && m_localPlayer->getLastPredictedPosition() == startPos &&
+        tile->isWalkable(false) && !m_localPlayer->isWalking() && m_localPlayer->canWalk(true))
+        m_localPlayer->preWalk(directions.front());
     gameevent::raise("onAutoWalk", m_localPlayer, directions);
     m_protocolGame->sendAutoWalk(directions);
 }
@@ -102,11 +110,17 @@ void Game::attack(CreaturePtr creature)
     if (creature && isFollowing())
         cancelFollow();
     setAttackingCreature(creature);
+    m_localPlayer->stopAutoWalk();
     const uint32_t sequence = nextSequence(creature);
     m_protocolGame->sendAttack(creature ? creature->getId() : 0, sequence);
 }
 
 void Game::follow(CreaturePtr creature)
+{
+    changeFollow(std::move(creature), true);
+}
+
+void Game::changeFollow(CreaturePtr creature, bool stopAutoWalk)
 {
     if (!canPerformGameAction() || creature == m_localPlayer)
         return;
@@ -115,6 +129,8 @@ void Game::follow(CreaturePtr creature)
     if (creature && isAttacking())
         cancelAttack();
     setFollowingCreature(creature);
+    if (stopAutoWalk)
+        m_localPlayer->stopAutoWalk();
     const uint32_t sequence = nextSequence(creature);
     m_protocolGame->sendFollow(creature ? creature->getId() : 0, sequence);
 }
@@ -145,13 +161,15 @@ void Game::cancelAttackAndFollow()
         setFollowingCreature(nullptr);
     if (isAttacking())
         setAttackingCreature(nullptr);
+    m_localPlayer->stopAutoWalk();
     m_protocolGame->sendCancelAttackAndFollow();
     gameevent::raise("onCancelAttackAndFollow");
 }
 
-void Game::processAttackCancel(uint32_t /*sequence*/)
+void Game::processAttackCancel(uint32_t sequence)
 {
-    if (isAttacking())
+    // A cancel of an earlier attack leaves the current one standing.
+    if (isAttacking() && (sequence == 0 || sequence == m_sequence))
         cancelAttack();
 }
 

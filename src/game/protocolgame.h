@@ -292,6 +292,10 @@ private:
     // False for an opcode that is not a VIP, supply stash, prey, quest,
     // tracker, reward history or trappers message.
     bool dispatchPanelMessage(uint8_t opcode, const InputMessagePtr& message);
+    // False for an opcode that is not the attack or walk cancel.
+    bool dispatchWalkMessage(uint8_t opcode, const InputMessagePtr& message);
+    void parsePlayerCancelAttack(const InputMessagePtr& message);
+    void parsePlayerCancelWalk(const InputMessagePtr& message);
 
     // The VIP, supply stash, prey, quest, tracker and reward messages.
     void parseSupplyStash(const InputMessagePtr& message);

@@ -123,6 +123,6 @@ bool ProtocolGame::dispatch(uint8_t opcode, const InputMessagePtr& message)
                    dispatchFeaturePanelMessage(opcode, message) || dispatchTalkMessage(opcode, message) ||
                    dispatchBestiaryMessage(opcode, message) || dispatchTradeMessage(opcode, message) ||
                    dispatchCyclopediaMessage(opcode, message) || dispatchChannelMessage(opcode, message) ||
-                   dispatchDialogMessage(opcode, message);
+                   dispatchDialogMessage(opcode, message) || dispatchWalkMessage(opcode, message);
     }
 }

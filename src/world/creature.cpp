@@ -16,6 +16,7 @@
 #include "world/attachedeffect.h"
 #include "world/attachedwidgetrecord.h"
 #include "world/creaturewalkvalues.h"
+#include "world/localplayer.h"
 #include "world/map.h"
 #include "world/luapositioncasts.h"
 #include "world/outfitluacasts.h"
@@ -251,6 +252,9 @@ void Creature::setSpeed(uint16_t speed)
     m_speed = speed;
     if (hasSpeedFormula())
         m_formulaSpeed = g_creatureWalkValues.formulaSpeed(speed);
+    // The local player's unconfirmed steps wait for the new step time.
+    if (isLocalPlayer())
+        static_cast<LocalPlayer*>(this)->registerAdjustInvalidPosEvent();
     // The running step goes on at the new pace from its walk timer.
     if (m_walking)
         nextWalkUpdate();
@@ -390,7 +394,9 @@ void Creature::onAppear()
         m_disappearEvent->cancel();
         m_disappearEvent = nullptr;
     }
-    const Position position = getPosition();
+    // The stored position: the local player's steps ahead of the server
+    // are no move on the map.
+    const Position position = m_position;
     if (m_cameraFollowing && m_oldPosition != position)
         g_map.notifyCameraMove(m_walkOffset);
     if (m_removed) {
@@ -412,7 +418,7 @@ void Creature::onDisappear()
 {
     if (m_disappearEvent)
         m_disappearEvent->cancel();
-    m_oldPosition = getPosition();
+    m_oldPosition = m_position;
     const auto self = asCreature();
     m_disappearEvent = g_dispatcher.addEvent([self] {
         self->m_removed = true;

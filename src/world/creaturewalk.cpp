@@ -16,23 +16,6 @@ constexpr uint16_t MaxWalkUpdateInterval = 16;
 
 int spriteSize() { return g_gameConfig.getSpriteSize(); }
 
-// The position one tile away in a direction.
-Position stepTowards(Position position, Kvn::Direction direction)
-{
-    switch (direction) {
-        case Kvn::North: --position.y; break;
-        case Kvn::East: ++position.x; break;
-        case Kvn::South: ++position.y; break;
-        case Kvn::West: --position.x; break;
-        case Kvn::NorthEast: ++position.x, --position.y; break;
-        case Kvn::SouthEast: ++position.x, ++position.y; break;
-        case Kvn::SouthWest: --position.x, ++position.y; break;
-        case Kvn::NorthWest: --position.x, --position.y; break;
-        default: break;
-    }
-    return position;
-}
-
 TilePtr findTile(const Position& position) { return g_map.getTile(position); }
 
 } // namespace
@@ -44,7 +27,7 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Kvn::Direction direction
     if (m_speed == 0)
         return 0;
 
-    Position target = direction == Kvn::InvalidDirection ? m_lastStepTo : stepTowards(m_position, direction);
+    Position target = direction == Kvn::InvalidDirection ? m_lastStepTo : positionTowards(m_position, direction);
     if (target == Position())
         target = m_position;
     const TilePtr tile = findTile(target);
@@ -210,9 +193,11 @@ void Creature::updateWalkingTile()
 
     TilePtr tile;
     // The cells of the 3 x 3 block around the creature's tile do not
-    // overlap: at most one holds the point.
-    if (m_position.isMapPosition() && px >= 0 && py >= 0 && px < 3 * size && py < 3 * size) {
-        const Position cell(m_position.x + px / size - 1, m_position.y + py / size - 1, m_position.z);
+    // overlap: at most one holds the point. A step the local player shows
+    // ahead of the server ends on its predicted tile.
+    const Position at = getPosition();
+    if (at.isMapPosition() && px >= 0 && py >= 0 && px < 3 * size && py < 3 * size) {
+        const Position cell(at.x + px / size - 1, at.y + py / size - 1, at.z);
         tile = g_map.ensureTile(cell);
     }
     if (tile == m_walkingTile)

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "world/pathfind.h"
 #include "world/player.h"
 #include "world/playerenums.h"
 
@@ -124,18 +125,48 @@ public:
     bool isWalkLocked() const;
     // Steps shown ahead of the server that it has not confirmed yet.
     bool isPreWalking() const { return !m_predictedPositions.empty(); }
+    size_t getPredictedStepCount() const { return m_predictedPositions.size(); }
     // The server placed the player: its unconfirmed steps are dropped.
     void clearPredictedPositions() { m_predictedPositions.clear(); }
     // The position the client last knew: the newest predicted, else its own.
     Position getLastPredictedPosition() const
     {
-        return m_predictedPositions.empty() ? getPosition() : m_predictedPositions.back();
+        return m_predictedPositions.empty() ? m_position : m_predictedPositions.back();
     }
+
+    // Walking ahead of the server (localplayerwalk.cpp). The position it
+    // reports is the newest predicted one; the map keeps the confirmed one.
+    Position getPosition() const override { return getLastPredictedPosition(); }
+    const Position& getConfirmedPosition() const { return m_position; }
+    // Whether a new step may start now; the caller asks before preWalk.
+    bool canWalk(bool ignoreLock = false);
+    // Shows one step towards `direction` before the server confirms it.
+    void preWalk(Kvn::Direction direction);
+    // The server refused a step: the predictions go, walking locks for a
+    // moment and a running auto walk searches again.
+    void cancelWalk(Kvn::Direction direction = Kvn::InvalidDirection);
+    // Searches a path to `destination` and hands it to the game; always true.
+    bool autoWalk(const Position& destination, bool retry = false);
+    void stopAutoWalk();
+    bool isAutoWalking() const { return m_autoWalkDestination != Position(); }
+    // The running step is the server's, not a predicted one.
+    bool isServerWalking() const { return m_serverWalking; }
+    // (Re)arms the timeout that drops the steps the server does not confirm.
+    void registerAdjustInvalidPosEvent();
+
+    void walk(const Position& oldPosition, const Position& newPosition) override;
+    void terminateWalk() override;
+    void onWalking() override;
+    void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
 
 private:
     const SkillRecord& skillRecord(Kvn::Skill skill) const;
     // The record of a skill the table holds; none, logged, otherwise.
     SkillRecord* validSkill(Kvn::Skill skill);
+    // True when a cancel turns into a new search of the running auto walk.
+    bool retryAutoWalk();
+    void scheduleAutoWalk(const Position& destination, int32_t delay);
+    void onPathFound(const PathFindResult& result);
 
     std::array<ItemPtr, Kvn::InventorySlotCount> m_inventory;
     std::array<SkillRecord, Kvn::SkillCount> m_skills{};
@@ -149,7 +180,11 @@ private:
     std::tuple<uint16_t, uint16_t, double, double, uint16_t> m_defenseInfo{};
     std::array<double, 5> m_imbuements{};
     std::array<double, 3> m_forgeBonuses{};
+    Position m_autoWalkResumePosition;
+    Position m_autoWalkDestination;
     std::deque<Position> m_predictedPositions;
+    ScheduledEventPtr m_adjustEvent;
+    ScheduledEventPtr m_autoWalkRetryEvent;
     int64_t m_walkLockExpiration{0};
     uint64_t m_states{0};
     uint64_t m_experience{0};
@@ -178,4 +213,6 @@ private:
     bool m_known{false};
     bool m_serene{false};
     bool m_supplyStashAvailable{false};
+    bool m_serverWalking{false};
+    uint8_t m_autoWalkRetries{0};
 };

@@ -82,6 +82,22 @@ double getAngleFromPos(const Position& from, const Position& to)
     return angle;
 }
 
+Position positionTowards(Position position, Kvn::Direction direction)
+{
+    switch (direction) {
+        case Kvn::North: --position.y; break;
+        case Kvn::East: ++position.x; break;
+        case Kvn::South: ++position.y; break;
+        case Kvn::West: --position.x; break;
+        case Kvn::NorthEast: ++position.x, --position.y; break;
+        case Kvn::SouthEast: ++position.x, ++position.y; break;
+        case Kvn::SouthWest: --position.x, ++position.y; break;
+        case Kvn::NorthWest: --position.x, --position.y; break;
+        default: break;
+    }
+    return position;
+}
+
 Kvn::Direction getDirectionFromPos(const Position& from, const Position& to)
 {
     // 180/pi computed in single precision, as the sector bounds expect.

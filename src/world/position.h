@@ -63,6 +63,8 @@ public:
     uint8_t z{255};
 };
 
+// The position one square away towards a direction; another value: the same.
+Position positionTowards(Position position, Kvn::Direction direction);
 // The compass sector of the vector from one position to another.
 Kvn::Direction getDirectionFromPos(const Position& from, const Position& to);
 // Its angle in radians, [0, 2pi), or -1 when x and y are the same.

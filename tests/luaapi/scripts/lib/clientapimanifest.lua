@@ -262,12 +262,6 @@ manifest.classes = {
     { name = 'UIMapAnchorLayout', base = 'UIAnchorLayout', create = false, operations = {} },
 }
 manifest.pending = {
-    ['LocalPlayer:autoWalk'] = 'the local player walking',
-    ['LocalPlayer:canWalk'] = 'the local player walking',
-    ['LocalPlayer:isAutoWalking'] = 'the local player walking',
-    ['LocalPlayer:isServerWalking'] = 'the local player walking',
-    ['LocalPlayer:preWalk'] = 'the local player walking',
-    ['LocalPlayer:stopAutoWalk'] = 'the local player walking',
 }
 
 return manifest
