@@ -138,7 +138,8 @@ std::vector<css::Declaration> css::parseDeclarations(std::string_view text)
         }
         const size_t end = valueEnd(text, nameEnd + 1);
         std::string_view value = detail::trim(text.substr(nameEnd + 1, end - nameEnd - 1));
-        Declaration declaration;
+        // Built where it is kept: no move of a whole declaration.
+        Declaration& declaration = declarations.emplace_back();
         if (endsImportant(value)) {
             declaration.important = true;
             value = detail::trim(value.substr(0, value.size() - 10));
@@ -147,7 +148,6 @@ std::vector<css::Declaration> css::parseDeclarations(std::string_view text)
             name.erase(0, 2);
         declaration.property = std::move(name);
         declaration.value = value;
-        declarations.push_back(std::move(declaration));
         at = end < text.size() ? end + 1 : end;
     }
     return declarations;
@@ -182,7 +182,8 @@ css::StyleSheet css::parse(std::string_view text)
                 levels.push_back(block.body);
             continue;
         }
-        Rule rule;
+        // Built in place and dropped again when no selector is left.
+        Rule& rule = sheet.rules.emplace_back();
         // At most one selector more than the commas.
         const size_t most = static_cast<size_t>(std::count(block.selector.begin(), block.selector.end(), ',')) + 1;
         rule.selectors.reserve(most);
@@ -191,10 +192,11 @@ css::StyleSheet css::parse(std::string_view text)
             collectStateConditions(selector, false, rule.states.emplace_back());
             rule.selectors.push_back(toStaticSelector(selector));
         });
-        if (rule.selectors.empty())
+        if (rule.selectors.empty()) {
+            sheet.rules.pop_back();
             continue;
+        }
         rule.declarations = parseDeclarations(block.body);
-        sheet.rules.push_back(std::move(rule));
     }
     return sheet;
 }

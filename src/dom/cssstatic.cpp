@@ -105,6 +105,16 @@ void collect(std::string_view selector, bool negated, std::vector<css::StateCond
     }
 }
 
+// Appended in place: a chain of "+" would make a string for each step.
+void appendPseudoClass(std::string& out, std::string_view name, std::string_view argument)
+{
+    out += ':';
+    out += name;
+    out += '(';
+    out += argument;
+    out += ')';
+}
+
 std::string toStatic(std::string_view selector, int depth);
 
 std::string toStaticList(std::string_view list, int depth)
@@ -150,12 +160,13 @@ std::string toStatic(std::string_view selector, int depth)
             if (isLogical(pseudo.name)) {
                 const std::string inner = depth < MaxNesting ? toStaticList(pseudo.argument, depth + 1) : std::string();
                 if (!inner.empty())
-                    out += ":" + pseudo.name + "(" + inner + ")";
+                    appendPseudoClass(out, pseudo.name, inner);
             } else if (css::hasNthPrefix(pseudo.name)) {
-                out += ":" + pseudo.name + "(" + std::string(pseudo.argument) + ")";
+                appendPseudoClass(out, pseudo.name, pseudo.argument);
             }
         } else if (css::isStructuralPseudoClass(pseudo.name)) {
-            out += ":" + pseudo.name;
+            out += ':';
+            out += pseudo.name;
         }
     }
     const std::string_view trimmed = css::detail::trim(out);
