@@ -1,6 +1,18 @@
 #include "view/uipositionanchor.h"
 
+#include <cstdint>
+
 #include "view/uiminimap.h"
+
+namespace {
+
+// In 64 bits: a tile rect saturated at a huge zoom spans all 32.
+int middle(int from, int to)
+{
+    return static_cast<int>(from + (int64_t{to} - from) / 2);
+}
+
+} // namespace
 
 UIWidgetPtr UIPositionAnchor::getHookedWidget(const UIWidgetPtr&, const UIWidgetPtr& parent)
 {
@@ -21,8 +33,8 @@ int UIPositionAnchor::getHookedPoint(const UIWidgetPtr& hookedWidget, const UIWi
         case Fw::AnchorBottom: return r.bottom();
         case Fw::AnchorLeft: return r.left();
         case Fw::AnchorRight: return r.right();
-        case Fw::AnchorVerticalCenter: return r.top() + (r.bottom() - r.top()) / 2;
-        case Fw::AnchorHorizontalCenter: return r.left() + (r.right() - r.left()) / 2;
+        case Fw::AnchorVerticalCenter: return middle(r.top(), r.bottom());
+        case Fw::AnchorHorizontalCenter: return middle(r.left(), r.right());
         case Fw::AnchorNone: break;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "lua/luainterface.h"
 #include "view/uimapanchorlayout.h"
 #include "view/uiminimap.h"
+#include "view/uipositionanchor.h"
 #include "viewdrawtest.h"
 #include "world/minimap.h"
 
@@ -262,4 +264,24 @@ TEST_F(UIMinimapTest, SeenTilesShowTheirColourUnexploredBlackAndTheWidgetColourE
     EXPECT_EQ(at(1000, 1000), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(at(1030, 1000), (Rgba{0, 0, 255, 255}));
     EXPECT_EQ(pixel(10, 10), (Rgba{0, 0, 0, 255})) << "nothing outside the widget";
+}
+
+TEST_F(UIMinimapTest, ACentreAnchorOfASaturatedTileRectStaysBetweenItsEdges)
+{
+    if (IsSkipped())
+        return;
+    // At the largest zoom a tile is wider than 32 bits hold: its rect
+    // saturates to the whole range, whose centre lies near 0.
+    m_minimap->setCameraPosition(m_camera);
+    m_minimap->setMaxZoom(127);
+    ASSERT_TRUE(m_minimap->setZoom(127));
+    const Rect tile = m_minimap->getTileRect(m_camera);
+    ASSERT_EQ(tile.left(), INT32_MIN);
+    ASSERT_EQ(tile.right(), INT32_MAX);
+    for (const Fw::AnchorEdge edge : {Fw::AnchorHorizontalCenter, Fw::AnchorVerticalCenter}) {
+        UIPositionAnchor anchor(edge, m_camera, edge);
+        const int64_t from = edge == Fw::AnchorHorizontalCenter ? tile.left() : tile.top();
+        const int64_t to = edge == Fw::AnchorHorizontalCenter ? tile.right() : tile.bottom();
+        EXPECT_EQ(anchor.getHookedPoint(m_minimap, m_minimap), from + (to - from) / 2) << int(edge);
+    }
 }
