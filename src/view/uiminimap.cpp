@@ -18,11 +18,9 @@ bool UIMinimap::setZoom(int8_t zoom)
         return false;
     const int8_t oldZoom = m_zoom;
     m_zoom = zoom;
-    m_scale = 1;
-    if (zoom < 0)
-        m_scale = 1 / std::ldexp(1.f, -zoom);
-    else if (zoom > 0)
-        m_scale = std::ldexp(1.f, zoom);
+    // 2^zoom exactly; at -128 the inverse of 2^128, which overflows a
+    // float, would give 0.
+    m_scale = std::ldexp(1.f, zoom);
     if (const UILayoutPtr& layout = getLayout())
         layout->update();
     onZoomChange(zoom, oldZoom);

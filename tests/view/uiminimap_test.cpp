@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -112,6 +113,11 @@ TEST_F(UIMinimapTest, ZoomStaysWithinItsLimitsAndSetsThePowerOfTwoScale)
     EXPECT_TRUE(m_minimap->setZoom(127));
     EXPECT_EQ(m_minimap->getScale(), std::ldexp(1.f, 127));
     EXPECT_FALSE(m_minimap->zoomIn()) << "127 + 1 wraps to -128, below the limit";
+    // 2^128 has no float, its inverse has one (a subnormal).
+    m_minimap->setMinZoom(-128);
+    EXPECT_TRUE(m_minimap->setZoom(-128));
+    EXPECT_EQ(m_minimap->getScale(), std::ldexp(1.f, -128));
+    EXPECT_GT(m_minimap->getScale(), 0.f);
 }
 
 TEST_F(UIMinimapTest, StyleKeysApplyInOrderAfterTheBaseKeys)
