@@ -6,6 +6,7 @@
 #include "features/gamefeatures.h"
 #include "world/creature.h"
 #include "world/creaturewalkvalues.h"
+#include "world/localplayer.h"
 #include "world/map.h"
 #include "world/tile.h"
 
@@ -54,9 +55,13 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Kvn::Direction direction
             factor = isPlayer() ? g_gameConfig.getPlayerDiagonalWalkSpeed() : g_gameConfig.getCreatureDiagonalWalkSpeed();
         m_diagonalStepDuration = static_cast<uint16_t>(std::clamp(interval * factor, 0.0, 65535.0));
     }
-    if (ignoreDiagonal)
-        return m_stepDuration;
-    return isDiagonalStep() ? m_diagonalStepDuration : m_stepDuration;
+    uint32_t duration = ignoreDiagonal || !isDiagonalStep() ? m_stepDuration : m_diagonalStepDuration;
+    // The followed local player waits a little longer per step shown ahead.
+    if (m_cameraFollowing && isLocalPlayer()) {
+        const size_t ahead = static_cast<const LocalPlayer*>(this)->getPredictedStepCount();
+        duration += 10 * std::max<uint32_t>(static_cast<uint32_t>(ahead), 1);
+    }
+    return static_cast<uint16_t>(std::min<uint32_t>(duration, 65535));
 }
 
 float Creature::getStepProgress() const

@@ -10,6 +10,7 @@
 #include "things/thingtypemanager.h"
 #include "world/attachedeffectmanager.h"
 #include "world/item.h"
+#include "world/localplayer.h"
 #include "world/map.h"
 #include "world/paperdollmanager.h"
 #include "world/tile.h"
@@ -201,4 +202,33 @@ TEST_F(WorldLuaTest, PathsReachLuaAsStepsAndReachTables)
     // Cost, steps, direction, predecessor.
     EXPECT_EQ(eval<std::string>("table.concat(reach['102,100,7'], ' ')"), "2 2 1 101,100,7");
     EXPECT_EQ(eval<std::string>("table.concat(reach['100,100,7'], ' ')"), "0 0 -1 ");
+}
+
+TEST_F(WorldLuaTest, TheLocalPlayerWalksAheadFromLuaWithItsFlagsLeftOut)
+{
+    const auto player = std::make_shared<LocalPlayer>();
+    g_lua.pushObject(player);
+    g_lua.setGlobal("player");
+    run("pos = {x = 100, y = 100, z = 7}\n"
+        "for x = 100, 102 do g_map.addThing(Item.create(100), {x = x, y = 100, z = 7}, -1) end\n"
+        "g_map.addThing(player, pos, -1)\n"
+        "free = player:canWalk()");
+    // Slow enough that the step still runs below.
+    player->setSpeed(220);
+    run("player:preWalk(1)\n"
+        "ahead = player:getPosition()\n"
+        "own = player:autoWalk(pos)");
+    EXPECT_TRUE(eval<bool>("free"));
+    EXPECT_EQ(eval<std::string>("describe(ahead)"), "{x=number:101,y=number:100,z=number:7}");
+    EXPECT_TRUE(eval<bool>("player:isPreWalking()"));
+    EXPECT_FALSE(eval<bool>("player:canWalk(true)")) << "in a predicted step";
+    EXPECT_TRUE(eval<bool>("own")) << "its own position: true, and nothing runs";
+    EXPECT_FALSE(eval<bool>("player:isAutoWalking()"));
+    EXPECT_TRUE(eval<bool>("player:autoWalk({x = 102, y = 100, z = 7})"));
+    EXPECT_TRUE(eval<bool>("player:isAutoWalking()"));
+    run("player:stopAutoWalk()");
+    EXPECT_FALSE(eval<bool>("player:isAutoWalking()"));
+    EXPECT_FALSE(eval<bool>("player:isServerWalking()"));
+    player->stopWalk();
+    run("player = nil");
 }

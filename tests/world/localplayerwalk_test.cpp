@@ -103,3 +103,26 @@ TEST_F(LocalPlayerWalkTest, ThePlayerReportsItsNewestPredictionWhileTheMapKeepsI
     EXPECT_EQ(m_player->getPosition(), Position(101, 101, 7));
     EXPECT_EQ(g_map.getTile({100, 100, 7})->getCreatures().size(), 0u);
 }
+
+TEST_F(LocalPlayerWalkTest, TheFollowedPlayersStepsLastTenMillisecondsLongerPerStepAhead)
+{
+    struct Case
+    {
+        bool following;
+        int stepsAhead;
+        uint16_t duration;
+    };
+    const Case cases[] = {{false, 0, 100}, {false, 2, 100}, {true, 0, 110}, {true, 1, 110}, {true, 2, 120}};
+    int64_t t0 = 0;
+    for (const Case& c : cases) {
+        m_player->setCameraFollowing(c.following);
+        for (int i = 0; i < c.stepsAhead; ++i)
+            m_player->preWalk(i % 2 ? Kvn::West : Kvn::East);
+        EXPECT_EQ(m_player->getStepDuration(true), c.duration) << c.following << " " << c.stepsAhead;
+        m_player->stopWalk();
+        t0 += 2000;
+        setClock(t0);
+        ASSERT_FALSE(m_player->isPreWalking());
+    }
+    m_player->setCameraFollowing(false);
+}
