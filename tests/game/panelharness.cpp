@@ -87,6 +87,7 @@ void writeCatalogue(const std::filesystem::path& folder)
             item->mutable_flags()->mutable_upgradeclassification()->set_upgrade_classification(2);
     }
     catalogue.add_outfit()->set_id(panelitems::Look);
+    catalogue.add_effect()->set_id(panelitems::Effect);
     ::writeFile((folder / "catalog-content.json").string(), R"([{"type": "appearances", "file": "appearances.pb"}])");
     ::writeFile((folder / "appearances.pb").string(), catalogue.SerializeAsString());
     ::writeFile((folder / "assets.json.sha256").string(), "panel-items");

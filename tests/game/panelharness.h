@@ -24,7 +24,7 @@
 //
 // Items come from a catalogue of our own: Plain and Classified (tier 2
 // class, so a tier byte follows it) are single items, Stackable carries a
-// count; creature look 1 is the only outfit.
+// count; creature look 1 is the only outfit, effect 1 the only effect.
 
 #include <functional>
 #include <map>
@@ -41,6 +41,7 @@ constexpr uint16_t Classified = 102;
 // One past the last item id of the catalogue.
 constexpr uint16_t Unknown = 103;
 constexpr uint16_t Look = 1;
+constexpr uint16_t Effect = 1;
 } // namespace panelitems
 
 // Hex of wire values, to build messages.

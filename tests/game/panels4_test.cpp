@@ -6,6 +6,9 @@
 #include "lua/luabinder.h"
 #include "lua/luainterface.h"
 #include "game/game.h"
+#include "world/attachedeffect.h"
+#include "world/creature.h"
+#include "world/localplayer.h"
 #include "panelharness.h"
 
 namespace {
@@ -120,6 +123,28 @@ TEST_F(WindowMessages, OutfitWindowsByVersionAndFeature)
         {"a window cut in its mounts", 1281, {FeatureLooktypeU16, FeatureNewOutfitProtocol, GameFeatures::FeaturePlayerMounts},
          "c8" + currentOutfit(true) + u16(0) + "01 02 03 04" + u16(0) + u16(0) + u16(3) + u16(368), Cut},
     });
+}
+
+TEST_F(WindowMessages, ThePreviewFacesSouthInTheCurrentOutfitWithThePlayersEffects)
+{
+    const auto probe = [this] {
+        g_lua.registerClass<AttachedEffect>();
+        g_lua.bindGlobalFunction("attachToPlayer", [] {
+            g_game.getLocalPlayer()->attachEffect(AttachedEffect::create(panelitems::Effect, ThingCategoryEffect));
+        });
+        g_lua.bindGlobalFunction("describe", [](const CreaturePtr& creature) {
+            return fmt::format("south {} look {} effects {}", creature->getDirection() == Kvn::South,
+                               creature->getOutfit().getLookType(), creature->getAttachedEffects().size());
+        });
+        run("g_game.onGameStart = function() attachToPlayer() end\n"
+            "g_game.onOpenOutfitWindow = function(creature, outfits, mount) panelEvents[#panelEvents + 1] = "
+            "describe(creature) .. ', mount ' .. (mount and describe(mount) or 'nil') end");
+    };
+    EXPECT_EQ(eventsOf(1098, {FeatureLooktypeU16}, "c8" + currentOutfit(true) + u16(1) + u16(1), probe),
+              "south true look 1 effects 1, mount nil");
+    EXPECT_EQ(eventsOf(1098, {FeatureLooktypeU16, GameFeatures::FeaturePlayerMounts},
+                       "c8" + currentOutfit(true) + u16(1) + u16(1) + u16(1) + "00", probe),
+              "south true look 1 effects 1, mount south true look 1 effects 0");
 }
 
 TEST_F(WindowMessages, GMActionsAreStoredByVersion)
