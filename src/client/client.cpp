@@ -58,27 +58,42 @@ void Client::terminate()
 }
 
 // Only a map widget (UIMap) of that id shows the map.
-void Client::findMapWidget()
+UIMapPtr Client::findMapWidget()
 {
-    if (m_mapWidget)
-        return;
-    if (const UIWidgetPtr& root = g_ui.getRootWidget())
-        m_mapWidget = std::dynamic_pointer_cast<UIMap>(root->recursiveGetChildById(MapWidgetId));
+    if (UIMapPtr widget = m_mapWidget.load())
+        return widget;
+    const UIWidgetPtr& root = g_ui.getRootWidget();
+    if (!root)
+        return nullptr;
+    UIMapPtr widget = std::dynamic_pointer_cast<UIMap>(root->recursiveGetChildById(MapWidgetId));
+    m_mapWidget.store(widget);
+    return widget;
+}
+
+// Drops a destroyed widget and gives what stays cached.
+UIMapPtr Client::liveMapWidget()
+{
+    UIMapPtr widget = m_mapWidget.load();
+    // Only this widget is dropped: the map pool may have found a new one.
+    if (widget && widget->isDestroyed()) {
+        m_mapWidget.compare_exchange_strong(widget, nullptr);
+        return nullptr;
+    }
+    return widget;
 }
 
 // The map widget hands its rect to its view, which then rebuilds what it
 // must before the pools are recorded.
 void Client::preLoad()
 {
-    if (m_mapWidget && m_mapWidget->isDestroyed())
-        m_mapWidget = nullptr;
+    liveMapWidget();
     if (!g_game.isOnline())
         return;
-    findMapWidget();
-    if (!m_mapWidget)
+    const UIMapPtr widget = findMapWidget();
+    if (!widget)
         return;
-    m_mapWidget->updateMapRect();
-    m_mapWidget->getMapView()->preLoad();
+    widget->updateMapRect();
+    widget->getMapView()->preLoad();
 }
 
 void Client::draw(DrawPoolType type)
@@ -86,21 +101,19 @@ void Client::draw(DrawPoolType type)
     if (type == DrawPoolType::FOREGROUND) {
         g_ui.render(type);
         if (!g_game.isOnline())
-            m_mapWidget = nullptr;
+            m_mapWidget.store(nullptr);
         return;
     }
     if (!g_game.isOnline()) {
-        m_mapWidget = nullptr;
+        m_mapWidget.store(nullptr);
         return;
     }
-    if (m_mapWidget && m_mapWidget->isDestroyed())
-        m_mapWidget = nullptr;
-    if (type == DrawPoolType::MAP)
-        findMapWidget();
-    if (!m_mapWidget)
-        return;
     // The widget is held while it records: Lua may destroy it meanwhile.
-    const UIMapPtr widget = m_mapWidget;
+    UIMapPtr widget = liveMapWidget();
+    if (!widget && type == DrawPoolType::MAP)
+        widget = findMapWidget();
+    if (!widget)
+        return;
     // The foreground map runs the draw dispatcher's tasks first, then the
     // creature information is recorded before it.
     if (type == DrawPoolType::FOREGROUND_MAP) {
@@ -126,7 +139,8 @@ bool Client::canDraw(DrawPoolType type) const
         }
         case DrawPoolType::LIGHT: {
             const DrawPool* pool = g_drawPool.get(type);
-            return g_game.isOnline() && m_mapWidget && m_mapWidget->getMapView()->isDrawingLights() && pool &&
+            const UIMapPtr widget = m_mapWidget.load();
+            return g_game.isOnline() && widget && widget->getMapView()->isDrawingLights() && pool &&
                    pool->isEnabled() && pool->isReadyToRecord();
         }
         default:
@@ -156,7 +170,7 @@ void Client::onLoadingAsyncTextureChange(bool loadingAsync)
 // Nothing is written while no game map is shown.
 void Client::doMapScreenshot(std::string fileName)
 {
-    if (!m_mapWidget)
+    if (!m_mapWidget.load())
         return;
     const DrawPool* pool = g_drawPool.get(DrawPoolType::MAP);
     if (!pool || !pool->hasFrameBuffer())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,13 +44,16 @@ public:
     float getMissileAlpha() const { return m_missileAlpha; }
 
     // The cached map widget; empty while none is shown or offline.
-    const UIMapPtr& getMapWidget() const { return m_mapWidget; }
+    UIMapPtr getMapWidget() const { return m_mapWidget.load(); }
 
 private:
-    void findMapWidget();
+    UIMapPtr findMapWidget();
+    UIMapPtr liveMapWidget();
 
     std::function<void()> m_luaApiRegistration;
-    UIMapPtr m_mapWidget;
+    // Atomic: the light and foreground map pools are drawn on workers while
+    // the map pool records on the logic thread, and each may drop it.
+    std::atomic<UIMapPtr> m_mapWidget;
     float m_effectAlpha{1.0f};
     float m_missileAlpha{1.0f};
 };

@@ -2,6 +2,9 @@
 // and the map widget the map pool is drawn through.
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <thread>
+
 #include "client/client.h"
 #include "common/logcapture.h"
 #include "events/eventdispatcher.h"
@@ -81,6 +84,53 @@ TEST_F(ClientDrawTest, OnlineTheMapWidgetIsFoundByItsIdAndDroppedWhenDestroyedOr
     EXPECT_FALSE(g_client.getMapWidget());
     for (const DrawPoolType type : {DrawPoolType::MAP, DrawPoolType::CREATURE_INFORMATION, DrawPoolType::FOREGROUND_MAP})
         EXPECT_FALSE(g_client.canDraw(type)) << int(type);
+}
+
+// The frame loop draws the light and foreground map pools on workers while
+// the map pool records on the logic thread; each may drop the widget.
+TEST_F(ClientDrawTest, PoolsDrawnOnSeveralThreadsDropTheWidgetOnce)
+{
+    const auto map = std::make_shared<UIMap>();
+    map->setId(Client::MapWidgetId);
+    g_ui.getRootWidget()->addChild(map);
+    // A first login and logout settle what else holds the widget.
+    g_game.processGameStart();
+    g_client.draw(DrawPoolType::MAP);
+    g_game.processGameEnd();
+    g_client.draw(DrawPoolType::MAP);
+    std::barrier start(3);
+    std::barrier done(3);
+    bool stop = false;
+    const auto drawer = [&](DrawPoolType type) {
+        for (;;) {
+            start.arrive_and_wait();
+            if (stop)
+                return;
+            g_client.draw(type);
+            done.arrive_and_wait();
+        }
+    };
+    std::thread light(drawer, DrawPoolType::LIGHT);
+    std::thread foreground(drawer, DrawPoolType::FOREGROUND_MAP);
+    bool counted = true;
+    for (int round = 0; round < 30000 && counted; ++round) {
+        g_dispatcher.poll();
+        const long held = map.use_count();
+        g_game.processGameStart();
+        g_client.draw(DrawPoolType::MAP);
+        EXPECT_EQ(g_client.getMapWidget(), map);
+        g_game.processGameEnd();
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+        EXPECT_FALSE(g_client.getMapWidget());
+        g_dispatcher.poll();
+        counted = map.use_count() == held;
+        EXPECT_TRUE(counted) << "round " << round;
+    }
+    stop = true;
+    start.arrive_and_wait();
+    light.join();
+    foreground.join();
 }
 
 } // namespace
