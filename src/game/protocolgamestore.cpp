@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/coinbalances.h"
 #include "game/game.h"
 #include "game/gameevent.h"
 #include "game/protocolgame.h"
@@ -274,8 +275,9 @@ void ProtocolGame::parseStoreOfferDescriptions(const InputMessagePtr& msg)
 
 void ProtocolGame::parseStoreCategories(const InputMessagePtr& msg)
 {
-    if (version() <= LastCoinLedCategoriesVersion)
-        parseCoinBalance(msg);
+    // Stored once the whole list is read: a cut message changes nothing.
+    const std::vector<uint32_t> balances =
+        version() <= LastCoinLedCategoriesVersion ? coinbalances::read(*msg) : std::vector<uint32_t>{};
     const uint16_t count = msg->getU16();
     std::vector<StoreCategory> categories;
     categories.reserve(wirecount::reservable(*msg, count, LeastCategoryBytes));
@@ -293,7 +295,9 @@ void ProtocolGame::parseStoreCategories(const InputMessagePtr& msg)
         msg->getU8();
         msg->getU8();
     }
-    gameevent::raise("onParseStoreGetCategories", linkCategories(categories));
+    const std::vector<StoreCategory> list = linkCategories(categories);
+    coinbalances::store(localPlayer(), balances);
+    gameevent::raise("onParseStoreGetCategories", list);
 }
 
 void ProtocolGame::parseStoreOffers(const InputMessagePtr& msg)

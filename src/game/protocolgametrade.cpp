@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/coinbalances.h"
 #include "game/game.h"
 #include "game/gameevent.h"
 #include "game/protocolgame.h"
@@ -22,8 +23,6 @@ constexpr uint16_t TieredMarketVersion = 1281;
 constexpr uint16_t NewStoreVersion = 1291;
 constexpr uint16_t WideNpcTradeVersion = 900;
 constexpr uint16_t WideGoodsListVersion = 1334;
-// The coin balances' resource types.
-constexpr uint8_t FirstCoinType = 90;
 
 bool has(int feature)
 {
@@ -78,20 +77,7 @@ bool ProtocolGame::dispatchTradeMessage(uint8_t opcode, const InputMessagePtr& m
 
 void ProtocolGame::parseCoinBalance(const InputMessagePtr& msg)
 {
-    if (msg->getU8() == 0)
-        return;
-    std::vector<uint32_t> balances{msg->getU32()};
-    balances.push_back(msg->getU32());
-    if (version() >= TieredMarketVersion) {
-        balances.push_back(msg->getU32());
-        if (has(FeatureFourthCoinBalance))
-            balances.push_back(msg->getU32());
-    }
-    const auto& player = localPlayer();
-    if (!player)
-        return;
-    for (size_t i = 0; i < balances.size(); ++i)
-        player->setResourceBalance(static_cast<Kvn::ResourceTypes_t>(FirstCoinType + i), balances[i]);
+    coinbalances::store(localPlayer(), coinbalances::read(*msg));
 }
 
 void ProtocolGame::parseCoinBalanceUpdating(const InputMessagePtr& msg)

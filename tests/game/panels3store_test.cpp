@@ -51,6 +51,9 @@ TEST_F(StoreMessages, CategoriesListEachTopLevelOneWithItsSubCategoriesOneLevelD
              str("Z") + "0102",
          "onParseStoreGetCategories({{icons = {}, name = \"A\", state = 0, subCategories = {{icons = {}, name = \"B\", parent = \"A\", "
          "state = 0, subCategories = {}}}}, {icons = {}, name = \"B\", parent = \"A\", state = 0, subCategories = {}}})"},
+        // The balance that leads the list is the message's too: a cut list stores and raises nothing.
+        {"1100: a list cut after its coin balance", 1100, {74}, "fb 01" + u32(10) + u32(20) + u16(2) + str("Premium"),
+         "no closing hint\nparse error: InputMessage eof reached"},
     });
 }
 
