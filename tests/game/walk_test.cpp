@@ -506,3 +506,40 @@ TEST_F(WalkTest, AttackCancelsOfTheServerEndOnlyTheirOwnAttackAndTargetsStopTheA
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WalkTest, ASearchThatFindsNothingFailsOutsideTheRetriesAndWaitsLongerWithinThem)
+{
+    start();
+    recordPlayerEvent("onAutoWalkFail");
+    const Position destination(105, 100, 7);
+    const std::string rat = creatureRecord(Rat, "rat", 220, 1);
+    // A creature on the destination: no way there.
+    deliver("6a " + pos(105, 100, 7) + " " + rat);
+    m_player->autoWalk(destination);
+    EXPECT_EQ(sentNow(), "");
+    EXPECT_EQ(events(), "onAutoWalkFail 4");
+    EXPECT_FALSE(m_player->isAutoWalking());
+
+    run("events = {}");
+    move(Rat, Position(106, 101, 7));
+    m_player->autoWalk(destination);
+    ASSERT_EQ(nextSent(), autoWalkBody("01", 5));
+    deliver("b5 01");
+    EXPECT_EQ(sentNow(), "69");
+    const int64_t cancelled = m_now;
+    move(Rat, destination);
+    // The first retry finds nothing: the next search follows 300 ms later.
+    at(cancelled + 200);
+    EXPECT_EQ(sentNow(), "");
+    move(Rat, Position(106, 101, 7));
+    at(cancelled + 499);
+    EXPECT_EQ(sentNow(), "");
+    at(cancelled + 500);
+    EXPECT_EQ(nextSent(), autoWalkBody("01", 5));
+    EXPECT_EQ(events(), "");
+    EXPECT_TRUE(m_player->isAutoWalking());
+}
+
+} // namespace
