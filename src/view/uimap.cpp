@@ -1,6 +1,8 @@
 #include "view/uimap.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
@@ -9,6 +11,18 @@
 #include "platform/platformwindow.h"
 #include "ui/mouse.h"
 #include "world/map.h"
+
+namespace
+{
+    // zoom x ratio truncated; a ratio Lua set from any visible dimension
+    // may take it past what an int holds, where the conversion is undefined.
+    int zoomTimesRatio(uint16_t zoom, float ratio)
+    {
+        const float product = zoom * ratio;
+        constexpr auto Largest = static_cast<float>(std::numeric_limits<int>::max());
+        return product >= Largest ? std::numeric_limits<int>::max() : static_cast<int>(product);
+    }
+}
 
 UIMap::UIMap()
 {
@@ -135,7 +149,7 @@ void UIMap::updateVisibleDimension()
     float ratio = m_aspectRatio;
     if (!m_limitVisibleRange && !m_keepAspectRatio && m_mapRect.isValid())
         ratio = static_cast<float>(m_mapRect.width()) / m_mapRect.height();
-    int width = static_cast<int>(m_zoom * ratio);
+    int width = zoomTimesRatio(m_zoom, ratio);
     if (width % 2 == 0)
         ++width;
     int height = m_zoom;
@@ -154,13 +168,14 @@ void UIMap::updateMapSize()
     int w = availableWidth;
     int h = availableHeight;
     if (m_keepAspectRatio) {
-        const int v = static_cast<int>(m_zoom * m_aspectRatio);
+        // In 64 bits: the products pass 32 bits at a huge ratio.
+        const int64_t v = zoomTimesRatio(m_zoom, m_aspectRatio);
         if (v != 0 && m_zoom != 0) {
-            const int fit = availableHeight * v / m_zoom;
+            const int64_t fit = int64_t{availableHeight} * v / m_zoom;
             if (fit <= availableWidth) {
-                w = fit;
+                w = static_cast<int>(fit);
             } else {
-                h = m_zoom * availableWidth / v;
+                h = static_cast<int>(int64_t{m_zoom} * availableWidth / v);
             }
         }
     }

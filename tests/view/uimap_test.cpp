@@ -1,5 +1,6 @@
 // The map widget on the test window: the map pool drawn from its view and
 // read back, the map rect in the widget, and the mouse over it.
+#include "common/logcapture.h"
 #include "core/clock.h"
 #include "uimapdrawtest.h"
 #include "world/creature.h"
@@ -120,6 +121,20 @@ TEST_F(UIMapDrawTest, TheMapRectKeepsTheRatioCentredInTheWidget)
     EXPECT_EQ(m_map->getMapRect(), Rect(1, 1, 600, 352));
     // Without the ratio the view follows the rect: 11 rows of 600 / 352.
     EXPECT_EQ(m_map->getVisibleDimension(), Size(19, 11));
+}
+
+// Lua may give any visible dimension; the ratio it leaves makes zoom x ratio
+// reach past 32 bits.
+TEST_F(UIMapDrawTest, AHugeRatioFitsTheMapRectToTheWidgetWidth)
+{
+    resize(Rect(0, 0, 602, 354));
+    {
+        LogCapture log;
+        m_map->setVisibleDimension(Size(1 << 30, 1));
+    }
+    EXPECT_EQ(m_map->getMapRect().width(), 600);
+    EXPECT_EQ(m_map->getMapRect().height(), 0);
+    EXPECT_EQ(m_map->getMapRect().left(), 1);
 }
 
 TEST_F(UIMapDrawTest, WindowPointsMapToTheTilesUnderThem)
