@@ -315,10 +315,7 @@ void ProtocolGame::parseStoreOffers(const InputMessagePtr& msg)
     page.redirectId = msg->getU32();
     msg->getU8();
     page.menuFilter = readStrings(*msg, msg->getU8());
-    // Checked: an unchecked skip past the end would wrap around.
-    const uint16_t skipped = msg->getU16();
-    msg->checkRead(skipped);
-    msg->skipBytes(skipped);
+    wirecount::skip(*msg, msg->getU16());
     if (version() >= DisableReasonsVersion)
         page.disableReasons = readStrings(*msg, msg->getU16());
     const uint16_t count = msg->getU16();
