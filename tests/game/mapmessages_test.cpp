@@ -286,8 +286,6 @@ TEST_F(MapMessageTest, RemovingAnEffectOfIdZeroWarnsAndChangesNothing)
     EXPECT_EQ(log.count("Unhandled"), 0);
 }
 
-} // namespace
-
 // The map shader message switches the first map view to the named shader
 // at once; with no view it is read and nothing else happens.
 TEST_F(MapMessageTest, TheMapShaderSwitchesTheFirstViewWithoutFades)
@@ -313,3 +311,5 @@ TEST_F(MapMessageTest, TheMapShaderSwitchesTheFirstViewWithoutFades)
     EXPECT_TRUE(second->calls.empty());
     EXPECT_EQ(count("onMapChangeAwareRange 18 14"), 2) << events();
 }
+
+} // namespace
