@@ -1,6 +1,7 @@
 #include "lua/luacalls.h"
 #include "lua/luastatescope.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -21,19 +22,38 @@ bool luainternal::isLuaError()
 
 namespace {
 
-std::string statName(std::string_view owner, std::string_view field)
+int64_t steadyNanos()
 {
-    std::string name;
-    name.reserve(owner.size() + field.size() + 1);
-    name.append(owner).append(1, ':').append(field);
-    return name;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
 
 luainternal::CallTimer::CallTimer(std::string_view owner, std::string_view field) :
-    m_stat(LuaCallStatType, statName(owner, field))
+    m_owner(owner), m_field(field), m_start(steadyNanos())
 {}
+
+luainternal::CallTimer::~CallTimer()
+{
+    const auto time = static_cast<uint64_t>((steadyNanos() - m_start) / 1000);
+    const size_t size = m_owner.size() + 1 + m_field.size();
+    // Names of events fit here; a longer one takes the heap.
+    char inlineName[128];
+    std::string heapName;
+    char* name = inlineName;
+    if (size > sizeof(inlineName)) {
+        heapName.resize(size);
+        name = heapName.data();
+    }
+    m_owner.copy(name, m_owner.size());
+    name[m_owner.size()] = ':';
+    m_field.copy(name + m_owner.size() + 1, m_field.size());
+    const std::string_view fullName(name, size);
+    if (time > Stats::SlowCallMicros)
+        g_stats.addTime(LuaCallStatType, StatsRecord{time, std::string(fullName), {}});
+    else
+        g_stats.addCalls(LuaCallStatType, fullName, 1, time);
+}
 
 luainternal::PopGuard::~PopGuard() { g_lua.pop(m_count); }
 
@@ -81,7 +101,7 @@ int LuaInterface::safeCall(int numArgs, int numRets)
 {
     const int previousStackSize = stackSize();
     const int errorHandlerIndex = previousStackSize - numArgs;
-    pushCFunction(&LuaInterface::luaErrorHandler);
+    pushErrorHandler();
     insert(errorHandlerIndex);
 
     const int status = pcall(numArgs, LUA_MULTRET, errorHandlerIndex);

@@ -4,6 +4,7 @@
 // table, and a field of an object (its handler, its own field or a method).
 // Every call is timed under "owner:field" in the statistics.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,14 +19,21 @@ namespace luainternal {
 // Statistics type of calls into Lua.
 constexpr int LuaCallStatType = 4;
 
-// Times one call into Lua under "owner:field".
+// Times one call into Lua under "owner:field". Both names must outlive it.
+// A call makes no record of its own unless it is slow: the name is built in
+// place and only its counts are added.
 class CallTimer
 {
 public:
     CallTimer(std::string_view owner, std::string_view field);
+    ~CallTimer();
+    CallTimer(const CallTimer&) = delete;
+    CallTimer& operator=(const CallTimer&) = delete;
 
 private:
-    AutoStat m_stat;
+    std::string_view m_owner;
+    std::string_view m_field;
+    int64_t m_start;
 };
 
 // Pops a number of values when it goes out of scope, also on a throw.
@@ -47,7 +55,7 @@ void warnDuringConstruction(const std::string& className);
 } // namespace luainternal
 
 template<typename... Args>
-auto LuaInterface::luaCallGlobalField(const std::string& global, const std::string& field, const Args&... args)
+auto LuaInterface::luaCallGlobalField(std::string_view global, std::string_view field, const Args&... args)
 {
     luainternal::CallTimer timer(global, field);
     getGlobalField(global, field);
@@ -60,11 +68,11 @@ auto LuaInterface::luaCallGlobalField(const std::string& global, const std::stri
 }
 
 template<typename R, typename... Args>
-auto LuaInterface::callGlobalField(const std::string& global, const std::string& field, const Args&... args)
+auto LuaInterface::callGlobalField(std::string_view global, std::string_view field, const Args&... args)
 {
     static_assert(!luainternal::is_text_view<R>, "results are popped: use std::string");
     if (!isCallAllowed()) {
-        luainternal::warnOutsideLuaThread("callGlobalField(" + global + ", " + field + ")");
+        luainternal::warnOutsideLuaThread(std::string("callGlobalField(").append(global).append(", ").append(field).append(")"));
         return R();
     }
     if (!canCallLua())
@@ -95,7 +103,8 @@ auto LuaObject::luaCallLuaField(const std::string& field, const Args&... args)
         luainternal::warnDuringConstruction(getClassName());
         return -1;
     }
-    luainternal::CallTimer timer(getClassName(), field);
+    const std::string className = getClassName();
+    luainternal::CallTimer timer(className, field);
     g_lua.pushObject(self);
     g_lua.getField(field);
     if (g_lua.isNil()) {

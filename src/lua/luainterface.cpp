@@ -129,6 +129,11 @@ void LuaInterface::createLuaState()
     }
     luaL_openlibs(L);
 
+    // A handler pushed anew for each protected call would be a new closure
+    // each time.
+    pushCFunction(&LuaInterface::luaErrorHandler);
+    m_errorHandlerRef = ref();
+
     newTable();
     newTable();
     pushString("v");
@@ -204,6 +209,7 @@ void LuaInterface::closeLuaState()
     m_objectMetatablesRef = -1;
     m_objectMetatables.clear();
     m_nativeFunctionMetatableRef = -1;
+    m_errorHandlerRef = -1;
     m_globalEnv = -1;
     m_cppCallbackDepth = 0;
 }
@@ -439,7 +445,7 @@ void LuaInterface::call(int numArgs, int numRets)
     // No Lua code is running: an error would have no handler to go to and
     // would end the process, so it becomes an exception instead.
     const int base = stackSize() - numArgs;
-    pushCFunction(&LuaInterface::luaErrorHandler);
+    pushErrorHandler();
     insert(base);
     const int status = lua_pcall(L, numArgs, numRets, base);
     remove(base);
@@ -501,6 +507,8 @@ int LuaInterface::luaScriptLoadfile(lua_State* L)
         return 1;
     });
 }
+
+void LuaInterface::pushErrorHandler() { getRef(m_errorHandlerRef); }
 
 int LuaInterface::luaErrorHandler(lua_State* L)
 {

@@ -89,9 +89,9 @@ public:
 
     // With native arguments and results (lua/luacalls.h).
     template<typename... Args>
-    auto luaCallGlobalField(const std::string& global, const std::string& field, const Args&... args);
+    auto luaCallGlobalField(std::string_view global, std::string_view field, const Args&... args);
     template<typename R = void, typename... Args>
-    auto callGlobalField(const std::string& global, const std::string& field, const Args&... args);
+    auto callGlobalField(std::string_view global, std::string_view field, const Args&... args);
 
     // -- class and function registry -----------------------------------------
     void registerSingletonClass(std::string_view className);
@@ -282,6 +282,8 @@ private:
     static int luaScriptDofiles(lua_State* L);
     static int luaScriptLoadfile(lua_State* L);
     static int luaErrorHandler(lua_State* L);
+    // The message handler of protected calls, made once per state.
+    void pushErrorHandler();
     static int dispatchCppCall(lua_State* L);
     static int collectCppFunction(lua_State* L);
     // Runs a native body for Lua: exceptions become Lua errors.
@@ -317,6 +319,7 @@ private:
     std::vector<const void*> m_objectMetatables;
     int m_accessorNameCount{0};
     int m_nativeFunctionMetatableRef{-1};
+    int m_errorHandlerRef{-1};
     int m_cppCallbackDepth{0};
     int m_frameBottom{0};
     int m_totalObjRefs{0};

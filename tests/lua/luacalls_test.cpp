@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/stats.h"
 #include "stdext/thread.h"
 
 using luatest::LuaTest;
@@ -228,6 +229,41 @@ TEST_F(LuaCallsTest, CallsDuringConstructionAreRefusedAndRecorded)
     run("obj.created = function() created = true end"); // not an "on" name: stays skipped
     object->callLuaField("onCreate");
     EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallsTest, EveryCallIsCountedUnderItsNameAndSlowOnesAreKept)
+{
+    const std::string longField = "on" + std::string(200, 'x');
+    run("g_t = {} function g_t.onQuick() end function g_t.onBroken() error('no') end\n"
+        "function g_t.onSlow() local t = os.clock() while os.clock() - t < 0.003 do end end\n"
+        "g_t['" + longField + "'] = function() end");
+    auto object = std::make_shared<TestBase>();
+    g_lua.pushObject(object);
+    g_lua.setGlobal("obj");
+    run("function obj:onValue() return 1 end");
+    g_stats.clearAll();
+    g_stats.clear(luainternal::LuaCallStatType);
+    {
+        LogCapture log;
+        for (int i = 0; i < 3; ++i)
+            g_lua.callGlobalField("g_t", "onQuick");
+        g_lua.callGlobalField("g_t", "onBroken");
+        g_lua.callGlobalField("g_t", "onMissing");
+        g_lua.callGlobalField("g_t", "onSlow");
+        g_lua.callGlobalField("g_t", longField);
+        object->callLuaField<int>("onValue");
+    }
+    const std::string report = g_stats.get(luainternal::LuaCallStatType, 100, false);
+    const std::pair<std::string, int> counts[] = {
+        {"g_t:onQuick", 3}, {"g_t:onBroken", 1}, {"g_t:onMissing", 1}, {"g_t:onSlow", 1}, {"g_t:" + longField, 1}, {"TestBase:onValue", 1},
+    };
+    for (const auto& [name, calls] : counts)
+        EXPECT_NE(report.find("\n" + name + "|" + std::to_string(calls) + "|"), std::string::npos) << name << "\n" << report;
+    // Only the slow call is kept as a record of its own, with its time.
+    const std::string slow = g_stats.getSlow(luainternal::LuaCallStatType, 100, 0, false);
+    EXPECT_NE(slow.find("\ng_t:onSlow|"), std::string::npos) << slow;
+    EXPECT_EQ(slow.find("onQuick"), std::string::npos) << slow;
+    g_stats.clearAll();
 }
 
 } // namespace
