@@ -199,8 +199,11 @@ bool UIMap::isInRange(const Position& position) const
     const ViewRange& range = m_mapView->getPlacement().awareRange;
     if (position.z != camera.z)
         return false;
-    return camera.x - (range.left - 1) <= position.x && position.x <= camera.x + (range.right - 2) &&
-           camera.y - (range.top - 1) <= position.y && position.y <= camera.y + (range.bottom - 2);
+    // In 64 bits: a camera at the edge of 32 bits must not wrap the box.
+    const int64_t x = position.x;
+    const int64_t y = position.y;
+    return int64_t{camera.x} - (range.left - 1) <= x && x <= int64_t{camera.x} + (range.right - 2) &&
+           int64_t{camera.y} - (range.top - 1) <= y && y <= int64_t{camera.y} + (range.bottom - 2);
 }
 
 // -- the widget -----------------------------------------------------------------

@@ -1,5 +1,7 @@
 // The map widget on the test window: the map pool drawn from its view and
 // read back, the map rect in the widget, and the mouse over it.
+#include <limits>
+
 #include "common/logcapture.h"
 #include "core/clock.h"
 #include "uimapdrawtest.h"
@@ -96,6 +98,30 @@ TEST_F(UIMapDrawTest, TheRangeIsTheAwareBoxOnTheCameraFloor)
     };
     for (const auto& c : cases)
         EXPECT_EQ(m_map->isInRange(c.at), c.inRange) << c.at.toString();
+}
+
+// Lua may put the camera anywhere a position holds: at the 32-bit edges the
+// box round it must not wrap.
+TEST_F(UIMapDrawTest, TheRangeAtTheEdgesOfPositionsDoesNotWrap)
+{
+    constexpr int32_t Largest = std::numeric_limits<int32_t>::max();
+    constexpr int32_t Smallest = std::numeric_limits<int32_t>::min();
+    const struct
+    {
+        Position camera;
+        Position at;
+        bool inRange;
+    } cases[] = {
+        {Position(Largest, Largest, 7), Position(Largest, Largest, 7), true},
+        {Position(Largest, Largest, 7), Position(Largest - 7, Largest - 5, 7), true},
+        {Position(Largest, Largest, 7), Position(Smallest, Smallest, 7), false},
+        {Position(Smallest, Smallest, 7), Position(Smallest, Smallest, 7), true},
+        {Position(Smallest, Smallest, 7), Position(Largest, Largest, 7), false},
+    };
+    for (const auto& c : cases) {
+        m_map->setCameraPosition(c.camera);
+        EXPECT_EQ(m_map->isInRange(c.at), c.inRange) << c.camera.toString() << " " << c.at.toString();
+    }
 }
 
 TEST_F(UIMapDrawTest, TheMapRectKeepsTheRatioCentredInTheWidget)
