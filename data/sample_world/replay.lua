@@ -24,8 +24,7 @@ local function onReplayEnd()
 end
 
 function initReplay()
-  local options = g_app.getStartupOptions()
-  if not options:find("--world-replay", 1, true) or options:find("--world-port=", 1, true) then
+  if not g_app.getStartupOptions():find("--world-replay", 1, true) or namedWorld() then
     return
   end
   g_game.onGameStart = onReplayStart

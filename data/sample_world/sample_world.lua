@@ -73,10 +73,20 @@ local function onGameEnd()
   hideMap()
 end
 
-function init()
+-- The world the start options name: its port and RSA key, or nil when
+-- any of the three is missing; replay.lua replays only without one.
+function namedWorld()
   local port = tonumber(option("world%-port") or "")
   local modulus, exponent = option("world%-rsa%-modulus"), option("world%-rsa%-exponent")
   if not port or not modulus or not exponent then
+    return nil
+  end
+  return port, modulus, exponent
+end
+
+function init()
+  local port, modulus, exponent = namedWorld()
+  if not port then
     g_logger.info("sample_world: no world named (scripts/run-world starts one)")
     return
   end

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "clientprocess.h"
 #include "common/privatedisplay.h"
@@ -21,8 +22,11 @@ TEST(SampleReplay, ASecondRunReplaysTheRecordedSessionToTheSameMap)
     SampleWork sample("korvalin-replay");
     const std::filesystem::path record = sample.path() / "records" / "sample_world.record";
 
-    {
-        ClientProcess before(sample.path(), {"--world-replay"}, sample.environment());
+    // Nothing recorded yet; a port without the key names no world either,
+    // so that run looks for the record too.
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--world-replay"}, std::vector<std::string>{"--world-replay", "--world-port=1"}}) {
+        ClientProcess before(sample.path(), options, sample.environment());
         EXPECT_TRUE(before.waitForOutput("sample_world: no session to replay (")) << before.output();
         EXPECT_EQ(before.output().find("replaying"), std::string::npos) << before.output();
         before.signal(SIGTERM);
