@@ -51,6 +51,10 @@ void LuaObject::luaSetField(const std::string& key)
     g_lua.insert(-2);
     g_lua.setField(key);
     g_lua.pop();
+    // An event handler set from native code counts as a script's: calls of
+    // it are no longer skipped.
+    if (key.size() > 1 && key[0] == 'o' && key[1] == 'n')
+        markLuaEvent(key);
 }
 
 void LuaObject::clearLuaField(const std::string& key)

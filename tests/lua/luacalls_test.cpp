@@ -181,11 +181,19 @@ TEST_F(LuaCallsTest, ResultlessCallsSkipFieldsFoundMissing)
     object->callLuaField("onHover");
     EXPECT_EQ(eval<int>("count"), 2);
 
+    // So does a handler that native code sets after a miss.
+    object->callLuaField("onPress");
+    run("pressed = function() count = count + 10 end");
+    g_lua.getGlobal("pressed");
+    object->luaSetField("onPress");
+    object->callLuaField("onPress");
+    EXPECT_EQ(eval<int>("count"), 12);
+
     // Other names stay skipped once found missing, whatever a script sets.
     object->callLuaField("hovered");
     run("obj.hovered = function() count = count + 100 end");
     object->callLuaField("hovered");
-    EXPECT_EQ(eval<int>("count"), 2);
+    EXPECT_EQ(eval<int>("count"), 12);
 }
 
 TEST_F(LuaCallsTest, ResultlessCallsSeeClassMethodsDefinedAfterAMiss)
