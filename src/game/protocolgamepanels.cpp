@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/gameevent.h"
 #include "game/protocolgame.h"
+#include "game/wirecount.h"
 #include "net/inputmessage.h"
 #include "world/item.h"
 #include "world/map.h"
@@ -50,10 +51,7 @@ PreyTiming readPreyTiming(InputMessage& message)
 
 std::vector<uint16_t> readRaceIds(InputMessage& message)
 {
-    std::vector<uint16_t> ids(message.getU16());
-    for (uint16_t& id : ids)
-        id = message.getU16();
-    return ids;
+    return wirecount::readList(message, message.getU16(), 2, [&] { return message.getU16(); });
 }
 
 using TrackedMission = std::tuple<uint16_t, uint16_t, std::string, std::string, std::string>;
@@ -93,11 +91,10 @@ bool ProtocolGame::dispatchPanelMessage(uint8_t opcode, const InputMessagePtr& m
 
 void ProtocolGame::parseSupplyStash(const InputMessagePtr& message)
 {
-    std::vector<std::vector<uint32_t>> items(message->getU16());
-    for (std::vector<uint32_t>& item : items) {
+    const auto items = wirecount::readList(*message, message->getU16(), 6, [&] {
         const uint16_t itemId = message->getU16();
-        item = {itemId, message->getU32()};
-    }
+        return std::vector<uint32_t>{itemId, message->getU32()};
+    });
     if (g_game.getProtocolVersion() <= LastSupplyStashTailVersion)
         message->getU16();
     gameevent::raise("onSupplyStashEnter", items);
@@ -118,9 +115,7 @@ void ProtocolGame::parseVipAdd(const InputMessagePtr& message)
     const uint8_t status = message->getU8();
     std::vector<uint8_t> groups;
     if (has(FeatureVipGroups)) {
-        groups.resize(message->getU8());
-        for (uint8_t& group : groups)
-            group = message->getU8();
+        groups = wirecount::readList(*message, message->getU8(), 1, [&] { return message->getU8(); });
     }
     g_game.processAddVip(id, name, status, description, iconId, notifyAtLogin, groups);
 }
@@ -139,12 +134,11 @@ void ProtocolGame::parseVipGroupData(const InputMessagePtr& message)
         g_game.processVipStateChange(message->getU32(), 0);
         return;
     }
-    std::vector<std::tuple<uint8_t, std::string, bool>> groups(message->getU8());
-    for (auto& group : groups) {
+    const auto groups = wirecount::readList(*message, message->getU8(), 4, [&] {
         const uint8_t id = message->getU8();
-        const std::string name = message->getString();
-        group = {id, name, message->getU8() != 0};
-    }
+        std::string name = message->getString();
+        return std::tuple<uint8_t, std::string, bool>{id, std::move(name), message->getU8() != 0};
+    });
     const uint8_t groupsLeft = message->getU8();
     g_game.processVipGroupChange(groups, groupsLeft);
 }
@@ -192,14 +186,14 @@ void ProtocolGame::parseQuestTracker(const InputMessagePtr& message)
     const bool withQuest = version() >= TrackerQuestVersion;
     if (kind == 1) {
         const uint8_t remainingSlots = message->getU8();
-        std::vector<TrackedMission> missions(message->getU8());
-        for (TrackedMission& mission : missions) {
+        const auto missions = wirecount::readList(*message, message->getU8(), withQuest ? 10 : 8, [&] {
             const uint16_t questId = withQuest ? message->getU16() : 0;
             const uint16_t missionId = message->getU16();
             std::string questName = message->getString();
             std::string missionName = message->getString();
-            mission = {questId, missionId, std::move(questName), std::move(missionName), message->getString()};
-        }
+            return TrackedMission{questId, missionId, std::move(questName), std::move(missionName),
+                                  message->getString()};
+        });
         gameevent::raise("onQuestTracker", remainingSlots, missions);
     } else if (kind == 0) {
         const uint16_t questId = withQuest ? message->getU16() : 0;
@@ -213,13 +207,13 @@ void ProtocolGame::parseQuestTracker(const InputMessagePtr& message)
 
 void ProtocolGame::parseRewardHistory(const InputMessagePtr& message)
 {
-    std::vector<std::tuple<uint32_t, bool, std::string, uint16_t>> entries(message->getU8());
-    for (auto& entry : entries) {
+    const auto entries = wirecount::readList(*message, message->getU8(), 9, [&] {
         const uint32_t time = message->getU32();
         const bool flag = message->getU8() != 0;
         std::string description = message->getString();
-        entry = {time, flag, std::move(description), message->getU16()};
-    }
+        return std::tuple<uint32_t, bool, std::string, uint16_t>{time, flag, std::move(description),
+                                                                 message->getU16()};
+    });
     gameevent::raise("onRewardHistory", entries);
 }
 
@@ -334,23 +328,22 @@ void ProtocolGame::parsePreyRerollPrice(const InputMessagePtr& message)
 
 void ProtocolGame::parseQuestLog(const InputMessagePtr& message)
 {
-    std::vector<std::tuple<uint16_t, std::string, bool>> quests(message->getU16());
-    for (auto& quest : quests) {
+    const auto quests = wirecount::readList(*message, message->getU16(), 5, [&] {
         const uint16_t id = message->getU16();
         std::string name = message->getString();
-        quest = {id, std::move(name), message->getU8() != 0};
-    }
+        return std::tuple<uint16_t, std::string, bool>{id, std::move(name), message->getU8() != 0};
+    });
     g_game.processQuestLog(quests);
 }
 
 void ProtocolGame::parseQuestLine(const InputMessagePtr& message)
 {
     const uint16_t questId = message->getU16();
-    std::vector<std::tuple<uint16_t, std::string, std::string>> missions(message->getU8());
-    for (auto& mission : missions) {
-        const uint16_t missionId = version() >= MissionIdVersion ? message->getU16() : 0;
+    const bool withId = version() >= MissionIdVersion;
+    const auto missions = wirecount::readList(*message, message->getU8(), withId ? 6 : 4, [&] {
+        const uint16_t missionId = withId ? message->getU16() : 0;
         std::string name = message->getString();
-        mission = {missionId, std::move(name), message->getString()};
-    }
+        return std::tuple<uint16_t, std::string, std::string>{missionId, std::move(name), message->getString()};
+    });
     gameevent::raise("onQuestLine", questId, missions);
 }
