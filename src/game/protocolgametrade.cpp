@@ -1,5 +1,6 @@
 // The server's coin, store-purchase and trade messages, and the dispatch of
 // every market, store, coin and trade opcode.
+#include <limits>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -32,6 +33,13 @@ bool has(int feature)
 uint16_t version()
 {
     return g_game.getClientVersion();
+}
+
+// Two balances together, held at the largest amount instead of wrapping
+// round to a small one.
+uint64_t saturatingSum(uint64_t first, uint64_t second)
+{
+    return first > std::numeric_limits<uint64_t>::max() - second ? std::numeric_limits<uint64_t>::max() : first + second;
 }
 
 // A trade offer: the trader's name, formatted, and the items.
@@ -150,8 +158,8 @@ void ProtocolGame::parsePlayerGoods(const InputMessagePtr& msg)
     if (version() < TieredMarketVersion)
         amount = has(FeatureWidePlayerMoney) ? msg->getU64() : msg->getU32();
     else if (player)
-        amount = player->getResourceBalance(static_cast<Kvn::ResourceTypes_t>(0)) +
-                 player->getResourceBalance(static_cast<Kvn::ResourceTypes_t>(1));
+        amount = saturatingSum(player->getResourceBalance(static_cast<Kvn::ResourceTypes_t>(0)),
+                               player->getResourceBalance(static_cast<Kvn::ResourceTypes_t>(1)));
     const uint16_t count = version() >= WideGoodsListVersion ? msg->getU16() : msg->getU8();
     std::vector<std::tuple<ItemPtr, uint32_t>> goods;
     for (uint16_t i = 0; i < count; ++i) {

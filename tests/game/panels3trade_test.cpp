@@ -82,6 +82,10 @@ TEST_F(TradeMessages, PlayerGoodsReadTheirAmountAndCountsByVersionAndFeatures)
         {"1281: the amount is the balances 0 and 1", 1281, {}, "ee 00" + u64(5000000000ull) + "ee 01" + u64(7) + "7b 01" + u16(Plain) + "02",
          "onResourcesBalanceChange(5000000000, 0, 0)\nonResourcesBalanceChange(7, 0, 1)\n"
          "onPlayerGoods(5000000007, {{Item(100, 1), 2}})"},
+        {"1281: balances past 2^64 together keep the largest amount", 1281, {},
+         "ee 00" + u64(~0ull) + "ee 01" + u64(2) + "7b 00",
+         "onResourcesBalanceChange(1.844674407371e+19, 0, 0)\nonResourcesBalanceChange(2, 0, 1)\n"
+         "onPlayerGoods(1.844674407371e+19, {})"},
         {"1334: a u16 count of 300 kinds", 1334, {}, "7b" + u16(300) + many, "onPlayerGoods(0, {" + manyLiteral + "})"},
     });
 }
