@@ -1,9 +1,32 @@
 -- The minimap beside the map while in the sample world: it follows the
 -- local player, zooms with its two buttons and keeps a marker centred on
 -- the player's tile (a position anchor of the minimap); a label with the
--- player's name is attached to the player on the map.
+-- name of the field's monster is attached to it on the map once it
+-- appears, and the module tells where the monster stands as it walks.
 
-local panel, minimap, marker, nameLabel, follower, followEvent
+-- The monster world.txt walks across the field.
+local MONSTER_ID = 0x40000005
+
+-- The monster is held here so its label stays attached while it walks.
+local panel, minimap, marker, nameLabel, monster, monsterPlace, follower, followEvent
+
+local function followMonster()
+  if not monster then
+    monster = g_map.getCreatureById(MONSTER_ID)
+    if not monster then
+      return
+    end
+    nameLabel = g_ui.createWidget("AttachedNameLabel", g_ui.getRootWidget())
+    nameLabel:setText(monster:getName())
+    monster:attachWidget(nameLabel)
+  end
+  local position = monster:getPosition()
+  local place = position and string.format("%d,%d,%d", position.x, position.y, position.z)
+  if place and place ~= monsterPlace then
+    monsterPlace = place
+    g_logger.info("sample_world: the monster " .. monster:getName() .. " stands at " .. place)
+  end
+end
 
 -- The dispatcher holds its callbacks weakly: the module keeps this one.
 local function follow()
@@ -13,11 +36,7 @@ local function follow()
     return
   end
   panel:setVisible(true)
-  if not nameLabel then
-    nameLabel = g_ui.createWidget("AttachedNameLabel", g_ui.getRootWidget())
-    nameLabel:setText(player:getName())
-    player:attachWidget(nameLabel)
-  end
+  followMonster()
   minimap:setCameraPosition(position)
   minimap:centerInPosition(marker, position)
 end
@@ -42,6 +61,7 @@ function terminateMinimap()
     nameLabel:destroy()
     nameLabel = nil
   end
+  monster, monsterPlace = nil, nil
   if panel then
     panel:destroy()
     panel, minimap, marker = nil, nil, nil

@@ -16,7 +16,8 @@
 // of its window (data/sample_world/minimap.kzui), read back from the X
 // server: the field's grass and walls in their minimap colours round the
 // player, the block's unexplored tiles black, the widget's colour where no
-// block is, and the player's marker on the player's tile.
+// block is, and the player's marker on the player's tile; on the map, the
+// monster's name label following it as it walks.
 
 namespace {
 
@@ -25,8 +26,10 @@ const Rgb Wall{153, 153, 153};    // minimap colour 129
 const Rgb Unexplored{0, 0, 0};
 const Rgb Background{32, 48, 72}; // the minimap's colour, #203048
 const Rgb Marker{255, 255, 255};
-// On the map: the player's outfit body and the name label attached to it.
+// On the map: the player's outfit body, the monster's (the same outfit in
+// colour 88, blue, over every part) and the name label attached to it.
 const Rgb Body{200, 150, 100};
+const Rgb MonsterBody{0, 0, 100};
 const Rgb NameLabel{192, 32, 128};
 
 // The minimap's 104 x 104 inside its panel of 110 x 136: 4 from the
@@ -103,20 +106,39 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
     EXPECT_NEAR(marker.centreX(), walls.left + (100 - 92), 1.0);
     EXPECT_NEAR(marker.centreY(), walls.top + (100 - 94), 1.0);
 
-    // The name label attached to the player sits 16 right of and 2 above
-    // the corner of the player's tile on the map (the body fills the tile;
-    // its bars of health and mana cover its top rows).
+    // The name label attached to the monster sits 16 right of and 2 above
+    // the corner of the monster's tile on the map: at (102, 97), where the
+    // monster stands first, and at (105, 97) once it has walked there (the
+    // label may lag its walk by a frame, so the end waits for both). The
+    // player's body fills the camera's tile (100, 100); the bars of health
+    // and mana cover the top rows of a body.
     Box body;
+    Box monster;
     Box label;
-    EXPECT_TRUE(waitFor([&] {
+    const auto readMap = [&] {
         const std::vector<Rgb> all = window.pixels(0, 0, width, height);
         body = boxOf(all, Body, width);
+        monster = boxOf(all, MonsterBody, width);
         label = boxOf(all, NameLabel, width);
-        return body.count > 0 && label.count > 0;
-    })) << client.output();
+        return body.count > 0 && monster.count > 0 && label.count > 0;
+    };
+    int cameraLeft = 0, cameraTop = 0;
+    const auto monsterOn = [&](int dx, int dy) {
+        if (!readMap())
+            return false;
+        cameraLeft = body.left, cameraTop = body.bottom - 31;
+        return monster.left == cameraLeft + dx * 32 && monster.bottom - 31 == cameraTop + dy * 32;
+    };
+    ASSERT_TRUE(waitFor([&] { return monsterOn(2, -3); })) << client.output();
     EXPECT_EQ(body.right - body.left + 1, 32);
-    EXPECT_EQ(label.left, body.left + 16);
-    EXPECT_EQ(label.top, body.bottom - 31 - 2);
+    EXPECT_EQ(monster.right - monster.left + 1, 32);
+    EXPECT_EQ(label.left, monster.left + 16);
+    EXPECT_EQ(label.top, monster.bottom - 31 - 2);
+    EXPECT_TRUE(client.waitForOutput("sample_world: the monster Rat stands at 105,97,7\n")) << client.output();
+    EXPECT_TRUE(waitFor([&] {
+        return monsterOn(5, -3) && label.left == monster.left + 16 && label.top == monster.bottom - 31 - 2;
+    })) << "monster at " << monster.left - cameraLeft << ", " << monster.bottom - 31 - cameraTop << ", label at "
+        << label.left - cameraLeft << ", " << label.top - cameraTop;
 
     // "+" doubles the scale: the walls' box twice as wide, the marker stays
     // on the player's tile.

@@ -8,7 +8,7 @@
 // The sample world as scripts/run-world runs it: kvn-game-server plays
 // data/sample_world/world.txt, and the client on the sample work directory
 // logs in with the port and key the server printed, enters the game and is
-// shown the walled field of the synthetic set.
+// shown the walled field of the synthetic set, where a monster walks.
 
 TEST(SampleWorld, TheClientLogsInEntersTheGameAndFindsTheMapFilled)
 {
@@ -21,9 +21,11 @@ TEST(SampleWorld, TheClientLogsInEntersTheGameAndFindsTheMapFilled)
 
     ClientProcess client(sample.path(), world.clientOptions(), sample.environment());
     EXPECT_TRUE(client.waitForOutput("sample_world: in the game as Bob\n")) << client.output();
-    // 252 grounds, 60 walls around them, two piles and the player.
-    EXPECT_TRUE(client.waitForOutput("sample_world: the map holds 252 tiles with 315 things around 100,100,7\n"))
+    // 252 grounds, 60 walls around them, two piles, the player and the monster.
+    EXPECT_TRUE(client.waitForOutput("sample_world: the map holds 252 tiles with 316 things around 100,100,7\n"))
         << client.output();
+    // The script's last message walks the monster to its last tile.
+    EXPECT_TRUE(client.waitForOutput("sample_world: the monster Rat stands at 105,97,7\n")) << client.output();
     expectCleanEnd(client);
     // The server prints the session once the client has closed it: the
     // client's fight modes, then the script's end.
