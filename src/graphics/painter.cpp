@@ -34,8 +34,8 @@ void Painter::init()
     setResolution(g_graphics.getViewportSize(), IdentityMatrix);
     m_texturedProgram = PainterShaderProgram::createAtFirstBind(join(TexcoordMainVertex, PositionVertex),
                                                                 join(OpacityMainFragment, TexturedPixelFragment));
-    m_solidColorProgram = PainterShaderProgram::createAtFirstBind(join(PlainMainVertex, PositionVertex),
-                                                                  join(OpacityMainFragment, SolidPixelFragment));
+    m_solidColorProgram = PainterShaderProgram::createAtFirstBind(join(ColorMainVertex, PositionVertex),
+                                                                  std::string(SolidColorFragment));
     m_maskedColorProgram = PainterShaderProgram::createAtFirstBind(join(TexcoordMainVertex, PositionVertex),
                                                                    join(OpacityMainFragment, MaskedPixelFragment));
     m_plainProgram = PainterShaderProgram::createAtFirstBind(std::string(PlainVertex), std::string(PlainFragment));

@@ -24,11 +24,18 @@ void main()
 }
 )";
 
-const std::string_view PlainMainVertex = R"(
+// The colour goes to the pixels through a varying: Mesa's software
+// rasteriser fills triangles of a fragment shader that only reads uniforms
+// on a fast path that takes the wrong uniform (a projection column).
+const std::string_view ColorMainVertex = R"(
+uniform lowp vec4 u_Color;
+uniform lowp float u_Opacity;
+varying lowp vec4 v_Color;
 highp vec4 calculatePosition();
 void main()
 {
     gl_Position = calculatePosition();
+    v_Color = vec4(u_Color.rgb, u_Color.a * u_Opacity);
 }
 )";
 
@@ -52,11 +59,11 @@ lowp vec4 calculatePixel()
 }
 )";
 
-const std::string_view SolidPixelFragment = R"(
-uniform lowp vec4 u_Color;
-lowp vec4 calculatePixel()
+const std::string_view SolidColorFragment = R"(
+varying lowp vec4 v_Color;
+void main()
 {
-    return u_Color;
+    gl_FragColor = v_Color;
 }
 )";
 

@@ -499,3 +499,40 @@ TEST_F(DrawPoolTest, FramesHandedOverFromAnotherThreadArriveWhole)
 }
 
 } // namespace
+
+namespace {
+
+// Bars under names: filled rectangles between textured draws of a grouping
+// pool, anywhere on the window, show in their colours over the map.
+TEST_F(DrawPoolTest, FilledRectsBetweenTexturedDrawsShowInTheirColoursEverywhere)
+{
+    const Size window = g_graphics.getViewportSize();
+    const Rect whole(0, 0, window.width(), window.height());
+    emptyPoolsBut(DrawPoolType::CREATURE_INFORMATION);
+    g_drawPool.get(DrawPoolType::MAP)->setFrameBufferSize(window);
+    g_drawPool.preDraw(DrawPoolType::MAP, [&] { g_drawPool.addFilledRect(whole, Color::blue); }, whole, Rect(),
+                       Color::black);
+    const auto glyph = solidTexture(Size(8, 8), Color::green, true);
+    const Point places[] = {{300, 200}, {220, 159}, {300, 300}, {20, 20}, {540, 420}};
+    const Color fill(200, 40, 120, 255);
+    // The first frame draws the texture itself, the next from the atlas.
+    for (int frame = 0; frame < 2; ++frame) {
+        g_drawPool.preDraw(DrawPoolType::CREATURE_INFORMATION, [&] {
+            for (const Point& at : places) {
+                g_drawPool.addFilledRect(Rect(at.x, at.y, 27, 4), Color::black);
+                g_drawPool.addFilledRect(Rect(at.x + 1, at.y + 1, 25, 2), fill);
+                g_drawPool.addTexturedPos(glyph, at.x, at.y - 12);
+            }
+        });
+        g_drawPool.draw();
+        for (const Point& at : places) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " at " << at.x << "," << at.y);
+            EXPECT_TRUE(rgbaNear(windowPixel(Point(at.x + 12, at.y + 2)), {200, 40, 120, 255}));
+            EXPECT_TRUE(rgbaNear(windowPixel(Point(at.x + 12, at.y)), {0, 0, 0, 255}));
+            EXPECT_TRUE(rgbaNear(windowPixel(Point(at.x + 4, at.y - 8)), {0, 255, 0, 255}));
+            EXPECT_TRUE(rgbaNear(windowPixel(Point(at.x + 12, at.y + 6)), {0, 0, 255, 255}));
+        }
+    }
+}
+
+} // namespace

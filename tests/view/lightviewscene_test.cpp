@@ -160,6 +160,12 @@ TEST_F(OverlaySceneTest, NamesOverCreaturesABubbleAndNumbersOverTheMap)
     EXPECT_TRUE(showsColour(aboveRat, rgba(rat->getInformationColor())));
     EXPECT_TRUE(showsColour(Rect(CameraLeft + 3 * 32 - 80, CameraTop - 3 * 32 - 48, 200, 64), rgba(bubble->getColor())));
     EXPECT_TRUE(showsColour(Rect(CameraLeft + 3 * 32 - 16, CameraTop + 2 * 32 - 32, 64, 64), rgba(number->getColor())));
+    // The full health bar under the name: its black frame round a fill of the same green.
+    const Point bar(CameraLeft - 2 * 32, CameraTop - 2);
+    EXPECT_TRUE(rgbaNear(pixel(bar.x + 12, bar.y), Black));
+    EXPECT_TRUE(rgbaNear(pixel(bar.x + 2, bar.y + 1), rgba(rat->getInformationColor()), 6));
+    EXPECT_TRUE(rgbaNear(pixel(bar.x + 28, bar.y + 2), rgba(rat->getInformationColor()), 6));
+    EXPECT_TRUE(rgbaNear(pixel(bar.x + 12, bar.y + 3), Black));
     EXPECT_FALSE(showsColour(Rect(CameraLeft + 5 * 32, CameraTop - 96, 64, 48), rgba(rat->getInformationColor())))
         << "nothing elsewhere";
 }
