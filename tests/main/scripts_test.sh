@@ -13,6 +13,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 grep -qE '^"\$root/scripts/build" kvn-client$' "$root/scripts/run" || fail "scripts/run does not build kvn-client alone"
 inputs=$(ninja -C "$build" -t inputs kvn-client) || fail "ninja knows no target kvn-client"
 grep -q 'src/main/CMakeFiles/korvalin.dir/main.cpp.o' <<<"$inputs" || fail "kvn-client lacks the client"
+grep -q 'tools/CMakeFiles/kvn-game-server.dir/gameserver.cpp.o' <<<"$inputs" || fail "kvn-client lacks the game server"
 if grep -E '(^|/)(tests|bench)/' <<<"$inputs" | grep -v 'tests/common/' | grep -q .; then
     fail "kvn-client builds tests or benchmarks:"
     grep -E '(^|/)(tests|bench)/' <<<"$inputs" | head -5
