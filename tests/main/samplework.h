@@ -19,6 +19,9 @@ public:
     explicit SampleWork(const std::string& prefix) : m_dir(prefix)
     {
         std::filesystem::copy(SampleData, path(), std::filesystem::copy_options::recursive);
+        // A session a run of scripts/run recorded in the checkout is no
+        // part of the sample.
+        std::filesystem::remove_all(path() / "records");
     }
 
     const TempDir& dir() const { return m_dir; }
