@@ -28,7 +28,8 @@ end
 
 -- The map widget: 15 x 11 tiles of 32 pixels in a 482 x 354 widget at
 -- (8, 8) (the map itself at (9, 9), 480 x 352), following the player; the
--- wheel zooms. The client draws the map through it by its id.
+-- wheel zooms; it draws the world's and the creatures' lights. The client
+-- draws the map through it by its id.
 local MAP_RECT = {x = 8, y = 8, width = 482, height = 354}
 local WHEEL_UP = 1
 local map
@@ -39,6 +40,7 @@ function showMap()
   map:setId("gameMapPanel")
   g_ui.getRootWidget():addChild(map)
   map:setRect(MAP_RECT)
+  map:setDrawLights(true)
   map:followCreature(g_game.getLocalPlayer())
   map.onMouseWheel = function(self, mousePos, direction)
     if direction == WHEEL_UP then self:zoomIn() else self:zoomOut() end

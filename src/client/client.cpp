@@ -140,8 +140,10 @@ bool Client::canDraw(DrawPoolType type) const
         case DrawPoolType::LIGHT: {
             const DrawPool* pool = g_drawPool.get(type);
             const UIMapPtr widget = m_mapWidget.load();
+            // Recorded with every map frame once the last is drawn: the pool
+            // has no refresh rate of its own to wait for.
             return g_game.isOnline() && widget && widget->getMapView()->isDrawingLights() && pool &&
-                   pool->isEnabled() && pool->isReadyToRecord();
+                   pool->isEnabled() && !pool->hasChanges();
         }
         default:
             return false;

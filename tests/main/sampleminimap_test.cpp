@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,23 @@ Box boxOf(const std::vector<Rgb>& pixels, const Rgb& colour, int rowLength = Are
     return box;
 }
 
+// The outfits are found by their exact colours: this run plays the world
+// in full daylight, where no light tints them.
+bool playInDaylight(const std::filesystem::path& work)
+{
+    const std::filesystem::path file = work / "sample_world" / "world.txt";
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    std::string session = text.str();
+    const std::string dusk = "send 82 28 d7";
+    const size_t at = session.find(dusk);
+    if (at == std::string::npos)
+        return false;
+    session.replace(at, dusk.size(), "send 82 ff d7");
+    std::ofstream(file) << session;
+    return true;
+}
+
 } // namespace
 
 TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
@@ -72,6 +92,7 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
     SampleWork sample("korvalin-minimap");
+    ASSERT_TRUE(playInDaylight(sample.path()));
     SampleWorldServer world(sample.path());
     ASSERT_FALSE(world.clientOptions().empty()) << world.process().output();
     ClientProcess client(sample.path(), world.clientOptions(), sample.environment());

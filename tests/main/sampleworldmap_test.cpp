@@ -9,18 +9,35 @@
 
 // The sample world's map widget on the client's window: the module shows
 // the map in a UIMap at (8, 8) whose map rect is 480 x 352 at (9, 9), 15 x 11
-// tiles of 32 pixels round the player at (100, 100, 7).
+// tiles of 32 pixels round the player at (100, 100, 7). It is dusk there:
+// the world light at 40 darkens the map, the player's own light of
+// intensity 4 brightens the tiles round him.
 
 namespace {
 
-const Rgb Ground{40, 160, 60};
-const Rgb Item{220, 30, 30};
 const Rgb Black{0, 0, 0};
+
+// The grass (40, 160, 60) and the red items (220, 30, 30) at dusk, darker
+// but of the same hue.
+bool isGrass(const Rgb& c)
+{
+    return c[1] > 16 && c[1] > 2 * c[0] && c[1] > 2 * c[2];
+}
+
+bool isItem(const Rgb& c)
+{
+    return c[0] > 16 && c[0] > 3 * c[1] && c[0] > 3 * c[2];
+}
 
 // The window pixel `inset` pixels into the tile (dx, dy) from the camera's.
 std::array<int, 2> tilePoint(int dx, int dy, int inset = 12)
 {
     return {233 + 32 * dx + inset, 169 + 32 * dy + inset};
+}
+
+int brightness(const Rgb& c)
+{
+    return c[0] + c[1] + c[2];
 }
 
 } // namespace
@@ -48,16 +65,35 @@ TEST(SampleWorldMap, TheMapWidgetShowsTheFieldRoundThePlayer)
     std::vector<Rgb> seen;
     const bool shown = waitFor([&] {
         seen = window.pixelsAt(points);
-        return seen.size() == points.size() && near(seen[2], Ground, 8);
+        return seen.size() == points.size() && isGrass(seen[2]);
     });
     ASSERT_TRUE(shown) << client.output();
-    EXPECT_TRUE(near(seen[0], Item, 8)) << describe(seen[0]);
-    EXPECT_TRUE(near(seen[1], Item, 8)) << describe(seen[1]);
-    EXPECT_TRUE(near(seen[3], Ground, 8)) << describe(seen[3]);
+    EXPECT_TRUE(isItem(seen[0])) << describe(seen[0]);
+    EXPECT_TRUE(isItem(seen[1])) << describe(seen[1]);
+    EXPECT_TRUE(isGrass(seen[3])) << describe(seen[3]);
     // The outline round the map rect.
     for (size_t i = 4; i < 7; ++i)
         EXPECT_TRUE(near(seen[i], Black, 8)) << i << ": " << describe(seen[i]);
-    EXPECT_FALSE(near(seen[7], Ground, 8)) << "the player: " << describe(seen[7]);
+    EXPECT_FALSE(isGrass(seen[7])) << "the player: " << describe(seen[7]);
+
+    // Grass far from the player (near the map's west and south-east
+    // edges), two tiles off and next to him; the grass is (40, 160, 60) in
+    // daylight, 260 together.
+    const std::vector<std::array<int, 2>> grass{tilePoint(-6, 0), tilePoint(6, 4), tilePoint(0, 2), tilePoint(1, 0)};
+    const auto lit = [&] {
+        seen = window.pixelsAt(grass);
+        return seen.size() == grass.size() && brightness(seen[3]) > brightness(seen[0]) + 40;
+    };
+    ASSERT_TRUE(waitFor(lit)) << (seen.size() == grass.size() ? describe(seen[0]) + " " + describe(seen[3]) : "")
+                              << client.output();
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_TRUE(isGrass(seen[i])) << i << ": " << describe(seen[i]);
+        EXPECT_LT(brightness(seen[i]), 220) << i << ": darker than daylight " << describe(seen[i]);
+    }
+    for (size_t far : {0, 1})
+        EXPECT_LT(brightness(seen[far]), 110) << far << ": dark far off " << describe(seen[far]);
+    EXPECT_GT(brightness(seen[2]), brightness(seen[0]) + 15) << "the light fades: " << describe(seen[2]);
+    EXPECT_GT(brightness(seen[3]), brightness(seen[2]) + 15) << "brightest next to him: " << describe(seen[3]);
     expectCleanEnd(client);
     EXPECT_EQ(world.process().wait(), 0) << world.process().output();
 }
