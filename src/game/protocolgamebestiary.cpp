@@ -23,6 +23,7 @@ uint16_t version()
     return g_game.getClientVersion();
 }
 
+using wirecount::readList;
 using wirecount::reserve;
 
 CharmData readCharm(InputMessage& msg)
@@ -64,16 +65,14 @@ void parseBestiaryCharmsData(InputMessage& msg)
     else
         data.points = msg.getU32();
     const uint8_t charms = msg.getU8();
-    reserve(data.charms, msg, charms, 3);
-    for (uint8_t i = 0; i < charms; ++i)
-        data.charms.push_back(readCharm(msg));
+    data.charms = readList(msg, charms, 3, [&] { return readCharm(msg); });
     const uint8_t slots = msg.getU8();
     if (tiers)
         data.availableCharmSlots = slots;
     const uint16_t finished = msg.getU16();
-    reserve(data.finishedMonsters, msg, finished, tiers ? 4 : 2);
-    for (uint16_t i = 0; i < finished; ++i)
-        data.finishedMonsters.push_back(tiers ? static_cast<uint16_t>(msg.getU32()) : msg.getU16());
+    data.finishedMonsters = readList(msg, finished, tiers ? 4 : 2, [&] {
+        return tiers ? static_cast<uint16_t>(msg.getU32()) : msg.getU16();
+    });
     gameevent::raise("onUpdateBestiaryCharmsData", data);
 }
 
@@ -141,9 +140,7 @@ void parseBestiaryOverview(InputMessage& msg)
     const bool animus = version() >= AnimusVersion;
     const std::string name = msg.getString();
     const uint16_t count = msg.getU16();
-    std::vector<BestiaryOverviewMonster> monsters;
-    reserve(monsters, msg, count, 3);
-    for (uint16_t i = 0; i < count; ++i) {
+    const std::vector<BestiaryOverviewMonster> monsters = readList(msg, count, 3, [&] {
         BestiaryOverviewMonster monster;
         monster.id = msg.getU16();
         monster.currentLevel = msg.getU8();
@@ -151,8 +148,8 @@ void parseBestiaryOverview(InputMessage& msg)
             monster.occurrence = msg.getU8();
         if (animus)
             monster.creatureAnimusMasteryBonus = msg.getU16();
-        monsters.push_back(monster);
-    }
+        return monster;
+    });
     const uint16_t last = animus ? msg.getU16() : 0;
     gameevent::raise("onParseBestiaryOverview", name, monsters, last);
 }
@@ -178,16 +175,14 @@ void parseBestiaryTracker(InputMessage& msg)
 {
     const uint8_t type = version() >= TrackerTypeVersion ? msg.getU8() : 0;
     const uint8_t count = msg.getU8();
-    std::vector<std::tuple<uint16_t, int32_t, uint16_t, uint16_t, uint16_t, uint8_t>> entries;
-    reserve(entries, msg, count, 13);
-    for (uint8_t i = 0; i < count; ++i) {
+    const auto entries = readList(msg, count, 13, [&] {
         const uint16_t raceId = msg.getU16();
         const auto kills = static_cast<int32_t>(msg.getU32());
         const uint16_t first = msg.getU16();
         const uint16_t second = msg.getU16();
         const uint16_t third = msg.getU16();
-        entries.emplace_back(raceId, kills, first, second, third, msg.getU8());
-    }
+        return std::make_tuple(raceId, kills, first, second, third, msg.getU8());
+    });
     gameevent::raise("onParseCyclopediaTracker", type, entries);
 }
 
@@ -242,11 +237,10 @@ void parseBosstiarySlots(InputMessage& msg)
     slots.bossesUnlocked = msg.getU8() != 0;
     if (slots.bossesUnlocked) {
         const uint16_t count = msg.getU16();
-        reserve(slots.bossesUnlockedData, msg, count, 5);
-        for (uint16_t i = 0; i < count; ++i) {
+        slots.bossesUnlockedData = readList(msg, count, 5, [&] {
             const uint32_t bossId = msg.getU32();
-            slots.bossesUnlockedData.push_back({bossId, msg.getU8()});
-        }
+            return decltype(slots.bossesUnlockedData)::value_type{bossId, msg.getU8()};
+        });
     }
     gameevent::raise("onParseBosstiarySlots", slots);
 }
@@ -254,12 +248,10 @@ void parseBosstiarySlots(InputMessage& msg)
 void parseBossCooldown(InputMessage& msg)
 {
     const uint16_t count = msg.getU16();
-    std::vector<BossCooldown> cooldowns;
-    reserve(cooldowns, msg, count, 12);
-    for (uint16_t i = 0; i < count; ++i) {
+    const std::vector<BossCooldown> cooldowns = readList(msg, count, 12, [&] {
         const uint32_t raceId = msg.getU32();
-        cooldowns.push_back({raceId, msg.getU64()});
-    }
+        return BossCooldown{raceId, msg.getU64()};
+    });
     gameevent::raise("onBossCooldown", cooldowns);
 }
 

@@ -35,12 +35,10 @@ void parseRecentDeaths(InputMessage& msg)
 {
     skip(msg, 4);
     const uint16_t count = msg.getU16();
-    std::vector<RecentDeathEntry> deaths;
-    reserve(deaths, msg, count, 6);
-    for (uint16_t i = 0; i < count; ++i) {
+    const std::vector<RecentDeathEntry> deaths = readList(msg, count, 6, [&] {
         const uint32_t timestamp = msg.getU32();
-        deaths.push_back({timestamp, msg.getString()});
-    }
+        return RecentDeathEntry{timestamp, msg.getString()};
+    });
     gameevent::raise("onCyclopediaCharacterRecentDeaths", deaths);
 }
 
@@ -48,15 +46,13 @@ void parseRecentKills(InputMessage& msg)
 {
     skip(msg, 4);
     const uint16_t count = msg.getU16();
-    std::vector<RecentPvpKillEntry> kills;
-    reserve(kills, msg, count, 7);
-    for (uint16_t i = 0; i < count; ++i) {
+    const std::vector<RecentPvpKillEntry> kills = readList(msg, count, 7, [&] {
         RecentPvpKillEntry kill;
         kill.timestamp = msg.getU32();
         kill.description = msg.getString();
         kill.status = msg.getU8();
-        kills.push_back(std::move(kill));
-    }
+        return kill;
+    });
     gameevent::raise("onCyclopediaCharacterRecentKills", kills);
 }
 
