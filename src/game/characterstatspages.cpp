@@ -42,13 +42,10 @@ T readValue(InputMessage& msg)
 template<typename A, typename B>
 std::vector<std::tuple<A, B>> readPairs(InputMessage& msg, size_t count)
 {
-    std::vector<std::tuple<A, B>> pairs;
-    pairs.reserve(wirecount::reservable(msg, count, sizeof(A) + sizeof(B)));
-    for (size_t i = 0; i < count; ++i) {
+    return wirecount::readList(msg, count, sizeof(A) + sizeof(B), [&] {
         const A first = readValue<A>(msg);
-        pairs.emplace_back(first, readValue<B>(msg));
-    }
-    return pairs;
+        return std::tuple<A, B>(first, readValue<B>(msg));
+    });
 }
 
 using wirecount::skip;
@@ -196,11 +193,10 @@ void characterstats::parseOffenceStats(InputMessage& msg)
     stats.weaponElementDamage = msg.getDouble();
     stats.weaponElementType = msg.getU8();
     const uint8_t accuracies = msg.getU8();
-    stats.weaponAccuracy.reserve(wirecount::reservable(msg, accuracies, 6));
-    for (uint8_t i = 0; i < accuracies; ++i) {
+    stats.weaponAccuracy = wirecount::readList(msg, accuracies, 6, [&] {
         msg.getU8();
-        stats.weaponAccuracy.push_back(msg.getDouble());
-    }
+        return msg.getDouble();
+    });
     if (extras) {
         // double, u16, u8, double, double, u8, double, double, 4 x u16, 3 x u8
         msg.getDouble();

@@ -54,10 +54,7 @@ void ProtocolGame::parseOpenContainer(const InputMessagePtr& message)
         firstIndex = msg.getU16();
     }
     const uint8_t count = msg.getU8();
-    std::vector<ItemPtr> items;
-    items.reserve(wirecount::reservable(msg, count, ItemBytes));
-    for (int i = 0; i < count; ++i)
-        items.push_back(getItem(message));
+    std::vector<ItemPtr> items = wirecount::readList(msg, count, ItemBytes, [&] { return getItem(message); });
     if (has(FeatureContainerQuickLootFlags)) {
         msg.getU8();
         const uint8_t pairs = msg.getU8();

@@ -357,10 +357,7 @@ void ProtocolGame::parseCyclopediaInspection(const InputMessagePtr& message)
     msg.getU8();
     detail.name = msg.getString();
     detail.item = getItem(message);
-    const uint8_t imbuements = msg.getU8();
-    reserve(detail.imbuements, msg, imbuements, 2);
-    for (uint8_t i = 0; i < imbuements; ++i)
-        detail.imbuements.push_back(msg.getU16());
+    detail.imbuements = wirecount::readList(msg, msg.getU8(), 2, [&] { return msg.getU16(); });
     detail.descriptions = readDescriptionPairs(message, msg.getU8());
     gameevent::raise("onParseItemDetail", detail);
 }

@@ -166,10 +166,9 @@ void ProtocolGame::parsePlayerInfo(const InputMessagePtr& message)
         msg.getU8();
     const uint16_t count = msg.getU16();
     const bool wideSpells = has(FeatureSpellsU16);
-    std::vector<uint16_t> spells;
-    spells.reserve(wirecount::reservable(msg, count, wideSpells ? 2 : 1));
-    for (int i = 0; i < count; ++i)
-        spells.push_back(wideSpells ? msg.getU16() : msg.getU8());
+    std::vector<uint16_t> spells = wirecount::readList(msg, count, wideSpells ? 2 : 1, [&]() -> uint16_t {
+        return wideSpells ? msg.getU16() : msg.getU8();
+    });
     if (g_game.getClientVersion() >= PlayerInfoTrailerVersion)
         msg.getU8();
     const LocalPlayerPtr& player = localPlayer();

@@ -25,16 +25,13 @@ std::vector<ItemPtr> readImbuementItems(InputMessage& msg)
 {
     const uint32_t count = msg.getU32();
     wirecount::require(msg, count, ItemEntryBytes);
-    std::vector<ItemPtr> items;
-    items.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
+    return wirecount::readList(msg, count, ItemEntryBytes, [&] {
         const uint16_t id = msg.getU16();
         const uint16_t itemCount = msg.getU16();
         const ItemPtr item = Item::create(id);
         item->setCount(itemCount);
-        items.push_back(item);
-    }
-    return items;
+        return item;
+    });
 }
 
 std::vector<Imbuement> readImbuementList(ProtocolGame& protocol, const InputMessagePtr& message)

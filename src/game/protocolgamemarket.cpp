@@ -56,13 +56,11 @@ void ProtocolGame::parseMarketEnter(const InputMessagePtr& msg)
     const uint16_t v = version();
     const uint8_t countByte = msg->getU8();
     const uint16_t itemCount = msg->getU16();
-    std::vector<std::tuple<uint16_t, uint8_t, uint16_t>> items;
-    items.reserve(wirecount::reservable(*msg, itemCount, 4));
-    for (uint16_t i = 0; i < itemCount; ++i) {
+    const auto items = wirecount::readList(*msg, itemCount, 4, [&] {
         const uint16_t itemId = msg->getU16();
         const uint8_t tier = readItemTier(msg, itemId, v);
-        items.emplace_back(itemId, tier, msg->getU16());
-    }
+        return std::tuple<uint16_t, uint8_t, uint16_t>(itemId, tier, msg->getU16());
+    });
     gameevent::raise("onMarketEnter", items, countByte, NoEnterValue, NoEnterValue);
 }
 
@@ -77,12 +75,10 @@ void ProtocolGame::parseMarketEnterOld(const InputMessagePtr& msg)
         vocation = player->getVocation();
     const uint8_t countByte = msg->getU8();
     const uint16_t itemCount = msg->getU16();
-    std::vector<std::tuple<uint16_t, uint16_t>> items;
-    items.reserve(wirecount::reservable(*msg, itemCount, 4));
-    for (uint16_t i = 0; i < itemCount; ++i) {
+    const auto items = wirecount::readList(*msg, itemCount, 4, [&] {
         const uint16_t itemId = msg->getU16();
-        items.emplace_back(itemId, msg->getU16());
-    }
+        return std::tuple<uint16_t, uint16_t>(itemId, msg->getU16());
+    });
     gameevent::raise("onMarketEnter", items, countByte, value, vocation);
 }
 

@@ -391,10 +391,7 @@ CreaturePtr ProtocolGame::getCreature(const InputMessagePtr& message, uint16_t m
     const std::string shader = has(FeatureCreatureShader) ? msg.getString() : std::string();
     std::vector<uint16_t> effects;
     if (has(FeatureCreatureAttachedEffects)) {
-        const uint8_t count = msg.getU8();
-        effects.reserve(wirecount::reservable(msg, count, 2));
-        for (int i = 0; i < count; ++i)
-            effects.push_back(msg.getU16());
+        effects = wirecount::readList(msg, msg.getU8(), 2, [&] { return msg.getU16(); });
     }
 
     if (!creature)
@@ -485,16 +482,13 @@ ThingPtr ProtocolGame::getMappedThing(const InputMessagePtr& message)
 void ProtocolGame::addCreatureIcon(const InputMessagePtr& message, uint32_t creatureId)
 {
     InputMessage& msg = *message;
-    const uint8_t count = msg.getU8();
-    std::vector<CreatureIcon> icons;
-    icons.reserve(wirecount::reservable(msg, count, 4));
-    for (int i = 0; i < count; ++i) {
+    const std::vector<CreatureIcon> icons = wirecount::readList(msg, msg.getU8(), 4, [&] {
         CreatureIcon icon;
         icon.first = msg.getU8();
         icon.second = msg.getU8();
         icon.count = msg.getU16();
-        icons.push_back(icon);
-    }
+        return icon;
+    });
     if (const CreaturePtr creature = g_map.getCreatureById(creatureId))
         creature->setIcons(icons);
     else
@@ -511,13 +505,8 @@ PreyMonster ProtocolGame::getPreyMonster(const InputMessagePtr& message)
 
 std::vector<PreyMonster> ProtocolGame::getPreyMonsters(const InputMessagePtr& message)
 {
-    const uint8_t count = message->getU8();
-    std::vector<PreyMonster> monsters;
     // A name's length and the shortest outfit.
-    monsters.reserve(wirecount::reservable(*message, count, 5));
-    for (int i = 0; i < count; ++i)
-        monsters.push_back(getPreyMonster(message));
-    return monsters;
+    return wirecount::readList(*message, message->getU8(), 5, [&] { return getPreyMonster(message); });
 }
 
 Imbuement ProtocolGame::getImbuementInfo(const InputMessagePtr& message)

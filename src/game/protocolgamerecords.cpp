@@ -38,13 +38,10 @@ uint32_t ProtocolGame::readCompactCount(const InputMessagePtr& msg)
 
 DescriptionPairs ProtocolGame::readDescriptionPairs(const InputMessagePtr& msg, size_t count)
 {
-    DescriptionPairs pairs;
-    pairs.reserve(wirecount::reservable(*msg, count, 4));
-    for (size_t i = 0; i < count; ++i) {
+    return wirecount::readList(*msg, count, 4, [&] {
         std::string key = msg->getString();
-        pairs.emplace_back(std::move(key), msg->getString());
-    }
-    return pairs;
+        return DescriptionPairs::value_type(std::move(key), msg->getString());
+    });
 }
 
 bool ProtocolGame::hasClassification(uint16_t itemId)
