@@ -28,3 +28,8 @@ KZMLException::KZMLException(const KZMLNodePtr& node, const std::string& error)
     : m_message(composeMessage(node ? node->source() : std::string(), error, -1))
 {
 }
+
+KZMLException::KZMLException(const KZMLNode& node, const std::string& error)
+    : m_message(composeMessage(node.source(), error, -1))
+{
+}

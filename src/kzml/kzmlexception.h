@@ -13,6 +13,7 @@ public:
     KZMLException(const KZMLDocumentPtr& doc, const std::string& error, int line = -1);
     // Lookup and cast form: the node's source, which already ends with its line.
     KZMLException(const KZMLNodePtr& node, const std::string& error);
+    KZMLException(const KZMLNode& node, const std::string& error);
 
     KZMLException(const KZMLException&) = default;
     KZMLException& operator=(const KZMLException&) = default;

@@ -89,7 +89,7 @@ KZMLNodePtr KZMLNode::at(const std::string& childTag) const
 {
     KZMLNodePtr child = get(childTag);
     if (!child)
-        throw KZMLException(self(), fmt::format("child node with tag '{}' not found", childTag));
+        throw KZMLException(*this, fmt::format("child node with tag '{}' not found", childTag));
     return child;
 }
 
@@ -97,7 +97,7 @@ KZMLNodePtr KZMLNode::atIndex(int childIndex) const
 {
     makeChildren();
     if (childIndex < 0 || static_cast<size_t>(childIndex) >= m_children.size())
-        throw KZMLException(self(), fmt::format("child node with index '{}' not found", childIndex));
+        throw KZMLException(*this, fmt::format("child node with index '{}' not found", childIndex));
     return m_children[static_cast<size_t>(childIndex)];
 }
 
@@ -288,7 +288,7 @@ void KZMLNode::dropSourceFile() const
 
 void KZMLNode::throwCastError(const std::string& typeName) const
 {
-    throw KZMLException(self(), fmt::format("failed to cast node value '{}' to type '{}'", m_value, typeName));
+    throw KZMLException(*this, fmt::format("failed to cast node value '{}' to type '{}'", m_value, typeName));
 }
 
 template<>

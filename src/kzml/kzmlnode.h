@@ -21,8 +21,10 @@ class NodeBatch;
 // link. A null child ("~") is counted by size() and atIndex() but invisible
 // to every lookup. A parsed node makes its children from the parse's
 // records when they are first reached (read by one thread at a time, like
-// every other field of a tree).
-class KZMLNode : public std::enable_shared_from_this<KZMLNode>
+// every other field of a tree). A node keeps no weak link to itself: with
+// one, the last release of every node would take four atomic steps where
+// it now takes none.
+class KZMLNode
 {
 public:
     // Public for make_shared only; build nodes with create(). Written out
@@ -99,10 +101,6 @@ public:
         makeChildren();
         return m_children;
     }
-
-protected:
-    // This node as a shared pointer, for naming it in exceptions.
-    KZMLNodePtr self() const { return std::const_pointer_cast<KZMLNode>(weak_from_this().lock()); }
 
 private:
     // The parser hands the document its records.
