@@ -1,7 +1,8 @@
 // kvn-game-server: the loopback game server of the tests as a program. It
 // listens on 127.0.0.1 at the given port and plays a session script (see
 // tests/common/gametestsession.h) to each client that connects, printing
-// what the client sends. The client's RSA public key is printed first.
+// what the client sends and, when the script confirms the player's steps,
+// what each step did. The client's RSA public key is printed first.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -42,6 +43,8 @@ void printRecord(int session, const GameTestRecord& record)
     }
     for (const std::string& body : record.received)
         std::cout << "> " << gameHex(body) << "\n";
+    for (const std::string& step : record.steps)
+        std::cout << "step " << step << "\n";
     std::cout << (record.completed ? "completed" : "stopped") << "\n" << std::flush;
 }
 

@@ -71,6 +71,8 @@ public:
     bool quietFor(int millis);
     // True once the client has closed its end (after any unread bytes).
     bool waitForClose();
+    // The server is ending.
+    bool stopping() const { return m_stopping; }
     // Ends the connection with a TCP reset when the handler returns.
     void reset();
     // Waits until the server stops, sending nothing.

@@ -1,5 +1,6 @@
 #include "common/gametestsession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +17,16 @@ namespace {
 
 constexpr uint8_t ChallengeOpcode = 0x1F;
 constexpr int KeyBits = 1024;
+constexpr int MaxFloor = 15;
+// How long a receive waits for a frame that is no step.
+constexpr auto ReceiveLimit = std::chrono::seconds(10);
+// How often a session waiting on a walking client looks at the server's stop.
+constexpr int PumpMillis = 50;
+
+bool onMap(int coordinate)
+{
+    return coordinate >= 0 && coordinate <= 0xFFFF;
+}
 
 std::string decimal(const BIGNUM* number)
 {
@@ -182,6 +193,25 @@ GameTestScript GameTestScript::parse(std::string_view text)
             script.m_steps.push_back({Step::ExpectClose, {}, 0});
         } else if (command == "close") {
             script.m_steps.push_back({Step::Close, {}, 0});
+        } else if (command == "tiles" || command == "walls") {
+            GameTestField::Area area;
+            std::string hex;
+            if (!(arguments >> area.left >> area.top >> area.right >> area.bottom >> area.z) || !onMap(area.left) ||
+                !onMap(area.right) || !onMap(area.top) || !onMap(area.bottom) || area.left > area.right ||
+                area.top > area.bottom || area.z < 0 || area.z > MaxFloor)
+                fail();
+            std::getline(arguments, hex);
+            const std::string things = gameBytes(hex);
+            if (things.empty() && hex.find_first_not_of(" \t\r") != std::string::npos)
+                fail();
+            script.m_field.place(area, things, command == "walls");
+        } else if (command == "confirm-steps") {
+            Step step{Step::ConfirmSteps, {}, 0};
+            GameTestPosition& at = step.walk.position;
+            if (!(arguments >> step.walk.player >> at.x >> at.y >> at.z >> step.walk.pathStepMillis) || !onMap(at.x) ||
+                !onMap(at.y) || at.z < 0 || at.z > MaxFloor || step.walk.pathStepMillis < 0)
+                fail();
+            script.m_steps.push_back(step);
         } else {
             fail();
         }
@@ -189,40 +219,145 @@ GameTestScript GameTestScript::parse(std::string_view text)
     return script;
 }
 
-GameTestRecord playGameScript(GameTestConnection& peer, const GameTestScript& script)
+namespace {
+
+// The client's end of a played script. Until the script confirms steps it
+// reads and waits as the script says; from then on whatever waits reads
+// the client's frames, answers its steps and keeps the other frames, in
+// their order, for the script's receives.
+class ScriptPeer
 {
-    GameTestRecord record;
+public:
+    ScriptPeer(GameTestConnection& peer, const GameTestField& field) : m_peer(peer), m_field(field) {}
+
+    GameTestConnection& connection() { return m_peer; }
+    void confirmSteps(const GameTestWalkStart& start) { m_walker.emplace(m_field, start); }
+    std::vector<std::string> stepLog() const { return m_walker ? m_walker->log() : std::vector<std::string>{}; }
+
+    bool send(std::string_view body) { return m_peer.sendFrame(body); }
+
+    std::optional<std::string> receive()
+    {
+        if (!m_walker)
+            return m_peer.readBody();
+        const auto deadline = Clock::now() + ReceiveLimit;
+        while (m_kept.empty() && !m_closed && Clock::now() < deadline)
+            pump(deadline);
+        if (m_kept.empty())
+            return std::nullopt;
+        std::string body = std::move(m_kept.front());
+        m_kept.erase(m_kept.begin());
+        return body;
+    }
+
+    void wait(int millis)
+    {
+        if (!m_walker) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+            return;
+        }
+        const auto deadline = Clock::now() + std::chrono::milliseconds(millis);
+        while (!m_closed && Clock::now() < deadline)
+            pump(deadline);
+    }
+
+    bool expectClose()
+    {
+        if (!m_walker)
+            return m_peer.waitForClose();
+        while (!m_closed && !m_peer.stopping())
+            pump(Clock::now() + std::chrono::milliseconds(PumpMillis));
+        return !m_peer.stopping();
+    }
+
+private:
+    using Clock = GameTestWalker::Clock;
+
+    // Takes the path's due steps, then reads what comes until the
+    // deadline (or the next path step).
+    void pump(Clock::time_point deadline)
+    {
+        while (m_walker->pathStepDue() && *m_walker->pathStepDue() <= Clock::now())
+            sendAll(m_walker->takePathStep());
+        if (const auto due = m_walker->pathStepDue(); due && *due < deadline)
+            deadline = *due;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (m_peer.stopping()) {
+            m_closed = true;
+            return;
+        }
+        if (m_peer.quietFor(static_cast<int>(std::clamp<long long>(left, 0, PumpMillis))))
+            return;
+        const std::optional<std::string> body = m_peer.readBody();
+        if (!body) {
+            m_closed = true;
+            return;
+        }
+        if (const auto answer = m_walker->answer(*body))
+            sendAll(*answer);
+        else
+            m_kept.push_back(*body);
+    }
+
+    void sendAll(const std::vector<std::string>& frames)
+    {
+        for (const std::string& frame : frames)
+            if (!m_peer.sendFrame(frame))
+                m_closed = true;
+    }
+
+    GameTestConnection& m_peer;
+    const GameTestField& m_field;
+    std::optional<GameTestWalker> m_walker;
+    std::vector<std::string> m_kept;
+    bool m_closed{false};
+};
+
+bool playSteps(ScriptPeer& peer, const GameTestScript& script, GameTestRecord& record)
+{
     for (const GameTestScript::Step& step : script.steps()) {
         switch (step.kind) {
             case GameTestScript::Step::Login:
-                record.login = receiveGameLogin(peer, script.loginOptions());
+                record.login = receiveGameLogin(peer.connection(), script.loginOptions());
                 if (!record.login)
-                    return record;
+                    return false;
                 break;
             case GameTestScript::Step::Send:
-                if (!peer.sendFrame(step.body))
-                    return record;
+                if (!peer.send(step.body))
+                    return false;
                 break;
             case GameTestScript::Step::Receive: {
-                const std::optional<std::string> body = peer.readBody();
+                const std::optional<std::string> body = peer.receive();
                 if (!body)
-                    return record;
+                    return false;
                 record.received.push_back(*body);
                 break;
             }
             case GameTestScript::Step::Wait:
-                std::this_thread::sleep_for(std::chrono::milliseconds(step.millis));
+                peer.wait(step.millis);
                 break;
             case GameTestScript::Step::ExpectClose:
-                if (!peer.waitForClose())
-                    return record;
+                if (!peer.expectClose())
+                    return false;
                 break;
             case GameTestScript::Step::Close:
-                record.completed = true;
-                return record;
+                return true;
+            case GameTestScript::Step::ConfirmSteps:
+                peer.confirmSteps(step.walk);
+                break;
         }
     }
-    record.completed = true;
+    return true;
+}
+
+} // namespace
+
+GameTestRecord playGameScript(GameTestConnection& connection, const GameTestScript& script)
+{
+    GameTestRecord record;
+    ScriptPeer peer(connection, script.field());
+    record.completed = playSteps(peer, script, record);
+    record.steps = peer.stepLog();
     return record;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/gametestserver.h"
+#include "common/gametestwalker.h"
 
 // An RSA key pair made for one run; the client gets its public half.
 class GameTestRsaKey
@@ -79,14 +80,24 @@ std::optional<GameTestLogin> receiveGameLogin(GameTestConnection& peer, const Ga
 //   wait MS                pause
 //   expect-close           wait until the client closes
 //   close                  end the session
+// and, for a client at 1098 walking a field of tiles:
+//   tiles X1 Y1 X2 Y2 Z HEX   the rectangle's tiles hold these thing records
+//   walls X1 Y1 X2 Y2 Z HEX   the same, refusing steps; a later line covers
+//                             an earlier one, no tile lies off the field
+//   confirm-steps ID X Y Z MS from here on the steps of player ID, now at
+//                             (X, Y, Z), are answered wherever the script
+//                             waits (receive skips them, expect-close waits
+//                             for the close without a limit); an auto walk
+//                             takes a step every MS
 class GameTestScript
 {
 public:
     struct Step
     {
-        enum Kind { Login, Send, Receive, Wait, ExpectClose, Close } kind;
+        enum Kind { Login, Send, Receive, Wait, ExpectClose, Close, ConfirmSteps } kind;
         std::string body;
         int millis{0};
+        GameTestWalkStart walk{};
     };
 
     // Throws std::runtime_error naming the line of a command it does not know.
@@ -95,11 +106,13 @@ public:
     const GameFrameFormat& format() const { return m_format; }
     const GameTestLoginOptions& loginOptions() const { return m_login; }
     const std::vector<Step>& steps() const { return m_steps; }
+    const GameTestField& field() const { return m_field; }
 
 private:
     GameFrameFormat m_format;
     GameTestLoginOptions m_login;
     std::vector<Step> m_steps;
+    GameTestField m_field;
 };
 
 // What the client sent during a played script.
@@ -107,6 +120,8 @@ struct GameTestRecord
 {
     std::optional<GameTestLogin> login;
     std::vector<std::string> received;
+    // What the confirmed steps did (GameTestWalker::log).
+    std::vector<std::string> steps;
     // The script ran to its end (a failed login or receive stops it).
     bool completed{false};
 };
