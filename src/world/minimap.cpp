@@ -24,7 +24,8 @@ void MinimapBlock::updateTile(int x, int y, const MinimapTile& tile)
 void Minimap::init()
 {
     std::lock_guard lock(m_lock);
-    m_floors.assign(g_gameConfig.getMapMaxZ() + 1u, {});
+    m_floors.clear();
+    m_floors.resize(g_gameConfig.getMapMaxZ() + 1u);
 }
 
 void Minimap::terminate()
@@ -37,6 +38,16 @@ void Minimap::clean()
     std::lock_guard lock(m_lock);
     for (Floor& floor : m_floors)
         floor.clear();
+}
+
+MinimapBlockPtr& Minimap::Floor::operator[](uint32_t index)
+{
+    const uint32_t row = index / BlocksPerRow;
+    if (row >= m_rows.size())
+        m_rows.resize(row + 1);
+    if (!m_rows[row])
+        m_rows[row] = std::make_unique<Row>();
+    return (*m_rows[row])[index % BlocksPerRow];
 }
 
 MinimapBlockPtr& Minimap::blockAt(uint8_t z, uint32_t index)
@@ -63,9 +74,8 @@ std::pair<MinimapBlockPtr, MinimapTile> Minimap::getTileEx(const Position& posit
     if (position.isMapPosition()) {
         std::lock_guard lock(m_lock);
         if (position.z < m_floors.size()) {
-            const Floor& floor = m_floors[position.z];
-            if (const auto it = floor.find(getBlockIndex(position)); it != floor.end())
-                block = it->second;
+            if (const MinimapBlockPtr* found = m_floors[position.z].find(getBlockIndex(position)))
+                block = *found;
         }
     }
     if (!block)

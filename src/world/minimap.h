@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,13 +108,16 @@ public:
     bool loadKzmm(const std::string& file);
     void saveKzmm(const std::string& file);
 
+    // Blocks in a row of the map (and rows in a floor).
+    static constexpr uint32_t BlocksPerRow = 1024;
+
     static uint32_t getBlockIndex(const Position& position)
     {
-        return (position.y / MinimapBlock::Side) * 1024u + position.x / MinimapBlock::Side;
+        return (position.y / MinimapBlock::Side) * BlocksPerRow + position.x / MinimapBlock::Side;
     }
     static Position blockIndexToPosition(uint32_t index, uint8_t z)
     {
-        return Position((index % 1024) * MinimapBlock::Side, (index / 1024) * MinimapBlock::Side, z);
+        return Position((index % BlocksPerRow) * MinimapBlock::Side, (index / BlocksPerRow) * MinimapBlock::Side, z);
     }
     // The position of the block's first tile.
     static Position blockOrigin(const Position& position)
@@ -144,7 +146,35 @@ public:
     static Rect getTileRect(const Position& position, const Rect& screenRect, const Position& camera, float scale);
 
 private:
-    using Floor = std::unordered_map<uint32_t, MinimapBlockPtr>;
+    // A floor's blocks row by row: a row's slots are made with its first
+    // block, so that the drawing finds a row once and its blocks in place.
+    class Floor
+    {
+    public:
+        using Row = std::array<MinimapBlockPtr, BlocksPerRow>;
+
+        // Null while the row holds no block.
+        const Row* findRow(uint32_t row) const { return row < m_rows.size() ? m_rows[row].get() : nullptr; }
+        const MinimapBlockPtr* find(uint32_t index) const
+        {
+            const Row* row = findRow(index / BlocksPerRow);
+            return row ? &(*row)[index % BlocksPerRow] : nullptr;
+        }
+        MinimapBlockPtr& operator[](uint32_t index);
+        // Every block, in the order of their indices.
+        template<typename Visit>
+        void forEach(Visit&& visit) const
+        {
+            for (uint32_t row = 0; row < m_rows.size(); ++row)
+                for (uint32_t column = 0; m_rows[row] && column < BlocksPerRow; ++column)
+                    if (const MinimapBlockPtr& block = (*m_rows[row])[column])
+                        visit(row * BlocksPerRow + column, block);
+        }
+        void clear() { m_rows.clear(); }
+
+    private:
+        std::vector<std::unique_ptr<Row>> m_rows;
+    };
 
     // The caller holds the lock.
     MinimapBlockPtr& blockAt(uint8_t z, uint32_t index);

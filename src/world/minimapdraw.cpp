@@ -64,6 +64,38 @@ void MinimapBlock::fill(const MinimapTile& tile)
     m_tiles.fill(tile);
 }
 
+namespace {
+
+// Where one block column or row of the view lies on the screen.
+struct BlockSpan
+{
+    uint32_t block;
+    int32_t first, last;
+};
+
+// The blocks of one axis that the map holds, in order, from the view's first
+// tile, which lies at `pixel`: the first block starts at or before it (a
+// pixel loop of at most one block more than the rect holds), each next one
+// `blockSide` pixels on. Returns how many were written into `spans`, which
+// has room for every block of the axis.
+size_t blockSpans(double firstTile, double pixel, double screenEnd, double scale, double blockSide,
+                  BlockSpan* spans)
+{
+    const double inBlock = std::fmod(firstTile, Side);
+    double tile = firstTile - inBlock;
+    pixel -= MinimapView::truncate(inBlock * scale);
+    const double side = MinimapView::truncate(blockSide);
+    size_t count = 0;
+    for (; pixel < screenEnd; tile += Side, pixel = MinimapView::truncate(pixel + blockSide)) {
+        if (tile < 0 || tile > LastBlockCoordinate)
+            continue;
+        spans[count++] = {uint32_t(tile) / Side, MinimapView::saturate(pixel), MinimapView::saturate(pixel + side - 1)};
+    }
+    return count;
+}
+
+} // namespace
+
 void Minimap::draw(const Rect& screenRect, const Position& camera, float scale, const Color& color)
 {
     if (!screenRect.isValid())
@@ -75,38 +107,32 @@ void Minimap::draw(const Rect& screenRect, const Position& camera, float scale, 
 
     const double blockSide = view.scale * MinimapBlock::Side;
     if (blockSide > 1 && camera.isMapPosition()) {
+        // The columns are the same for every row: placed once per view.
+        std::array<BlockSpan, BlocksPerRow> columns;
+        const size_t columnCount = blockSpans(view.left, view.screenLeft - view.offsetX, view.screenRight, view.scale,
+                                              blockSide, columns.data());
+        std::array<BlockSpan, BlocksPerRow> rows;
+        const size_t rowCount = columnCount == 0 ? 0
+                                                 : blockSpans(view.top, view.screenTop - view.offsetY,
+                                                              view.screenBottom, view.scale, blockSide, rows.data());
+        const Rect source(0, 0, MinimapBlock::Side, MinimapBlock::Side);
         // One hold of the lock for the whole view: workers only read.
         std::lock_guard lock(m_lock);
         const Floor* floor = camera.z < m_floors.size() ? &m_floors[camera.z] : nullptr;
-        const double side = MinimapView::truncate(blockSide);
-        const Rect source(0, 0, MinimapBlock::Side, MinimapBlock::Side);
-        const auto advance = [blockSide](double pixel) { return MinimapView::truncate(pixel + blockSide); };
-        // The first block starts at or before the rect: a pixel loop of
-        // at most one block more than the rect holds.
-        const double rowInBlock = std::fmod(view.top, MinimapBlock::Side);
-        const double columnInBlock = std::fmod(view.left, MinimapBlock::Side);
-        double blockY = view.top - rowInBlock;
-        double pixelY = view.screenTop - view.offsetY - MinimapView::truncate(rowInBlock * view.scale);
-        for (; floor && pixelY < view.screenBottom; blockY += MinimapBlock::Side, pixelY = advance(pixelY)) {
-            if (blockY < 0 || blockY > LastBlockCoordinate)
-                continue;
-            double blockX = view.left - columnInBlock;
-            double pixelX = view.screenLeft - view.offsetX - MinimapView::truncate(columnInBlock * view.scale);
-            for (; pixelX < view.screenRight; blockX += MinimapBlock::Side, pixelX = advance(pixelX)) {
-                if (blockX < 0 || blockX > LastBlockCoordinate)
+        for (size_t r = 0; floor && r < rowCount; ++r) {
+            const BlockSpan& row = rows[r];
+            const Floor::Row* blocks = floor->findRow(row.block);
+            for (size_t c = 0; blocks && c < columnCount; ++c) {
+                const BlockSpan& column = columns[c];
+                const MinimapBlockPtr& found = (*blocks)[column.block];
+                if (!found)
                     continue;
-                const auto found = floor->find(uint32_t(blockY) / Side * 1024u + uint32_t(blockX) / Side);
-                if (found == floor->end() || !found->second)
-                    continue;
-                MinimapBlock& block = *found->second;
+                MinimapBlock& block = *found;
                 if (block.mustUpdate())
                     block.updateImage();
                 if (const TexturePtr& texture = block.getTexture())
-                    g_drawPool.addTexturedRect(
-                        Rect::fromEdges(MinimapView::saturate(pixelX), MinimapView::saturate(pixelY),
-                                        MinimapView::saturate(pixelX + side - 1),
-                                        MinimapView::saturate(pixelY + side - 1)),
-                        texture, source);
+                    g_drawPool.addTexturedRect(Rect::fromEdges(column.first, row.first, column.last, row.last),
+                                               texture, source);
             }
         }
     }

@@ -70,10 +70,10 @@ std::string Minimap::writeKzmm()
     {
         std::lock_guard lock(m_lock);
         for (size_t z = 0; z < m_floors.size(); ++z) {
-            for (const auto& [index, block] : m_floors[z]) {
+            m_floors[z].forEach([&](uint32_t index, const MinimapBlockPtr& block) {
                 if (block->wasSeen())
                     seen.push_back({static_cast<uint8_t>(z), {index, block}});
-            }
+            });
         }
     }
     Bytef compressed[MaxBlockRecordSize];

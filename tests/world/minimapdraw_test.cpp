@@ -226,6 +226,37 @@ TEST_F(MinimapDrawTest, EachExistingBlockIsOneQuadPlacedByTheTileRect)
     EXPECT_EQ(at(first.x, first.y + 64), 1);
 }
 
+TEST_F(MinimapDrawTest, BlocksAtTheMapsEdgesDrawWhereTheyLieAndNothingBeyond)
+{
+    for (const Position& origin : {Position(0, 0, 7), Position(65472, 0, 7), Position(0, 65472, 7),
+                                   Position(65472, 65472, 7), Position(64, 65472, 7)})
+        fillBlock(origin, seen(Red));
+    const struct
+    {
+        Rect screen;
+        Position camera;
+        float scale;
+        int side;
+        std::vector<Point> topLefts;
+    } cases[] = {
+        // Tiles -107..148 and 65373..65628: the bottom left corner of the map.
+        {Rect(0, 0, 256, 256), Position(20, 65500, 7), 1, 64, {Point(107, 99), Point(171, 99)}},
+        {Rect(0, 0, 256, 256), Position(65500, 20, 7), 1, 64, {Point(99, 107)}},
+        // Two pixels a block from tile -640 on: every column and row of the map.
+        {Rect(20, 20, 2100, 2100), Position(32959, 32959, 7), 1.f / 32, 2,
+         {Point(40, 40), Point(2086, 40), Point(40, 2086), Point(42, 2086), Point(2086, 2086)}},
+    };
+    for (const auto& c : cases) {
+        const auto quads = textured(record([&] { g_minimap.draw(c.screen, c.camera, c.scale, Color::alpha); }));
+        std::vector<Point> topLefts;
+        for (const Recorded& q : quads) {
+            topLefts.push_back(q.rect.topLeft());
+            EXPECT_EQ(q.rect.size(), Size(c.side, c.side)) << c.camera.toString();
+        }
+        EXPECT_EQ(topLefts, c.topLefts) << c.camera.toString();
+    }
+}
+
 TEST_F(MinimapDrawTest, ABlockRebuildsItsPictureOnceAfterATileChanged)
 {
     fillBlock(Position(64, 64, 7), seen(Red));
