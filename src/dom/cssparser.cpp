@@ -1,8 +1,20 @@
 #include "dom/cssparser.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "dom/csstext.h"
+
+// What a sheet's rules point into: a handful of lists for the whole sheet.
+struct css::detail::SheetStorage
+{
+    std::string text;  // the sheet without its comments
+    std::string built; // static selector texts that are not a part of `text`
+    std::vector<std::string_view> selectors;
+    std::vector<StateCondition> states;
+    std::vector<StateConditions> stateLists; // one a selector
+    std::vector<Declaration> declarations;
+};
 
 namespace {
 
@@ -112,11 +124,8 @@ bool css::detail::nextBlock(std::string_view& rest, RawBlock& block)
     return false;
 }
 
-std::vector<css::Declaration> css::parseDeclarations(std::string_view text)
+void css::detail::appendDeclarations(std::string_view text, std::vector<Declaration>& declarations)
 {
-    std::vector<Declaration> declarations;
-    // At most one declaration a colon: room for all at once.
-    declarations.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ':')));
     size_t at = 0;
     while (true) {
         at = css::detail::skipBlanks(text, at);
@@ -150,27 +159,56 @@ std::vector<css::Declaration> css::parseDeclarations(std::string_view text)
         declaration.value = value;
         at = end < text.size() ? end + 1 : end;
     }
+}
+
+std::vector<css::Declaration> css::parseDeclarations(std::string_view text)
+{
+    std::vector<Declaration> declarations;
+    // At most one declaration a colon: room for all at once.
+    declarations.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), ':')));
+    detail::appendDeclarations(text, declarations);
     return declarations;
 }
 
 css::StyleSheet css::parse(std::string_view text)
 {
-    StyleSheet sheet;
-    // At most one rule a "{": room for all at once instead of copies of
-    // every rule read so far each time the list grows.
-    sheet.rules.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '{')));
-    // Every block is a view into the text without its comments: a copy only
-    // when it has comments.
-    std::string copy;
-    std::string_view uncommented = text;
-    if (text.find("/*") != std::string_view::npos) {
-        copy = detail::stripComments(text);
-        uncommented = copy;
-    }
+    auto storage = std::make_shared<detail::SheetStorage>();
+    detail::SheetStorage& store = *storage;
+    // Every block is a view into the sheet's own text without its comments.
+    if (text.find("/*") != std::string_view::npos)
+        store.text = detail::stripComments(text);
+    else
+        store.text = text;
+
+    // The lists grow while the sheet is read, so the rules' views are made
+    // at the end from these positions.
+    struct RuleExtent
+    {
+        uint32_t firstSelector;
+        uint32_t selectors;
+        uint32_t firstDeclaration;
+        uint32_t declarations;
+    };
+    struct StateExtent
+    {
+        uint32_t first;
+        uint32_t count;
+    };
+    struct BuiltText
+    {
+        uint32_t selector;
+        uint32_t offset;
+        uint32_t size;
+    };
+    std::vector<RuleExtent> rules;
+    std::vector<StateExtent> stateExtents;
+    std::vector<BuiltText> builtTexts;
+    std::string converted;
+
     // The text still to read of each open at-rule level: a block is built
     // as soon as it is read, while its bytes are at hand, and an at-rule's
     // blocks are taken where it stands, without recursion.
-    std::vector<std::string_view> levels{uncommented};
+    std::vector<std::string_view> levels{store.text};
     detail::RawBlock block;
     while (!levels.empty()) {
         if (!detail::nextBlock(levels.back(), block)) {
@@ -182,21 +220,46 @@ css::StyleSheet css::parse(std::string_view text)
                 levels.push_back(block.body);
             continue;
         }
-        // Built in place and dropped again when no selector is left.
-        Rule& rule = sheet.rules.emplace_back();
-        // At most one selector more than the commas.
-        const size_t most = static_cast<size_t>(std::count(block.selector.begin(), block.selector.end(), ',')) + 1;
-        rule.selectors.reserve(most);
-        rule.states.reserve(most);
+        const auto firstSelector = static_cast<uint32_t>(store.selectors.size());
         detail::forEachListPiece(block.selector, true, [&](std::string_view selector) {
-            collectStateConditions(selector, false, rule.states.emplace_back());
-            rule.selectors.push_back(toStaticSelector(selector));
+            const auto firstState = static_cast<uint32_t>(store.states.size());
+            collectStateConditions(selector, false, store.states);
+            stateExtents.push_back({firstState, static_cast<uint32_t>(store.states.size()) - firstState});
+            // A selector without a colon is its own static text (it comes
+            // trimmed): a view, no copy.
+            if (selector.find(':') != std::string_view::npos) {
+                converted.clear();
+                detail::appendStaticSelector(selector, converted);
+                if (converted != selector) {
+                    builtTexts.push_back({static_cast<uint32_t>(store.selectors.size()),
+                                          static_cast<uint32_t>(store.built.size()),
+                                          static_cast<uint32_t>(converted.size())});
+                    store.built += converted;
+                }
+            }
+            store.selectors.push_back(selector);
         });
-        if (rule.selectors.empty()) {
-            sheet.rules.pop_back();
+        const auto selectors = static_cast<uint32_t>(store.selectors.size()) - firstSelector;
+        if (selectors == 0)
             continue;
-        }
-        rule.declarations = parseDeclarations(block.body);
+        const auto firstDeclaration = static_cast<uint32_t>(store.declarations.size());
+        detail::appendDeclarations(block.body, store.declarations);
+        rules.push_back({firstSelector, selectors, firstDeclaration,
+                         static_cast<uint32_t>(store.declarations.size()) - firstDeclaration});
     }
+
+    for (const BuiltText& built : builtTexts)
+        store.selectors[built.selector] = std::string_view(store.built).substr(built.offset, built.size);
+    store.stateLists.reserve(stateExtents.size());
+    for (const StateExtent& states : stateExtents)
+        store.stateLists.emplace_back(store.states.data() + states.first, states.count);
+    StyleSheet sheet;
+    sheet.rules.reserve(rules.size());
+    for (const RuleExtent& rule : rules) {
+        sheet.rules.push_back({{store.selectors.data() + rule.firstSelector, rule.selectors},
+                               {store.stateLists.data() + rule.firstSelector, rule.selectors},
+                               {store.declarations.data() + rule.firstDeclaration, rule.declarations}});
+    }
+    sheet.storage = std::move(storage);
     return sheet;
 }

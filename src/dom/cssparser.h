@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -10,10 +12,15 @@
 // is dropped.
 namespace css {
 
+namespace detail {
+struct SheetStorage;
+}
+
 // A widget-state pseudo-class of a selector, such as "hover".
 struct StateCondition
 {
-    std::string name;
+    // One of the state names (isStateName), lower case; never dangles.
+    std::string_view name;
     // It stands inside the argument of ":not", at any depth.
     bool negated = false;
 };
@@ -25,18 +32,25 @@ struct Declaration
     bool important = false;
 };
 
+using StateConditions = std::span<const StateCondition>;
+
+// The lists of a rule are views into its sheet's storage: valid while a
+// copy of that sheet lives.
 struct Rule
 {
     // Static selector texts, states removed; never empty, "*" at the least.
-    std::vector<std::string> selectors;
+    std::span<const std::string_view> selectors;
     // For each selector, the state conditions it names, in text order.
-    std::vector<std::vector<StateCondition>> states;
-    std::vector<Declaration> declarations;
+    std::span<const StateConditions> states;
+    std::span<const Declaration> declarations;
 };
 
 struct StyleSheet
 {
     std::vector<Rule> rules; // source order; at-rule contents where they stood
+    // What the rules' lists and texts point into, shared by copies: a sheet
+    // costs a few blocks instead of several for every rule.
+    std::shared_ptr<const detail::SheetStorage> storage;
 };
 
 StyleSheet parse(std::string_view text);
@@ -66,6 +80,13 @@ struct RawBlock
 };
 
 std::string stripComments(std::string_view text);
+// Appends the declarations of a block's body (see parseDeclarations).
+void appendDeclarations(std::string_view text, std::vector<Declaration>& declarations);
+// Appends the static text of one selector (see toStaticSelector) to `out`.
+void appendStaticSelector(std::string_view selector, std::string& out);
+// The state name equal to `name` as a view of the names' own table, or an
+// empty view when it names no state.
+std::string_view stateName(std::string_view name);
 // Reads the next block of `rest` and leaves in `rest` the text after it;
 // false (and `rest` empty) when no block is left.
 bool nextBlock(std::string_view& rest, RawBlock& block);

@@ -99,8 +99,8 @@ void collect(std::string_view selector, bool negated, std::vector<css::StateCond
                     collect(piece, negates, out, depth + 1);
                 });
             }
-        } else if (css::isStateName(pseudo.name)) {
-            out.push_back({pseudo.name, negated});
+        } else if (const std::string_view name = css::detail::stateName(pseudo.name); !name.empty()) {
+            out.push_back({name, negated});
         }
     }
 }
@@ -115,26 +115,28 @@ void appendPseudoClass(std::string& out, std::string_view name, std::string_view
     out += ')';
 }
 
-std::string toStatic(std::string_view selector, int depth);
+void appendStatic(std::string_view selector, int depth, std::string& out);
 
 std::string toStaticList(std::string_view list, int depth)
 {
     std::string out;
     css::detail::forEachListPiece(list, true, [&](std::string_view piece) {
-        const std::string converted = toStatic(piece, depth);
-        if (converted == "*")
-            return;
+        const size_t mark = out.size();
         if (!out.empty())
             out += ',';
-        out += converted;
+        const size_t start = out.size();
+        appendStatic(piece, depth, out);
+        if (out.size() - start == 1 && out[start] == '*')
+            out.resize(mark);
     });
     return out;
 }
 
-std::string toStatic(std::string_view selector, int depth)
+// Appended to what `out` holds: a sheet converts all its selectors in one
+// buffer.
+void appendStatic(std::string_view selector, int depth, std::string& out)
 {
-    std::string out;
-    out.reserve(selector.size());
+    const size_t start = out.size();
     size_t at = 0;
     while (at < selector.size()) {
         const size_t plain = plainEnd(selector, at);
@@ -169,15 +171,20 @@ std::string toStatic(std::string_view selector, int depth)
             out += pseudo.name;
         }
     }
-    const std::string_view trimmed = css::detail::trim(out);
-    if (trimmed.empty())
-        return "*";
-    if (trimmed.size() != out.size()) {
-        const size_t front = static_cast<size_t>(trimmed.data() - out.data());
-        out.erase(front + trimmed.size());
-        out.erase(0, front);
+    // Trimmed; "*" when nothing is left.
+    size_t front = start;
+    while (front < out.size() && css::detail::isBlank(out[front]))
+        ++front;
+    size_t back = out.size();
+    while (back > front && css::detail::isBlank(out[back - 1]))
+        --back;
+    if (front == back) {
+        out.resize(start);
+        out += '*';
+        return;
     }
-    return out;
+    out.resize(back);
+    out.erase(start, front - start);
 }
 
 } // namespace
@@ -187,12 +194,18 @@ const std::unordered_set<std::string_view> css::inheritedProperties = {
     "font-style", "font-variant", "font-weight", "letter-spacing", "line-height", "text-align", "text-indent",
     "text-transform", "unicode-bidi", "white-space", "word-spacing", "writing-mode", "hyphens", "text-lang"};
 
-bool css::isStateName(std::string_view name)
+std::string_view css::detail::stateName(std::string_view name)
 {
     static constexpr std::array<std::string_view, 10> names = {
         "hover", "focus", "active", "focus-visible", "focus-within",
         "checked", "disabled", "enabled", "pressed", "dragging"};
-    return std::find(names.begin(), names.end(), name) != names.end();
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? std::string_view() : *it;
+}
+
+bool css::isStateName(std::string_view name)
+{
+    return !detail::stateName(name).empty();
 }
 
 bool css::hasNthPrefix(std::string_view name)
@@ -215,7 +228,14 @@ void css::collectStateConditions(std::string_view selector, bool negated, std::v
 
 std::string css::toStaticSelector(std::string_view selector)
 {
-    return toStatic(selector, 0);
+    std::string out;
+    appendStatic(selector, 0, out);
+    return out;
+}
+
+void css::detail::appendStaticSelector(std::string_view selector, std::string& out)
+{
+    appendStatic(selector, 0, out);
 }
 
 std::string css::toStaticSelectorList(std::string_view list)

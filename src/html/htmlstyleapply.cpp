@@ -17,14 +17,16 @@ namespace
 
     std::string stateGroupName(const css::StateCondition& state)
     {
-        return (state.negated ? "$!" : "$") + state.name;
+        return std::string(state.negated ? "$!" : "$").append(state.name);
     }
 }
 
 void HtmlManager::applyStyleSheet(const NodePtr& root, const css::StyleSheet& sheet)
 {
     for (const css::Rule& rule : sheet.rules) {
-        const std::string selectors = stdext::join(rule.selectors, ",");
+        std::string selectors;
+        for (size_t i = 0; i < rule.selectors.size(); ++i)
+            selectors.append(i ? "," : "").append(rule.selectors[i]);
         const bool universal = selectors == "*";
         std::vector<std::string> groups;
         for (const auto& states : rule.states)

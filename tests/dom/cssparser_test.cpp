@@ -22,11 +22,11 @@ std::string describe(const css::StyleSheet& sheet)
         if (!out.empty())
             out += " / ";
         for (size_t i = 0; i < rule.selectors.size(); ++i) {
-            out += (i ? " , " : "") + rule.selectors[i];
+            out.append(i ? " , " : "").append(rule.selectors[i]);
             if (!rule.states[i].empty()) {
                 out += '[';
                 for (size_t j = 0; j < rule.states[i].size(); ++j)
-                    out += (j ? "," : "") + std::string(rule.states[i][j].negated ? "!" : "") + rule.states[i][j].name;
+                    out.append(j ? "," : "").append(rule.states[i][j].negated ? "!" : "").append(rule.states[i][j].name);
                 out += ']';
             }
         }

@@ -58,7 +58,7 @@ bool sheetIsWellFormed(const css::StyleSheet& sheet)
     for (const css::Rule& rule : sheet.rules) {
         if (rule.selectors.empty() || rule.states.size() != rule.selectors.size())
             return false;
-        for (const std::string& selector : rule.selectors) {
+        for (const std::string_view selector : rule.selectors) {
             if (selector.empty())
                 return false;
         }
@@ -88,8 +88,8 @@ bool exercise(const std::string& input)
                                           input.substr(0, 64)};
     const auto addSelectorsOf = [&](const css::StyleSheet& rules) {
         for (size_t i = 0; i < rules.rules.size() && i < 4; ++i) {
-            for (const std::string& selector : rules.rules[i].selectors)
-                selectors.push_back(selector.substr(0, 64));
+            for (const std::string_view selector : rules.rules[i].selectors)
+                selectors.emplace_back(selector.substr(0, 64));
         }
     };
     addSelectorsOf(sheet);

@@ -197,11 +197,12 @@ TEST(SampleWebPage, ParsesIntoItsStylesHeadlinesAndLinks)
 
     const css::StyleSheet sheet = css::parse(style->textContent());
     ASSERT_EQ(sheet.rules.size(), 2u);
-    EXPECT_EQ(sheet.rules[0].declarations.at(0).property, "color");
-    const HtmlNode::NodeList headlines = root->querySelectorAll(sheet.rules[0].selectors.at(0));
+    ASSERT_FALSE(sheet.rules[0].declarations.empty());
+    EXPECT_EQ(sheet.rules[0].declarations[0].property, "color");
+    const HtmlNode::NodeList headlines = root->querySelectorAll(std::string(sheet.rules[0].selectors[0]));
     ASSERT_EQ(headlines.size(), 1u);
     EXPECT_EQ(headlines[0]->getTag(), "h1");
-    const HtmlNode::NodeList firstItems = root->querySelectorAll(sheet.rules[1].selectors.at(0));
+    const HtmlNode::NodeList firstItems = root->querySelectorAll(std::string(sheet.rules[1].selectors[0]));
     ASSERT_EQ(firstItems.size(), 1u);
     EXPECT_EQ(firstItems[0]->textContent(), "The harbour opens again");
 
