@@ -1,6 +1,7 @@
 #include "dom/cssparser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "dom/csstext.h"
@@ -49,12 +50,10 @@ size_t readBody(std::string_view text, size_t open, std::string_view& body)
 {
     int depth = 1;
     size_t at = open + 1;
-    while (at < text.size()) {
+    // Brackets do not nest blocks: only quotes and braces stop the scan.
+    constexpr std::array<char, 4> Stops{'"', '\'', '{', '}'};
+    while ((at = css::detail::findFirstOf(text, at, Stops)) < text.size()) {
         const char c = text[at];
-        if (!css::detail::isNestingByte(c)) {
-            ++at;
-            continue;
-        }
         if (c == '"' || c == '\'') {
             at = css::detail::quotedEnd(text, at);
             continue;
@@ -223,13 +222,11 @@ css::StyleSheet css::parse(std::string_view text)
         const auto firstSelector = static_cast<uint32_t>(store.selectors.size());
         detail::forEachListPiece(block.selector, true, [&](std::string_view selector) {
             const auto firstState = static_cast<uint32_t>(store.states.size());
-            collectStateConditions(selector, false, store.states);
-            stateExtents.push_back({firstState, static_cast<uint32_t>(store.states.size()) - firstState});
-            // A selector without a colon is its own static text (it comes
-            // trimmed): a view, no copy.
+            // A selector without a colon names no state and is its own
+            // static text (it comes trimmed): a view, no copy.
             if (selector.find(':') != std::string_view::npos) {
                 converted.clear();
-                detail::appendStaticSelector(selector, converted);
+                detail::splitSelector(selector, store.states, converted);
                 if (converted != selector) {
                     builtTexts.push_back({static_cast<uint32_t>(store.selectors.size()),
                                           static_cast<uint32_t>(store.built.size()),
@@ -237,6 +234,7 @@ css::StyleSheet css::parse(std::string_view text)
                     store.built += converted;
                 }
             }
+            stateExtents.push_back({firstState, static_cast<uint32_t>(store.states.size()) - firstState});
             store.selectors.push_back(selector);
         });
         const auto selectors = static_cast<uint32_t>(store.selectors.size()) - firstSelector;

@@ -82,8 +82,10 @@ struct RawBlock
 std::string stripComments(std::string_view text);
 // Appends the declarations of a block's body (see parseDeclarations).
 void appendDeclarations(std::string_view text, std::vector<Declaration>& declarations);
-// Appends the static text of one selector (see toStaticSelector) to `out`.
-void appendStaticSelector(std::string_view selector, std::string& out);
+// One walk over a selector: appends its state conditions (see
+// collectStateConditions) to `states` and its static text (see
+// toStaticSelector) to `text`.
+void splitSelector(std::string_view selector, std::vector<StateCondition>& states, std::string& text);
 // The state name equal to `name` as a view of the names' own table, or an
 // empty view when it names no state.
 std::string_view stateName(std::string_view name);

@@ -26,19 +26,38 @@ size_t nameEnd(std::string_view text, size_t at)
 
 // A pseudo-class at a ":" of a selector: its name and, when "(" follows the
 // name, its argument up to the matching ")" (or the end of the selector).
+// Names of up to Short bytes are lowered into the struct itself: every
+// pseudo-class of a sheet would otherwise make a string.
 struct PseudoClass
 {
-    std::string name;
+    static constexpr size_t Short = 32;
+
+    PseudoClass() = default;
+    PseudoClass(const PseudoClass&) = delete;
+    PseudoClass& operator=(const PseudoClass&) = delete;
+
+    std::string_view name;
     bool functional = false;
     std::string_view argument;
     size_t end = 0; // after the name or the ")"
+    char shortName[Short];
+    std::string longName;
 };
 
-PseudoClass readPseudoClass(std::string_view text, size_t colon)
+void readPseudoClass(std::string_view text, size_t colon, PseudoClass& pseudo)
 {
-    PseudoClass pseudo;
     const size_t afterName = nameEnd(text, colon + 1);
-    pseudo.name = css::detail::lowered(text.substr(colon + 1, afterName - colon - 1));
+    const std::string_view written = text.substr(colon + 1, afterName - colon - 1);
+    if (written.size() <= PseudoClass::Short) {
+        for (size_t i = 0; i < written.size(); ++i) {
+            const char c = written[i];
+            pseudo.shortName[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        pseudo.name = {pseudo.shortName, written.size()};
+    } else {
+        pseudo.longName = css::detail::lowered(written);
+        pseudo.name = pseudo.longName;
+    }
     pseudo.end = afterName;
     if (afterName < text.size() && text[afterName] == '(') {
         pseudo.functional = true;
@@ -47,7 +66,6 @@ PseudoClass readPseudoClass(std::string_view text, size_t colon)
         pseudo.argument = text.substr(afterName + 1, argumentEnd - afterName - 1);
         pseudo.end = close == std::string_view::npos ? text.size() : close;
     }
-    return pseudo;
 }
 
 // The end of a quoted string or an attribute test at `at`, when one starts
@@ -75,103 +93,9 @@ bool isLogical(std::string_view name)
     return name == "not" || name == "is" || name == "has" || name == "where";
 }
 
-void collect(std::string_view selector, bool negated, std::vector<css::StateCondition>& out, int depth)
+// Trims what `out` holds from `start` on; "*" when nothing is left.
+void trimFrom(std::string& out, size_t start)
 {
-    // Most selectors name no pseudo-class at all.
-    if (selector.find(':') == std::string_view::npos)
-        return;
-    size_t at = 0;
-    while ((at = plainEnd(selector, at)) < selector.size()) {
-        if (const size_t skipped = skippedEnd(selector, at)) {
-            at = skipped;
-            continue;
-        }
-        if (at + 1 < selector.size() && selector[at + 1] == ':') {
-            at = nameEnd(selector, at + 2);
-            continue;
-        }
-        const PseudoClass pseudo = readPseudoClass(selector, at);
-        at = pseudo.end;
-        if (pseudo.functional && isLogical(pseudo.name)) {
-            if (depth < MaxNesting) {
-                const bool negates = negated || pseudo.name == "not";
-                css::detail::forEachListPiece(pseudo.argument, true, [&](std::string_view piece) {
-                    collect(piece, negates, out, depth + 1);
-                });
-            }
-        } else if (const std::string_view name = css::detail::stateName(pseudo.name); !name.empty()) {
-            out.push_back({name, negated});
-        }
-    }
-}
-
-// Appended in place: a chain of "+" would make a string for each step.
-void appendPseudoClass(std::string& out, std::string_view name, std::string_view argument)
-{
-    out += ':';
-    out += name;
-    out += '(';
-    out += argument;
-    out += ')';
-}
-
-void appendStatic(std::string_view selector, int depth, std::string& out);
-
-std::string toStaticList(std::string_view list, int depth)
-{
-    std::string out;
-    css::detail::forEachListPiece(list, true, [&](std::string_view piece) {
-        const size_t mark = out.size();
-        if (!out.empty())
-            out += ',';
-        const size_t start = out.size();
-        appendStatic(piece, depth, out);
-        if (out.size() - start == 1 && out[start] == '*')
-            out.resize(mark);
-    });
-    return out;
-}
-
-// Appended to what `out` holds: a sheet converts all its selectors in one
-// buffer.
-void appendStatic(std::string_view selector, int depth, std::string& out)
-{
-    const size_t start = out.size();
-    size_t at = 0;
-    while (at < selector.size()) {
-        const size_t plain = plainEnd(selector, at);
-        out.append(selector.substr(at, plain - at));
-        at = plain;
-        if (at == selector.size())
-            break;
-        if (const size_t skipped = skippedEnd(selector, at)) {
-            out.append(selector.substr(at, skipped - at));
-            at = skipped;
-            continue;
-        }
-        if (at + 1 < selector.size() && selector[at + 1] == ':') {
-            // A pseudo-element styles a part no widget has: the selector
-            // matches no element rather than the whole one.
-            at = nameEnd(selector, at + 2);
-            out += ":not(*)";
-            continue;
-        }
-        const PseudoClass pseudo = readPseudoClass(selector, at);
-        at = pseudo.end;
-        if (pseudo.functional) {
-            if (isLogical(pseudo.name)) {
-                const std::string inner = depth < MaxNesting ? toStaticList(pseudo.argument, depth + 1) : std::string();
-                if (!inner.empty())
-                    appendPseudoClass(out, pseudo.name, inner);
-            } else if (css::hasNthPrefix(pseudo.name)) {
-                appendPseudoClass(out, pseudo.name, pseudo.argument);
-            }
-        } else if (css::isStructuralPseudoClass(pseudo.name)) {
-            out += ':';
-            out += pseudo.name;
-        }
-    }
-    // Trimmed; "*" when nothing is left.
     size_t front = start;
     while (front < out.size() && css::detail::isBlank(out[front]))
         ++front;
@@ -185,6 +109,119 @@ void appendStatic(std::string_view selector, int depth, std::string& out)
     }
     out.resize(back);
     out.erase(start, front - start);
+}
+
+// Where one walk over a selector puts its two halves, each when given: the
+// state conditions it names, and its static text, appended (a sheet
+// converts all its selectors in one buffer).
+struct Halves
+{
+    std::vector<css::StateCondition>* states;
+    std::string* text;
+};
+
+void split(std::string_view selector, bool negated, int depth, Halves into);
+
+// The static texts of the pieces of a logical pseudo-class's argument,
+// joined with "," and without those that come out as "*"; the states of
+// every piece.
+void splitList(std::string_view list, bool negated, int depth, Halves into)
+{
+    std::string* const out = into.text;
+    const size_t listStart = out ? out->size() : 0;
+    css::detail::forEachListPiece(list, true, [&](std::string_view piece) {
+        if (!out)
+            return split(piece, negated, depth, into);
+        const size_t mark = out->size();
+        if (mark > listStart)
+            *out += ',';
+        const size_t start = out->size();
+        split(piece, negated, depth, into);
+        if (out->size() - start == 1 && (*out)[start] == '*')
+            out->resize(mark);
+    });
+}
+
+// Appended in place: a chain of "+" would make a string for each step.
+void appendPseudoClass(std::string& out, std::string_view name, std::string_view argument)
+{
+    out += ':';
+    out += name;
+    out += '(';
+    out += argument;
+    out += ')';
+}
+
+void split(std::string_view selector, bool negated, int depth, Halves into)
+{
+    std::string* const out = into.text;
+    // Most selectors name no pseudo-class at all.
+    if (!out && selector.find(':') == std::string_view::npos)
+        return;
+    const size_t start = out ? out->size() : 0;
+    PseudoClass pseudo;
+    size_t at = 0;
+    while (at < selector.size()) {
+        const size_t plain = plainEnd(selector, at);
+        if (out)
+            out->append(selector.substr(at, plain - at));
+        at = plain;
+        if (at == selector.size())
+            break;
+        if (const size_t skipped = skippedEnd(selector, at)) {
+            if (out)
+                out->append(selector.substr(at, skipped - at));
+            at = skipped;
+            continue;
+        }
+        if (at + 1 < selector.size() && selector[at + 1] == ':') {
+            // A pseudo-element styles a part no widget has: the selector
+            // matches no element rather than the whole one.
+            at = nameEnd(selector, at + 2);
+            if (out)
+                *out += ":not(*)";
+            continue;
+        }
+        pseudo.functional = false;
+        readPseudoClass(selector, at, pseudo);
+        at = pseudo.end;
+        if (pseudo.functional && isLogical(pseudo.name)) {
+            if (depth >= MaxNesting)
+                continue;
+            const bool negates = negated || pseudo.name == "not";
+            if (!out) {
+                splitList(pseudo.argument, negates, depth + 1, into);
+                continue;
+            }
+            // Written as ":name(" first and taken back when no piece is left.
+            const size_t mark = out->size();
+            *out += ':';
+            *out += pseudo.name;
+            *out += '(';
+            const size_t inner = out->size();
+            splitList(pseudo.argument, negates, depth + 1, into);
+            if (out->size() == inner)
+                out->resize(mark);
+            else
+                *out += ')';
+            continue;
+        }
+        if (into.states) {
+            if (const std::string_view name = css::detail::stateName(pseudo.name); !name.empty())
+                into.states->push_back({name, negated});
+        }
+        if (!out)
+            continue;
+        if (pseudo.functional) {
+            if (css::hasNthPrefix(pseudo.name))
+                appendPseudoClass(*out, pseudo.name, pseudo.argument);
+        } else if (css::isStructuralPseudoClass(pseudo.name)) {
+            *out += ':';
+            *out += pseudo.name;
+        }
+    }
+    if (out)
+        trimFrom(*out, start);
 }
 
 } // namespace
@@ -223,22 +260,24 @@ bool css::isStructuralPseudoClass(std::string_view name)
 
 void css::collectStateConditions(std::string_view selector, bool negated, std::vector<StateCondition>& out)
 {
-    collect(selector, negated, out, 0);
+    split(selector, negated, 0, {&out, nullptr});
 }
 
 std::string css::toStaticSelector(std::string_view selector)
 {
     std::string out;
-    appendStatic(selector, 0, out);
+    split(selector, false, 0, {nullptr, &out});
     return out;
 }
 
-void css::detail::appendStaticSelector(std::string_view selector, std::string& out)
+void css::detail::splitSelector(std::string_view selector, std::vector<StateCondition>& states, std::string& text)
 {
-    appendStatic(selector, 0, out);
+    split(selector, false, 0, {&states, &text});
 }
 
 std::string css::toStaticSelectorList(std::string_view list)
 {
-    return toStaticList(list, 0);
+    std::string out;
+    splitList(list, false, 0, {nullptr, &out});
+    return out;
 }

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "stdext/string.h"
 
@@ -54,18 +60,48 @@ inline size_t quotedEnd(std::string_view text, size_t at)
     return text.size();
 }
 
-// The first of the four bytes from `at` on, or the end of the text (a
-// loop the compiler keeps in registers, where find_first_of searches the
-// set for every byte).
+// The first byte from `at` on that is one of `stops`, or the end of the
+// text; sixteen bytes at a time, the last ones of a text of sixteen or more
+// read as the final sixteen: the scans of a sheet stop every few bytes, and
+// a byte loop spent most of the parse's time between the stops.
+template<size_t N>
+inline size_t findFirstOf(std::string_view text, size_t at, const std::array<char, N>& stops)
+{
+    const char* const data = text.data();
+    const size_t n = text.size();
+#ifdef __SSE2__
+    if (n >= 16) {
+        const auto hits = [&](size_t from) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+            __m128i found = _mm_setzero_si128();
+            for (const char stop : stops)
+                found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(stop)));
+            return static_cast<uint32_t>(_mm_movemask_epi8(found));
+        };
+        for (; at + 16 <= n; at += 16) {
+            if (const uint32_t mask = hits(at))
+                return at + static_cast<size_t>(std::countr_zero(mask));
+        }
+        if (at >= n)
+            return n;
+        const size_t last = n - 16;
+        const uint32_t mask = hits(last) >> (at - last);
+        return mask ? at + static_cast<size_t>(std::countr_zero(mask)) : n;
+    }
+#endif
+    for (; at < n; ++at) {
+        for (const char stop : stops) {
+            if (data[at] == stop)
+                return at;
+        }
+    }
+    return n;
+}
+
+// The first of the four bytes from `at` on, or the end of the text.
 inline size_t findAnyOf(std::string_view text, size_t at, char a, char b, char c, char d)
 {
-    while (at < text.size()) {
-        const char byte = text[at];
-        if (byte == a || byte == b || byte == c || byte == d)
-            return at;
-        ++at;
-    }
-    return at;
+    return findFirstOf(text, at, std::array<char, 4>{a, b, c, d});
 }
 
 inline size_t skipBlanks(std::string_view text, size_t at)
@@ -103,19 +139,6 @@ inline size_t matchingEnd(std::string_view text, size_t at)
     return std::string_view::npos;
 }
 
-// Whether a byte can end a scan step of findTopLevel: a quote, a bracket
-// or a brace (the target is tested on its own).
-inline bool isNestingByte(char c)
-{
-    static constexpr auto table = [] {
-        std::array<bool, 256> bytes{};
-        for (const unsigned char c : std::string_view("\"'()[]{}"))
-            bytes[c] = true;
-        return bytes;
-    }();
-    return table[static_cast<unsigned char>(c)];
-}
-
 // The first `target` byte from `at` on at depth 0 of parentheses and square
 // brackets; with `strict` also outside quoted strings and at depth 0 of
 // braces. Stray closers may take a depth below 0. npos without one.
@@ -125,14 +148,11 @@ inline size_t findTopLevel(std::string_view text, size_t at, char target, bool s
     int brackets = 0;
     int braces = 0;
     const size_t n = text.size();
-    while (at < n) {
+    const std::array<char, 9> stops{target, '"', '\'', '(', ')', '[', ']', '{', '}'};
+    while ((at = findFirstOf(text, at, stops)) < n) {
         const char c = text[at];
         if (c == target && parens == 0 && brackets == 0 && braces == 0)
             return at;
-        if (!isNestingByte(c)) {
-            ++at;
-            continue;
-        }
         if (strict && (c == '"' || c == '\'')) {
             at = quotedEnd(text, at);
             continue;

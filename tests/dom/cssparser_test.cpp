@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #include "common/fuzzing.h"
 #include "dom/cssparser.h"
+#include "dom/csstext.h"
 #include "htmltesting.h"
 
 namespace {
@@ -139,6 +142,37 @@ TEST(CssParserTest, ResultsOfAMutatedCorpusAreUnchanged)
         hash = fingerprint(hash, css::toStaticSelectorList(input));
     }
     EXPECT_EQ(fmt::format("{:016x}", hash), "e2ad9364ef36fd5d");
+}
+
+// The sixteen-byte scan finds what a byte loop finds, wherever the stops
+// and the start fall against the blocks and the text's end; stops before
+// the start never count.
+TEST(CssParserTest, ByteScanFindsTheFirstStopAtEveryOffset)
+{
+    constexpr std::array<char, 3> Stops{';', '{', '"'};
+    const auto byteLoop = [&](std::string_view text, size_t at) {
+        while (at < text.size() && text[at] != ';' && text[at] != '{' && text[at] != '"')
+            ++at;
+        return at;
+    };
+    // Views into a larger buffer: bytes past a view's end are stops too.
+    const std::string buffer(80, ';');
+    for (size_t size = 0; size <= 40; ++size) {
+        for (size_t first = 0; first <= size; ++first) {
+            for (size_t second = first; second <= size; ++second) {
+                std::string bytes = buffer;
+                std::fill_n(bytes.begin(), size, 'a');
+                if (first < size)
+                    bytes[first] = Stops[first % 3];
+                if (second < size)
+                    bytes[second] = Stops[second % 3];
+                const std::string_view text(bytes.data(), size);
+                for (size_t at = 0; at <= size; ++at)
+                    ASSERT_EQ(css::detail::findFirstOf(text, at, Stops), byteLoop(text, at))
+                        << size << " " << first << " " << second << " " << at;
+            }
+        }
+    }
 }
 
 TEST(CssParserTest, InheritedProperties)
