@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "core/logger.h"
-#include "core/workerpool.h"
 #include "events/eventdispatcher.h"
 #include "features/gameconfig.h"
 #include "graphics/drawpool.h"
@@ -29,9 +28,6 @@ void MapView::fitFloorsToMaxZ()
     const size_t floors = size_t{g_gameConfig.getMapMaxZ()} + 1;
     if (m_floors.size() != floors)
         m_floors.resize(floors);
-    m_workerFloors.resize(std::max<size_t>(1, g_workerPool.getThreadCount()));
-    for (auto& worker : m_workerFloors)
-        worker.floors.resize(floors);
 }
 
 DrawPool* MapView::mapPool() const

@@ -53,14 +53,28 @@ struct FloorTiles
     Timer fadeTimer;
 };
 
-// What one shard of the visible-tile collection gathers: per floor its
-// tiles in diagonal order, and the floors that received any. A cache line
-// of its own: every tile a shard collects writes its floor range.
+// What one shard of the visible-tile collection gathers, floor after floor
+// from the last visible floor down: the map's slots of the tiles it draws
+// and of those that block light (the map holds still during a rebuild, and
+// a slot costs no reference count), how many of each per floor and where
+// they land in the view's lists, and the drawn lying corpses, which clear
+// their neighbours once every shard has set its tiles' flags. `released`
+// keeps what the view's lists held before, to let go of after the shards
+// ended. A cache line of its own: a shard writes it with every tile.
 struct alignas(64) VisibleTileShard
 {
-    std::vector<FloorTiles> floors;
-    uint8_t floorMin{255};
-    uint8_t floorMax{0};
+    struct FloorRun
+    {
+        uint32_t tiles{0};
+        uint32_t lightBlocking{0};
+        uint32_t tilesAt{0};
+        uint32_t lightBlockingAt{0};
+    };
+    std::vector<const TilePtr*> tiles;
+    std::vector<const TilePtr*> lightBlocking;
+    std::vector<const TilePtr*> corpses;
+    std::vector<FloorRun> floors;
+    std::vector<TilePtr> released;
 };
 
 // Where a view's frame buffer lands in its widget.
@@ -84,8 +98,11 @@ class MapView : public MapListener, public std::enable_shared_from_this<MapView>
 {
 public:
     static constexpr uint8_t NoLockedFloor = 255;
-    // Below this many diagonals one shard collects everything.
-    static constexpr int MinDiagonalsPerShard = 16;
+    // A shard holds this many diagonals at least.
+    static constexpr int MinDiagonalsPerShard = 4;
+    // A parallel rebuild cuts this many shards for each thread at work:
+    // diagonals differ in length, and a thread done early takes the next.
+    static constexpr unsigned ShardsPerThread = 4;
     // Larger visible sides rebuild on the worker pool and drop covered tiles.
     static constexpr int ParallelRebuildSide = 115;
     static constexpr int MaxUnscaledSide = 100;
@@ -184,7 +201,8 @@ public:
     // Per frame, after updateRect: rebuilds when asked, finishes a fade.
     void preLoad();
     // Gathers the tiles of the diagonals [startDiagonal, endDiagonal) from
-    // the last visible floor down to `firstFloor` into `shard`.
+    // the last visible floor down to `firstFloor` into `shard`, setting
+    // their draw-top-and-creatures flags.
     void collectVisibleTiles(VisibleTileShard& shard, int startDiagonal, int endDiagonal, uint8_t firstFloor,
                              bool skipCovered);
     void updateVisibleTiles();
@@ -242,8 +260,13 @@ private:
     // on `floor`, in diagonal order.
     template<typename Visit>
     void forEachTile(uint8_t floor, int startDiagonal, int endDiagonal, Visit&& visit) const;
-    void runShards(unsigned shards, int diagonals, const std::function<void(int, int)>& work) const;
     void collectAll(uint8_t firstFloor, bool checkCovered);
+    // The steps of collectAll after the shards collected: where each
+    // shard's tiles land, placing them, letting go of what was there.
+    void layOutShards(unsigned shards);
+    void placeShard(unsigned shard, unsigned shards);
+    void releaseShard(unsigned shard);
+    void finishShards(unsigned shards);
     void startFloorFades(uint8_t oldFirst, uint8_t first);
     void updateViewportByDirection();
     void fitFloorsToMaxZ();
@@ -294,6 +317,15 @@ private:
     Kvn::AntialiasingMode m_antialiasingMode{Kvn::AntialiasingDisabled};
     std::vector<FloorTiles> m_floors;
     std::vector<VisibleTileShard> m_workerFloors;
+    // Per floor the lengths of its two lists before and after a rebuild.
+    struct FloorListSizes
+    {
+        uint32_t oldTiles{0};
+        uint32_t newTiles{0};
+        uint32_t oldLightBlocking{0};
+        uint32_t newLightBlocking{0};
+    };
+    std::vector<FloorListSizes> m_floorListSizes;
     std::vector<TilePtr> m_foregroundTiles;
     mutable std::mutex m_foregroundTilesMutex;
     LightViewPtr m_lightView;

@@ -1,6 +1,7 @@
 #include <algorithm>
-#include <future>
+#include <functional>
 
+#include "core/workerpasses.h"
 #include "core/workerpool.h"
 #include "features/gameconfig.h"
 #include "view/mapview.h"
@@ -34,12 +35,18 @@ void MapView::forEachTile(uint8_t floor, int startDiagonal, int endDiagonal, Vis
 void MapView::collectVisibleTiles(VisibleTileShard& shard, int startDiagonal, int endDiagonal, uint8_t firstFloor,
                                   bool skipCovered)
 {
-    shard.floors.resize(m_floors.size());
+    shard.tiles.clear();
+    shard.lightBlocking.clear();
+    shard.corpses.clear();
+    shard.floors.assign(m_floors.size(), {});
     const Position& camera = m_placement.camera;
     for (int floor = m_cachedLastVisibleFloor; floor >= firstFloor; --floor) {
-        FloorTiles& lists = shard.floors[floor];
         const auto z = static_cast<uint8_t>(floor);
+        const size_t tilesBefore = shard.tiles.size();
+        const size_t lightBlockingBefore = shard.lightBlocking.size();
         forEachTile(z, startDiagonal, endDiagonal, [&](const TilePtr& tile) {
+            // No corpse clears a neighbour before every shard got here.
+            tile->setDrawTopAndCreature(true);
             bool drawn = true;
             if (skipCovered) {
                 if (m_floorViewMode == FloorViewModeAlwaysTransparent)
@@ -48,32 +55,18 @@ void MapView::collectVisibleTiles(VisibleTileShard& shard, int startDiagonal, in
                     drawn = !tile->isCompletelyCovered(m_cachedFirstVisibleFloor, m_recheckCovered);
             }
             if (drawn) {
-                lists.tiles.push_back(tile);
-                tile->collectLyingCorpseNeighbours();
+                shard.tiles.push_back(&tile);
+                if (tile->hasFlag(TileFlagLyingCorpse))
+                    shard.corpses.push_back(&tile);
+                else
+                    tile->collectLyingCorpseNeighbours();
             }
             if (m_drawLights && (tile->isFullyOpaque() || tile->hasLargeGround(false) || tile->hasFlag(TileFlagBlocksLight)))
-                lists.lightBlocking.push_back(tile);
-            if (drawn || !lists.lightBlocking.empty()) {
-                shard.floorMin = std::min(shard.floorMin, z);
-                shard.floorMax = std::max(shard.floorMax, z);
-            }
+                shard.lightBlocking.push_back(&tile);
         });
+        shard.floors[floor].tiles = static_cast<uint32_t>(shard.tiles.size() - tilesBefore);
+        shard.floors[floor].lightBlocking = static_cast<uint32_t>(shard.lightBlocking.size() - lightBlockingBefore);
     }
-}
-
-void MapView::runShards(unsigned shards, int diagonals, const std::function<void(int, int)>& work) const
-{
-    std::vector<std::future<void>> done;
-    const int per = (diagonals + static_cast<int>(shards) - 1) / static_cast<int>(shards);
-    for (int start = 0; start < diagonals; start += per) {
-        const int end = std::min(diagonals, start + per);
-        done.push_back(g_workerPool.submit([&work, start, end] { work(start, end); }));
-    }
-    // Every shard ends before the first failure is passed on.
-    for (auto& future : done)
-        future.wait();
-    for (auto& future : done)
-        future.get();
 }
 
 void MapView::preLoad()
@@ -101,10 +94,6 @@ void MapView::updateVisibleTiles()
     if (!camera.isMapPosition())
         return;
     fitFloorsToMaxZ();
-    for (auto& floor : m_floors) {
-        floor.tiles.clear();
-        floor.lightBlocking.clear();
-    }
     m_lockedFirstVisibleFloor = m_floorViewMode == Kvn::FloorViewModeLocked ? camera.z : NoLockedFloor;
 
     const uint8_t oldFirst = m_cachedFirstVisibleFloor;
@@ -161,54 +150,162 @@ void MapView::startFloorFades(uint8_t oldFirst, uint8_t first)
 void MapView::collectAll(uint8_t firstFloor, bool checkCovered)
 {
     const int diagonals = m_drawDimension.width() + m_drawDimension.height() - 1;
-    unsigned shards = m_shardCount != 0 ? m_shardCount : (m_parallelRebuild ? m_workerFloors.size() : 1);
+    const unsigned threads = g_workerPool.getThreadCount() + 1;
+    unsigned shards = m_shardCount != 0 ? m_shardCount : (m_parallelRebuild ? threads * ShardsPerThread : 1);
     shards = std::clamp<unsigned>(shards, 1, std::max(1, diagonals / MinDiagonalsPerShard));
-    const auto eachFloor = [&](int start, int end, const auto& visit) {
-        for (int floor = m_cachedLastVisibleFloor; floor >= firstFloor; --floor)
-            forEachTile(static_cast<uint8_t>(floor), start, end, visit);
-    };
-
-    // Every flag is set before any corpse clears a neighbour's, which may
-    // lie in another shard.
-    const auto resetFlags = [&](int start, int end) {
-        eachFloor(start, end, [](const TilePtr& tile) { tile->setDrawTopAndCreature(true); });
-    };
+    const int per = (diagonals + static_cast<int>(shards) - 1) / static_cast<int>(shards);
+    shards = static_cast<unsigned>((diagonals + per - 1) / per);
     if (m_workerFloors.size() < shards)
         m_workerFloors.resize(shards);
-    for (size_t i = 0; i < shards; ++i) {
-        VisibleTileShard& shard = m_workerFloors[i];
-        shard.floors.resize(m_floors.size());
-        for (auto& floor : shard.floors) {
+
+    enum Pass : unsigned { Collect, Place, Release, Passes };
+    const std::function<void(unsigned, unsigned)> work = [&, per](unsigned pass, unsigned shard) {
+        if (pass == Collect) {
+            const int start = static_cast<int>(shard) * per;
+            collectVisibleTiles(m_workerFloors[shard], start, std::min(diagonals, start + per), firstFloor,
+                                checkCovered);
+        } else if (pass == Place) {
+            placeShard(shard, shards);
+        } else {
+            releaseShard(shard);
+        }
+    };
+    const std::function<void(unsigned)> afterPass = [&](unsigned pass) {
+        if (pass == Collect)
+            layOutShards(shards);
+    };
+    try {
+        runInPasses(g_workerPool, std::min(shards, threads) - 1, shards, Passes, work, afterPass);
+    } catch (...) {
+        // Half-placed lists may hold empty slots: none is left to draw.
+        for (auto& floor : m_floors) {
             floor.tiles.clear();
             floor.lightBlocking.clear();
         }
-        shard.floorMin = 255;
-        shard.floorMax = 0;
+        for (unsigned i = 0; i < shards; ++i)
+            m_workerFloors[i].released.clear();
+        throw;
     }
-    const int per = (diagonals + static_cast<int>(shards) - 1) / static_cast<int>(shards);
-    const auto collect = [&, per](int start, int end) {
-        collectVisibleTiles(m_workerFloors[start / per], start, end, firstFloor, checkCovered);
-    };
-    if (shards == 1) {
-        resetFlags(0, diagonals);
-        collect(0, diagonals);
-    } else {
-        runShards(shards, diagonals, resetFlags);
-        runShards(shards, diagonals, collect);
-    }
+    finishShards(shards);
+}
 
-    // Each shard widened a range of its own; diagonal order is shard order.
-    for (size_t i = 0; i < shards; ++i) {
-        VisibleTileShard& shard = m_workerFloors[i];
-        if (shard.floorMin <= shard.floorMax) {
-            m_floorMin = std::min(m_floorMin, shard.floorMin);
-            m_floorMax = std::max(m_floorMax, shard.floorMax);
+void MapView::layOutShards(unsigned shards)
+{
+    m_floorListSizes.resize(m_floors.size());
+    for (size_t floor = 0; floor < m_floors.size(); ++floor) {
+        FloorListSizes& sizes = m_floorListSizes[floor];
+        sizes.oldTiles = static_cast<uint32_t>(m_floors[floor].tiles.size());
+        sizes.oldLightBlocking = static_cast<uint32_t>(m_floors[floor].lightBlocking.size());
+        // Diagonal order is shard order.
+        uint32_t tiles = 0;
+        uint32_t lightBlocking = 0;
+        for (unsigned i = 0; i < shards; ++i) {
+            VisibleTileShard::FloorRun& run = m_workerFloors[i].floors[floor];
+            run.tilesAt = tiles;
+            run.lightBlockingAt = lightBlocking;
+            tiles += run.tiles;
+            lightBlocking += run.lightBlocking;
         }
-        for (size_t floor = 0; floor < shard.floors.size() && floor < m_floors.size(); ++floor) {
-            auto& into = m_floors[floor];
-            auto& from = shard.floors[floor];
-            into.tiles.insert(into.tiles.end(), from.tiles.begin(), from.tiles.end());
-            into.lightBlocking.insert(into.lightBlocking.end(), from.lightBlocking.begin(), from.lightBlocking.end());
+        sizes.newTiles = tiles;
+        sizes.newLightBlocking = lightBlocking;
+        // Longer lists grow here; shorter ones shrink once emptied.
+        if (tiles > sizes.oldTiles)
+            m_floors[floor].tiles.resize(tiles);
+        if (lightBlocking > sizes.oldLightBlocking)
+            m_floors[floor].lightBlocking.resize(lightBlocking);
+    }
+}
+
+namespace {
+
+// Puts the tiles of the slots into the list from `at` on; what the list
+// held there before, when another tile, goes to `released`.
+void place(std::vector<TilePtr>& list, uint32_t at, const TilePtr* const* slots, uint32_t count,
+           std::vector<TilePtr>& released)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        TilePtr& into = list[at + i];
+        const TilePtr& tile = *slots[i];
+        if (into == tile)
+            continue;
+        if (into)
+            released.push_back(std::move(into));
+        into = tile;
+    }
+}
+
+// Moves the shard's part of the list's entries from `from` to `to` into
+// `released`, leaving them empty.
+void releaseTail(std::vector<TilePtr>& list, uint32_t from, uint32_t to, unsigned shard, unsigned shards,
+                 std::vector<TilePtr>& released)
+{
+    if (from >= to)
+        return;
+    const uint64_t length = to - from;
+    const auto begin = static_cast<uint32_t>(from + length * shard / shards);
+    const auto end = static_cast<uint32_t>(from + length * (shard + 1) / shards);
+    for (uint32_t i = begin; i < end; ++i) {
+        if (list[i])
+            released.push_back(std::move(list[i]));
+    }
+}
+
+} // namespace
+
+void MapView::placeShard(unsigned shard, unsigned shards)
+{
+    VisibleTileShard& own = m_workerFloors[shard];
+    own.released.clear();
+    size_t tiles = 0;
+    size_t lightBlocking = 0;
+    // The shard collected its floors from the last visible one down.
+    for (int floor = static_cast<int>(m_floors.size()) - 1; floor >= 0; --floor) {
+        const VisibleTileShard::FloorRun& run = own.floors[floor];
+        FloorTiles& lists = m_floors[floor];
+        place(lists.tiles, run.tilesAt, own.tiles.data() + tiles, run.tiles, own.released);
+        place(lists.lightBlocking, run.lightBlockingAt, own.lightBlocking.data() + lightBlocking, run.lightBlocking,
+              own.released);
+        tiles += run.tiles;
+        lightBlocking += run.lightBlocking;
+        const FloorListSizes& sizes = m_floorListSizes[floor];
+        releaseTail(lists.tiles, sizes.newTiles, sizes.oldTiles, shard, shards, own.released);
+        releaseTail(lists.lightBlocking, sizes.newLightBlocking, sizes.oldLightBlocking, shard, shards, own.released);
+    }
+    // Every shard has set its flags by now.
+    for (const TilePtr* corpse : own.corpses)
+        (*corpse)->collectLyingCorpseNeighbours();
+}
+
+void MapView::releaseShard(unsigned shard)
+{
+    // Every list holds its new tiles now, and a tile sits in two of the
+    // old slots at most: with more holders than that, or in the map (which
+    // holds still), letting go here leaves it alive. The rest, tiles the
+    // map dropped, wait for the rebuilding thread: a worker must not be
+    // the last holder of a tile.
+    std::vector<TilePtr>& released = m_workerFloors[shard].released;
+    size_t kept = 0;
+    for (TilePtr& tile : released) {
+        if (tile.use_count() > 2 || g_map.getTile(tile->getPosition()) == tile)
+            tile.reset();
+        else
+            released[kept++] = std::move(tile);
+    }
+    released.resize(kept);
+}
+
+void MapView::finishShards(unsigned shards)
+{
+    for (size_t floor = 0; floor < m_floors.size(); ++floor) {
+        const FloorListSizes& sizes = m_floorListSizes[floor];
+        m_floors[floor].tiles.resize(sizes.newTiles);
+        m_floors[floor].lightBlocking.resize(sizes.newLightBlocking);
+        if (sizes.newTiles != 0 || sizes.newLightBlocking != 0) {
+            const auto z = static_cast<uint8_t>(floor);
+            m_floorMin = std::min(m_floorMin, z);
+            m_floorMax = std::max(m_floorMax, z);
         }
     }
+    for (unsigned i = 0; i < shards; ++i)
+        m_workerFloors[i].released.clear();
 }

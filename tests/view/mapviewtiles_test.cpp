@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "mapviewfixture.h"
 
 using mapviewfixture::Corpse;
 using mapviewfixture::Ground;
+using mapviewfixture::Plain;
+using mapviewfixture::Roof;
 
 TEST_F(MapViewTilesTest, ThreeByThreeIsWalkedByDiagonalsFromRowHOn)
 {
@@ -87,4 +92,137 @@ TEST_F(MapViewTilesTest, ManyShardsGiveTheListsOfOneAndKeepCorpseNeighboursClear
             EXPECT_FALSE(g_map.getTile(Position(at.x + dx, at.y + dy, 7))->isDrawingTopAndCreature());
         EXPECT_EQ(g_map.getTile(at)->getCorpseNeighbours().size(), 3u);
     }
+}
+
+namespace {
+
+// Lists of a view that rebuilt from those it held before against the lists
+// a new view collects on one thread.
+void expectTheListsOfANewView(const MapView& view, const char* step)
+{
+    auto fresh = std::make_shared<MapView>();
+    fresh->setLimitVisibleDimension(false);
+    fresh->setVisibleDimension(view.getVisibleDimension());
+    fresh->setCameraPosition(view.getPlacement().camera);
+    fresh->setShardCount(1);
+    fresh->updateVisibleTiles();
+    ASSERT_EQ(view.getFloors().size(), fresh->getFloors().size()) << step;
+    for (size_t z = 0; z < fresh->getFloors().size(); ++z) {
+        // Compared as a whole, not printed: thousands of tiles.
+        const auto& tiles = view.getFloors()[z].tiles;
+        const auto& lightBlocking = view.getFloors()[z].lightBlocking;
+        EXPECT_EQ(tiles.size(), fresh->getFloors()[z].tiles.size()) << step << ", floor " << z;
+        EXPECT_TRUE(tiles == fresh->getFloors()[z].tiles) << step << ", floor " << z;
+        EXPECT_EQ(lightBlocking.size(), fresh->getFloors()[z].lightBlocking.size()) << step << ", floor " << z;
+        EXPECT_TRUE(lightBlocking == fresh->getFloors()[z].lightBlocking) << step << ", floor " << z;
+    }
+    EXPECT_EQ(view.getFloorMin(), fresh->getFloorMin()) << step;
+    EXPECT_EQ(view.getFloorMax(), fresh->getFloorMax()) << step;
+}
+
+} // namespace
+
+TEST_F(MapViewTilesTest, RebuildsOnThePoolAfterMovesResizesAndDroppedTilesGiveTheListsOfANewView)
+{
+    mapviewfixture::writeLightTypes(m_dir.file("lights.dat"));
+    ASSERT_TRUE(g_things.loadDat("lights.dat"));
+    const Position camera(1000, 1000, 7);
+    layGrounds(camera, 70, {7});
+    // Roofs (blocking light) on floor 6 east of the camera cover the floor
+    // below; plain grounds on 5 and some on 6, none over the camera.
+    for (int x = -70; x <= 70; ++x) {
+        for (int y = -70; y <= 70; ++y) {
+            if (x > 3 && (x + y) % 3 != 0)
+                lay(Roof, Position(camera.x + x, camera.y + y, 6));
+            else if (x < -3 && y % 2 == 0)
+                lay(Plain, Position(camera.x + x, camera.y + y, 6));
+            if ((x * y) % 5 == 1 && std::abs(x) > 6)
+                lay(Plain, Position(camera.x + x, camera.y + y, 5));
+        }
+    }
+    m_view->setLimitVisibleDimension(false);
+    m_view->setVisibleDimension(Size(117, 117));
+    ASSERT_TRUE(m_view->isParallelRebuild());
+    m_view->setCameraPosition(camera);
+    // Told of dropped tiles, as a view on the screen is.
+    g_map.addMapView(m_view);
+    m_view->updateVisibleTiles();
+    expectTheListsOfANewView(*m_view, "first");
+    ASSERT_FALSE(m_view->getFloors()[6].lightBlocking.empty());
+    ASSERT_FALSE(m_view->getFloors()[5].tiles.empty());
+
+    const struct
+    {
+        const char* name;
+        Position camera;
+        int side;
+    } steps[] = {
+        {"a step east", Position(1001, 1000, 7), 117},
+        {"five west, three south", Position(996, 1003, 7), 117},
+        {"larger", Position(996, 1003, 7), 125},
+        {"smaller", Position(996, 1003, 7), 117},
+        {"a floor up", Position(996, 1003, 6), 117},
+        {"back down", Position(1000, 1000, 7), 117},
+    };
+    for (const auto& step : steps) {
+        m_view->setVisibleDimension(Size(step.side, step.side));
+        m_view->setCameraPosition(step.camera);
+        m_view->updateVisibleTiles();
+        expectTheListsOfANewView(*m_view, step.name);
+    }
+
+    for (int y = -70; y <= 70; y += 2)
+        g_map.cleanTile(Position(camera.x - 10, camera.y + y, 6));
+    for (int x = -20; x <= 20; ++x)
+        g_map.cleanTile(Position(camera.x + x, camera.y - 9, 7));
+    m_view->updateVisibleTiles();
+    expectTheListsOfANewView(*m_view, "tiles dropped");
+    g_map.removeMapView(m_view);
+}
+
+namespace {
+
+// A ground that tells on which thread it died, with the tile that held it.
+std::atomic<int> s_witnessesAlive{0};
+std::atomic<int> s_witnessesDeadElsewhere{0};
+std::thread::id s_rebuildingThread;
+
+struct Witness : Item
+{
+    Witness() { ++s_witnessesAlive; }
+    ~Witness() override
+    {
+        --s_witnessesAlive;
+        if (std::this_thread::get_id() != s_rebuildingThread)
+            ++s_witnessesDeadElsewhere;
+    }
+};
+
+} // namespace
+
+TEST_F(MapViewTilesTest, TilesTheMapDroppedDieOnTheRebuildingThread)
+{
+    s_rebuildingThread = std::this_thread::get_id();
+    const Position camera(1000, 1000, 7);
+    for (int x = -62; x <= 62; ++x) {
+        for (int y = -62; y <= 62; ++y) {
+            auto witness = std::make_shared<Witness>();
+            witness->setId(Ground);
+            g_map.addThing(witness, Position(camera.x + x, camera.y + y, 7));
+        }
+    }
+    m_view->setLimitVisibleDimension(false);
+    m_view->setVisibleDimension(Size(117, 117));
+    m_view->setCameraPosition(camera);
+    m_view->setShardCount(8);
+    m_view->updateVisibleTiles();
+    ASSERT_GT(m_view->getFloors()[7].tiles.size(), 117u * 117u);
+
+    // The view holds the last of every tile now; the next rebuild lets go.
+    g_map.clean();
+    ASSERT_GT(s_witnessesAlive.load(), 117 * 117);
+    m_view->updateVisibleTiles();
+    EXPECT_TRUE(m_view->getFloors()[7].tiles.empty());
+    EXPECT_EQ(s_witnessesAlive.load(), 0);
+    EXPECT_EQ(s_witnessesDeadElsewhere.load(), 0);
 }

@@ -1,0 +1,145 @@
+#include "core/workerpasses.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "core/workerpool.h"
+
+namespace {
+
+// Passes end within microseconds of each other: a thread that waits for one
+// spins this long before it sleeps, which would cost it a wake-up.
+constexpr auto SpinTime = std::chrono::microseconds(200);
+
+void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Returns once `counter` exceeds `value`.
+void waitBeyond(const std::atomic<unsigned>& counter, unsigned value)
+{
+    const auto until = std::chrono::steady_clock::now() + SpinTime;
+    while (counter.load(std::memory_order_acquire) <= value) {
+        for (int i = 0; i < 64; ++i)
+            pause();
+        if (std::chrono::steady_clock::now() < until)
+            continue;
+        for (unsigned now = counter.load(std::memory_order_acquire); now <= value;
+             now = counter.load(std::memory_order_acquire))
+            counter.wait(now, std::memory_order_acquire);
+        return;
+    }
+}
+
+// What the caller and its helpers share; a late helper holds it alive, and
+// the caller's functions are called only for a claimed piece.
+struct PassRun
+{
+    PassRun(unsigned pieces, unsigned passes, const std::function<void(unsigned, unsigned)>& work,
+            const std::function<void(unsigned)>& afterPass) :
+        pieces(pieces), passes(passes), work(&work), afterPass(&afterPass)
+    {
+    }
+
+    void fail()
+    {
+        std::lock_guard lock(errorMutex);
+        if (!error)
+            error = std::current_exception();
+        failed.store(true, std::memory_order_relaxed);
+    }
+
+    void finishPiece(unsigned pass)
+    {
+        // A piece of the next pass waits for this one: the count reaches a
+        // multiple of `pieces` exactly when a pass has ended.
+        const unsigned finished = finishedPieces.fetch_add(1, std::memory_order_acq_rel) + 1;
+        if (finished != (pass + 1) * pieces)
+            return;
+        if (pass + 1 < passes && !failed.load(std::memory_order_relaxed)) {
+            try {
+                (*afterPass)(pass);
+            } catch (...) {
+                fail();
+            }
+        }
+        openPasses.store(pass + 2, std::memory_order_release);
+        openPasses.notify_all();
+    }
+
+    // Takes pieces until none is left, in pass order.
+    void take()
+    {
+        const unsigned total = pieces * passes;
+        for (;;) {
+            const unsigned ticket = claimed.fetch_add(1, std::memory_order_relaxed);
+            if (ticket >= total)
+                return;
+            const unsigned pass = ticket / pieces;
+            waitBeyond(openPasses, pass);
+            if (!failed.load(std::memory_order_relaxed)) {
+                try {
+                    (*work)(pass, ticket % pieces);
+                } catch (...) {
+                    fail();
+                }
+            }
+            finishPiece(pass);
+        }
+    }
+
+    void waitForTheEnd() { waitBeyond(openPasses, passes); }
+
+    // Every thread that joins asks for up to two more: the caller starts
+    // working after two posts, not after one for each helper.
+    void spread(WorkerPool& pool, const std::shared_ptr<PassRun>& self)
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (claimed.load(std::memory_order_relaxed) >= pieces * passes ||
+                toPost.fetch_sub(1, std::memory_order_relaxed) <= 0)
+                return;
+            pool.detach([&pool, self] {
+                self->spread(pool, self);
+                self->take();
+            });
+        }
+    }
+
+    const unsigned pieces;
+    const unsigned passes;
+    const std::function<void(unsigned, unsigned)>* work;
+    const std::function<void(unsigned)>* afterPass;
+    // Each counter on a line of its own: every piece writes two of them.
+    alignas(64) std::atomic<unsigned> claimed{0};
+    alignas(64) std::atomic<unsigned> finishedPieces{0};
+    // Passes below this may start; passes + 1 once the last has ended.
+    alignas(64) std::atomic<unsigned> openPasses{1};
+    std::atomic<int> toPost{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorMutex;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+void runInPasses(WorkerPool& pool, unsigned helpers, unsigned pieces, unsigned passes,
+                 const std::function<void(unsigned pass, unsigned piece)>& work,
+                 const std::function<void(unsigned pass)>& afterPass)
+{
+    if (pieces == 0 || passes == 0)
+        return;
+    auto run = std::make_shared<PassRun>(pieces, passes, work, afterPass);
+    run->toPost = static_cast<int>(std::min(helpers, pieces - 1));
+    run->spread(pool, run);
+    run->take();
+    run->waitForTheEnd();
+    if (run->error)
+        std::rethrow_exception(run->error);
+}

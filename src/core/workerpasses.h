@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+class WorkerPool;
+
+// Runs `pieces` pieces of work in `passes` passes: every piece of a pass
+// ends, then `afterPass`(pass) runs once, before any piece of the next pass
+// starts. The calling thread works too, with at most `helpers` threads of
+// `pool` that take the next piece as they get to it, so a thread the pool
+// is slow to hand over leaves its share to the others. The call returns as
+// soon as the last pass has ended; a helper that starts later finds nothing
+// left and touches nothing of the caller's. After a piece or `afterPass`
+// throws, no further piece or `afterPass` starts, and the first exception
+// is rethrown here once the pieces under way have ended.
+void runInPasses(WorkerPool& pool, unsigned helpers, unsigned pieces, unsigned passes,
+                 const std::function<void(unsigned pass, unsigned piece)>& work,
+                 const std::function<void(unsigned pass)>& afterPass);

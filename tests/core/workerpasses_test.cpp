@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "core/workerpasses.h"
+#include "core/workerpool.h"
+
+TEST(WorkerPasses, EveryPassEndsAndIsFollowedUpBeforeTheNextBegins)
+{
+    WorkerPool pool(4);
+    constexpr unsigned Pieces = 64;
+    constexpr unsigned Passes = 3;
+    std::vector<std::atomic<unsigned>> done(Passes);
+    std::vector<std::atomic<unsigned>> doneWhenAfterPassRan(Passes);
+    std::atomic<unsigned> afterPasses{0};
+    std::atomic<unsigned> outOfOrder{0};
+    std::vector<std::atomic<unsigned>> timesRun(Pieces * Passes);
+    runInPasses(
+        pool, 4, Pieces, Passes,
+        [&](unsigned pass, unsigned piece) {
+            if (pass > 0 && (done[pass - 1].load() != Pieces || afterPasses.load() < pass))
+                ++outOfOrder;
+            // Long enough for the helpers to take their share.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++timesRun[pass * Pieces + piece];
+            ++done[pass];
+        },
+        [&](unsigned pass) {
+            doneWhenAfterPassRan[pass] = done[pass].load();
+            ++afterPasses;
+        });
+    EXPECT_EQ(outOfOrder.load(), 0u);
+    for (unsigned pass = 0; pass < Passes; ++pass)
+        EXPECT_EQ(done[pass].load(), Pieces) << pass;
+    for (const auto& times : timesRun)
+        EXPECT_EQ(times.load(), 1u);
+    // Not after the last pass.
+    EXPECT_EQ(afterPasses.load(), Passes - 1);
+    EXPECT_EQ(doneWhenAfterPassRan[0].load(), Pieces);
+    EXPECT_EQ(doneWhenAfterPassRan[1].load(), Pieces);
+}
+
+TEST(WorkerPasses, TheCallerFinishesAloneWhileThePoolIsBusyAndLateHelpersFindNothing)
+{
+    WorkerPool pool(2);
+    std::latch release(1);
+    for (int i = 0; i < 2; ++i)
+        pool.detach([&release] { release.wait(); });
+    const auto caller = std::this_thread::get_id();
+    unsigned runByOthers = 0;
+    unsigned pieces = 0;
+    {
+        // Destroyed before the helpers start: they must not call it.
+        const std::function<void(unsigned, unsigned)> work = [&](unsigned, unsigned) {
+            ++pieces;
+            runByOthers += std::this_thread::get_id() != caller;
+        };
+        runInPasses(pool, 2, 8, 2, work, [](unsigned) {});
+    }
+    EXPECT_EQ(pieces, 16u);
+    EXPECT_EQ(runByOthers, 0u);
+    release.count_down();
+    pool.join();
+    EXPECT_EQ(pieces, 16u);
+}
+
+TEST(WorkerPasses, AThrowStopsTheRunAndIsRethrown)
+{
+    WorkerPool pool(3);
+    const struct
+    {
+        const char* name;
+        bool inPiece;
+    } cases[] = {{"in a piece", true}, {"after a pass", false}};
+    for (const auto& c : cases) {
+        std::atomic<unsigned> secondPass{0};
+        const auto run = [&] {
+            runInPasses(
+                pool, 3, 16, 2,
+                [&](unsigned pass, unsigned piece) {
+                    if (pass == 1)
+                        ++secondPass;
+                    else if (c.inPiece && piece == 5)
+                        throw std::runtime_error("piece failed");
+                },
+                [&](unsigned) {
+                    if (!c.inPiece)
+                        throw std::runtime_error("step failed");
+                });
+        };
+        EXPECT_THROW(run(), std::runtime_error) << c.name;
+        EXPECT_EQ(secondPass.load(), 0u) << c.name;
+    }
+}
