@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 
 #include "dom/csstext.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // What a sheet's rules point into: a handful of lists for the whole sheet.
 struct css::detail::SheetStorage
@@ -68,6 +71,53 @@ size_t readBody(std::string_view text, size_t open, std::string_view& body)
     }
     body = text.substr(open + 1);
     return text.size();
+}
+
+struct SheetCounts
+{
+    size_t braces = 0;
+    size_t commas = 0;
+    size_t colons = 0;
+};
+
+// The "{", "," and ":" of a text in one pass, sixteen bytes at a time.
+SheetCounts countSheetBytes(std::string_view text)
+{
+    SheetCounts counts;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+#ifdef __SSE2__
+    const __m128i braces = _mm_set1_epi8('{');
+    const __m128i commas = _mm_set1_epi8(',');
+    const __m128i colons = _mm_set1_epi8(':');
+    const __m128i zero = _mm_setzero_si128();
+    const auto total = [&](__m128i sums) {
+        const __m128i wide = _mm_sad_epu8(sums, zero);
+        return static_cast<size_t>(_mm_cvtsi128_si32(wide)) +
+               static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(wide, 8)));
+    };
+    while (end - at >= 16) {
+        // Byte counters, added up before any can pass 255.
+        __m128i braceSums = zero;
+        __m128i commaSums = zero;
+        __m128i colonSums = zero;
+        for (int round = 0; round < 255 && end - at >= 16; ++round, at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            braceSums = _mm_sub_epi8(braceSums, _mm_cmpeq_epi8(bytes, braces));
+            commaSums = _mm_sub_epi8(commaSums, _mm_cmpeq_epi8(bytes, commas));
+            colonSums = _mm_sub_epi8(colonSums, _mm_cmpeq_epi8(bytes, colons));
+        }
+        counts.braces += total(braceSums);
+        counts.commas += total(commaSums);
+        counts.colons += total(colonSums);
+    }
+#endif
+    for (; at != end; ++at) {
+        counts.braces += *at == '{';
+        counts.commas += *at == ',';
+        counts.colons += *at == ':';
+    }
+    return counts;
 }
 
 } // namespace
@@ -179,28 +229,26 @@ css::StyleSheet css::parse(std::string_view text)
     else
         store.text = text;
 
-    // The lists grow while the sheet is read, so the rules' views are made
-    // at the end from these positions.
-    struct RuleExtent
-    {
-        uint32_t firstSelector;
-        uint32_t selectors;
-        uint32_t firstDeclaration;
-        uint32_t declarations;
-    };
-    struct StateExtent
-    {
-        uint32_t first;
-        uint32_t count;
-    };
+    // Room for all at once, so the lists never move and the rules' views
+    // into them are made as they are read: a rule stands before a "{" of
+    // its own, a selector before one more "," or "{", and a state or a
+    // declaration at a ":" of its own.
+    const SheetCounts counts = countSheetBytes(store.text);
+    StyleSheet sheet;
+    sheet.rules.reserve(counts.braces);
+    store.selectors.reserve(counts.commas + counts.braces);
+    store.stateLists.reserve(counts.commas + counts.braces);
+    store.states.reserve(counts.colons);
+    store.declarations.reserve(counts.colons);
+
+    // Static texts that differ from their selectors are views into `built`
+    // once it is complete.
     struct BuiltText
     {
-        uint32_t selector;
-        uint32_t offset;
-        uint32_t size;
+        size_t selector;
+        size_t offset;
+        size_t size;
     };
-    std::vector<RuleExtent> rules;
-    std::vector<StateExtent> stateExtents;
     std::vector<BuiltText> builtTexts;
     std::string converted;
 
@@ -219,45 +267,34 @@ css::StyleSheet css::parse(std::string_view text)
                 levels.push_back(block.body);
             continue;
         }
-        const auto firstSelector = static_cast<uint32_t>(store.selectors.size());
+        const size_t firstSelector = store.selectors.size();
         detail::forEachListPiece(block.selector, true, [&](std::string_view selector) {
-            const auto firstState = static_cast<uint32_t>(store.states.size());
+            const size_t firstState = store.states.size();
             // A selector without a colon names no state and is its own
             // static text (it comes trimmed): a view, no copy.
             if (selector.find(':') != std::string_view::npos) {
                 converted.clear();
                 detail::splitSelector(selector, store.states, converted);
                 if (converted != selector) {
-                    builtTexts.push_back({static_cast<uint32_t>(store.selectors.size()),
-                                          static_cast<uint32_t>(store.built.size()),
-                                          static_cast<uint32_t>(converted.size())});
+                    builtTexts.push_back({store.selectors.size(), store.built.size(), converted.size()});
                     store.built += converted;
                 }
             }
-            stateExtents.push_back({firstState, static_cast<uint32_t>(store.states.size()) - firstState});
+            store.stateLists.emplace_back(store.states.data() + firstState, store.states.size() - firstState);
             store.selectors.push_back(selector);
         });
-        const auto selectors = static_cast<uint32_t>(store.selectors.size()) - firstSelector;
+        const size_t selectors = store.selectors.size() - firstSelector;
         if (selectors == 0)
             continue;
-        const auto firstDeclaration = static_cast<uint32_t>(store.declarations.size());
+        const size_t firstDeclaration = store.declarations.size();
         detail::appendDeclarations(block.body, store.declarations);
-        rules.push_back({firstSelector, selectors, firstDeclaration,
-                         static_cast<uint32_t>(store.declarations.size()) - firstDeclaration});
+        sheet.rules.push_back({{store.selectors.data() + firstSelector, selectors},
+                               {store.stateLists.data() + firstSelector, selectors},
+                               {store.declarations.data() + firstDeclaration,
+                                store.declarations.size() - firstDeclaration}});
     }
-
     for (const BuiltText& built : builtTexts)
         store.selectors[built.selector] = std::string_view(store.built).substr(built.offset, built.size);
-    store.stateLists.reserve(stateExtents.size());
-    for (const StateExtent& states : stateExtents)
-        store.stateLists.emplace_back(store.states.data() + states.first, states.count);
-    StyleSheet sheet;
-    sheet.rules.reserve(rules.size());
-    for (const RuleExtent& rule : rules) {
-        sheet.rules.push_back({{store.selectors.data() + rule.firstSelector, rule.selectors},
-                               {store.stateLists.data() + rule.firstSelector, rule.selectors},
-                               {store.declarations.data() + rule.firstDeclaration, rule.declarations}});
-    }
     sheet.storage = std::move(storage);
     return sheet;
 }
