@@ -29,10 +29,48 @@ end
 -- The map widget: 15 x 11 tiles of 32 pixels in a 482 x 354 widget at
 -- (8, 8) (the map itself at (9, 9), 480 x 352), following the player; the
 -- wheel zooms; it draws the world's and the creatures' lights. The client
--- draws the map through it by its id.
+-- draws the map through it by its id. While it shows, the arrow keys walk
+-- the player, and so do the keypad's with Num Lock off, its corners
+-- diagonally: the root widget takes the keys no focused widget (such as a
+-- text field) takes.
 local MAP_RECT = {x = 8, y = 8, width = 482, height = 354}
 local WHEEL_UP = 1
 local map
+
+-- The directions by the key codes that onKeyPress receives (the arrows,
+-- then the keypad's 1 to 9), and the step of each direction.
+local NORTH, EAST, SOUTH, WEST, NORTH_EAST, SOUTH_EAST, SOUTH_WEST, NORTH_WEST = 0, 1, 2, 3, 4, 5, 6, 7
+local WALK_KEYS = {
+  [14] = NORTH, [15] = SOUTH, [16] = WEST, [17] = EAST,
+  [142] = SOUTH_WEST, [143] = SOUTH, [144] = SOUTH_EAST, [145] = WEST,
+  [147] = EAST, [148] = NORTH_WEST, [149] = NORTH, [150] = NORTH_EAST,
+}
+local STEPS = {
+  [NORTH] = {0, -1}, [EAST] = {1, 0}, [SOUTH] = {0, 1}, [WEST] = {-1, 0},
+  [NORTH_EAST] = {1, -1}, [SOUTH_EAST] = {1, 1}, [SOUTH_WEST] = {-1, 1}, [NORTH_WEST] = {-1, -1},
+}
+
+-- A step onto a walkable tile is shown at once, ahead of the server, which
+-- confirms it; any other is only asked for, and the server refuses it.
+local function walk(direction)
+  local player = g_game.getLocalPlayer()
+  if not player or not player:canWalk() then return end
+  local from, step = player:getPosition(), STEPS[direction]
+  local tile = g_map.getTile({x = from.x + step[1], y = from.y + step[2], z = from.z})
+  if tile and tile:isWalkable() then player:preWalk(direction) end
+  g_game.walk(direction)
+end
+
+local function onWalkKey(self, key)
+  local direction = WALK_KEYS[key]
+  if not direction then return false end
+  walk(direction)
+  return true
+end
+
+local function onCancelWalk()
+  g_logger.info("sample_world: the server refused the step")
+end
 
 function showMap()
   if map then return end
@@ -46,10 +84,13 @@ function showMap()
     if direction == WHEEL_UP then self:zoomIn() else self:zoomOut() end
     return true
   end
+  g_ui.getRootWidget().onKeyPress = onWalkKey
 end
 
 function hideMap()
   if not map then return end
+  local root = g_ui.getRootWidget()
+  if root.onKeyPress == onWalkKey then root.onKeyPress = nil end
   map:destroy()
   map = nil
 end
@@ -63,6 +104,7 @@ end
 
 local function onGameStart()
   g_logger.info("sample_world: in the game as " .. g_game.getCharacterName())
+  g_game.getLocalPlayer().onCancelWalk = onCancelWalk
   showMap()
 end
 

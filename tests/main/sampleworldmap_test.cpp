@@ -5,6 +5,7 @@
 #include "common/privatedisplay.h"
 #include "common/waitfor.h"
 #include "samplework.h"
+#include "samplemappixels.h"
 #include "sampleworldserver.h"
 
 // The sample world's map widget on the client's window: the module shows
@@ -16,24 +17,6 @@
 namespace {
 
 const Rgb Black{0, 0, 0};
-
-// The grass (40, 160, 60) and the red items (220, 30, 30) at dusk, darker
-// but of the same hue.
-bool isGrass(const Rgb& c)
-{
-    return c[1] > 16 && c[1] > 2 * c[0] && c[1] > 2 * c[2];
-}
-
-bool isItem(const Rgb& c)
-{
-    return c[0] > 16 && c[0] > 3 * c[1] && c[0] > 3 * c[2];
-}
-
-// The window pixel `inset` pixels into the tile (dx, dy) from the camera's.
-std::array<int, 2> tilePoint(int dx, int dy, int inset = 12)
-{
-    return {233 + 32 * dx + inset, 169 + 32 * dy + inset};
-}
 
 int brightness(const Rgb& c)
 {

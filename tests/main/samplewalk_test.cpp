@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "clientprocess.h"
+#include "clientwindow.h"
+#include "common/privatedisplay.h"
+#include "common/waitfor.h"
+#include "samplework.h"
+#include "samplemappixels.h"
+#include "sampleworldserver.h"
+#include "xdotool.h"
+
+// Walking in the sample world with the keys: the map widget (15 x 11 tiles
+// of 32 pixels, the camera's tile at (233, 169)) follows the player, so a
+// confirmed step shifts the field a tile under him; a step into the wall
+// round the field is refused by kvn-game-server, which prints each step.
+
+namespace {
+
+// The piles at (97, 98) and (103, 103) seen from the player at (x, 100):
+// red on their tiles, grass a tile east of each; the player on the
+// camera's tile.
+bool showsPlayerAt(ClientWindow& window, int x, std::string& seen)
+{
+    const int dx = 100 - x;
+    const std::vector<Rgb> pixels =
+        window.pixelsAt({tilePoint(dx - 3, -2), tilePoint(dx + 3, 3), tilePoint(dx - 2, -2), tilePoint(dx + 4, 3),
+                         tilePoint(0, 0, 16)});
+    seen.clear();
+    for (const Rgb& pixel : pixels)
+        seen += describe(pixel) + " ";
+    return pixels.size() == 5 && isItem(pixels[0]) && isItem(pixels[1]) && isGrass(pixels[2]) && isGrass(pixels[3]) &&
+           !isGrass(pixels[4]);
+}
+
+} // namespace
+
+TEST(SampleWalk, AnArrowKeyStepsTheFieldATileAndTheWallRefusesTheStep)
+{
+    if (!usePrivateDisplay())
+        GTEST_SKIP() << "needs an X display";
+    SampleWork sample("korvalin-walk");
+    SampleWorldServer world(sample.path());
+    ClientProcess& server = world.process();
+    ASSERT_FALSE(world.clientOptions().empty()) << server.output();
+
+    ClientProcess client(sample.path(), world.clientOptions(), sample.environment());
+    ASSERT_TRUE(client.waitForOutput("sample_world: the map widget shows 15 x 11 tiles around 100,100,7\n"))
+        << client.output();
+    ClientWindow window;
+    ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
+    const std::string id = xdotool({"search", "--sync", "--onlyvisible", "--name", "^korvalin"});
+    ASSERT_FALSE(id.empty());
+    std::string seen;
+    ASSERT_TRUE(waitFor([&] { return showsPlayerAt(window, 100, seen); })) << seen << client.output();
+    // The player may step once a step's time has passed since he came; by
+    // the monster's last step it has.
+    ASSERT_TRUE(client.waitForOutput("sample_world: the monster Rat stands at 105,97,7\n")) << client.output();
+
+    // One step east: the field moves a tile west under the player.
+    xdotool({"key", "--window", id, "Right"});
+    ASSERT_TRUE(waitFor([&] { return showsPlayerAt(window, 101, seen); })) << seen << client.output();
+
+    // Held up, the key walks him north to the wall, which stops him.
+    xdotool({"keydown", "--window", id, "Up"});
+    EXPECT_TRUE(client.waitForOutput("sample_world: the server refused the step\n")) << client.output();
+    xdotool({"keyup", "--window", id, "Up"});
+    const std::vector<Rgb> wall = window.pixelsAt({tilePoint(0, -1), tilePoint(0, 1), tilePoint(1, -1)});
+    ASSERT_EQ(wall.size(), 3u);
+    EXPECT_FALSE(isGrass(wall[0])) << "the wall above him: " << describe(wall[0]);
+    EXPECT_FALSE(isGrass(wall[2])) << describe(wall[2]);
+    EXPECT_TRUE(isGrass(wall[1])) << describe(wall[1]);
+
+    expectCleanEnd(client);
+    EXPECT_EQ(server.wait(), 0) << server.output();
+    const std::string printed = server.output();
+    for (const char* step : {"\nstep east to 101,100,7\n", "\nstep north to 101,99,7\n", "\nstep north to 101,95,7\n",
+                             "\nstep north refused at 101,95,7\n", "\ncompleted\n"})
+        EXPECT_NE(printed.find(step), std::string::npos) << step << printed;
+}
