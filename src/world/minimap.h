@@ -127,6 +127,11 @@ public:
     }
     static int tileIndex(const Position& position) { return MinimapBlock::getTileIndex(position.x, position.y); }
 
+    // The drawing keeps a block's edges within this of 0, where a rect's
+    // size and the edge after its last pixel (a quad's far corner) fit in
+    // 32 bits.
+    static constexpr int32_t EdgeLimit = (1 << 30) - 1;
+
     // Into the current pool, clipped to `screenRect`: the background, then
     // the picture of every block there is around `camera`, a tile being
     // `scale` pixels wide (minimapdraw.cpp).

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,13 @@ void MinimapBlock::fill(const MinimapTile& tile)
 
 namespace {
 
+// From a zoom of 25 on a block is wider than 32 bits hold.
+int32_t blockEdge(double pixel)
+{
+    constexpr double Limit = Minimap::EdgeLimit;
+    return MinimapView::saturate(std::clamp(pixel, -Limit, Limit));
+}
+
 // Where one block column or row of the view lies on the screen.
 struct BlockSpan
 {
@@ -89,7 +97,7 @@ size_t blockSpans(double firstTile, double pixel, double screenEnd, double scale
     for (; pixel < screenEnd; tile += Side, pixel = MinimapView::truncate(pixel + blockSide)) {
         if (tile < 0 || tile > LastBlockCoordinate)
             continue;
-        spans[count++] = {uint32_t(tile) / Side, MinimapView::saturate(pixel), MinimapView::saturate(pixel + side - 1)};
+        spans[count++] = {uint32_t(tile) / Side, blockEdge(pixel), blockEdge(pixel + side - 1)};
     }
     return count;
 }

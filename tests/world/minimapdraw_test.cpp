@@ -257,6 +257,46 @@ TEST_F(MinimapDrawTest, BlocksAtTheMapsEdgesDrawWhereTheyLieAndNothingBeyond)
     }
 }
 
+TEST_F(MinimapDrawTest, BlocksWiderThan32BitsHoldCoverTheirPartOfTheScreen)
+{
+    // From 2^25 pixels a tile on a block is 2^31 wide or more. The view holds
+    // no whole tile: the camera's starts at the rect's centre and is centred
+    // in the rect's height. Its block ends at the edges the drawing keeps,
+    // where a quad's size and far corner still fit in 32 bits.
+    fillBlock(Position(64, 64, 7), seen(Blue));
+    const Rect screen(0, 0, 200, 200);
+    const struct
+    {
+        Position camera;
+        int exponent;
+        bool leftHalf;
+    } cases[] = {
+        // The block starts at the centre and ends past the right edge.
+        {Position(64, 64, 7), 25, false},
+        // Six tiles into the block: it runs past both edges.
+        {Position(70, 70, 7), 40, true},
+    };
+    const Rgba background{0, 255, 0, 255};
+    const Rgba blue{0, 0, 255, 255};
+    for (const auto& c : cases) {
+        const float scale = std::ldexp(1.f, c.exponent);
+        const auto quads = textured(record([&] { g_minimap.draw(screen, c.camera, scale, Color::alpha); }));
+        ASSERT_EQ(quads.size(), 1u) << c.exponent;
+        // The recording reads the quad back from floats, 128 apart up there.
+        EXPECT_NEAR(quads[0].rect.right(), 1 << 30, 128) << c.exponent;
+        EXPECT_NEAR(quads[0].rect.bottom(), 1 << 30, 128) << c.exponent;
+        drawFrame([&] { g_minimap.draw(screen, c.camera, scale, Color::green); });
+        for (const int y : {10, 100, 190}) {
+            EXPECT_TRUE(rgbaNear(windowPixel(Point(50, y)), c.leftHalf ? blue : background)) << c.exponent << " " << y;
+            EXPECT_TRUE(rgbaNear(windowPixel(Point(150, y)), blue)) << c.exponent << " " << y;
+        }
+    }
+    const auto aligned = textured(
+        record([&] { g_minimap.draw(screen, cases[0].camera, std::ldexp(1.f, 25), Color::alpha); }));
+    ASSERT_EQ(aligned.size(), 1u);
+    EXPECT_EQ(aligned[0].rect.topLeft(), Point(100, 100 - (1 << 24)));
+}
+
 TEST_F(MinimapDrawTest, ABlockRebuildsItsPictureOnceAfterATileChanged)
 {
     fillBlock(Position(64, 64, 7), seen(Red));
