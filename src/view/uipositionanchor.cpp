@@ -1,8 +1,10 @@
 #include "view/uipositionanchor.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "view/uiminimap.h"
+#include "world/minimap.h"
 
 namespace {
 
@@ -10,6 +12,12 @@ namespace {
 int middle(int from, int to)
 {
     return static_cast<int>(from + (int64_t{to} - from) / 2);
+}
+
+// A widget on an edge keeps a size that fits in 32 bits.
+int edge(int value)
+{
+    return std::clamp(value, -Minimap::EdgeLimit, Minimap::EdgeLimit);
 }
 
 } // namespace
@@ -29,10 +37,10 @@ int UIPositionAnchor::getHookedPoint(const UIWidgetPtr& hookedWidget, const UIWi
     if (!r.isValid())
         return 0;
     switch (getHookedEdge()) {
-        case Fw::AnchorTop: return r.top();
-        case Fw::AnchorBottom: return r.bottom();
-        case Fw::AnchorLeft: return r.left();
-        case Fw::AnchorRight: return r.right();
+        case Fw::AnchorTop: return edge(r.top());
+        case Fw::AnchorBottom: return edge(r.bottom());
+        case Fw::AnchorLeft: return edge(r.left());
+        case Fw::AnchorRight: return edge(r.right());
         case Fw::AnchorVerticalCenter: return middle(r.top(), r.bottom());
         case Fw::AnchorHorizontalCenter: return middle(r.left(), r.right());
         case Fw::AnchorNone: break;

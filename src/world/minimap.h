@@ -127,9 +127,9 @@ public:
     }
     static int tileIndex(const Position& position) { return MinimapBlock::getTileIndex(position.x, position.y); }
 
-    // The drawing keeps a block's edges within this of 0, where a rect's
-    // size and the edge after its last pixel (a quad's far corner) fit in
-    // 32 bits.
+    // The drawing keeps a block's edges within this of 0, and the position
+    // anchors a widget's: there a rect's size and the edge after its last
+    // pixel (a quad's far corner) fit in 32 bits.
     static constexpr int32_t EdgeLimit = (1 << 30) - 1;
 
     // Into the current pool, clipped to `screenRect`: the background, then

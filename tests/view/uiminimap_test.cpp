@@ -291,3 +291,31 @@ TEST_F(UIMinimapTest, ACentreAnchorOfASaturatedTileRectStaysBetweenItsEdges)
         EXPECT_EQ(anchor.getHookedPoint(m_minimap, m_minimap), from + (to - from) / 2) << int(edge);
     }
 }
+
+TEST_F(UIMinimapTest, AWidgetFillingATileWiderThan32BitsHoldCoversTheMinimap)
+{
+    if (IsSkipped())
+        return;
+    // From a zoom of 26 the camera's tile is 2^31 pixels wide or more: its
+    // rect saturates, and a widget filling it keeps edges whose size fits.
+    m_minimap->setColor(Color(0, 0, 255));
+    m_minimap->setCameraPosition(m_camera);
+    m_minimap->setMaxZoom(127);
+    drawFrame();
+    const UIWidgetPtr filled = addChild(Rect(0, 0, 5, 5));
+    filled->setBackgroundColor(Color(255, 0, 0));
+    m_minimap->fillPosition(filled, m_camera);
+    constexpr int Limit = Minimap::EdgeLimit;
+    for (const int zoom : {26, 27, 127}) {
+        ASSERT_TRUE(m_minimap->setZoom(static_cast<int8_t>(zoom)));
+        drawFrames();
+        const Rect tile = m_minimap->getTileRect(m_camera);
+        const Rect r = filled->getRect();
+        EXPECT_EQ(r, Rect::fromEdges(std::max(tile.left(), -Limit), std::max(tile.top(), -Limit),
+                                     std::min(tile.right(), Limit), std::min(tile.bottom(), Limit)))
+            << zoom;
+        EXPECT_EQ(int64_t{r.width()}, int64_t{r.right()} - r.left() + 1) << zoom;
+        for (const Point& p : {Point(30, 30), Point(120, 120), Point(210, 210)})
+            EXPECT_EQ(pixel(p.x, p.y), (Rgba{255, 0, 0, 255})) << zoom << " at " << p.x << "," << p.y;
+    }
+}
