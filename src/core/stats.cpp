@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -16,6 +15,7 @@
 
 #include "core/clock.h"
 #include "core/global.h"
+#include "core/statsclock.h"
 
 namespace
 {
@@ -51,6 +51,9 @@ namespace
     {
         std::mutex mutex;
         TypeBlock blocks[Stats::TypeCount];
+        // Counts the clears, which free entries another thread may have
+        // remembered (see cachedEntry).
+        uint64_t clears{0};
         // A widget's entry costs no allocation of its own: a tree of
         // widgets is built and taken down often. Its order is never read.
         absl::flat_hash_set<UIWidget*> liveWidgets;
@@ -65,17 +68,57 @@ namespace
 
     bool validType(int type) { return static_cast<unsigned>(type) < static_cast<unsigned>(Stats::TypeCount); }
 
-    int64_t steadyNanos()
-    {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
     CallData& entry(TypeBlock& block, std::string_view name)
     {
         auto it = block.calls.find(name);
         if (it == block.calls.end())
             it = block.calls.emplace(std::string(name), CallData{}).first;
         return it->second;
+    }
+
+    // The entry of the thread's previous update, found again without
+    // hashing: a thread mostly adds to one name many times in a row (a
+    // message's handler calling Lua once per record). Used under the mutex.
+    struct LastEntry
+    {
+        CallData* data{nullptr};
+        uint64_t clears{0};
+        int type{0};
+        std::string name;
+    };
+    thread_local LastEntry t_last;
+
+    bool lastEntryHolds(const StatsState& s, int type) { return t_last.data && t_last.clears == s.clears && t_last.type == type; }
+
+    // The name is in t_last.name.
+    CallData& rememberEntry(StatsState& s, int type)
+    {
+        CallData& data = entry(s.blocks[type], t_last.name);
+        t_last.data = &data;
+        t_last.clears = s.clears;
+        t_last.type = type;
+        return data;
+    }
+
+    CallData& cachedEntry(StatsState& s, int type, std::string_view name)
+    {
+        if (lastEntryHolds(s, type) && t_last.name == name)
+            return *t_last.data;
+        t_last.data = nullptr;
+        t_last.name.assign(name);
+        return rememberEntry(s, type);
+    }
+
+    // The entry of "owner:field", a name built only when it is not the last one.
+    CallData& cachedEntry(StatsState& s, int type, std::string_view owner, std::string_view field)
+    {
+        const std::string& last = t_last.name;
+        if (lastEntryHolds(s, type) && last.size() == owner.size() + 1 + field.size() && last[owner.size()] == ':' &&
+            last.compare(0, owner.size(), owner) == 0 && last.compare(owner.size() + 1, field.size(), field) == 0)
+            return *t_last.data;
+        t_last.data = nullptr;
+        t_last.name.assign(owner).append(1, ':').append(field);
+        return rememberEntry(s, type);
     }
 
     std::string_view cutName(std::string_view name) { return name.substr(0, 45); }
@@ -88,7 +131,7 @@ void Stats::addTime(int type, StatsRecord record)
     StatsState& s = state();
     std::lock_guard lock(s.mutex);
     TypeBlock& block = s.blocks[type];
-    CallData& data = entry(block, record.name);
+    CallData& data = cachedEntry(s, type, record.name);
     ++data.calls;
     data.time += record.time;
     if (record.time <= SlowCallMicros)
@@ -104,8 +147,26 @@ void Stats::addCalls(int type, std::string_view name, uint32_t calls, uint64_t t
         return;
     StatsState& s = state();
     std::lock_guard lock(s.mutex);
-    CallData& data = entry(s.blocks[type], name);
+    CallData& data = cachedEntry(s, type, name);
     data.calls += calls;
+    data.time += time;
+}
+
+void Stats::addCall(int type, std::string_view owner, std::string_view field, uint64_t time)
+{
+    if (!validType(type))
+        return;
+    if (time > SlowCallMicros) {
+        std::string name;
+        name.reserve(owner.size() + 1 + field.size());
+        name.append(owner).append(1, ':').append(field);
+        addTime(type, StatsRecord{time, std::move(name), {}});
+        return;
+    }
+    StatsState& s = state();
+    std::lock_guard lock(s.mutex);
+    CallData& data = cachedEntry(s, type, owner, field);
+    ++data.calls;
     data.time += time;
 }
 
@@ -117,6 +178,7 @@ void Stats::clear(int type)
     std::lock_guard lock(s.mutex);
     s.blocks[type].since = Clock::realMicros();
     s.blocks[type].calls.clear();
+    ++s.clears;
 }
 
 void Stats::clearSlow(int type)
@@ -136,6 +198,7 @@ void Stats::clearAll()
         block.calls.clear();
         block.slowCalls.clear();
     }
+    ++s.clears;
     m_sleepTime.store(0, std::memory_order_relaxed);
 }
 
@@ -348,22 +411,22 @@ std::string Stats::getWidgetsInfo(int limit, bool pretty)
 }
 
 AutoStat::AutoStat(int type, std::string_view name, std::string_view extra) :
-    m_type(type), m_start(steadyNanos()), m_record{0, std::string(name), std::string(extra)} {}
+    m_type(type), m_start(statsclock::now()), m_record{0, std::string(name), std::string(extra)} {}
 
 AutoStat::~AutoStat()
 {
-    m_record.time = static_cast<uint64_t>((steadyNanos() - m_start) / 1000);
+    m_record.time = statsclock::micros(m_start, statsclock::now());
     g_stats.addTime(m_type, std::move(m_record));
 }
 
-StatsBatch::StatsBatch(int type) : m_type(type), m_last(steadyNanos()) {}
+StatsBatch::StatsBatch(int type) : m_type(type), m_last(statsclock::now()) {}
 
 StatsBatch::~StatsBatch() { flush(); }
 
 uint64_t StatsBatch::takeLapTime()
 {
-    const int64_t now = steadyNanos();
-    const uint64_t time = static_cast<uint64_t>((now - m_last) / 1000);
+    const int64_t now = statsclock::now();
+    const uint64_t time = statsclock::micros(m_last, now);
     m_last = now;
     return time;
 }

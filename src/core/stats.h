@@ -43,6 +43,9 @@ public:
     void addTime(int type, StatsRecord record);
     // Adds calls none of which was slow, in one lock.
     void addCalls(int type, std::string_view name, uint32_t calls, uint64_t time);
+    // Adds one call named "owner:field" (a call into Lua), a slow call when
+    // over the limit.
+    void addCall(int type, std::string_view owner, std::string_view field, uint64_t time);
 
     void clear(int type);
     void clearSlow(int type);

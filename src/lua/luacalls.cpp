@@ -1,13 +1,13 @@
 #include "lua/luacalls.h"
 #include "lua/luastatescope.h"
 
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "core/logger.h"
+#include "core/statsclock.h"
 #include "lua/luaexception.h"
 
 char luainternal::objectFieldsTag = 0;
@@ -20,39 +20,13 @@ bool luainternal::isLuaError()
     return std::current_exception() == nullptr;
 }
 
-namespace {
-
-int64_t steadyNanos()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
-
 luainternal::CallTimer::CallTimer(std::string_view owner, std::string_view field) :
-    m_owner(owner), m_field(field), m_start(steadyNanos())
+    m_owner(owner), m_field(field), m_start(statsclock::now())
 {}
 
 luainternal::CallTimer::~CallTimer()
 {
-    const auto time = static_cast<uint64_t>((steadyNanos() - m_start) / 1000);
-    const size_t size = m_owner.size() + 1 + m_field.size();
-    // Names of events fit here; a longer one takes the heap.
-    char inlineName[128];
-    std::string heapName;
-    char* name = inlineName;
-    if (size > sizeof(inlineName)) {
-        heapName.resize(size);
-        name = heapName.data();
-    }
-    m_owner.copy(name, m_owner.size());
-    name[m_owner.size()] = ':';
-    m_field.copy(name + m_owner.size() + 1, m_field.size());
-    const std::string_view fullName(name, size);
-    if (time > Stats::SlowCallMicros)
-        g_stats.addTime(LuaCallStatType, StatsRecord{time, std::string(fullName), {}});
-    else
-        g_stats.addCalls(LuaCallStatType, fullName, 1, time);
+    g_stats.addCall(LuaCallStatType, m_owner, m_field, statsclock::micros(m_start, statsclock::now()));
 }
 
 luainternal::PopGuard::~PopGuard() { g_lua.pop(m_count); }

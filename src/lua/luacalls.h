@@ -20,8 +20,8 @@ namespace luainternal {
 constexpr int LuaCallStatType = 4;
 
 // Times one call into Lua under "owner:field". Both names must outlive it.
-// A call makes no record of its own unless it is slow: the name is built in
-// place and only its counts are added.
+// A call makes no record of its own unless it is slow: only its counts are
+// added.
 class CallTimer
 {
 public:

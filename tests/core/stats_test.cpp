@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/stats.h"
+#include "core/statsclock.h"
 
 namespace
 {
@@ -137,6 +139,38 @@ TEST_F(StatsTest, ClearEmptiesTheReportAndClearAllKeepsTheSinceInstant)
     const auto elapsed = [](const std::string& header) { return std::stoll(header.substr(header.rfind('|') + 1)); };
     EXPECT_GE(elapsed(after[0]), elapsed(before[0]));
     EXPECT_EQ(after[1], "work|1|50");
+}
+
+TEST_F(StatsTest, OneNameUnderTwoTypesKeepsTwoCounts)
+{
+    constexpr int Other = 6;
+    g_stats.clear(Other);
+    for (int i = 0; i < 3; ++i) {
+        g_stats.addCalls(Type, "same", 1, 10);
+        g_stats.addCalls(Other, "same", 2, 20);
+    }
+    EXPECT_EQ(lines(g_stats.get(Type, 10, false)).at(1), "same|3|30");
+    EXPECT_EQ(lines(g_stats.get(Other, 10, false)).at(1), "same|6|60");
+    g_stats.clear(Other);
+}
+
+// The timing clock may be the processor's counter, whose rate it measures
+// against steady_clock while the program runs: rounds from its first use
+// to past the point where the rate is fixed all agree with steady_clock.
+TEST(StatsClock, TimingsAgreeWithTheSteadyClock)
+{
+    constexpr auto Nap = std::chrono::milliseconds(30);
+    for (int round = 0; round < 9; ++round) {
+        const auto steadyStart = std::chrono::steady_clock::now();
+        const int64_t start = statsclock::now();
+        std::this_thread::sleep_for(Nap);
+        const int64_t end = statsclock::now();
+        const auto steady = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - steadyStart);
+        const uint64_t micros = statsclock::micros(start, end);
+        EXPECT_GE(micros + 20, static_cast<uint64_t>(std::chrono::microseconds(Nap).count())) << round;
+        EXPECT_LE(micros, static_cast<uint64_t>(steady.count()) + 20) << round;
+    }
+    EXPECT_EQ(statsclock::micros(10, 5), 0u);
 }
 
 TEST_F(StatsTest, TypesOutsideTheRangeAreIgnored)
