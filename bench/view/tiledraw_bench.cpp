@@ -1,6 +1,7 @@
 // Drawing a full 15 x 11 view on 8 floors tile by tile into the map pool,
-// against a loop over the same tiles whose draw queues nothing, in paired
-// rounds: the tiles' own drawing cost over the walk.
+// against a loop over the same tiles and things that calls a draw doing
+// nothing for each thing, in paired rounds: the tiles' own drawing cost
+// over the walk.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "resources/resourcemanager.h"
 #include "things/spritemanager.h"
 #include "things/thingtypemanager.h"
+#include "world/thing.h"
 #include "world/item.h"
 #include "world/tile.h"
 
@@ -24,6 +26,12 @@ namespace {
 constexpr int Columns = 15;
 constexpr int Rows = 11;
 constexpr int Floors = 8;
+
+// The draw of the reference: out of line, so each thing costs a call.
+[[gnu::noinline]] void drawNothing(const Thing& thing, const Point& dest)
+{
+    asm volatile("" : : "r"(&thing), "r"(&dest) : "memory");
+}
 
 // A ground, a wall and an item on every cell of the view on each floor.
 struct DrawnView
@@ -61,12 +69,14 @@ void BM_DrawTiles(benchmark::State& state)
     const auto pointOf = [size](const Tile& tile) {
         return Point((tile.getPosition().x - 100) * size, (tile.getPosition().y - 100) * size);
     };
-    // The same walk with a draw that queues nothing.
-    volatile int sink = 0;
+    // The same walk with a draw that does nothing.
     auto walk = [&] {
         g_drawPool.preDraw(DrawPoolType::MAP, [&] {
-            for (const auto& tile : view.tiles)
-                sink = sink + pointOf(*tile).x;
+            for (const auto& tile : view.tiles) {
+                const Point dest = pointOf(*tile);
+                for (const auto& thing : tile->getThings())
+                    drawNothing(*thing, dest);
+            }
         });
     };
     auto draw = [&] {

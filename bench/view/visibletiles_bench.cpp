@@ -1,6 +1,8 @@
 // Collecting the visible tiles of a large view in shards on the worker pool
 // against one shard doing it all, in paired rounds: the ratio is the pool's
-// time over one thread's, with the same lists from both.
+// time over one thread's, with the same lists from both. The second figure
+// steps the camera a tile east or back before every rebuild, as a walk
+// does, so nearly every slot of the lists changes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -61,7 +63,7 @@ struct GroundedMap
     Position camera{1000, 1000, 7};
 };
 
-void BM_CollectVisibleTiles(benchmark::State& state)
+void collectVisibleTiles(benchmark::State& state, bool walking)
 {
     const int side = static_cast<int>(state.range(0));
     GroundedMap map(side);
@@ -84,10 +86,23 @@ void BM_CollectVisibleTiles(benchmark::State& state)
         state.SkipWithError("the shards' lists differ from one thread's");
         return;
     }
-    pairedrounds::run(state, [&] { single->updateVisibleTiles(); }, [&] { pooled->updateVisibleTiles(); },
-                      "x_one_thread");
+    const auto rebuild = [&](MapView& view) {
+        if (walking) {
+            Position camera = view.getPlacement().camera;
+            camera.x = camera.x == map.camera.x ? map.camera.x + 1 : map.camera.x;
+            view.setCameraPosition(camera);
+        }
+        view.updateVisibleTiles();
+    };
+    pairedrounds::run(state, [&] { rebuild(*single); }, [&] { rebuild(*pooled); }, "x_one_thread");
+    if (pooled->getFloors()[7].tiles != single->getFloors()[7].tiles)
+        state.SkipWithError("the shards' lists differ from one thread's");
     state.counters["threads"] = g_workerPool.getThreadCount();
 }
+
+void BM_CollectVisibleTiles(benchmark::State& state) { collectVisibleTiles(state, false); }
+void BM_CollectVisibleTilesWalking(benchmark::State& state) { collectVisibleTiles(state, true); }
 BENCHMARK(BM_CollectVisibleTiles)->Arg(120)->Arg(204)->UseManualTime();
+BENCHMARK(BM_CollectVisibleTilesWalking)->Arg(120)->Arg(204)->UseManualTime();
 
 } // namespace
