@@ -78,9 +78,10 @@ struct SheetCounts
     size_t braces = 0;
     size_t commas = 0;
     size_t colons = 0;
+    size_t semicolons = 0;
 };
 
-// The "{", "," and ":" of a text in one pass, sixteen bytes at a time.
+// The "{", ",", ":" and ";" of a text in one pass, sixteen bytes at a time.
 SheetCounts countSheetBytes(std::string_view text)
 {
     SheetCounts counts;
@@ -90,6 +91,7 @@ SheetCounts countSheetBytes(std::string_view text)
     const __m128i braces = _mm_set1_epi8('{');
     const __m128i commas = _mm_set1_epi8(',');
     const __m128i colons = _mm_set1_epi8(':');
+    const __m128i semicolons = _mm_set1_epi8(';');
     const __m128i zero = _mm_setzero_si128();
     const auto total = [&](__m128i sums) {
         const __m128i wide = _mm_sad_epu8(sums, zero);
@@ -101,21 +103,25 @@ SheetCounts countSheetBytes(std::string_view text)
         __m128i braceSums = zero;
         __m128i commaSums = zero;
         __m128i colonSums = zero;
+        __m128i semicolonSums = zero;
         for (int round = 0; round < 255 && end - at >= 16; ++round, at += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
             braceSums = _mm_sub_epi8(braceSums, _mm_cmpeq_epi8(bytes, braces));
             commaSums = _mm_sub_epi8(commaSums, _mm_cmpeq_epi8(bytes, commas));
             colonSums = _mm_sub_epi8(colonSums, _mm_cmpeq_epi8(bytes, colons));
+            semicolonSums = _mm_sub_epi8(semicolonSums, _mm_cmpeq_epi8(bytes, semicolons));
         }
         counts.braces += total(braceSums);
         counts.commas += total(commaSums);
         counts.colons += total(colonSums);
+        counts.semicolons += total(semicolonSums);
     }
 #endif
     for (; at != end; ++at) {
         counts.braces += *at == '{';
         counts.commas += *at == ',';
         counts.colons += *at == ':';
+        counts.semicolons += *at == ';';
     }
     return counts;
 }
@@ -151,8 +157,8 @@ bool css::detail::nextBlock(std::string_view& rest, RawBlock& block)
         block = {};
         size_t open;
         if (text[at] == '@') {
-            open = text.find_first_of("{;", at);
-            if (open == std::string_view::npos)
+            open = css::detail::findFirstOf(text, at, std::array<char, 2>{'{', ';'});
+            if (open == text.size())
                 break;
             if (text[open] == ';') {
                 // A statement such as an import: nothing to keep.
@@ -161,8 +167,8 @@ bool css::detail::nextBlock(std::string_view& rest, RawBlock& block)
             }
             block.atRule = true;
         } else {
-            open = text.find('{', at);
-            if (open == std::string_view::npos)
+            open = css::detail::findFirstOf(text, at, std::array<char, 1>{'{'});
+            if (open == text.size())
                 break;
             block.selector = text.substr(at, open - at);
         }
@@ -182,7 +188,7 @@ void css::detail::appendDeclarations(std::string_view text, std::vector<Declarat
             break;
         // The name ends at the first ":", ";", "{" or "}".
         const size_t nameEnd = detail::findAnyOf(text, at, ':', ';', '{', '}');
-        std::string name = detail::lowered(detail::trim(text.substr(at, nameEnd - at)));
+        std::string_view name = detail::trim(text.substr(at, nameEnd - at));
         if (name.empty()) {
             at = pastNextSemicolon(text, at);
             continue;
@@ -196,15 +202,17 @@ void css::detail::appendDeclarations(std::string_view text, std::vector<Declarat
         }
         const size_t end = valueEnd(text, nameEnd + 1);
         std::string_view value = detail::trim(text.substr(nameEnd + 1, end - nameEnd - 1));
-        // Built where it is kept: no move of a whole declaration.
+        // Built where it is kept: no move of a whole declaration, no
+        // string for the name on the way.
         Declaration& declaration = declarations.emplace_back();
         if (endsImportant(value)) {
             declaration.important = true;
             value = detail::trim(value.substr(0, value.size() - 10));
         }
         if (name.starts_with("--"))
-            name.erase(0, 2);
-        declaration.property = std::move(name);
+            name.remove_prefix(2);
+        declaration.property = name;
+        detail::lowerInPlace(declaration.property);
         declaration.value = value;
         at = end < text.size() ? end + 1 : end;
     }
@@ -231,15 +239,15 @@ css::StyleSheet css::parse(std::string_view text)
 
     // Room for all at once, so the lists never move and the rules' views
     // into them are made as they are read: a rule stands before a "{" of
-    // its own, a selector before one more "," or "{", and a state or a
-    // declaration at a ":" of its own.
+    // its own, a selector before one more "," or "{", and a declaration at
+    // a ":" of its own and before a ";" or the end of its body. The few
+    // state conditions take room as they come (see below).
     const SheetCounts counts = countSheetBytes(store.text);
     StyleSheet sheet;
     sheet.rules.reserve(counts.braces);
     store.selectors.reserve(counts.commas + counts.braces);
     store.stateLists.reserve(counts.commas + counts.braces);
-    store.states.reserve(counts.colons);
-    store.declarations.reserve(counts.colons);
+    store.declarations.reserve(std::min(counts.colons, counts.semicolons + counts.braces));
 
     // Static texts that differ from their selectors are views into `built`
     // once it is complete.
@@ -295,6 +303,13 @@ css::StyleSheet css::parse(std::string_view text)
     }
     for (const BuiltText& built : builtTexts)
         store.selectors[built.selector] = std::string_view(store.built).substr(built.offset, built.size);
+    // The state lists follow each other in `states`, which may have moved
+    // as it grew: only their sizes are read before they point into it again.
+    const StateCondition* states = store.states.data();
+    for (StateConditions& list : store.stateLists) {
+        list = {states, list.size()};
+        states += list.size();
+    }
     sheet.storage = std::move(storage);
     return sheet;
 }

@@ -36,13 +36,18 @@ inline std::string_view trim(std::string_view text)
     return text;
 }
 
-inline std::string lowered(std::string_view text)
+inline void lowerInPlace(std::string& text)
 {
-    std::string copy(text);
-    for (char& c : copy) {
+    for (char& c : text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
+}
+
+inline std::string lowered(std::string_view text)
+{
+    std::string copy(text);
+    lowerInPlace(copy);
     return copy;
 }
 
