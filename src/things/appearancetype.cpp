@@ -179,6 +179,7 @@ void ThingType::unserializeAppearance(uint16_t clientId, ThingCategory category,
 
 void ThingType::applyAppearanceFlags(const appearances::AppearanceFlags& flags)
 {
+    countChange();
     const auto set = [this](int bit) { m_flags |= uint64_t{1} << bit; };
 
     if (flags.has_bank()) {

@@ -3,8 +3,8 @@
 #include "features/gameconfig.h"
 #include "things/framephaseanimation.h"
 
-ThingType::ThingType() = default;
-ThingType::~ThingType() = default;
+ThingType::ThingType() { countChange(); }
+ThingType::~ThingType() { countChange(); }
 
 int ThingType::getAnimationPhases() const
 {
@@ -46,6 +46,7 @@ void ThingType::setFlagBit(int bit, bool on)
 {
     const uint64_t flag = uint64_t{1} << bit;
     m_flags = on ? m_flags | flag : m_flags & ~flag;
+    countChange();
 }
 
 void ThingType::setPathable(bool pathable)

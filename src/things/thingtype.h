@@ -92,6 +92,10 @@ public:
 
     static ThingTypePtr create() { return std::make_shared<ThingType>(); }
 
+    // Counts the types made and dropped and the flag changes of any type,
+    // so a cache of what types make of the world knows it is out of date.
+    static uint64_t getRevision() { return s_revision.load(std::memory_order_relaxed); }
+
     // Reads one definition of a definition file (see thingtypedat.cpp).
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
     // Applies the settings of a thing list's node.
@@ -231,11 +235,18 @@ public:
     bool hasTexture(int phase) const;
 
     // Settings of the appearance catalogue and of thing lists.
-    void setOpacity(float opacity) { m_opacity = opacity; }
+    void setOpacity(float opacity)
+    {
+        m_opacity = opacity;
+        countChange();
+    }
     void setImage(std::string image) { m_image = std::move(image); }
     void setFlagBit(int bit, bool on);
 
 private:
+    static void countChange() { s_revision.fetch_add(1, std::memory_order_relaxed); }
+    inline static std::atomic<uint64_t> s_revision{1};
+
     void readAttributes(FileStream& stream);
     void readAttributePayload(int attr, FileStream& stream);
     void readFrameGroups(FileStream& stream);

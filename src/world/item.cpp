@@ -46,6 +46,7 @@ ItemPtr Item::create(uint16_t id)
 void Item::setId(uint32_t id)
 {
     m_id = id > 0 && id < g_things.getThingTypes(ThingCategoryItem).size() ? static_cast<uint16_t>(id) : 0;
+    forgetTileTraits();
 }
 
 ThingType* Item::getThingType() const

@@ -69,12 +69,15 @@ uint64_t Thing::getTypeFlags() const
 
 int Thing::getStackPriority() const
 {
-    // One read of the type: tiles ask this for every thing they scan.
-    const uint64_t flags = getTypeFlags();
-    const auto has = [flags](int bit) { return ((flags >> bit) & 1) != 0; };
+    return stackPriorityOf(getTypeFlags(), isCreature(), g_gameFeatures.getClientVersion() <= 800);
+}
+
+StackPriority Thing::stackPriorityOf(uint64_t typeFlags, bool creature, bool oldClient)
+{
+    const auto has = [typeFlags](int bit) { return ((typeFlags >> bit) & 1) != 0; };
     if (has(0))
         return StackPriorityGround;
-    if (has(12) && g_gameFeatures.getClientVersion() <= 800)
+    if (has(12) && oldClient)
         return StackPriorityGround;
     if (has(1))
         return StackPriorityGroundBorder;
@@ -82,7 +85,7 @@ int Thing::getStackPriority() const
         return StackPriorityOnBottom;
     if (has(3))
         return StackPriorityOnTop;
-    if (isCreature())
+    if (creature)
         return StackPriorityCreature;
     return StackPriorityOther;
 }

@@ -68,6 +68,9 @@ public:
     int getStackPos() const;
     void setStackPos(int8_t stackPos) { m_stackPos = stackPos; }
     int getStackPriority() const;
+    // The priority of a thing of these type flags (getTypeFlags) in a
+    // client up to 800 (`oldClient`: a splash lies as a ground) or after.
+    static StackPriority stackPriorityOf(uint64_t typeFlags, bool creature, bool oldClient);
     TilePtr getTile() const;
     ContainerPtr getParentContainer() const;
 
@@ -171,6 +174,9 @@ protected:
     static uint8_t shaderIdOf(const std::string& name);
     // Copies every field of Thing (for clones).
     void copyThingFields(const Thing& other);
+    // The thing's type is another from now on: a tile works out again
+    // what the thing makes of it.
+    void forgetTileTraits() { m_tileTraitsRevision = 0; }
 
     Color m_markedColor{Color::white};
     Color m_highlightColor{Color::white};
@@ -188,6 +194,13 @@ protected:
     bool m_animate{true};
 
 private:
+    friend class Tile;
+
+    // What the thing makes of its tile (see tile.cpp), as worked out from
+    // its type at ThingType revision m_tileTraitsRevision (0: never).
+    uint64_t m_tileTraits{0};
+    uint64_t m_tileTraitsRevision{0};
+
     bool flag(bool (ThingType::*test)() const) const
     {
         const ThingType* type = getThingType();

@@ -24,7 +24,140 @@ constexpr Color SelectionColor{255, 255, 0, 255};
 
 bool s_thingLuaCallback = false;
 
+// A thing's traits on its tile: the tile flags it adds (all but the
+// elevated-below flag, which depends on its place, and with the lying
+// corpse flag whatever the features say), and above them its stack
+// priority after client 800 and what stacking, elevation and highlighting
+// ask of it.
+constexpr uint64_t TileFlagBits = 0xFFFFFFFF;
+constexpr int TraitPriorityShift = 32;
+constexpr uint64_t TraitPriority = uint64_t{0x7} << TraitPriorityShift;
+constexpr uint64_t TraitSplash = uint64_t{1} << 35;
+constexpr uint64_t TraitElevation = uint64_t{1} << 36;
+constexpr uint64_t TraitElevatesTile = uint64_t{1} << 37; // an item with elevation
+constexpr uint64_t TraitUsable = uint64_t{1} << 38;
+constexpr uint64_t TraitItem = uint64_t{1} << 39;
+constexpr uint64_t TraitDrawableType = uint64_t{1} << 40; // a type with some opacity
+
+uint64_t workOutTraits(const Thing& thing)
+{
+    const ThingType* thingType = thing.getThingType();
+    const bool creature = thing.isCreature();
+    // Thing::getTypeFlags from the type read here.
+    const uint64_t type = thingType ? thingType->getFlags() & (creature ? ~uint64_t{0xF} : ~uint64_t{0}) : 0;
+    const auto has = [type](int bit) { return ((type >> bit) & 1) != 0; };
+    uint64_t traits = uint64_t{Thing::stackPriorityOf(type, creature, false)} << TraitPriorityShift;
+    if (has(22))
+        traits |= TileFlagLight;
+    if (has(25))
+        traits |= TileFlagDisplacement;
+    if ((type & 0xF) == 0 && !creature)
+        traits |= TileFlagCommon;
+    if (has(3))
+        traits |= TileFlagOnTop;
+    if (creature)
+        traits |= TileFlagCreature;
+    const Size size = thingType ? thingType->getSize() : Size(-1, -1);
+    const int width = size.width();
+    const int height = size.height();
+    const bool single = width * height == 1;
+    if (has(1) && single)
+        traits |= TileFlagSingleGroundBorder;
+    if (has(1) && width + height == 4)
+        traits |= TileFlagLargeGroundBorder;
+    if (has(27))
+        traits |= TileFlagLyingCorpse;
+    if (has(2)) {
+        traits |= TileFlagOnBottom;
+        if (has(19))
+            traits |= TileFlagHookSouth;
+        if (has(20))
+            traits |= TileFlagHookEast;
+    }
+    if (has(32))
+        traits |= TileFlagIgnoreLook;
+    if (!single || has(26) || has(25))
+        traits |= TileFlagNotSingleDimension;
+    if (height > 1)
+        traits |= TileFlagTall;
+    if (height > 2)
+        traits |= TileFlagTaller;
+    if (width > 1)
+        traits |= TileFlagWide;
+    if (width > 2)
+        traits |= TileFlagWider;
+    if (has(12))
+        traits |= TraitSplash;
+    if (has(26))
+        traits |= TraitElevation;
+    if (has(35))
+        traits |= TraitUsable;
+    if (thingType && thingType->getOpacity() > 0.003f)
+        traits |= TraitDrawableType;
+    if (!thing.isItem())
+        return traits;
+    traits |= TraitItem;
+    if (width > 1 && height > 1)
+        traits |= TileFlagLarge;
+    if (has(13))
+        traits |= TileFlagNotWalkable;
+    if (has(16))
+        traits |= TileFlagNotPathable;
+    if (has(15))
+        traits |= TileFlagBlockProjectile;
+    if (has(31))
+        traits |= TileFlagFullGround;
+    if (has(26))
+        traits |= TraitElevatesTile;
+    return traits;
+}
+
+int priorityOf(uint64_t traits, bool oldClient)
+{
+    if (oldClient && (traits & TraitSplash))
+        return StackPriorityGround;
+    return static_cast<int>((traits & TraitPriority) >> TraitPriorityShift);
+}
+
+// The flags of the traits the tile takes: the lying corpse flag only
+// where the features have it.
+uint32_t tileFlagsOf(uint64_t traits)
+{
+    uint32_t flags = static_cast<uint32_t>(traits & TileFlagBits);
+    if ((flags & TileFlagLyingCorpse) && g_gameFeatures.getFeature(GameFeatures::FeatureNoLyingCorpseFlag))
+        flags &= ~uint32_t{TileFlagLyingCorpse};
+    return flags;
+}
+
 } // namespace
+
+uint64_t Tile::joinTraits(Thing& thing)
+{
+    thing.m_tileTraitsRevision = ThingType::getRevision();
+    thing.m_tileTraits = workOutTraits(thing);
+    return thing.m_tileTraits;
+}
+
+uint64_t Tile::traitsOf(Thing& thing, uint64_t revision)
+{
+    // An item's type follows from its id alone, a creature's from its
+    // outfit: an item's traits hold until its id or the types change.
+    if ((thing.m_tileTraits & TraitItem) && thing.m_tileTraitsRevision == revision)
+        return thing.m_tileTraits;
+    return joinTraits(thing);
+}
+
+bool Tile::canDraw(const Thing& thing, uint64_t traits)
+{
+    // Thing::canDraw with the type's part read from the traits.
+    return (traits & TraitDrawableType) && thing.m_drawable && thing.m_id != 0;
+}
+
+bool Tile::isHighlightedCommon(const Thing& thing, uint64_t traits, bool all)
+{
+    return (traits & TileFlagCommon) && canDraw(thing, traits) &&
+        (all || !(traits & TileFlagIgnoreLook) || (traits & (TraitUsable | TileFlagLight)));
+}
 
 void Tile::setThingLuaCallback(bool enabled) { s_thingLuaCallback = enabled; }
 
@@ -37,18 +170,22 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         return;
     }
 
+    const uint64_t traits = joinTraits(*thing);
     const auto count = static_cast<uint8_t>(m_things.size());
     size_t index = count;
     if (stackPos >= 0 && stackPos != 255) {
         index = std::min<size_t>(stackPos, count);
     } else {
-        const int priority = thing->getStackPriority();
+        const uint16_t version = g_gameFeatures.getClientVersion();
+        const bool oldClient = version <= 800;
+        const int priority = priorityOf(traits, oldClient);
         // Ground up to top things and, from 854 on, creatures keep their
         // arrival order; common items stack newest first.
-        const bool append = stackPos == -2 || priority <= StackPriorityOnTop ||
-            (priority == StackPriorityCreature && g_gameFeatures.getClientVersion() >= 854);
+        const bool append =
+            stackPos == -2 || priority <= StackPriorityOnTop || (priority == StackPriorityCreature && version >= 854);
+        const uint64_t revision = ThingType::getRevision();
         for (size_t i = 0; i < m_things.size(); ++i) {
-            const int other = m_things[i]->getStackPriority();
+            const int other = priorityOf(traitsOf(*m_things[i], revision), oldClient);
             if (append ? other > priority : other >= priority) {
                 index = i;
                 break;
@@ -64,13 +201,13 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         ++m_firstCreature;
     if (m_lastCreature >= at)
         ++m_lastCreature;
-    if (thing->isCreature()) {
+    if (traits & TileFlagCreature) {
         if (m_firstCreature == -1 || m_firstCreature > at)
             m_firstCreature = at;
         if (m_lastCreature < at)
             m_lastCreature = at;
     }
-    setThingFlag(thing);
+    addFlags(traits);
 
     const size_t maxThings = g_gameConfig.getTileMaxThings();
     bool dropped = false;
@@ -86,7 +223,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 
     thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
     thing->onAppear();
-    if (thing->hasElevation())
+    if (traits & TraitElevation)
         addDrawElevation(thing);
     selectHighlighted(1);
     if (s_thingLuaCallback)
@@ -103,7 +240,7 @@ void Tile::addEffect(const ThingPtr& effect)
         m_effects->push_back(effect);
     else
         m_effects->insert(m_effects->begin(), effect);
-    setThingFlag(effect);
+    m_flags |= tileFlagsOf(joinTraits(*effect)) & (TileFlagLight | TileFlagDisplacement);
     effect->setPosition(m_position, 0);
     effect->onAppear();
 }
@@ -131,31 +268,30 @@ bool Tile::removeThing(const ThingPtr& removed)
 {
     if (!removed)
         return false;
-    // Callers may pass a slot of the stack itself (clean does): the erase
-    // below must not destroy the thing under the rest of this function.
-    const ThingPtr thing = removed;
-    if (thing->isEffect()) {
+    if (removed->isEffect()) {
         if (!m_effects)
             return false;
-        const auto it = std::find(m_effects->begin(), m_effects->end(), thing);
+        const auto it = std::find(m_effects->begin(), m_effects->end(), removed);
         if (it == m_effects->end())
             return false;
         m_effects->erase(it);
         return true;
     }
 
-    const auto it = std::find(m_things.begin(), m_things.end(), thing);
+    const auto it = std::find(m_things.begin(), m_things.end(), removed);
     if (it == m_things.end())
         return false;
     resetHighlightedMark();
+    // Callers may pass a slot of the stack itself (clean does): the thing
+    // moves out of its slot, so the erase leaves it alive for the rest of
+    // this function.
+    const ThingPtr thing = std::move(*it);
     m_things.erase(it);
     m_highlightedIndex = -1;
     thing->setStackPos(-1);
     thing->setMarkColor(Color::white);
-    recomputeFlags();
-    renumberStack();
-    selectHighlighted(1);
-    if (thing->hasElevation())
+    recomputeFlags(true);
+    if (traitsOf(*thing, ThingType::getRevision()) & TraitElevation)
         rebuildDrawElevation();
     thing->onDisappear();
     if (s_thingLuaCallback)
@@ -179,92 +315,56 @@ void Tile::clean()
     m_firstCreature = m_lastCreature = -1;
 }
 
-void Tile::setThingFlag(const ThingPtr& thing)
+void Tile::addFlags(uint64_t traits)
 {
-    // The type's flag word read once: this runs for every thing of the
-    // stack on every removal.
-    const ThingType* thingType = thing->getThingType();
-    const bool creature = thing->isCreature();
-    uint64_t type = thingType ? thingType->getFlags() : 0;
-    if (creature)
-        type &= ~uint64_t(0xF);
-    const auto has = [type](int bit) { return ((type >> bit) & 1) != 0; };
-    if (has(22))
-        m_flags |= TileFlagLight;
-    if (has(25))
-        m_flags |= TileFlagDisplacement;
-    if (thing->isEffect())
-        return;
-
-    if ((type & 0xF) == 0 && !creature)
-        m_flags |= TileFlagCommon;
-    if (has(3))
-        m_flags |= TileFlagOnTop;
-    if (creature)
-        m_flags |= TileFlagCreature;
-    const Size size = thingType ? thingType->getSize() : Size(-1, -1);
-    const int width = size.width();
-    const int height = size.height();
-    const bool single = width * height == 1;
-    if (has(1) && single)
-        m_flags |= TileFlagSingleGroundBorder;
-    if (has(1) && width + height == 4)
-        m_flags |= TileFlagLargeGroundBorder;
-    if (has(27) && !g_gameFeatures.getFeature(GameFeatures::FeatureNoLyingCorpseFlag))
-        m_flags |= TileFlagLyingCorpse;
-    if (has(2)) {
-        m_flags |= TileFlagOnBottom;
-        if (has(19))
-            m_flags |= TileFlagHookSouth;
-        if (has(20))
-            m_flags |= TileFlagHookEast;
-    }
+    m_flags |= tileFlagsOf(traits);
     if (m_elevatedCount >= 1)
         m_flags |= TileFlagElevatedBelow;
-    if (has(32))
-        m_flags |= TileFlagIgnoreLook;
-
-    if (!single || has(26) || has(25))
-        m_flags |= TileFlagNotSingleDimension;
-    if (height > 1)
-        m_flags |= TileFlagTall;
-    if (height > 2)
-        m_flags |= TileFlagTaller;
-    if (width > 1)
-        m_flags |= TileFlagWide;
-    if (width > 2)
-        m_flags |= TileFlagWider;
-
-    if (!thing->isItem())
-        return;
-    if (width > 1 && height > 1)
-        m_flags |= TileFlagLarge;
-    if (has(13))
-        m_flags |= TileFlagNotWalkable;
-    if (has(16))
-        m_flags |= TileFlagNotPathable;
-    if (has(15))
-        m_flags |= TileFlagBlockProjectile;
-    if (has(31))
-        m_flags |= TileFlagFullGround;
-    if (has(26))
+    if (traits & TraitElevatesTile)
         ++m_elevatedCount;
 }
 
-void Tile::recomputeFlags()
+void Tile::recomputeFlags(bool restack)
 {
-    m_flags = 0;
+    // One pass: the flags from every thing and, restacking, the stack
+    // positions and the first common thing a selection would mark.
+    uint64_t flags = 0;
     m_elevatedCount = 0;
     m_firstCreature = m_lastCreature = -1;
+    int highlighted = -1;
+    const uint64_t revision = ThingType::getRevision();
     for (size_t i = 0; i < m_things.size(); ++i) {
-        const ThingPtr& thing = m_things[i];
-        if (thing->isCreature()) {
+        Thing& thing = *m_things[i];
+        const uint64_t traits = traitsOf(thing, revision);
+        if (traits & TileFlagCreature) {
             if (m_firstCreature == -1)
                 m_firstCreature = static_cast<int16_t>(i);
             m_lastCreature = static_cast<int16_t>(i);
         }
-        setThingFlag(thing);
+        // Elevated below: an elevated item lies under this thing.
+        if (m_elevatedCount >= 1)
+            flags |= TileFlagElevatedBelow;
+        flags |= traits;
+        if (traits & TraitElevatesTile)
+            ++m_elevatedCount;
+        if (!restack)
+            continue;
+        thing.setStackPos(static_cast<int8_t>(i));
+        if (highlighted == -1 && isHighlightedCommon(thing, traits, false))
+            highlighted = static_cast<int>(i);
     }
+    m_flags = tileFlagsOf(flags);
+    if (!restack)
+        return;
+    // The first such thing is its own first place in the stack, as
+    // selectHighlighted finds it.
+    if (highlighted == -1 || hasCreatures()) {
+        selectHighlighted(1);
+        return;
+    }
+    m_highlightedIndex = static_cast<int8_t>(highlighted);
+    if (isSelected())
+        m_things[highlighted]->setMarkColor(SelectionColor);
 }
 
 void Tile::renumberStack()
@@ -352,7 +452,7 @@ void Tile::addWalkingCreature(const ThingPtr& creature)
     if (!creature)
         return;
     m_walkingCreatures.push_back(creature);
-    setThingFlag(creature);
+    addFlags(joinTraits(*creature));
 }
 
 void Tile::removeWalkingCreature(const ThingPtr& creature)
@@ -361,7 +461,7 @@ void Tile::removeWalkingCreature(const ThingPtr& creature)
     if (it == m_walkingCreatures.end())
         return;
     m_walkingCreatures.erase(it);
-    recomputeFlags();
+    recomputeFlags(false);
 }
 
 ThingPtr Tile::getTopThing() const
@@ -604,50 +704,53 @@ void Tile::resetHighlightedMark()
         m_things[m_highlightedIndex]->setMarkColor(Color::white);
 }
 
-ThingPtr Tile::findHighlighted(uint8_t mode) const
+int Tile::findHighlighted(uint8_t mode) const
 {
     const bool all = mode == 2;
-    if (const auto creature = getTopCreature())
-        return creature;
+    const uint64_t revision = ThingType::getRevision();
     if (hasFlag(TileFlagCommon)) {
-        for (const auto& thing : m_things) {
-            // One read of the type's flags for the tests of each thing.
-            const uint64_t flags = thing->getTypeFlags();
-            const auto has = [flags](int bit) { return ((flags >> bit) & 1) != 0; };
-            if ((flags & 0xF) != 0 || thing->isCreature() || !thing->canDraw())
-                continue;
-            if (all || !has(32) || has(35) || has(22))
-                return thing;
+        for (size_t i = 0; i < m_things.size(); ++i) {
+            if (isHighlightedCommon(*m_things[i], traitsOf(*m_things[i], revision), all))
+                return static_cast<int>(i);
         }
     }
     if (hasFlag(TileFlagOnBottom)) {
-        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
-            const auto& thing = *it;
-            if (thing->isOnBottom() && thing->canDraw() &&
-                (all || (!thing->isIgnoreLook() && !thing->isFluidContainer())))
-                return thing;
+        for (int i = getThingCount() - 1; i >= 0; --i) {
+            const Thing& thing = *m_things[i];
+            const uint64_t traits = traitsOf(*m_things[i], revision);
+            if ((traits & TileFlagOnBottom) && canDraw(thing, traits) &&
+                (all || (!(traits & TileFlagIgnoreLook) && !thing.isFluidContainer())))
+                return i;
         }
     } else if (hasFlag(TileFlagOnTop)) {
-        for (auto it = m_things.rbegin(); it != m_things.rend() && (*it)->isOnTop(); ++it) {
-            const auto& thing = *it;
-            if (thing->canDraw() && (all || (!thing->isIgnoreLook() && thing->hasLensHelp())))
-                return thing;
+        for (int i = getThingCount() - 1; i >= 0; --i) {
+            const Thing& thing = *m_things[i];
+            const uint64_t traits = traitsOf(*m_things[i], revision);
+            if (!(traits & TileFlagOnTop))
+                break;
+            if (canDraw(thing, traits) && (all || (!(traits & TileFlagIgnoreLook) && thing.hasLensHelp())))
+                return i;
         }
     }
     if (all && !m_things.empty())
-        return m_things.back();
-    return nullptr;
+        return getThingCount() - 1;
+    return -1;
 }
 
 void Tile::selectHighlighted(uint8_t mode)
 {
     m_highlightedIndex = -1;
-    const auto thing = findHighlighted(mode);
-    if (!thing)
-        return;
-    m_highlightedIndex = static_cast<int8_t>(getThingStackPos(thing));
+    const ThingPtr creature = hasCreatures() ? getTopCreature() : nullptr;
+    const ThingPtr* thing = &creature;
+    if (!creature) {
+        const int index = findHighlighted(mode);
+        if (index < 0)
+            return;
+        thing = &m_things[index];
+    }
+    m_highlightedIndex = static_cast<int8_t>(getThingStackPos(*thing));
     if (isSelected())
-        thing->setMarkColor(SelectionColor);
+        (*thing)->setMarkColor(SelectionColor);
 }
 
 void Tile::select(uint8_t mode)

@@ -169,14 +169,25 @@ private:
     ThingPtr findCreatureSteppingOff() const;
     // Whether a new effect joins the drawn ones (which it may hide).
     bool admitEffect(const ThingPtr& effect) const;
-    void setThingFlag(const ThingPtr& thing);
-    void recomputeFlags();
+    // A thing's traits on the tile (tile.cpp), worked out afresh, or kept
+    // from before where they still hold.
+    static uint64_t joinTraits(Thing& thing);
+    static uint64_t traitsOf(Thing& thing, uint64_t revision);
+    static bool canDraw(const Thing& thing, uint64_t traits);
+    // Adds the flags of a thing that joins the stack.
+    void addFlags(uint64_t traits);
+    // Works the flags out again from the stack; restacking, also gives
+    // each thing its stack position and selects the highlighted thing.
+    void recomputeFlags(bool restack);
+    static bool isHighlightedCommon(const Thing& thing, uint64_t traits, bool all);
     void renumberStack();
     void rebuildDrawElevation();
     void addDrawElevation(const ThingPtr& thing);
     void resetHighlightedMark();
     void selectHighlighted(uint8_t mode);
-    ThingPtr findHighlighted(uint8_t mode) const;
+    // The stack index of the thing a selection marks when no creature
+    // stands on the tile; -1 for none.
+    int findHighlighted(uint8_t mode) const;
     void drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlags, uint8_t& elevation,
                    LightReceiver* lightView);
     void drawCreatures(const Point& dest, uint32_t drawFlags, bool forced, uint8_t elevation,

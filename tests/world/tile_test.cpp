@@ -181,6 +181,86 @@ TEST_F(TileTest, SelectionMarksTheHighlightedThing)
     EXPECT_FALSE(m_tile->isSelected());
 }
 
+TEST_F(TileTest, TheHighlightFollowsRemovalsAndMarksWhileSelected)
+{
+    const auto ground = item(worldtypes::Ground);
+    const auto wall = item(worldtypes::Wall);
+    const auto lower = item(worldtypes::Common);
+    const auto upper = item(worldtypes::Common);
+    for (const auto& thing : {ground, wall, lower, upper})
+        m_tile->addThing(thing, -1);
+    ASSERT_EQ(m_tile->getThings(), stack({ground, wall, upper, lower}));
+    m_tile->select();
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 2);
+    EXPECT_TRUE(upper->isMarked());
+
+    m_tile->removeThing(ground);
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 1);
+    m_tile->removeThing(upper);
+    EXPECT_FALSE(upper->isMarked());
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 1);
+    EXPECT_TRUE(lower->isMarked());
+    // No common thing left: the wall, from the top of the stack down.
+    m_tile->removeThing(lower);
+    EXPECT_FALSE(lower->isMarked());
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 0);
+    EXPECT_TRUE(wall->isMarked());
+    m_tile->removeThing(wall);
+    EXPECT_EQ(m_tile->getHighlightedIndex(), -1);
+}
+
+TEST_F(TileTest, AnItemThatTakesAnotherIdStacksAndFlagsAsItsNewType)
+{
+    const auto ground = item(worldtypes::Ground);
+    const auto changing = item(worldtypes::Common);
+    const auto leaving = item(worldtypes::Common);
+    for (const auto& thing : {ground, changing, leaving})
+        m_tile->addThing(thing, -1);
+    changing->setId(worldtypes::Blocker);
+    m_tile->removeThing(leaving);
+    EXPECT_FALSE(m_tile->isLookPossible());
+
+    // Now a border: a common item goes on top of it.
+    changing->setId(worldtypes::Border);
+    const auto later = item(worldtypes::Common);
+    m_tile->addThing(later, -1);
+    EXPECT_EQ(m_tile->getThings(), stack({ground, changing, later}));
+    m_tile->removeThing(later);
+    EXPECT_TRUE(m_tile->isLookPossible());
+}
+
+TEST_F(TileTest, ARemovalReadsTheTypesAndOutfitsAsTheyAreNow)
+{
+    const auto ground = item(worldtypes::Ground);
+    const auto common = item(worldtypes::Common);
+    const auto creature = Creature::create();
+    Outfit outfit;
+    outfit.setLookType(worldtypes::Human);
+    creature->setOutfit(outfit);
+    const auto leaving = item(worldtypes::Common);
+    for (const auto& thing : std::initializer_list<ThingPtr>{ground, common, creature, leaving})
+        m_tile->addThing(thing, -1);
+    ASSERT_TRUE(m_tile->isPathable());
+    ASSERT_FALSE(m_tile->hasFlag(TileFlagLight));
+
+    // The common type stops paths, and the creature takes a look that
+    // gives light.
+    g_things.getThingType(worldtypes::Common, ThingCategoryItem)->setPathable(false);
+    g_things.getThingType(worldtypes::Horse, ThingCategoryCreature)->setFlagBit(22, true);
+    outfit.setLookType(worldtypes::Horse);
+    creature->setOutfit(outfit);
+    m_tile->removeThing(leaving);
+    EXPECT_FALSE(m_tile->isPathable());
+    EXPECT_TRUE(m_tile->hasFlag(TileFlagLight));
+
+    // A type drawn with no opacity is not highlighted.
+    m_tile->removeThing(creature);
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 1);
+    g_things.getThingType(worldtypes::Common, ThingCategoryItem)->setOpacity(0);
+    m_tile->removeThing(ground);
+    EXPECT_EQ(m_tile->getHighlightedIndex(), -1);
+}
+
 TEST_F(TileTest, AThingEventIsRaisedOnlyWhileTheSwitchIsOn)
 {
     recordEvent(*m_tile, "onAddThing");
