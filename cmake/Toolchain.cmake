@@ -11,7 +11,12 @@ if(MOLD_PROGRAM)
     add_link_options(-fuse-ld=mold)
 endif()
 
-if(KVN_SANITIZE)
+if(KVN_SANITIZE STREQUAL "thread")
+    # The data-race checking form: ThreadSanitizer cannot share a build with
+    # AddressSanitizer.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(KVN_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
@@ -23,6 +28,13 @@ if(KVN_SANITIZE)
     # g++ 12 with the sanitizers reports false maybe-uninitialized warnings
     # inside the standard library (std::regex, std::function).
     list(APPEND KVN_WARNINGS -Wno-maybe-uninitialized)
+endif()
+if(KVN_SANITIZE STREQUAL "thread")
+    # asio's handler completions end in a std::atomic_thread_fence, which
+    # ThreadSanitizer does not model; its scheduler's mutex orders them.
+    # Its instrumentation sends g++ 12 down the same false bounds warnings
+    # of inlined string copies as -O3 does (below): they stay warnings.
+    list(APPEND KVN_WARNINGS -Wno-tsan -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)
 endif()
 if(KVN_WERROR)
     list(APPEND KVN_WARNINGS -Werror)

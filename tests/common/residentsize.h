@@ -57,8 +57,11 @@ private:
 // What every hostile peer case must stay within. The address sanitizer
 // keeps freed blocks in quarantine and shadows what is live, so it is allowed
 // more; the bound still catches the unbounded growth of a hostile peer.
+// The thread sanitizer shadows each byte the program touches with four.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int64_t MaxPeerGrowth = 600 * 1000 * 1000;
+#elif defined(__SANITIZE_THREAD__)
+constexpr int64_t MaxPeerGrowth = 1200 * 1000 * 1000;
 #else
 constexpr int64_t MaxPeerGrowth = 200 * 1000 * 1000;
 #endif

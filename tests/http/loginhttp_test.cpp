@@ -258,8 +258,8 @@ TEST_F(WebLogin, CertificateFailuresNeverFallBack)
 // process of its own, which the address-space limit cannot outlive.
 TEST_F(WebLogin, ALoginThatThrowsFailsAloneAndTheQueueMovesOn)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's allocator ends the process at the limit instead of throwing";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators end the process at the limit instead of throwing";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
