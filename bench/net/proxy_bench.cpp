@@ -1,9 +1,10 @@
 // 10,000 echoes of 100-byte game messages through one loopback proxy
 // against a direct connection to the same kind of game server, each echo
 // waited for before the next is sent, in the same rounds. An echo through
-// the proxy wakes five threads in turn (the proxy thread, the proxy
-// server's twice, the game server's, the proxy thread again) where a direct
-// one wakes the game server's alone.
+// the proxy wakes four threads in turn (the proxy server's, the game
+// server's, the proxy server's again, the proxy thread) where a direct one
+// wakes the game server's alone: the sending thread writes to the proxy's
+// socket itself.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

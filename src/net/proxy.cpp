@@ -5,6 +5,8 @@
 #include <deque>
 #include <optional>
 
+#include <sys/socket.h>
+
 #include <asio/connect.hpp>
 #include <asio/error.hpp>
 #include <asio/io_context.hpp>
@@ -44,6 +46,8 @@ struct Proxy::Impl
     asio::ip::tcp::socket socket;
     std::optional<asio::ip::tcp::resolver> resolver;
     std::array<uint8_t, 65536> buffer{};
+    // Not empty while a write on the proxy thread is under way or posted:
+    // what is sent meanwhile goes behind it. Under the send mutex.
     std::deque<Packet> sendQueue;
     bool pingPending{false};
     SteadyClock::time_point lastAction{SteadyClock::now()};
@@ -117,7 +121,10 @@ void Proxy::waitForCheck()
 void Proxy::connect()
 {
     Impl& impl = *m_impl;
-    impl.sendQueue.clear();
+    {
+        std::lock_guard lock(m_sendMutex);
+        impl.sendQueue.clear();
+    }
     impl.pingPending = false;
     m_state = Connecting;
     ++m_connectAttempts;
@@ -169,6 +176,10 @@ void Proxy::onConnect(const std::error_code& error)
     m_impl->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     m_impl->socket.set_option(asio::socket_base::send_buffer_size(SocketBufferSize), ignored);
     m_impl->socket.set_option(asio::socket_base::receive_buffer_size(SocketBufferSize), ignored);
+    {
+        std::lock_guard lock(m_sendMutex);
+        m_sendHandle = m_impl->socket.native_handle();
+    }
     m_state = Connected;
     readHeader();
     ping();
@@ -176,6 +187,11 @@ void Proxy::onConnect(const std::error_code& error)
 
 void Proxy::disconnect()
 {
+    {
+        // A sending thread's write ends before the descriptor closes.
+        std::lock_guard lock(m_sendMutex);
+        m_sendHandle = -1;
+    }
     std::error_code ignored;
     m_impl->socket.close(ignored);
     m_ping = DisconnectedPing;
@@ -268,16 +284,41 @@ void Proxy::ping()
 
 void Proxy::send(const Packet& message)
 {
-    const bool idle = m_impl->sendQueue.empty();
-    m_impl->sendQueue.push_back(message);
-    if (idle)
-        write();
+    std::lock_guard lock(m_sendMutex);
+    std::deque<Packet>& queue = m_impl->sendQueue;
+    // While not connected it waits: the next connect empties the queue.
+    if (!queue.empty() || m_sendHandle < 0) {
+        queue.push_back(message);
+        return;
+    }
+    // Written here, the message skips the hand-over to the proxy thread.
+    const ssize_t written = ::send(m_sendHandle, message->data(), message->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (written == static_cast<ssize_t>(message->size())) {
+        ++m_messagesOut;
+        m_bytesOut += static_cast<uint32_t>(written);
+        return;
+    }
+    // The rest (all of it after an error, which the proxy thread's write
+    // then meets) goes from the proxy thread.
+    if (written > 0) {
+        m_bytesOut += static_cast<uint32_t>(written);
+        queue.push_back(std::make_shared<std::vector<uint8_t>>(message->begin() + written, message->end()));
+    } else {
+        queue.push_back(message);
+    }
+    asio::post(m_manager.context(), [self = shared_from_this()] { self->write(); });
 }
 
 void Proxy::write()
 {
+    Packet front;
+    {
+        std::lock_guard lock(m_sendMutex);
+        if (m_impl->sendQueue.empty())
+            return;
+        front = m_impl->sendQueue.front();
+    }
     // The handler holds the bytes: a reconnect empties the queue.
-    Packet front = m_impl->sendQueue.front();
     asio::async_write(
         m_impl->socket, asio::buffer(*front),
         [self = shared_from_this(), front](const std::error_code& error, size_t size) { self->onSent(error, size); });
@@ -293,9 +334,14 @@ void Proxy::onSent(const std::error_code& error, size_t size)
     }
     ++m_messagesOut;
     m_bytesOut += static_cast<uint32_t>(size);
-    if (!m_impl->sendQueue.empty())
-        m_impl->sendQueue.pop_front();
-    if (!m_impl->sendQueue.empty())
+    bool more = false;
+    {
+        std::lock_guard lock(m_sendMutex);
+        if (!m_impl->sendQueue.empty())
+            m_impl->sendQueue.pop_front();
+        more = !m_impl->sendQueue.empty();
+    }
+    if (more)
         write();
 }
 

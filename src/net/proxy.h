@@ -33,8 +33,10 @@ public:
     void start();
     void terminate();
 
-    // Proxy thread only.
+    // Any thread: written at once on the calling thread when the socket
+    // takes it whole, else queued for the proxy thread, behind what waits.
     void send(const Packet& message);
+    // Proxy thread only.
     void addSession(uint32_t sessionId, uint16_t port);
     void removeSession(uint32_t sessionId);
 
@@ -79,6 +81,10 @@ private:
     std::atomic<int> m_sessionCount{0};
     mutable std::mutex m_addressMutex;
     std::string m_resolvedAddress;
+    // Guards the send queue and the connected socket's descriptor (-1 while
+    // not connected), which a sending thread writes to directly.
+    std::mutex m_sendMutex;
+    int m_sendHandle{-1};
 };
 
 using ProxyPtr = std::shared_ptr<Proxy>;

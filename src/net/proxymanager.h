@@ -22,7 +22,8 @@ class io_context;
 // and a session (one game connection) travels through the fastest active
 // ones at once, numbered so the far side drops duplicates and restores the
 // order. Every operation but init and terminate runs on the logic thread
-// and hands its work to the proxy thread; the session callbacks run there.
+// and hands its work to the proxy thread (send writes a message itself when
+// the sockets take it at once); the session callbacks run there.
 class ProxyManager
 {
 public:

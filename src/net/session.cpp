@@ -34,13 +34,14 @@ struct Session::Impl
     asio::steady_timer timer;
     ReceiveCallback receive;
     DisconnectCallback disconnect;
-    std::set<ProxyPtr> proxies;
     size_t maxProxies{1};
+    SteadyClock::time_point lastReceived{SteadyClock::now()};
+    // From here on under the session's mutex.
+    std::set<ProxyPtr> proxies;
     std::map<uint32_t, Packet> received;
     std::map<uint32_t, Packet> sent;
     uint32_t nextExpected{1};
     uint32_t nextOut{1};
-    SteadyClock::time_point lastReceived{SteadyClock::now()};
 };
 
 Session::Session(ProxyManager& manager, uint16_t port, ReceiveCallback receive, DisconnectCallback disconnect)
@@ -74,9 +75,12 @@ void Session::close(std::error_code error)
         if (const DisconnectCallback disconnect = std::move(impl.disconnect))
             disconnect(error);
         impl.receive = nullptr;
-        for (const ProxyPtr& proxy : impl.proxies)
-            proxy->removeSession(self->m_id);
-        impl.proxies.clear();
+        {
+            std::lock_guard lock(self->m_mutex);
+            for (const ProxyPtr& proxy : impl.proxies)
+                proxy->removeSession(self->m_id);
+            impl.proxies.clear();
+        }
         impl.timer.cancel();
     });
 }
@@ -101,6 +105,7 @@ void Session::check()
 void Session::selectProxies()
 {
     Impl& impl = *m_impl;
+    std::lock_guard lock(m_mutex);
     const std::set<ProxyPtr>& running = m_manager.threadState().runningProxies;
     std::vector<ProxyPtr> order(running.begin(), running.end());
     std::vector<proxyselection::Candidate> candidates;
@@ -131,33 +136,37 @@ void Session::send(Packet message)
         close(asio::error::eof);
         return;
     }
-    asio::post(m_manager.context(), [self = shared_from_this(), message = std::move(message)] {
-        if (self->m_closed)
-            return;
-        Impl& impl = *self->m_impl;
-        const uint32_t packetId = impl.nextOut++;
-        const Packet data = proxywire::data(self->m_id, packetId, impl.nextExpected - 1, *message);
-        impl.sent[packetId] = data;
-        for (const ProxyPtr& proxy : impl.proxies)
-            proxy->send(data);
-    });
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return;
+    Impl& impl = *m_impl;
+    const uint32_t packetId = impl.nextOut++;
+    const Packet data = proxywire::data(m_id, packetId, impl.nextExpected - 1, *message);
+    impl.sent[packetId] = data;
+    for (const ProxyPtr& proxy : impl.proxies)
+        proxy->send(data);
 }
 
 void Session::onPacket(uint32_t packetId, uint32_t acknowledged, Packet packet)
 {
     Impl& impl = *m_impl;
-    if (packetId < impl.nextExpected || packetId - impl.nextExpected >= MaxPacketsAhead)
-        return;
-    impl.sent.erase(impl.sent.begin(), impl.sent.upper_bound(acknowledged));
-    impl.lastReceived = SteadyClock::now();
-    if (!impl.received.emplace(packetId, std::move(packet)).second)
-        return;
-    if (packetId != impl.nextExpected)
-        return;
-    while (!impl.received.empty() && impl.received.begin()->first == impl.nextExpected) {
-        ++impl.nextExpected;
-        const Packet next = std::move(impl.received.begin()->second);
-        impl.received.erase(impl.received.begin());
+    std::vector<Packet> due;
+    {
+        std::lock_guard lock(m_mutex);
+        if (packetId < impl.nextExpected || packetId - impl.nextExpected >= MaxPacketsAhead)
+            return;
+        impl.sent.erase(impl.sent.begin(), impl.sent.upper_bound(acknowledged));
+        impl.lastReceived = SteadyClock::now();
+        if (!impl.received.emplace(packetId, std::move(packet)).second)
+            return;
+        while (!impl.received.empty() && impl.received.begin()->first == impl.nextExpected) {
+            ++impl.nextExpected;
+            due.push_back(std::move(impl.received.begin()->second));
+            impl.received.erase(impl.received.begin());
+        }
+    }
+    // Outside the lock: a callback may send.
+    for (const Packet& next : due) {
         if (impl.receive)
             impl.receive(next);
     }

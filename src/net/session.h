@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -11,8 +12,8 @@ class ProxyManager;
 
 // One game connection through proxies: every message goes through each
 // proxy in use, numbered; incoming copies are delivered once and in order.
-// start, close and send may be called on the logic thread; the rest runs
-// on the proxy thread, and so do the callbacks.
+// start, close and send may be called on the logic thread (send writes
+// there); the rest runs on the proxy thread, and so do the callbacks.
 class Session : public std::enable_shared_from_this<Session>
 {
 public:
@@ -49,6 +50,9 @@ private:
     const uint32_t m_id;
     const uint16_t m_port;
     std::atomic<bool> m_closed{false};
+    // Guards the proxies in use and the numbering of both directions, which
+    // send reads and changes on the sending thread.
+    std::mutex m_mutex;
 };
 
 using SessionPtr = std::shared_ptr<Session>;
