@@ -170,7 +170,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         return;
     }
 
-    const uint64_t traits = joinTraits(*thing);
+    const uint64_t revision = ThingType::getRevision();
+    const uint64_t traits = traitsOf(*thing, revision);
     const auto count = static_cast<uint8_t>(m_things.size());
     size_t index = count;
     if (stackPos >= 0 && stackPos != 255) {
@@ -183,7 +184,6 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         // arrival order; common items stack newest first.
         const bool append =
             stackPos == -2 || priority <= StackPriorityOnTop || (priority == StackPriorityCreature && version >= 854);
-        const uint64_t revision = ThingType::getRevision();
         for (size_t i = 0; i < m_things.size(); ++i) {
             const int other = priorityOf(traitsOf(*m_things[i], revision), oldClient);
             if (append ? other > priority : other >= priority) {
@@ -356,8 +356,7 @@ void Tile::recomputeFlags(bool restack)
     m_flags = tileFlagsOf(flags);
     if (!restack)
         return;
-    // The first such thing is its own first place in the stack, as
-    // selectHighlighted finds it.
+    // As selectHighlighted(1) finds it.
     if (highlighted == -1 || hasCreatures()) {
         selectHighlighted(1);
         return;
@@ -708,6 +707,8 @@ int Tile::findHighlighted(uint8_t mode) const
 {
     const bool all = mode == 2;
     const uint64_t revision = ThingType::getRevision();
+    // The first such thing is its own first place in the stack; a search
+    // from the top gives the first place of the thing it finds.
     if (hasFlag(TileFlagCommon)) {
         for (size_t i = 0; i < m_things.size(); ++i) {
             if (isHighlightedCommon(*m_things[i], traitsOf(*m_things[i], revision), all))
@@ -720,7 +721,7 @@ int Tile::findHighlighted(uint8_t mode) const
             const uint64_t traits = traitsOf(*m_things[i], revision);
             if ((traits & TileFlagOnBottom) && canDraw(thing, traits) &&
                 (all || (!(traits & TileFlagIgnoreLook) && !thing.isFluidContainer())))
-                return i;
+                return getThingStackPos(m_things[i]);
         }
     } else if (hasFlag(TileFlagOnTop)) {
         for (int i = getThingCount() - 1; i >= 0; --i) {
@@ -729,11 +730,11 @@ int Tile::findHighlighted(uint8_t mode) const
             if (!(traits & TileFlagOnTop))
                 break;
             if (canDraw(thing, traits) && (all || (!(traits & TileFlagIgnoreLook) && thing.hasLensHelp())))
-                return i;
+                return getThingStackPos(m_things[i]);
         }
     }
     if (all && !m_things.empty())
-        return getThingCount() - 1;
+        return getThingStackPos(m_things.back());
     return -1;
 }
 
@@ -741,16 +742,13 @@ void Tile::selectHighlighted(uint8_t mode)
 {
     m_highlightedIndex = -1;
     const ThingPtr creature = hasCreatures() ? getTopCreature() : nullptr;
-    const ThingPtr* thing = &creature;
-    if (!creature) {
-        const int index = findHighlighted(mode);
-        if (index < 0)
-            return;
-        thing = &m_things[index];
-    }
-    m_highlightedIndex = static_cast<int8_t>(getThingStackPos(*thing));
+    const int index = creature ? getThingStackPos(creature) : findHighlighted(mode);
+    Thing* thing = creature ? creature.get() : index >= 0 ? m_things[index].get() : nullptr;
+    if (!thing)
+        return;
+    m_highlightedIndex = static_cast<int8_t>(index);
     if (isSelected())
-        (*thing)->setMarkColor(SelectionColor);
+        thing->setMarkColor(SelectionColor);
 }
 
 void Tile::select(uint8_t mode)

@@ -227,6 +227,13 @@ TEST_F(TileTest, AnItemThatTakesAnotherIdStacksAndFlagsAsItsNewType)
     EXPECT_EQ(m_tile->getThings(), stack({ground, changing, later}));
     m_tile->removeThing(later);
     EXPECT_TRUE(m_tile->isLookPossible());
+
+    // Off the tile, it becomes a wall and comes back as one.
+    m_tile->removeThing(changing);
+    changing->setId(worldtypes::Wall);
+    m_tile->addThing(changing, -1);
+    EXPECT_FALSE(m_tile->isWalkable());
+    EXPECT_EQ(m_tile->getThings(), stack({ground, changing}));
 }
 
 TEST_F(TileTest, ARemovalReadsTheTypesAndOutfitsAsTheyAreNow)
