@@ -6,14 +6,18 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "core/workerpool.h"
 
 namespace {
 
 // Passes end within microseconds of each other: a thread that waits for one
-// spins this long before it sleeps, which would cost it a wake-up.
-constexpr auto SpinTime = std::chrono::microseconds(200);
+// spins a little, then yields for a while (on a busy machine the thread it
+// waits for may need its processor), and only then sleeps, which would cost
+// it a wake-up.
+constexpr auto SpinTime = std::chrono::microseconds(20);
+constexpr auto YieldTime = std::chrono::microseconds(200);
 
 void pause()
 {
@@ -25,16 +29,20 @@ void pause()
 // Returns once `counter` exceeds `value`.
 void waitBeyond(const std::atomic<unsigned>& counter, unsigned value)
 {
-    const auto until = std::chrono::steady_clock::now() + SpinTime;
+    const auto start = std::chrono::steady_clock::now();
     while (counter.load(std::memory_order_acquire) <= value) {
-        for (int i = 0; i < 64; ++i)
-            pause();
-        if (std::chrono::steady_clock::now() < until)
-            continue;
-        for (unsigned now = counter.load(std::memory_order_acquire); now <= value;
-             now = counter.load(std::memory_order_acquire))
-            counter.wait(now, std::memory_order_acquire);
-        return;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (waited < SpinTime) {
+            for (int i = 0; i < 64; ++i)
+                pause();
+        } else if (waited < YieldTime) {
+            std::this_thread::yield();
+        } else {
+            for (unsigned now = counter.load(std::memory_order_acquire); now <= value;
+                 now = counter.load(std::memory_order_acquire))
+                counter.wait(now, std::memory_order_acquire);
+            return;
+        }
     }
 }
 
