@@ -237,11 +237,10 @@ css::StyleSheet css::parse(std::string_view text)
     else
         store.text = text;
 
-    // Room for all at once, so the lists never move and the rules' views
-    // into them are made as they are read: a rule stands before a "{" of
-    // its own, a selector before one more "," or "{", and a declaration at
-    // a ":" of its own and before a ";" or the end of its body. The few
-    // state conditions take room as they come (see below).
+    // Room for all at once, so the lists never grow: a rule stands before
+    // a "{" of its own, a selector before one more "," or "{", and a
+    // declaration at a ":" of its own and before a ";" or the end of its
+    // body. The few state conditions take room as they come.
     const SheetCounts counts = countSheetBytes(store.text);
     StyleSheet sheet;
     sheet.rules.reserve(counts.braces);
@@ -303,12 +302,24 @@ css::StyleSheet css::parse(std::string_view text)
     }
     for (const BuiltText& built : builtTexts)
         store.selectors[built.selector] = std::string_view(store.built).substr(built.offset, built.size);
-    // The state lists follow each other in `states`, which may have moved
-    // as it grew: only their sizes are read before they point into it again.
+    // Each list holds its rules' pieces one after another. `states` may
+    // have moved as it grew, so every view is made again from the sizes
+    // alone: that holds even if a count above fell short.
     const StateCondition* states = store.states.data();
     for (StateConditions& list : store.stateLists) {
         list = {states, list.size()};
         states += list.size();
+    }
+    const std::string_view* selectors = store.selectors.data();
+    const StateConditions* stateLists = store.stateLists.data();
+    const Declaration* declarations = store.declarations.data();
+    for (Rule& rule : sheet.rules) {
+        rule.selectors = {selectors, rule.selectors.size()};
+        rule.states = {stateLists, rule.states.size()};
+        rule.declarations = {declarations, rule.declarations.size()};
+        selectors += rule.selectors.size();
+        stateLists += rule.states.size();
+        declarations += rule.declarations.size();
     }
     sheet.storage = std::move(storage);
     return sheet;
