@@ -235,9 +235,8 @@ KZMLNodePtr KZMLNode::fromRecord(const std::shared_ptr<const kzml::NodeTable>& r
                                   kzml::NodeBatch& batch)
 {
     const kzml::NodeRecord& line = records->records[record];
-    auto node = std::allocate_shared<KZMLNode>(kzml::ArenaAllocator<KZMLNode>(records->arena, &batch));
-    node->m_tag = line.tag;
-    node->m_value = line.value;
+    auto node = std::allocate_shared<KZMLNode>(kzml::ArenaAllocator<KZMLNode>(records->arena, &batch), RecordKey(),
+                                               line.tag, line.value);
     node->m_unique = line.unique;
     node->m_null = line.null;
     // List items have no source.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "kzml/declarations.h"
@@ -26,11 +27,20 @@ class NodeBatch;
 // it now takes none.
 class KZMLNode
 {
+    // Only this class can name it, so only it makes nodes of records.
+    struct RecordKey
+    {
+        explicit RecordKey() = default;
+    };
+
 public:
     // Public for make_shared only; build nodes with create(). Written out
     // rather than defaulted: make_shared value-initialises, which would
     // clear the whole node before constructing its members.
     KZMLNode() {}
+    // A node of a parse's record: its texts are built in place, where an
+    // assignment to built strings would take a library call each.
+    KZMLNode(RecordKey, std::string_view tag, std::string_view value) : m_tag(tag), m_value(value) {}
     KZMLNode(const KZMLNode&) = delete;
     KZMLNode& operator=(const KZMLNode&) = delete;
     virtual ~KZMLNode();
