@@ -202,18 +202,15 @@ void css::detail::appendDeclarations(std::string_view text, std::vector<Declarat
         }
         const size_t end = valueEnd(text, nameEnd + 1);
         std::string_view value = detail::trim(text.substr(nameEnd + 1, end - nameEnd - 1));
-        // Built where it is kept: no move of a whole declaration, no
-        // string for the name on the way.
-        Declaration& declaration = declarations.emplace_back();
-        if (endsImportant(value)) {
-            declaration.important = true;
+        const bool important = endsImportant(value);
+        if (important)
             value = detail::trim(value.substr(0, value.size() - 10));
-        }
         if (name.starts_with("--"))
             name.remove_prefix(2);
-        declaration.property = name;
+        // Built where it is kept, its texts constructed rather than
+        // assigned (an assignment is a library call each).
+        Declaration& declaration = declarations.emplace_back(std::string(name), std::string(value), important);
         detail::lowerInPlace(declaration.property);
-        declaration.value = value;
         at = end < text.size() ? end + 1 : end;
     }
 }
