@@ -216,7 +216,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         dropped = extra == thing;
         removeThing(extra);
     }
-    renumberStack();
+    const int firstCommon = renumberStack();
     // A thing pushed straight off a full tile never appears on it.
     if (dropped)
         return;
@@ -225,7 +225,12 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     thing->onAppear();
     if (traits & TraitElevation)
         addDrawElevation(thing);
-    selectHighlighted(1);
+    // An item's arrival changes nothing on the tile (Thing::onAppear does
+    // nothing, its patterns are its own); a creature's may.
+    if (traits & TraitItem)
+        highlightFirstCommon(firstCommon);
+    else
+        selectHighlighted(1);
     if (s_thingLuaCallback)
         callLuaField("onAddThing", thing);
 }
@@ -354,22 +359,34 @@ void Tile::recomputeFlags(bool restack)
             highlighted = static_cast<int>(i);
     }
     m_flags = tileFlagsOf(flags);
-    if (!restack)
-        return;
-    // As selectHighlighted(1) finds it.
-    if (highlighted == -1 || hasCreatures()) {
+    if (restack)
+        highlightFirstCommon(highlighted);
+}
+
+void Tile::highlightFirstCommon(int firstCommon)
+{
+    // The first such thing is its own first place in the stack, as
+    // findHighlighted(1) gives it where no creature comes before.
+    if (firstCommon == -1 || hasCreatures()) {
         selectHighlighted(1);
         return;
     }
-    m_highlightedIndex = static_cast<int8_t>(highlighted);
+    m_highlightedIndex = static_cast<int8_t>(firstCommon);
     if (isSelected())
-        m_things[highlighted]->setMarkColor(SelectionColor);
+        m_things[firstCommon]->setMarkColor(SelectionColor);
 }
 
-void Tile::renumberStack()
+int Tile::renumberStack()
 {
-    for (size_t i = 0; i < m_things.size(); ++i)
-        m_things[i]->setStackPos(static_cast<int8_t>(i));
+    int firstCommon = -1;
+    const uint64_t revision = ThingType::getRevision();
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        Thing& thing = *m_things[i];
+        thing.setStackPos(static_cast<int8_t>(i));
+        if (firstCommon == -1 && isHighlightedCommon(thing, traitsOf(thing, revision), false))
+            firstCommon = static_cast<int>(i);
+    }
+    return firstCommon;
 }
 
 void Tile::addDrawElevation(const ThingPtr& thing)

@@ -180,11 +180,15 @@ private:
     // each thing its stack position and selects the highlighted thing.
     void recomputeFlags(bool restack);
     static bool isHighlightedCommon(const Thing& thing, uint64_t traits, bool all);
-    void renumberStack();
+    // Gives each thing its stack position; the first common thing a
+    // selection would mark (-1 for none).
+    int renumberStack();
     void rebuildDrawElevation();
     void addDrawElevation(const ThingPtr& thing);
     void resetHighlightedMark();
     void selectHighlighted(uint8_t mode);
+    // selectHighlighted(1) from the first common thing it would mark.
+    void highlightFirstCommon(int firstCommon);
     // The stack index of the thing a selection marks when no creature
     // stands on the tile; -1 for none.
     int findHighlighted(uint8_t mode) const;

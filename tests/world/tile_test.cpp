@@ -181,7 +181,7 @@ TEST_F(TileTest, SelectionMarksTheHighlightedThing)
     EXPECT_FALSE(m_tile->isSelected());
 }
 
-TEST_F(TileTest, TheHighlightFollowsRemovalsAndMarksWhileSelected)
+TEST_F(TileTest, TheHighlightFollowsAddsAndRemovalsAndMarksWhileSelected)
 {
     const auto ground = item(worldtypes::Ground);
     const auto wall = item(worldtypes::Wall);
@@ -207,6 +207,17 @@ TEST_F(TileTest, TheHighlightFollowsRemovalsAndMarksWhileSelected)
     EXPECT_TRUE(wall->isMarked());
     m_tile->removeThing(wall);
     EXPECT_EQ(m_tile->getHighlightedIndex(), -1);
+
+    // Still selected: a common thing that joins is marked, the one it
+    // covers no longer.
+    m_tile->addThing(ground, -1);
+    EXPECT_EQ(m_tile->getHighlightedIndex(), -1);
+    m_tile->addThing(lower, -1);
+    EXPECT_TRUE(lower->isMarked());
+    m_tile->addThing(upper, -1);
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 1);
+    EXPECT_TRUE(upper->isMarked());
+    EXPECT_FALSE(lower->isMarked());
 }
 
 TEST_F(TileTest, AnItemThatTakesAnotherIdStacksAndFlagsAsItsNewType)
