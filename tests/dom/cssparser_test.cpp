@@ -87,6 +87,27 @@ TEST_P(CssSheetCase, Parses)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CssSheetCase, testing::ValuesIn(SheetCases), htmltest::CaseName());
 
+// A sheet's rules point into its own storage: copies share it and stay
+// whole after the sheet and its source text are gone, and moves (a list
+// of sheets growing) leave the views where they were.
+TEST(CssParserTest, CopiesAndMovesKeepTheirTexts)
+{
+    css::StyleSheet copy;
+    {
+        std::string text = "A:Hover, b.x::before { --Gap: 1 !important; color: red } c{d:e}";
+        const css::StyleSheet sheet = css::parse(text);
+        copy = sheet;
+        text.assign(text.size(), '#');
+    }
+    EXPECT_EQ(describe(copy), "A[hover] , b.x:not(*){gap=1!;color=red} / c{d=e}");
+
+    std::vector<css::StyleSheet> sheets;
+    for (int i = 0; i < 40; ++i)
+        sheets.push_back(css::parse(fmt::format("p{}:focus{{x:{}}}", i, i)));
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(describe(sheets[static_cast<size_t>(i)]), fmt::format("p{}[focus]{{x={}}}", i, i));
+}
+
 TEST(CssParserTest, DeclarationsAlone)
 {
     const std::vector<css::Declaration> declarations = css::parseDeclarations("color: red; ;: x; bad; width:1; tail");
