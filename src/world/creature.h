@@ -353,6 +353,8 @@ protected:
     uint16_t m_cachedGroundSpeed{0};
     uint16_t m_stepDuration{0};
     uint16_t m_walkUpdateInterval{0};
+    // The clock's time at the walk's last update.
+    int64_t m_walkUpdateMillis{-1};
     uint16_t m_diagonalStepDuration{0};
     Kvn::Direction m_direction{Kvn::South};
     Kvn::Direction m_walkTurnDirection{Kvn::InvalidDirection};

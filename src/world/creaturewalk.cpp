@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/clock.h"
 #include "events/eventdispatcher.h"
 #include "features/gameconfig.h"
 #include "features/gamefeatures.h"
@@ -116,10 +117,15 @@ void Creature::nextWalkUpdate()
         self->m_walkUpdateEvent = nullptr;
         self->nextWalkUpdate();
     };
-    if (m_cameraFollowing)
+    // A followed creature steps on every logic turn; once no time passed
+    // since its last update (as while the dispatcher runs its last events
+    // at shut-down) it waits a millisecond, or it would post itself for ever.
+    const int64_t now = g_clock.millis();
+    if (m_cameraFollowing && now != m_walkUpdateMillis)
         m_walkUpdateEvent = g_dispatcher.addEvent(std::move(next));
     else
-        m_walkUpdateEvent = g_dispatcher.scheduleEvent(std::move(next), m_walkUpdateInterval);
+        m_walkUpdateEvent = g_dispatcher.scheduleEvent(std::move(next), m_cameraFollowing ? 1 : m_walkUpdateInterval);
+    m_walkUpdateMillis = now;
 }
 
 void Creature::updateWalk()

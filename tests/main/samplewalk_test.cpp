@@ -70,10 +70,15 @@ TEST(SampleWalk, AnArrowKeyStepsTheFieldATileAndTheWallRefusesTheStep)
     EXPECT_FALSE(isGrass(wall[2])) << describe(wall[2]);
     EXPECT_TRUE(isGrass(wall[1])) << describe(wall[1]);
 
+    // The keypad's 3 (Num Lock off) steps south-east, off the wall.
+    xdotool({"keydown", "--window", id, "KP_Next"});
+    EXPECT_TRUE(waitFor([&] { return isGrass(window.pixelsAt({tilePoint(0, -1)}).at(0)); })) << client.output();
+    xdotool({"keyup", "--window", id, "KP_Next"});
+
     expectCleanEnd(client);
     EXPECT_EQ(server.wait(), 0) << server.output();
     const std::string printed = server.output();
     for (const char* step : {"\nstep east to 101,100,7\n", "\nstep north to 101,99,7\n", "\nstep north to 101,95,7\n",
-                             "\nstep north refused at 101,95,7\n", "\ncompleted\n"})
+                             "\nstep north refused at 101,95,7\n", "\nstep south-east to 102,96,7\n", "\ncompleted\n"})
         EXPECT_NE(printed.find(step), std::string::npos) << step << printed;
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "common/logcapture.h"
 #include "creaturetest.h"
 #include "features/gameconfig.h"
@@ -307,6 +311,25 @@ TEST_F(CreatureWalkTest, AFollowedCreatureUpdatesItsStepOnEveryPoll)
     g_clock.setMicros(g_clock.micros() + 50'000);
     g_dispatcher.poll();
     EXPECT_EQ(m_creature->getWalkedPixels(), 6) << "no 16 ms wait while followed";
+}
+
+// The dispatcher's shut-down runs the posted events until none is left,
+// with the clock standing: a followed creature mid-step must not post its
+// update for ever (the client hung on closing while the player walked).
+TEST_F(CreatureWalkTest, AFollowedCreatureMidStepLetsTheDispatcherShutDown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    m_creature->setCameraFollowing(true);
+    move(m_creature, {101, 100, 7});
+    setClock(100);
+    ASSERT_TRUE(m_creature->isWalking());
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            g_dispatcher.shutdown();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CreatureWalkTest, TheNewWalkAnimationUsesEveryPhase)
