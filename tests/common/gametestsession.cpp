@@ -240,9 +240,12 @@ public:
     {
         if (!m_walker)
             return m_peer.readBody();
-        const auto deadline = Clock::now() + ReceiveLimit;
+        // The limit counts from the client's last message, as a plain
+        // receive's does.
+        auto deadline = Clock::now() + ReceiveLimit;
         while (m_kept.empty() && !m_closed && Clock::now() < deadline)
-            pump(deadline);
+            if (pump(deadline))
+                deadline = Clock::now() + ReceiveLimit;
         if (m_kept.empty())
             return std::nullopt;
         std::string body = std::move(m_kept.front());
@@ -274,8 +277,8 @@ private:
     using Clock = GameTestWalker::Clock;
 
     // Takes the path's due steps, then reads what comes until the
-    // deadline (or the next path step).
-    void pump(Clock::time_point deadline)
+    // deadline (or the next path step); true when the client sent a message.
+    bool pump(Clock::time_point deadline)
     {
         while (m_walker->pathStepDue() && *m_walker->pathStepDue() <= Clock::now())
             sendAll(m_walker->takePathStep());
@@ -284,19 +287,20 @@ private:
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (m_peer.stopping()) {
             m_closed = true;
-            return;
+            return false;
         }
         if (m_peer.quietFor(static_cast<int>(std::clamp<long long>(left, 0, PumpMillis))))
-            return;
+            return false;
         const std::optional<std::string> body = m_peer.readBody();
         if (!body) {
             m_closed = true;
-            return;
+            return false;
         }
         if (const auto answer = m_walker->answer(*body))
             sendAll(*answer);
         else
             m_kept.push_back(*body);
+        return true;
     }
 
     void sendAll(const std::vector<std::string>& frames)

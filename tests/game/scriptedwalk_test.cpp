@@ -87,6 +87,13 @@ protected:
         });
     }
 
+    // The script's last message sets the world light (the light before
+    // it is a former test's).
+    static bool sawLight(int intensity)
+    {
+        return events().find(fmt::format("onWorldLightChange {}/215 ", intensity)) != std::string::npos;
+    }
+
     std::optional<GameTestRecord> record()
     {
         std::lock_guard lock(m_mutex);
@@ -152,7 +159,7 @@ TEST_F(ScriptedWalkTest, StepsAreConfirmedOrRefusedAndTheMapTakesTheFieldsNewRow
 
     // The script's second receive gets the ping answer, not a step.
     g_game.getProtocolGame()->sendPingBack();
-    ASSERT_TRUE(pollUntil([] { return sawEvent("onWorldLightChange 40/215 0/215"); })) << events();
+    ASSERT_TRUE(pollUntil([] { return sawLight(40); })) << events();
     g_game.processDisconnect();
     ASSERT_TRUE(pollUntil([this] { return record().has_value(); }));
     const GameTestRecord played = *record();
@@ -163,6 +170,22 @@ TEST_F(ScriptedWalkTest, StepsAreConfirmedOrRefusedAndTheMapTakesTheFieldsNewRow
                                          "south-east to 102,101,7", "path of 2 steps",
                                          "east to 103,101,7", "east to 104,101,7"};
     EXPECT_EQ(played.steps, steps);
+}
+
+// A receive gives up after 10 s without a message, as a plain one does;
+// the steps of a client walking all the while count as messages.
+TEST_F(ScriptedWalkTest, AReceiveWaitsWhileTheClientWalks)
+{
+    play("version 1098\nno-rsa\nlogin\nsend 0a 07 00 00 00 32 00 01 00 00\nsend 0f\nsend " + mapDescription() + "\n" +
+         FieldLines + "confirm-steps 7 100 100 7 100\nreceive\nreceive\nsend 82 14 d7\nexpect-close\n");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(11);
+    for (int step = 0; std::chrono::steady_clock::now() < until; ++step) {
+        const bool east = step % 2 == 0;
+        predictStep(east ? Kvn::East : Kvn::West);
+        ASSERT_TRUE(settlesAt(Position(east ? 101 : 100, 100, 7))) << step;
+    }
+    g_game.getProtocolGame()->sendPingBack();
+    EXPECT_TRUE(pollUntil([] { return sawLight(20); })) << events();
 }
 
 TEST(ScriptedWalkScript, AFieldOrStepLineItCannotReadNamesItsLine)
