@@ -1,8 +1,10 @@
 /* Preloaded into a program by bench/graphics/startup-swap and frame-jitter.
  * By default, at the program's first glXSwapBuffers it writes the wall time
  * after the swap (microseconds since the epoch) to standard error's line
- * "first swap at N" and ends the process, so a start-up is timed to the
- * first picture and no further. With KVN_PROBE_SWAPS=N it lets the program
+ * "first swap at N", then the CPU time (user and system, every thread, in
+ * microseconds) the process spent until then to the line "cpu at first
+ * swap N", and ends the process, so a start-up is timed to the first
+ * picture and no further. With KVN_PROBE_SWAPS=N it lets the program
  * settle for WarmUpSwaps swaps (a second at 60), times N swaps more, then writes the mean interval between swaps and its
  * standard deviation in milliseconds ("swaps N mean M jitter J") and ends. */
 
@@ -12,6 +14,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -33,6 +36,11 @@ static void reportFirstSwap(void)
     struct timeval now;
     gettimeofday(&now, NULL);
     fprintf(stderr, "first swap at %lld\n", (long long)now.tv_sec * 1000000 + now.tv_usec);
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    fprintf(stderr, "cpu at first swap %lld\n",
+            (long long)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec +
+                usage.ru_stime.tv_usec);
     _exit(0);
 }
 
