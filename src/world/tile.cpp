@@ -366,8 +366,9 @@ void Tile::recomputeFlags(bool restack)
 void Tile::highlightFirstCommon(int firstCommon)
 {
     // The first such thing is its own first place in the stack, as
-    // findHighlighted(1) gives it where no creature comes before.
-    if (firstCommon == -1 || hasCreatures()) {
+    // findHighlighted(1) gives it where no creature comes before and the
+    // flags have a common thing (flags a type change left behind may not).
+    if (firstCommon == -1 || hasCreatures() || !hasFlag(TileFlagCommon)) {
         selectHighlighted(1);
         return;
     }

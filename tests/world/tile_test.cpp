@@ -220,6 +220,29 @@ TEST_F(TileTest, TheHighlightFollowsAddsAndRemovalsAndMarksWhileSelected)
     EXPECT_FALSE(lower->isMarked());
 }
 
+TEST_F(TileTest, TheHighlightGoesByTheFlagsAsTheLastRemovalLeftThem)
+{
+    // The wall becomes a common item on the tile: the flags keep the
+    // wall's until a removal works them out again.
+    const auto ground = item(worldtypes::Ground);
+    const auto changing = item(worldtypes::Wall);
+    m_tile->select();
+    m_tile->addThing(ground, -1);
+    m_tile->addThing(changing, -1);
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 1);
+    changing->setId(worldtypes::Common);
+    const auto border = item(worldtypes::Border);
+    m_tile->addThing(border, -1);
+    EXPECT_FALSE(m_tile->hasFlag(TileFlagCommon));
+    EXPECT_EQ(m_tile->getHighlightedIndex(), -1);
+    EXPECT_FALSE(changing->isMarked());
+
+    m_tile->removeThing(border);
+    EXPECT_TRUE(m_tile->hasFlag(TileFlagCommon));
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 1);
+    EXPECT_TRUE(changing->isMarked());
+}
+
 TEST_F(TileTest, AnItemThatTakesAnotherIdStacksAndFlagsAsItsNewType)
 {
     const auto ground = item(worldtypes::Ground);
