@@ -64,11 +64,12 @@ TEST(SampleWalk, AnArrowKeyStepsTheFieldATileAndTheWallRefusesTheStep)
     xdotool({"keydown", "--window", id, "Up"});
     EXPECT_TRUE(client.waitForOutput("sample_world: the server refused the step\n")) << client.output();
     xdotool({"keyup", "--window", id, "Up"});
-    const std::vector<Rgb> wall = window.pixelsAt({tilePoint(0, -1), tilePoint(0, 1), tilePoint(1, -1)});
-    ASSERT_EQ(wall.size(), 3u);
-    EXPECT_FALSE(isGrass(wall[0])) << "the wall above him: " << describe(wall[0]);
-    EXPECT_FALSE(isGrass(wall[2])) << describe(wall[2]);
-    EXPECT_TRUE(isGrass(wall[1])) << describe(wall[1]);
+    // The wall above him and a tile right of that, grass below him.
+    std::vector<Rgb> wall;
+    EXPECT_TRUE(waitFor([&] {
+        wall = window.pixelsAt({tilePoint(0, -1), tilePoint(1, -1), tilePoint(0, 1)});
+        return wall.size() == 3 && !isGrass(wall[0]) && !isGrass(wall[1]) && isGrass(wall[2]);
+    })) << (wall.size() == 3 ? describe(wall[0]) + " " + describe(wall[1]) + " " + describe(wall[2]) : "");
 
     // The keypad's 3 (Num Lock off) steps south-east, off the wall.
     xdotool({"keydown", "--window", id, "KP_Next"});
