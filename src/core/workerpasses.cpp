@@ -143,6 +143,16 @@ void runInPasses(WorkerPool& pool, unsigned helpers, unsigned pieces, unsigned p
 {
     if (pieces == 0 || passes == 0)
         return;
+    if (helpers == 0 || pieces == 1) {
+        // Alone: nothing to share, and a throw ends the run as it is.
+        for (unsigned pass = 0; pass < passes; ++pass) {
+            for (unsigned piece = 0; piece < pieces; ++piece)
+                work(pass, piece);
+            if (pass + 1 < passes)
+                afterPass(pass);
+        }
+        return;
+    }
     auto run = std::make_shared<PassRun>(pieces, passes, work, afterPass);
     run->toPost = static_cast<int>(std::min(helpers, pieces - 1));
     run->spread(pool, run);

@@ -75,12 +75,18 @@ TEST(WorkerPasses, AThrowStopsTheRunAndIsRethrown)
     {
         const char* name;
         bool inPiece;
-    } cases[] = {{"in a piece", true}, {"after a pass", false}};
+        unsigned helpers;
+    } cases[] = {
+        {"in a piece", true, 3},
+        {"after a pass", false, 3},
+        {"in a piece, alone", true, 0},
+        {"after a pass, alone", false, 0},
+    };
     for (const auto& c : cases) {
         std::atomic<unsigned> secondPass{0};
         const auto run = [&] {
             runInPasses(
-                pool, 3, 16, 2,
+                pool, c.helpers, 16, 2,
                 [&](unsigned pass, unsigned piece) {
                     if (pass == 1)
                         ++secondPass;
