@@ -292,7 +292,7 @@ std::vector<std::string> writeSyntheticSet(const std::string& folder, const std:
 {
     constexpr int Size = 32;
     // Sprite ids: 1 ground, 2 wall, 3 item, 4 outfit body, 5 outfit
-    // template, 6 and 7 effect phases, 8 missile.
+    // template, 6 and 7 effect phases, 8 missile, 9 lamp.
     const std::vector<std::string> sprites{
         encodeSpriteRuns(solidSprite(Size, 40, 160, 60), false),
         encodeSpriteRuns(solidSprite(Size, 128, 128, 128), false),
@@ -301,7 +301,8 @@ std::vector<std::string> writeSyntheticSet(const std::string& folder, const std:
         encodeSpriteRuns(outfitTemplate(Size), false),
         encodeSpriteRuns(solidSprite(Size, 250, 220, 40), false),
         encodeSpriteRuns(solidSprite(Size, 250, 160, 20), false),
-        encodeSpriteRuns(solidSprite(Size, 240, 240, 240), false)};
+        encodeSpriteRuns(solidSprite(Size, 240, 240, 240), false),
+        encodeSpriteRuns(solidSprite(Size, 250, 250, 210), false)};
 
     DatFile dat;
     DatType ground;
@@ -317,7 +318,10 @@ std::vector<std::string> writeSyntheticSet(const std::string& folder, const std:
     // Pickupable is stored as 17 from version 1000 on.
     item.attributes = {{5, {}}, {17, {}}};
     item.groups.front().sprites = {3};
-    dat.items = {ground, wall, item};
+    DatType lamp;
+    lamp.attributes = {{22, Bytes().u16(3).u16(215).data()}};
+    lamp.groups.front().sprites = {9};
+    dat.items = {ground, wall, item, lamp};
 
     DatType outfit;
     DatGroup& outfitGroup = outfit.groups.front();

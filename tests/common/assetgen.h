@@ -115,6 +115,7 @@ struct SyntheticSet
     static constexpr uint16_t Ground = 100;  // green ground, speed 150, minimap colour 24 (green)
     static constexpr uint16_t Wall = 101;    // grey, not walkable, on bottom, lit, displaced by (8, 8), minimap 129 (grey)
     static constexpr uint16_t Item = 102;    // red, pickupable, stackable
+    static constexpr uint16_t Lamp = 103;    // pale yellow, a white light of intensity 3
     static constexpr uint16_t Outfit = 1;    // two layers, four directions
     static constexpr uint16_t Effect = 1;    // yellow then orange, two phases of 100 ms
     static constexpr uint16_t Missile = 1;   // white, 3 x 3 patterns

@@ -52,8 +52,8 @@ TEST_F(ThingsLuaTest, TheSyntheticSetLoadsThroughTheTablesAndRaisesItsEvents)
     EXPECT_EQ(eval<std::string>("loaded.dat"), "things.dat");
     EXPECT_EQ(eval<std::string>("loaded.spr"), "things");
     EXPECT_TRUE(eval<bool>("g_things.isDatLoaded()"));
-    EXPECT_EQ(eval<int>("g_sprites.getSpritesCount()"), 8);
-    EXPECT_EQ(eval<int>("#g_things.getThingTypes(0)"), 103);
+    EXPECT_EQ(eval<int>("g_sprites.getSpritesCount()"), 9);
+    EXPECT_EQ(eval<int>("#g_things.getThingTypes(0)"), 104);
     EXPECT_EQ(eval<int>("#g_things.findThingTypeByAttr(5, 0)"), 1);
     EXPECT_FALSE(eval<bool>("pcall(g_things.getThingTypes, 4)"));
 }

@@ -46,7 +46,7 @@ TEST_F(DatDumpProgram, TheEditorBuildDumpsInsteadOfStartingAndEnds)
     EXPECT_EQ(output.find("the client started"), std::string::npos) << output;
     const nlohmann::json document = nlohmann::json::parse(readFile(m_dir.path() / "out.json"));
     EXPECT_EQ(document["clientVersion"], 1098);
-    EXPECT_EQ(document["categories"]["items"].size(), 3u);
+    EXPECT_EQ(document["categories"]["items"].size(), 4u);
 }
 
 TEST_F(DatDumpProgram, AnUnknownArgumentEndsWithItsText)

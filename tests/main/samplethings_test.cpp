@@ -20,7 +20,7 @@ TEST(SampleThings, TheClientLoadsTheSyntheticSetAndSaysWhatItHolds)
     ClientProcess client(sample.path(), {}, sample.environment());
     EXPECT_TRUE(client.waitForOutput("sample_things: catalogue 1340: 5 items, 1 creatures, 1 effects, 1 missiles, 3 races\n"))
         << client.output();
-    EXPECT_TRUE(client.waitForOutput("sample_things: 3 items, 1 creatures, 1 effects, 1 missiles, 8 sprites\n"))
+    EXPECT_TRUE(client.waitForOutput("sample_things: 4 items, 1 creatures, 1 effects, 1 missiles, 9 sprites\n"))
         << client.output();
     expectCleanEnd(client);
 }
