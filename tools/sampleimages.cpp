@@ -2,9 +2,11 @@
 // drawn here from plain colours and encoded with the client's own PNG
 // writer: the gallery's nine-patch frame, icon, animated spinner and mouse
 // cursor (sample_gallery/), the layouts' window icon and the picture its
-// shader draws (sample_layouts/).
+// shader draws (sample_layouts/), and the map's cursors over a monster, a
+// person to talk to and the ground (sample_world/).
 //   kvn-sample-images <work directory>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -118,6 +120,9 @@ namespace
         {220, 60, 60, 255}, {60, 180, 90, 255}, {60, 110, 220, 255}, {240, 200, 50, 255}};
     constexpr Rgba ShadedLeft{40, 80, 200, 255};
     constexpr Rgba ShadedRight{240, 200, 40, 255};
+    constexpr Rgba AttackFill{230, 40, 40, 255};
+    constexpr Rgba TalkFill{250, 250, 250, 255};
+    constexpr Rgba WalkFill{60, 210, 90, 255};
 
     void writeGallery(const std::filesystem::path& folder)
     {
@@ -155,6 +160,34 @@ namespace
         // 32 × 16, its halves in two colours that the shader inverts.
         save(folder / "picture.png", encode(32, 16, [](int x, int) { return x < 16 ? ShadedLeft : ShadedRight; }));
     }
+
+    void writeWorld(const std::filesystem::path& folder)
+    {
+        // 16 × 16 each, outlined in ink. Attack: a cross of two diagonal
+        // bars, its hot spot in the middle.
+        save(folder / "attack.png", encode(16, 16, [](int x, int y) {
+                 const int d = std::min(std::abs(x - y), std::abs(x + y - 15));
+                 return d <= 1 ? AttackFill : d == 2 ? CursorInk : Clear;
+             }));
+        // Talk: a speech bubble with its tail at the bottom left, the hot
+        // spot at the tail's tip.
+        save(folder / "talk.png", encode(16, 16, [](int x, int y) {
+                 if (y <= 10) {
+                     const bool edge = x == 0 || x == 15 || y == 0 || y == 10;
+                     const bool corner = (x == 0 || x == 15) && (y == 0 || y == 10);
+                     return corner ? Clear : edge ? CursorInk : TalkFill;
+                 }
+                 if (x >= 1 && x <= 5 - (y - 10))
+                     return x == 1 || x == 5 - (y - 10) ? CursorInk : TalkFill;
+                 return Clear;
+             }));
+        // Walk: an arrow pointing up-left like the gallery's, filled green.
+        save(folder / "walk.png", encode(16, 16, [](int x, int y) {
+                 if (x > y)
+                     return Clear;
+                 return x == 0 || x == y || y == 15 ? CursorInk : WalkFill;
+             }));
+    }
 }
 
 int main(int argc, char** argv)
@@ -167,6 +200,7 @@ int main(int argc, char** argv)
     try {
         writeGallery(work / "sample_gallery");
         writeLayouts(work / "sample_layouts");
+        writeWorld(work / "sample_world");
     } catch (const std::exception& e) {
         std::cerr << "kvn-sample-images: " << e.what() << "\n";
         return 1;

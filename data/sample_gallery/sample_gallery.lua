@@ -1,6 +1,8 @@
 -- A frame drawn from a nine-patch picture, holding an icon, an animated
 -- spinner and a strip that the frame clips; the pointer over the window
--- takes the gallery's own cursor.
+-- takes the gallery's own cursor. It is the window's default cursor rather
+-- than a pushed one, since a pushed cursor would hold over the map too,
+-- where the world module's cursors show what lies under the pointer.
 
 local STYLES = "/sample_gallery/gallery.kzui"
 local CURSORS = "/sample_gallery/cursors"
@@ -27,12 +29,10 @@ function init()
   label = add(g_ui.getRootWidget(), "GalleryLabel")
 
   g_mouse.loadCursors(CURSORS)
-  g_mouse.pushCursor("gallery")
   g_logger.info("gallery: a framed icon, a spinner and the gallery cursor")
 end
 
 function terminate()
-  g_mouse.popCursor("gallery")
   if label then
     label:destroy()
     label = nil

@@ -74,11 +74,15 @@ end
 
 function showMap()
   if map then return end
+  -- The fonts of the names, the numbers and the speech over the map (setup.kzml).
+  g_gameConfig.loadFonts()
   map = UIMap.create()
   map:setId("gameMapPanel")
   g_ui.getRootWidget():addChild(map)
   map:setRect(MAP_RECT)
   map:setDrawLights(true)
+  -- Over a monster, a person or the ground the pointer takes this module's cursors.
+  map:setCursorAnimations(true)
   map:followCreature(g_game.getLocalPlayer())
   map.onMouseWheel = function(self, mousePos, direction)
     if direction == WHEEL_UP then self:zoomIn() else self:zoomOut() end
@@ -136,6 +140,7 @@ function init()
   end
   for _, feature in ipairs(LOGIN_FEATURES) do g_game.enableFeature(feature) end
   g_crypt.rsaSetPublicKey(modulus, exponent)
+  g_mouse.loadCursors("/sample_world/cursors")
   g_game.onGameStart = onGameStart
   g_game.onMapDescription = onMapDescription
   g_game.onGameEnd = onGameEnd

@@ -100,7 +100,8 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
 
     ClientWindow window;
     ASSERT_TRUE(window.isOpen());
-    ASSERT_TRUE(window.find());
+    // Under load the window may be mapped after the map is described.
+    ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
     const auto [width, height] = window.size();
     ASSERT_GT(width, 200);
     const Area area{width - 4 - PanelWidth + 1 + 2, 4 + 1 + 2};

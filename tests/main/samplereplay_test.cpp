@@ -37,7 +37,7 @@ TEST(SampleReplay, ASecondRunReplaysTheRecordedSessionToTheSameMap)
         SampleWorldServer world(sample.path());
         ASSERT_FALSE(world.clientOptions().empty()) << world.process().output();
         ClientProcess live(sample.path(), world.clientOptions(), sample.environment());
-        EXPECT_TRUE(live.waitForOutput("sample_world: the map holds 252 tiles with 316 things around 100,100,7\n"))
+        EXPECT_TRUE(live.waitForOutput("sample_world: the map holds 252 tiles with 318 things around 100,100,7\n"))
             << live.output();
         expectCleanEnd(live);
         EXPECT_EQ(world.process().wait(), 0) << world.process().output();
@@ -52,7 +52,7 @@ TEST(SampleReplay, ASecondRunReplaysTheRecordedSessionToTheSameMap)
 
     ClientProcess replay(sample.path(), {"--world-replay"}, sample.environment());
     EXPECT_TRUE(replay.waitForOutput("sample_world: replaying the recorded session as Player\n")) << replay.output();
-    EXPECT_TRUE(replay.waitForOutput("sample_world: the replayed map holds 252 tiles with 316 things around 100,100,7\n"))
+    EXPECT_TRUE(replay.waitForOutput("sample_world: the replayed map holds 252 tiles with 318 things around 100,100,7\n"))
         << replay.output();
     EXPECT_TRUE(replay.waitForOutput("sample_world: the replay has ended\n")) << replay.output();
     EXPECT_EQ(replay.output().find("in the game as Bob"), std::string::npos) << replay.output();

@@ -6,7 +6,7 @@
 #include "common/waitfor.h"
 #include "samplework.h"
 #include "samplemappixels.h"
-#include "sampleworldserver.h"
+#include "sampleworldsession.h"
 #include "xdotool.h"
 
 // Walking in the sample world with the keys: the map widget (15 x 11 tiles
@@ -38,16 +38,11 @@ TEST(SampleWalk, AnArrowKeyStepsTheFieldATileAndTheWallRefusesTheStep)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
-    SampleWork sample("korvalin-walk");
-    SampleWorldServer world(sample.path());
-    ClientProcess& server = world.process();
-    ASSERT_FALSE(world.clientOptions().empty()) << server.output();
-
-    ClientProcess client(sample.path(), world.clientOptions(), sample.environment());
-    ASSERT_TRUE(client.waitForOutput("sample_world: the map widget shows 15 x 11 tiles around 100,100,7\n"))
-        << client.output();
-    ClientWindow window;
-    ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
+    SampleWorldSession session("korvalin-walk");
+    ASSERT_TRUE(session.showsTheMap());
+    ClientProcess& server = session.server();
+    ClientProcess& client = session.client();
+    ClientWindow& window = session.window();
     const std::string id = xdotool({"search", "--sync", "--onlyvisible", "--name", "^korvalin"});
     ASSERT_FALSE(id.empty());
     std::string seen;
@@ -80,6 +75,6 @@ TEST(SampleWalk, AnArrowKeyStepsTheFieldATileAndTheWallRefusesTheStep)
     EXPECT_EQ(server.wait(), 0) << server.output();
     const std::string printed = server.output();
     for (const char* step : {"\nstep east to 101,100,7\n", "\nstep north to 101,99,7\n", "\nstep north to 101,95,7\n",
-                             "\nstep north refused at 101,95,7\n", "\nstep south-east to 102,96,7\n", "\ncompleted\n"})
+                             "\nstep north refused at 101,95,7\n", "\nstep south-east to 102,96,7\n", "\nstopped\n"})
         EXPECT_NE(printed.find(step), std::string::npos) << step << printed;
 }

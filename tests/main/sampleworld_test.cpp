@@ -21,17 +21,19 @@ TEST(SampleWorld, TheClientLogsInEntersTheGameAndFindsTheMapFilled)
 
     ClientProcess client(sample.path(), world.clientOptions(), sample.environment());
     EXPECT_TRUE(client.waitForOutput("sample_world: in the game as Bob\n")) << client.output();
-    // 252 grounds, 60 walls around them, two piles, the player and the monster.
-    EXPECT_TRUE(client.waitForOutput("sample_world: the map holds 252 tiles with 316 things around 100,100,7\n"))
+    // 252 grounds, 60 walls around them, two piles, a lamp, the player, the
+    // monster and the NPC.
+    EXPECT_TRUE(client.waitForOutput("sample_world: the map holds 252 tiles with 318 things around 100,100,7\n"))
         << client.output();
-    // The script's last message walks the monster to its last tile.
+    // The script walks the monster to its last tile before the hits.
     EXPECT_TRUE(client.waitForOutput("sample_world: the monster Rat stands at 105,97,7\n")) << client.output();
     expectCleanEnd(client);
     // The server prints the session once the client has closed it: the
-    // client's fight modes, then the script's end.
+    // client's fight modes, then that the script stopped there, with words
+    // of the NPC still to say.
     EXPECT_EQ(server.wait(), 0) << server.output();
     EXPECT_NE(server.output().find("\n> "), std::string::npos) << server.output();
-    EXPECT_NE(server.output().find("\ncompleted\n"), std::string::npos) << server.output();
+    EXPECT_NE(server.output().find("\nstopped\n"), std::string::npos) << server.output();
 }
 
 TEST(SampleWorld, WithoutAWorldNamedTheModuleSaysSoAndStaysOffline)

@@ -6,7 +6,7 @@
 #include "common/waitfor.h"
 #include "samplework.h"
 #include "samplemappixels.h"
-#include "sampleworldserver.h"
+#include "sampleworldsession.h"
 
 // The sample world's map widget on the client's window: the module shows
 // the map in a UIMap at (8, 8) whose map rect is 480 x 352 at (9, 9), 15 x 11
@@ -29,15 +29,10 @@ TEST(SampleWorldMap, TheMapWidgetShowsTheFieldRoundThePlayer)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
-    SampleWork sample("korvalin-worldmap");
-    SampleWorldServer world(sample.path());
-    ASSERT_FALSE(world.clientOptions().empty()) << world.process().output();
-
-    ClientProcess client(sample.path(), world.clientOptions(), sample.environment());
-    ASSERT_TRUE(client.waitForOutput("sample_world: the map widget shows 15 x 11 tiles around 100,100,7\n"))
-        << client.output();
-    ClientWindow window;
-    ASSERT_TRUE(waitFor([&] { return window.find(); })) << client.output();
+    SampleWorldSession session("korvalin-worldmap");
+    ASSERT_TRUE(session.showsTheMap());
+    ClientProcess& client = session.client();
+    ClientWindow& window = session.window();
 
     // Grass with piles of red items at (97, 98) and (103, 103); the walls
     // round the field lie beyond the tiles shown; the player stands on the
@@ -48,7 +43,8 @@ TEST(SampleWorldMap, TheMapWidgetShowsTheFieldRoundThePlayer)
     std::vector<Rgb> seen;
     const bool shown = waitFor([&] {
         seen = window.pixelsAt(points);
-        return seen.size() == points.size() && isGrass(seen[2]);
+        // A frame under load may show the ground before the creatures.
+        return seen.size() == points.size() && isGrass(seen[2]) && !isGrass(seen[7]);
     });
     ASSERT_TRUE(shown) << client.output();
     EXPECT_TRUE(isItem(seen[0])) << describe(seen[0]);
@@ -78,5 +74,5 @@ TEST(SampleWorldMap, TheMapWidgetShowsTheFieldRoundThePlayer)
     EXPECT_GT(brightness(seen[2]), brightness(seen[0]) + 15) << "the light fades: " << describe(seen[2]);
     EXPECT_GT(brightness(seen[3]), brightness(seen[2]) + 15) << "brightest next to him: " << describe(seen[3]);
     expectCleanEnd(client);
-    EXPECT_EQ(world.process().wait(), 0) << world.process().output();
+    EXPECT_EQ(session.server().wait(), 0) << session.server().output();
 }

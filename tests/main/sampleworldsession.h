@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "clientprocess.h"
+#include "clientwindow.h"
+#include "common/waitfor.h"
+#include "samplework.h"
+#include "sampleworldserver.h"
+
+// The client on a copy of the sample work directory, logged in to the
+// sample world that kvn-game-server plays, and its window on the test's
+// display (which the test has set up before).
+class SampleWorldSession
+{
+public:
+    explicit SampleWorldSession(const std::string& prefix)
+        : m_sample(prefix), m_world(m_sample.path()),
+          m_client(m_sample.path(), m_world.clientOptions(), m_sample.environment())
+    {
+    }
+
+    // Whether the map widget came to show the field round the player and
+    // the window was found; the outputs say why not.
+    ::testing::AssertionResult showsTheMap()
+    {
+        if (m_world.clientOptions().empty())
+            return ::testing::AssertionFailure() << "the server did not start: " << m_world.process().output();
+        if (!m_client.waitForOutput("sample_world: the map widget shows 15 x 11 tiles around 100,100,7\n") ||
+            !waitFor([&] { return m_window.find(); }))
+            return ::testing::AssertionFailure() << m_client.output();
+        return ::testing::AssertionSuccess();
+    }
+
+    ClientProcess& client() { return m_client; }
+    ClientProcess& server() { return m_world.process(); }
+    ClientWindow& window() { return m_window; }
+
+private:
+    SampleWork m_sample;
+    SampleWorldServer m_world;
+    ClientProcess m_client;
+    ClientWindow m_window;
+};
