@@ -71,6 +71,11 @@ void MapView::collectVisibleTiles(VisibleTileShard& shard, int startDiagonal, in
 
 void MapView::preLoad()
 {
+    // A light map asked for before the main thread had made its texture, or
+    // resized while lights were off, takes its size here, before the frame
+    // records the light pool: else the lights would stay off for good.
+    if (isDrawingLights())
+        resizeLightView();
     if (m_rebuildVisibleTiles)
         updateVisibleTiles();
     if (isFloorFading() && !m_fadeSettled && getFadeLevel(m_cachedFirstVisibleFloor) == 1.0f) {

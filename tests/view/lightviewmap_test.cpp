@@ -1,6 +1,7 @@
 // A map view's light: the ambient light from the world light, the camera
 // floor and the minimum, and the light pass over the visible floors, read
 // back from the light map.
+#include <thread>
 #include <vector>
 
 #include "events/eventdispatcher.h"
@@ -111,6 +112,33 @@ TEST_F(MapLightsTest, TheAmbientLightIsTheWorldsRaisedToTheMinimum)
 
 TEST_F(MapLightsTest, TurningLightsOnSizesTheLightMapToTheDrawArea)
 {
+    EXPECT_EQ(lights().getMapSize(), m_view->getDrawDimension());
+    EXPECT_EQ(lights().getTileSize(), m_view->getTileSize());
+}
+
+TEST_F(MapLightsTest, ALightMapAskedForTooEarlyOrWhileOffIsSizedBeforeTheNextFrame)
+{
+    // A view made and lit on the logic thread before the main thread has
+    // made its texture: the resize waits, and the next frame's preparation
+    // sizes the map.
+    MapViewPtr early;
+    std::thread([&] {
+        early = std::make_shared<MapView>();
+        early->setCameraPosition(Camera);
+        early->setDrawLights(true);
+    }).join();
+    EXPECT_FALSE(early->getLightView()->getMapSize().isValid());
+    g_mainDispatcher.poll();
+    early->preLoad();
+    EXPECT_EQ(early->getLightView()->getMapSize(), early->getDrawDimension());
+
+    // The view grows in daylight, when the light pool is off; at night the
+    // light map takes the new size.
+    g_map.setLight(Light{255, 215});
+    m_view->setVisibleDimension(Size(21, 15));
+    g_map.setLight(Light{40, 215});
+    ASSERT_TRUE(m_view->isDrawingLights());
+    m_view->preLoad();
     EXPECT_EQ(lights().getMapSize(), m_view->getDrawDimension());
     EXPECT_EQ(lights().getTileSize(), m_view->getTileSize());
 }
