@@ -7,6 +7,17 @@ Event::Event(std::string name, std::function<void()> callback) :
 
 Event::~Event() = default;
 
+void Event::reuse(const std::string& name, std::function<void()> callback)
+{
+    if (m_name != name)
+        m_name = name;
+    m_callback = std::move(callback);
+    m_canceled = false;
+    m_executed = false;
+    m_runDepth = 0;
+    m_releasePending = false;
+}
+
 void Event::execute()
 {
     // Taking the callback out frees what it captured as soon as it returns,

@@ -9,6 +9,8 @@
 class EventDispatcher;
 
 // A named callback handed to a dispatcher to run once on its polling thread.
+// The dispatcher may reuse an event that has run once no handle (EventPtr)
+// is left: keep a handle, not a weak pointer, to an event you look at later.
 class Event : public LuaObject
 {
 public:
@@ -35,8 +37,10 @@ protected:
     bool m_executed{false};
 
 private:
-    // A refused post is handed out with its callback released.
+    // A refused post is handed out with its callback released; an event
+    // that ran and that no one holds is set up again for a later post.
     friend class EventDispatcher;
+    void reuse(const std::string& name, std::function<void()> callback);
 
     int m_runDepth{0};
     bool m_releasePending{false};

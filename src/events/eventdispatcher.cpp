@@ -38,6 +38,12 @@ namespace
     // The name handle-less posts are timed under, as addEvent names its events.
     const std::string TaskName = "Event";
 
+    // Events that ran and that nothing holds any more, for the thread's next
+    // posts: setting one up again costs no allocation, and none of the
+    // atomic updates of counts that making and freeing an event take.
+    constexpr size_t MaxSpareEvents = 1024;
+    thread_local std::vector<EventPtr> t_spareEvents;
+
     constexpr int SpinsBeforeYield = 64;
 
     // Events of one name that run back to back are timed in groups, as a
@@ -90,6 +96,17 @@ namespace
             to.swap(from);
         to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
         from.clear();
+    }
+
+    // Event names are short: compared in place, without a call.
+    bool sameName(const std::string& a, const std::string& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
     }
 
     template<typename Callable>
@@ -211,7 +228,7 @@ EventDispatcher::ThreadList* EventDispatcher::callerList() const
     return &lists[static_cast<uint32_t>(stdext::getThreadId()) % m_listCount];
 }
 
-EventPtr EventDispatcher::addEvent(std::function<void()> callback) { return addEventEx("Event", std::move(callback)); }
+EventPtr EventDispatcher::addEvent(std::function<void()> callback) { return postEvent(TaskName, std::move(callback)); }
 
 bool EventDispatcher::runsInline() const
 {
@@ -250,12 +267,41 @@ void EventDispatcher::post(std::function<void()> callback)
 
 EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> callback)
 {
+    return postEvent(name, std::move(callback));
+}
+
+EventPtr EventDispatcher::takeEvent(const std::string& name, std::function<void()> callback)
+{
+    std::vector<EventPtr>& spares = t_spareEvents;
+    if (spares.empty()) {
+        // The shared state (a counted block holding the event) fits a pool block.
+        static_assert(sizeof(Event) + 4 * sizeof(void*) <= eventpool::BlockSize);
+        return std::allocate_shared<Event>(eventpool::Allocator<Event>(), name, std::move(callback));
+    }
+    EventPtr event = std::move(spares.back());
+    spares.pop_back();
+    event->reuse(name, std::move(callback));
+    return event;
+}
+
+void EventDispatcher::keepSpare(EventPtr& event)
+{
+    // With the last handle no thread can make another (events hand out no
+    // weak pointers); one that Lua gave fields or calls keeps them to itself.
+    std::vector<EventPtr>& spares = t_spareEvents;
+    if (event.use_count() != 1 || event->hasLuaState() || spares.size() >= MaxSpareEvents)
+        return;
+    // Whatever another thread did with the event before it let go happened before.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    spares.push_back(std::move(event));
+}
+
+EventPtr EventDispatcher::postEvent(const std::string& name, std::function<void()> callback)
+{
     if (runsInline() && !isDisabled()) {
         callback();
     } else {
-        // The shared state (a counted block holding the event) fits a pool block.
-        static_assert(sizeof(Event) + 4 * sizeof(void*) <= eventpool::BlockSize);
-        auto event = std::allocate_shared<Event>(eventpool::Allocator<Event>(), std::move(name), std::move(callback));
+        EventPtr event = takeEvent(name, std::move(callback));
         if (appendToCallerList([&](ThreadList& list) { list.events.push_back(Task{nullptr, event}); }))
             return event;
     }
@@ -339,14 +385,19 @@ void EventDispatcher::runEvents()
         const size_t count = tasks.size();
         for (size_t i = 0; i < count;) {
             if (tasks[i].event) {
-                // The tasks keep their events, and so this name, until cleared.
-                const std::string& name = tasks[i].event->getName();
+                // The group's first event keeps this name until the group
+                // is timed; the others may be reused as soon as they ran.
+                const size_t first = i;
+                const std::string& name = tasks[first].event->getName();
                 uint32_t events = 0;
-                for (; i < count && events < group && tasks[i].event && tasks[i].event->getName() == name; ++i, ++events) {
+                for (; i < count && events < group && tasks[i].event && sameName(tasks[i].event->getName(), name); ++i, ++events) {
                     Event& event = *tasks[i].event;
                     runGuarded(name, [&event] { event.execute(); });
+                    if (i != first)
+                        keepSpare(tasks[i].event);
                 }
                 group = nextTimedGroup(stats.lapGroup(name, events), events);
+                keepSpare(tasks[first].event);
                 continue;
             }
             // A stretch of bare callbacks is timed once, as a whole.

@@ -70,6 +70,12 @@ private:
     struct ScheduledQueue;
     struct Waker;
 
+    // A new event, or one of the calling thread's spares set up anew.
+    static EventPtr takeEvent(const std::string& name, std::function<void()> callback);
+    // Keeps an event that has run as a spare when the handle is the last.
+    static void keepSpare(EventPtr& event);
+    EventPtr postEvent(const std::string& name, std::function<void()> callback);
+
     ThreadList* callerList() const;
     // Runs append on the caller's list under its lock; false when refused.
     template<typename Append>

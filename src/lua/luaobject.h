@@ -45,6 +45,10 @@ public:
     // longer skipped.
     void markLuaEvent(const std::string& key) { m_events[key] = true; }
 
+    // Whether Lua gave the object anything of its own: fields, or calls it
+    // remembers as found or missing.
+    bool hasLuaState() const { return m_fieldsTableRef != -1 || !m_events.empty(); }
+
     int getUseCount();
     std::string getClassName();
 

@@ -363,6 +363,66 @@ TEST_F(DispatcherTest, BarePostsKeepTheirPlaceAmongEvents)
     EXPECT_EQ(ran, std::vector<std::string>{"posted-by-bare"});
 }
 
+// An event that has run may come back for a later post once no handle is
+// left; whichever the previous one was, the new event starts fresh, and an
+// event still held keeps its own name and state.
+TEST_F(DispatcherTest, EventsAfterOnesThatRanStartFreshAndHeldOnesStayTheirOwn)
+{
+    struct Case
+    {
+        const char* what;
+        bool keepHandle;
+        bool cancel;
+    };
+    const Case cases[] = {{"held", true, false}, {"dropped", false, false}, {"cancelled and dropped", false, true}};
+    for (const Case& c : cases) {
+        ran.clear();
+        EventPtr previous = dispatcher.addEventEx("Previous", record("previous"));
+        if (c.cancel)
+            previous->cancel();
+        const EventPtr held = c.keepHandle ? previous : nullptr;
+        previous.reset();
+        dispatcher.poll();
+
+        const EventPtr next = dispatcher.addEventEx("Next", record("next"));
+        EXPECT_NE(next, held) << c.what;
+        EXPECT_FALSE(next->isExecuted()) << c.what;
+        EXPECT_FALSE(next->isCanceled()) << c.what;
+        EXPECT_EQ(next->getName(), "Next") << c.what;
+        dispatcher.poll();
+        dispatcher.poll();
+        const std::vector<std::string> expected =
+            c.cancel ? std::vector<std::string>{"next"} : std::vector<std::string>{"previous", "next"};
+        EXPECT_EQ(ran, expected) << c.what;
+        EXPECT_TRUE(next->isExecuted()) << c.what;
+        if (held) {
+            EXPECT_EQ(held->getName(), "Previous");
+            EXPECT_TRUE(held->isExecuted());
+        }
+    }
+}
+
+// An event posted from inside a run of one name may reuse an event of that
+// run: the run is still counted whole under its own name.
+TEST_F(DispatcherTest, AnEventPostedDuringARunOfOneNameLeavesTheRunsCount)
+{
+    constexpr int EventStats = 3;
+    // Spares from an earlier poll, and then a run of "A" whose events post.
+    for (int i = 0; i < 4; ++i)
+        dispatcher.addEventEx("Spare", [] {});
+    dispatcher.poll();
+    g_stats.clear(EventStats);
+    for (int i = 0; i < 4; ++i)
+        dispatcher.addEventEx("A", [this] { dispatcher.addEventEx("B", [] {}); });
+    dispatcher.poll();
+    // The report is empty while every time counted is zero.
+    dispatcher.addEventEx("Nap", [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    dispatcher.poll();
+    const std::string report = g_stats.get(EventStats, 10, false);
+    EXPECT_NE(report.find("\nA|4|"), std::string::npos) << report;
+    EXPECT_NE(report.find("\nB|4|"), std::string::npos) << report;
+}
+
 TEST_F(DispatcherTest, ABarePostReleasesWhatItCapturedWhenItHasRun)
 {
     auto captured = std::make_shared<int>(0);

@@ -45,4 +45,20 @@ TEST_F(LuaObjectTest, EventsAreLuaObjects)
     EXPECT_EQ(event->callLuaField<std::string>("onDone"), "kept");
 }
 
+// An event that Lua gave a field of its own is never handed out again for
+// a later post, so no field crosses from one event to another.
+TEST_F(LuaObjectTest, AnEventWithLuaFieldsIsNotReused)
+{
+    g_lua.registerClass<Event>();
+    EventDispatcher dispatcher;
+    dispatcher.init();
+    for (int round = 0; round < 3; ++round) {
+        g_lua.pushObject(dispatcher.addEventEx("Event", [] {}));
+        g_lua.setGlobal("event");
+        EXPECT_TRUE(eval<bool>("event.note == nil")) << round;
+        run("event.note = 'first' event = nil collectgarbage()");
+        dispatcher.poll();
+    }
+}
+
 } // namespace
