@@ -8,7 +8,7 @@ void ThingType::unserializeKzml(const KZMLNodePtr& node)
     for (const KZMLNodePtr& setting : node->children()) {
         const std::string& tag = setting->tag();
         if (tag == "opacity")
-            m_opacity = setting->value<float>();
+            setOpacity(setting->value<float>());
         else if (tag == "image")
             m_image = setting->value<std::string>();
         else if (tag == "full-ground")

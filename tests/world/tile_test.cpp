@@ -302,6 +302,21 @@ TEST_F(TileTest, ARemovalReadsTheTypesAndOutfitsAsTheyAreNow)
     EXPECT_EQ(m_tile->getHighlightedIndex(), -1);
 }
 
+TEST_F(TileTest, AThingListsOpacityReachesItemsAlreadyOnATile)
+{
+    const auto ground = item(worldtypes::Ground);
+    const auto common = item(worldtypes::Common);
+    m_tile->addThing(ground, -1);
+    m_tile->addThing(common, -1);
+    ASSERT_EQ(m_tile->getHighlightedIndex(), 1);
+
+    // The list makes the common type invisible: nothing left to highlight.
+    ::writeFile(m_dir.file("list.kzml"), "items\n  103\n    opacity: 0\n");
+    ASSERT_TRUE(g_things.loadKzml("list.kzml"));
+    m_tile->removeThing(ground);
+    EXPECT_EQ(m_tile->getHighlightedIndex(), -1);
+}
+
 TEST_F(TileTest, AThingEventIsRaisedOnlyWhileTheSwitchIsOn)
 {
     recordEvent(*m_tile, "onAddThing");
