@@ -76,11 +76,17 @@ namespace
         return it->second;
     }
 
+    // Set once the thread's LastEntry is destroyed: a timing that ends
+    // later in the thread's (or the program's) shut-down must not touch it.
+    thread_local bool t_lastGone = false;
+
     // The entry of the thread's previous update, found again without
     // hashing: a thread mostly adds to one name many times in a row (a
     // message's handler calling Lua once per record). Used under the mutex.
     struct LastEntry
     {
+        ~LastEntry() { t_lastGone = true; }
+
         CallData* data{nullptr};
         uint64_t clears{0};
         int type{0};
@@ -102,6 +108,8 @@ namespace
 
     CallData& cachedEntry(StatsState& s, int type, std::string_view name)
     {
+        if (t_lastGone)
+            return entry(s.blocks[type], name);
         if (lastEntryHolds(s, type) && t_last.name == name)
             return *t_last.data;
         t_last.data = nullptr;
@@ -112,6 +120,8 @@ namespace
     // The entry of "owner:field", a name built only when it is not the last one.
     CallData& cachedEntry(StatsState& s, int type, std::string_view owner, std::string_view field)
     {
+        if (t_lastGone)
+            return entry(s.blocks[type], std::string(owner).append(1, ':').append(field));
         const std::string& last = t_last.name;
         if (lastEntryHolds(s, type) && last.size() == owner.size() + 1 + field.size() && last[owner.size()] == ':' &&
             last.compare(0, owner.size(), owner) == 0 && last.compare(owner.size() + 1, field.size(), field) == 0)

@@ -173,6 +173,30 @@ TEST(StatsClock, TimingsAgreeWithTheSteadyClock)
     EXPECT_EQ(statsclock::micros(10, 5), 0u);
 }
 
+// A timing may end while its thread winds down, after the statistics'
+// own per-thread record of it is gone.
+TEST_F(StatsTest, ATimingThatEndsAsItsThreadEndsStillCounts)
+{
+    struct EndsLate
+    {
+        ~EndsLate()
+        {
+            g_stats.addCalls(Type, std::string(40, 'l'), 1, 5);
+            g_stats.addCall(Type, "late", std::string(30, 'f'), 3);
+        }
+    };
+    std::thread([] {
+        // Made before the thread's first timing, so it is destroyed after.
+        thread_local EndsLate endsLate;
+        (void)endsLate;
+        g_stats.addCalls(Type, std::string(20, 'e'), 1, 7);
+    }).join();
+    const std::vector<std::string> report = lines(g_stats.get(Type, 10, false));
+    EXPECT_NE(std::find(report.begin(), report.end(), std::string(20, 'e') + "|1|7"), report.end());
+    EXPECT_NE(std::find(report.begin(), report.end(), std::string(40, 'l') + "|1|5"), report.end());
+    EXPECT_NE(std::find(report.begin(), report.end(), "late:" + std::string(30, 'f') + "|1|3"), report.end());
+}
+
 TEST_F(StatsTest, TypesOutsideTheRangeAreIgnored)
 {
     for (int type : {-1, 7, 9}) {
