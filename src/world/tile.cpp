@@ -294,7 +294,8 @@ bool Tile::removeThing(const ThingPtr& removed)
     m_things.erase(it);
     m_highlightedIndex = -1;
     thing->setStackPos(-1);
-    thing->setMarkColor(Color::white);
+    if (thing->isMarked())
+        thing->setMarkColor(Color::white);
     recomputeFlags(true);
     if (traitsOf(*thing, ThingType::getRevision()) & TraitElevation)
         rebuildDrawElevation();
@@ -334,31 +335,37 @@ void Tile::recomputeFlags(bool restack)
     // One pass: the flags from every thing and, restacking, the stack
     // positions and the first common thing a selection would mark.
     uint64_t flags = 0;
-    m_elevatedCount = 0;
-    m_firstCreature = m_lastCreature = -1;
+    uint8_t elevated = 0;
+    int16_t firstCreature = -1;
+    int16_t lastCreature = -1;
     int highlighted = -1;
     const uint64_t revision = ThingType::getRevision();
-    for (size_t i = 0; i < m_things.size(); ++i) {
-        Thing& thing = *m_things[i];
+    int16_t i = 0;
+    for (const ThingPtr& slot : m_things) {
+        Thing& thing = *slot;
         const uint64_t traits = traitsOf(thing, revision);
         if (traits & TileFlagCreature) {
-            if (m_firstCreature == -1)
-                m_firstCreature = static_cast<int16_t>(i);
-            m_lastCreature = static_cast<int16_t>(i);
+            if (firstCreature == -1)
+                firstCreature = i;
+            lastCreature = i;
         }
         // Elevated below: an elevated item lies under this thing.
-        if (m_elevatedCount >= 1)
+        if (elevated >= 1)
             flags |= TileFlagElevatedBelow;
         flags |= traits;
         if (traits & TraitElevatesTile)
-            ++m_elevatedCount;
-        if (!restack)
-            continue;
-        thing.setStackPos(static_cast<int8_t>(i));
-        if (highlighted == -1 && isHighlightedCommon(thing, traits, false))
-            highlighted = static_cast<int>(i);
+            ++elevated;
+        if (restack) {
+            thing.setStackPos(static_cast<int8_t>(i));
+            if (highlighted == -1 && isHighlightedCommon(thing, traits, false))
+                highlighted = i;
+        }
+        ++i;
     }
     m_flags = tileFlagsOf(flags);
+    m_elevatedCount = elevated;
+    m_firstCreature = firstCreature;
+    m_lastCreature = lastCreature;
     if (restack)
         highlightFirstCommon(highlighted);
 }
@@ -381,11 +388,13 @@ int Tile::renumberStack()
 {
     int firstCommon = -1;
     const uint64_t revision = ThingType::getRevision();
-    for (size_t i = 0; i < m_things.size(); ++i) {
-        Thing& thing = *m_things[i];
+    int i = 0;
+    for (const ThingPtr& slot : m_things) {
+        Thing& thing = *slot;
         thing.setStackPos(static_cast<int8_t>(i));
         if (firstCommon == -1 && isHighlightedCommon(thing, traitsOf(thing, revision), false))
-            firstCommon = static_cast<int>(i);
+            firstCommon = i;
+        ++i;
     }
     return firstCommon;
 }
@@ -717,8 +726,13 @@ int64_t Tile::getTimer() const
 
 void Tile::resetHighlightedMark()
 {
-    if (m_highlightedIndex >= 0 && m_highlightedIndex < getThingCount())
-        m_things[m_highlightedIndex]->setMarkColor(Color::white);
+    if (m_highlightedIndex < 0 || m_highlightedIndex >= getThingCount())
+        return;
+    // Read before written: most things are not marked, and a write would
+    // dirty a line of the thing that nothing else touches.
+    Thing& thing = *m_things[m_highlightedIndex];
+    if (thing.isMarked())
+        thing.setMarkColor(Color::white);
 }
 
 int Tile::findHighlighted(uint8_t mode) const
