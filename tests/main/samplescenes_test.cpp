@@ -137,10 +137,26 @@ TEST(SampleScenes, TheLampLightsItsTileMaraSpeaksAndTheRatTakesHitsUnderTheWorld
         EXPECT_LT(mirrored, 0.3) << i << ": dark away from the lamp " << describe(seen[2 + 2 * i]);
     }
 
-    // Once the rat has walked to (105, 97) the pointer takes the attack
-    // cursor over it, the talk cursor over Mara and the walk cursor over
-    // the ground.
+    // Once the rat has walked to (105, 97) the hits rise over it as red
+    // numbers, and its health bar, full as the player's at first, shortens
+    // to 2 of 29 pixels at 10 %.
     ASSERT_TRUE(client.waitForOutput("sample_world: the monster Rat stands at 105,97,7\n")) << client.output();
+    const auto [ratLeft, ratTop] = tilePoint(5, -3, 0);
+    const Area numbers{ratLeft - 16, ratTop - 40, 64, 56};
+    EXPECT_TRUE(waitFor([&] { return countWhere(window, numbers, isDamage) > 10; })) << client.output();
+    const auto [playerLeft, playerTop] = tilePoint(0, 0, 0);
+    EXPECT_EQ(healthFill(window, playerLeft, playerTop, 29), 29);
+    int ratBar = -1;
+    EXPECT_TRUE(waitFor([&] { return (ratBar = healthFill(window, ratLeft, ratTop)) == 2; })) << "the rat's bar: " << ratBar;
+
+    // Mara's words in yellow over the tiles above her, drawn over the light
+    // (she speaks every 10 s).
+    const auto [maraLeft, maraTop] = tilePoint(-2, 4, 0);
+    const Area speech{maraLeft - 100, maraTop - 48, 240, 56};
+    EXPECT_TRUE(waitFor([&] { return countWhere(window, speech, isSpeech) > 40; })) << client.output();
+
+    // The pointer takes the attack cursor over the rat, the talk cursor
+    // over Mara and the walk cursor over the ground.
     struct Hover
     {
         const char* over;
@@ -157,21 +173,6 @@ TEST(SampleScenes, TheLampLightsItsTileMaraSpeaksAndTheRatTakesHitsUnderTheWorld
         EXPECT_TRUE(waitFor([&] { return (fill = cursorFill(window)) && *fill == hover.fill; }))
             << hover.over << ": " << (fill ? describe(*fill) : "no cursor of the world");
     }
-    window.movePointer(tilePoint(-2, 0)[0], tilePoint(-2, 0)[1]);
 
-    // Mara's words in yellow over the tiles above her, drawn over the light.
-    const auto [maraLeft, maraTop] = tilePoint(-2, 4, 0);
-    const Area speech{maraLeft - 100, maraTop - 48, 240, 56};
-    EXPECT_TRUE(waitFor([&] { return countWhere(window, speech, isSpeech) > 40; })) << client.output();
-
-    // The hits rise over the rat as red numbers, and its health bar, full
-    // as the player's at first, shortens to 2 of 29 pixels at 10 %.
-    const auto [ratLeft, ratTop] = tilePoint(5, -3, 0);
-    const Area numbers{ratLeft - 16, ratTop - 40, 64, 56};
-    EXPECT_TRUE(waitFor([&] { return countWhere(window, numbers, isDamage) > 10; })) << client.output();
-    const auto [playerLeft, playerTop] = tilePoint(0, 0, 0);
-    EXPECT_EQ(healthFill(window, playerLeft, playerTop, 29), 29);
-    int fill = -1;
-    EXPECT_TRUE(waitFor([&] { return (fill = healthFill(window, ratLeft, ratTop)) == 2; })) << "the rat's bar: " << fill;
     expectCleanEnd(client);
 }
