@@ -83,7 +83,8 @@ std::optional<GameTestLogin> receiveGameLogin(GameTestConnection& peer, const Ga
 // and, for a client at 1098 walking a field of tiles:
 //   tiles X1 Y1 X2 Y2 Z HEX   the rectangle's tiles hold these thing records
 //   walls X1 Y1 X2 Y2 Z HEX   the same, refusing steps; a later line covers
-//                             an earlier one, no tile lies off the field
+//                             an earlier one; what none covers is off the
+//                             field: no tile, and no step onto it
 //   confirm-steps ID X Y Z MS from here on the steps of player ID, now at
 //                             (X, Y, Z), are answered wherever the script
 //                             waits (receive skips them, expect-close waits
