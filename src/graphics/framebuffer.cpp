@@ -118,6 +118,7 @@ void FrameBuffer::prepare(const Rect& dest, const Rect& src, const Color& color,
     const Rect from = src.isValid() ? src : whole;
     if (color != m_color)
         m_color = color;
+    m_copiesExactly = flipMode == FlipNone && to.size() == from.size();
 
     m_screenQuad.clear();
     // Source edges as floats: a mirrored quad has its left edge right of its right.
@@ -140,6 +141,12 @@ void FrameBuffer::draw()
     // Without a texture the painter would draw whatever is bound.
     if (!m_texture)
         return;
+    // A copy pixel for pixel samples every texel at its centre: the nearest
+    // texel is what the smooth filter gives there, at a fraction of the
+    // software rasteriser's cost for a window-sized layer.
+    const bool exact = m_copiesExactly && g_painter.getTransformMatrix() == IdentityMatrix &&
+                       g_painter.getProjectionMatrix() == Painter::calculateProjectionMatrix(g_painter.getResolution());
+    m_texture->setSmooth(m_smooth && !exact);
     if (m_disableBlend)
         glDisable(GL_BLEND);
     g_painter.setCompositionMode(m_compositionMode);

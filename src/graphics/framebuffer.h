@@ -88,6 +88,9 @@ private:
     bool m_clearOnBind{true};
     bool m_holdsPixels{true};
     bool m_clearedAtBind{false};
+    // Whether the prepared quad copies the buffer pixel for pixel, where
+    // sampling the nearest texel gives what a smooth filter would.
+    bool m_copiesExactly{false};
     uint64_t m_drawCallsAtBind{0};
     CoordsBuffer m_screenQuad;
     CoordsBuffer m_fillQuad;

@@ -162,6 +162,43 @@ TEST_F(FrameBufferTest, AnUnchangedBufferDrawnTwiceRebuildsNothing)
     screen.release();
 }
 
+// A smooth buffer copied pixel for pixel gives every pixel as it is (it is
+// sampled at the texels' centres); drawn larger it still blends neighbours,
+// and copied again afterwards it is exact again.
+TEST_F(FrameBufferTest, ASmoothBufferCopiesExactlyAtItsSizeAndBlendsWhenScaled)
+{
+    auto stripes = std::make_shared<FrameBuffer>();
+    stripes->resize(Size(8, 4));
+    stripes->bind();
+    for (int x = 0; x < 8; ++x)
+        g_painter.clearRect(x % 2 == 0 ? Color::red : Color::blue, Rect(x, 0, 1, 4));
+    stripes->release();
+    ASSERT_TRUE(stripes->isSmooth());
+
+    FrameBuffer screen;
+    screen.resize(Size(30, 20));
+    screen.bind();
+    const auto expectExactCopy = [&](const Point& at) {
+        g_painter.clear(Color::alpha);
+        stripes->draw(Rect(at, Size(8, 4)));
+        for (int x = 0; x < 8; ++x) {
+            const GLTest::Rgba stripe = x % 2 == 0 ? GLTest::Rgba{255, 0, 0, 255} : GLTest::Rgba{0, 0, 255, 255};
+            EXPECT_TRUE(rgbaNear(pixelAt(at + Point(x, 1), 20), stripe, 1)) << "column " << x;
+        }
+    };
+    expectExactCopy(Point(3, 2));
+
+    g_painter.clear(Color::alpha);
+    stripes->draw(Rect(3, 2, 16, 8));
+    const GLTest::Rgba blended = pixelAt(Point(4, 4), 20);
+    EXPECT_GT(blended[0], 40);
+    EXPECT_GT(blended[2], 40);
+
+    expectExactCopy(Point(11, 9));
+    screen.release();
+    EXPECT_TRUE(stripes->isSmooth());
+}
+
 class ScreenshotTest : public FrameBufferTest
 {
 protected:
