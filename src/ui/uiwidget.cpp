@@ -95,9 +95,11 @@ bool UIWidget::setState(Fw::WidgetState state, bool on)
     return true;
 }
 
-bool UIWidget::chainHolds(bool (UIWidget::*flag)() const) const
+bool UIWidget::chainHolds(bool (UIWidget::*flag)() const, const UIWidget* parent) const
 {
-    for (const UIWidget* widget = this; widget; widget = widget->m_parent.lock().get())
+    if (!(this->*flag)())
+        return false;
+    for (const UIWidget* widget = parent; widget; widget = widget->m_parent.lock().get())
         if (!(widget->*flag)())
             return false;
     return true;
@@ -105,24 +107,33 @@ bool UIWidget::chainHolds(bool (UIWidget::*flag)() const) const
 
 void UIWidget::updateState(Fw::WidgetState state, bool value)
 {
-    if (isDestroyed())
-        return;
+    if (!isDestroyed())
+        updateState(state, value, getParent());
+}
 
-    const UIWidgetPtr parent = getParent();
+bool UIWidget::updateState(Fw::WidgetState state, bool value, const UIWidgetPtr& parent)
+{
     bool newValue = false;
     bool ancestral = false;
     switch (state) {
         case Fw::ActiveState: {
             ancestral = true;
             newValue = true;
-            UIWidgetPtr widget = static_self_cast();
-            while (widget) {
-                const UIWidgetPtr up = widget->getParent();
-                if (!widget->isExplicitlyEnabled() || (up && up->getFocusedChild() != widget)) {
+            // Up the chain by pointer; `held` keeps the widget looked at alive.
+            const UIWidget* widget = this;
+            UIWidgetPtr held;
+            UIWidgetPtr up = parent;
+            for (;;) {
+                if (!widget->isExplicitlyEnabled() || (up && up->getFocusedChild().get() != widget)) {
                     newValue = false;
                     break;
                 }
-                widget = up;
+                if (!up)
+                    break;
+                UIWidgetPtr next = up->getParent();
+                widget = up.get();
+                held = std::move(up);
+                up = std::move(next);
             }
             break;
         }
@@ -133,11 +144,11 @@ void UIWidget::updateState(Fw::WidgetState state, bool value)
         // recompute before their parent stores its own.
         case Fw::DisabledState:
             ancestral = true;
-            newValue = !chainHolds(&UIWidget::isExplicitlyEnabled);
+            newValue = !chainHolds(&UIWidget::isExplicitlyEnabled, parent.get());
             break;
         case Fw::HiddenState:
             ancestral = true;
-            newValue = !chainHolds(&UIWidget::isExplicitlyVisible);
+            newValue = !chainHolds(&UIWidget::isExplicitlyVisible, parent.get());
             break;
         case Fw::FirstState:
             newValue = parent && m_childIndex == 1;
@@ -165,30 +176,40 @@ void UIWidget::updateState(Fw::WidgetState state, bool value)
             break;
         default:
             // Checked and on have no rule.
-            return;
+            return false;
     }
 
-    if (ancestral && newValue != hasState(state))
-        for (const UIWidgetPtr& child : std::deque<UIWidgetPtr>(m_children))
+    // The children's handlers may have moved this widget too.
+    const bool childrenUpdated = ancestral && newValue != hasState(state) && !m_children.empty();
+    if (childrenUpdated)
+        for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end()))
             child->updateState(state);
 
     if (!setState(state, newValue))
-        return;
+        return childrenUpdated;
     if (state == Fw::HiddenState)
         onVisibilityChange(!newValue);
     else if (state == Fw::DisabledState && !newValue && hasState(Fw::HoverState))
         g_ui.updateHoveredWidget();
+    return true;
 }
 
 void UIWidget::updateStates()
 {
     if (isDestroyed())
         return;
+    // The parent is looked up again only after a change, whose handlers
+    // may have moved the widget.
+    UIWidgetPtr parent = getParent();
     for (Fw::WidgetState state : {Fw::ActiveState, Fw::FocusState, Fw::HoverState, Fw::PressedState,
                                   Fw::DisabledState, Fw::CheckedState, Fw::OnState, Fw::FirstState,
                                   Fw::MiddleState, Fw::LastState, Fw::AlternateState, Fw::DraggingState,
-                                  Fw::HiddenState, Fw::MobileState})
-        updateState(state);
+                                  Fw::HiddenState, Fw::MobileState}) {
+        if (isDestroyed())
+            return;
+        if (updateState(state, false, parent))
+            parent = getParent();
+    }
 }
 
 void UIWidget::updateChildrenIndexStates()
@@ -198,7 +219,7 @@ void UIWidget::updateChildrenIndexStates()
     setProp(PropIndexStatesPending, true);
     // The event holds the widget until it has run.
     g_dispatcher.deferEvent([self = static_self_cast()] {
-        for (const UIWidgetPtr& child : std::deque<UIWidgetPtr>(self->m_children)) {
+        for (const UIWidgetPtr& child : UIWidgetList(self->m_children.begin(), self->m_children.end())) {
             child->updateState(Fw::FirstState);
             child->updateState(Fw::MiddleState);
             child->updateState(Fw::LastState);

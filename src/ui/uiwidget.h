@@ -23,6 +23,7 @@
 #include "ui/uicss.h"
 #include "ui/uiconstants.h"
 #include "ui/uitextevent.h"
+#include "ui/uiwidgetchildren.h"
 
 enum class UIStyleParser : uint8_t;
 class AtlasRegion;
@@ -299,7 +300,7 @@ public:
     Fw::FocusReason getLastFocusReason() const { return m_lastFocusReason; }
 
     UIWidgetPtr getParent() const { return m_parent.lock(); }
-    const std::deque<UIWidgetPtr>& getChildren() const { return m_children; }
+    const std::deque<UIWidgetPtr>& getChildren() const { return m_children.list(); }
     UIWidgetList getChildrenList() const { return {m_children.begin(), m_children.end()}; }
     int getChildCount() const { return static_cast<int>(m_children.size()); }
     const UIWidgetPtr& getFocusedChild() const { return m_focusedChild; }
@@ -717,8 +718,9 @@ private:
     // (leaving, or renamed) hands the entry to a sibling of that id.
     void rememberChildId(const UIWidgetPtr& child);
     void forgetChildId(const UIWidgetPtr& child, const std::string& id);
-    // The child's place; logs "cannot find child" for a stranger.
-    std::deque<UIWidgetPtr>::iterator findChild(const UIWidgetPtr& child);
+    // The child's place; logs "cannot find child" for a stranger and gives
+    // UIWidgetChildren::NotFound.
+    size_t findChild(const UIWidgetPtr& child);
     // The parent's operation on this widget, when there is a parent.
     void askParent(void (UIWidget::*operation)(const UIWidgetPtr&));
     void clearParentLuaField(const UIWidgetPtr& child);
@@ -729,7 +731,7 @@ private:
 
     std::string m_id;
     std::weak_ptr<UIWidget> m_parent;
-    std::deque<UIWidgetPtr> m_children;
+    UIWidgetChildren m_children;
     std::string m_source;
     int16_t m_childIndex{-1};
     Rect m_rect;
@@ -780,8 +782,11 @@ private:
     bool dispatchKey(bool (UIWidget::*walk)(Args...), bool (UIWidget::*handler)(Args...), Args... args);
     bool ownKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepeatTicks);
     void setChildrenVisible(bool visible);
-    // Whether the flag holds for this widget and every ancestor.
-    bool chainHolds(bool (UIWidget::*flag)() const) const;
+    // Whether the flag holds for this widget, its parent and every ancestor.
+    bool chainHolds(bool (UIWidget::*flag)() const, const UIWidget* parent) const;
+    // updateState with the widget's parent at hand; true when the state, or
+    // a child's, may have changed.
+    bool updateState(Fw::WidgetState state, bool value, const UIWidgetPtr& parent);
     Timer m_clickTimer;
     Point m_lastClickPosition;
     uint16_t m_autoRepeatDelay{500};

@@ -44,12 +44,12 @@ void UIWidget::clearParentLuaField(const UIWidgetPtr& child)
         clearLuaField(child->getId());
 }
 
-std::deque<UIWidgetPtr>::iterator UIWidget::findChild(const UIWidgetPtr& child)
+size_t UIWidget::findChild(const UIWidgetPtr& child)
 {
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end())
+    const size_t index = m_children.find(child);
+    if (index == UIWidgetChildren::NotFound)
         g_logger.traceError("cannot find child");
-    return it;
+    return index;
 }
 
 void UIWidget::askParent(void (UIWidget::*operation)(const UIWidgetPtr&))
@@ -155,7 +155,7 @@ void UIWidget::insertChild(int index, const UIWidgetPtr& child)
     const int count = getChildCount();
     const int slot = std::clamp(index > 0 ? index - 1 : count + index, 0, count);
 
-    m_children.insert(m_children.begin() + slot, child);
+    m_children.insert(static_cast<size_t>(slot), child);
     rememberChildId(child);
     renumberChildren(slot, m_children.size());
     child->setParent(static_self_cast());
@@ -175,7 +175,7 @@ void UIWidget::removeChild(const UIWidgetPtr& leaving)
     // A copy: the argument may be the list's own element, which the erase
     // below destroys.
     const UIWidgetPtr child = leaving;
-    if (!child || std::find(m_children.begin(), m_children.end(), child) == m_children.end()) {
+    if (!child || m_children.find(child) == UIWidgetChildren::NotFound) {
         g_logger.traceError("attempt to remove an unknown child from a UIWidget");
         return;
     }
@@ -187,9 +187,8 @@ void UIWidget::removeChild(const UIWidgetPtr& leaving)
         unlockChild(child);
 
     // The handlers above may have changed the list, or taken the child out.
-    if (const auto it = std::find(m_children.begin(), m_children.end(), child); it != m_children.end()) {
-        const size_t position = static_cast<size_t>(it - m_children.begin());
-        m_children.erase(it);
+    if (const size_t position = m_children.find(child); position != UIWidgetChildren::NotFound) {
+        m_children.erase(position);
         forgetChildId(child, child->getId());
         renumberChildren(position, m_children.size());
         child->m_childIndex = -1;
@@ -235,13 +234,12 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int index)
         g_logger.traceError("moving {} to index {} on {}", child->getId(), index, m_id);
         return;
     }
-    const auto it = findChild(child);
-    if (it == m_children.end())
+    const size_t from = findChild(child);
+    if (from == UIWidgetChildren::NotFound)
         return;
-    const size_t from = static_cast<size_t>(it - m_children.begin());
     const size_t to = static_cast<size_t>(index - 1);
-    m_children.erase(it);
-    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(to), child);
+    m_children.erase(from);
+    m_children.insert(to, child);
     renumberChildren(std::min(from, to), std::max(from, to) + 1);
     updateChildrenIndexStates();
     updateLayout();
@@ -259,7 +257,7 @@ void UIWidget::reorderChildren(const UIWidgetList& children)
         g_logger.error("Invalid parameter for reorderChildren");
         return;
     }
-    m_children.assign(children.begin(), children.end());
+    m_children.assign(children);
     renumberChildren(0, m_children.size());
     updateChildrenIndexStates();
     updateLayout();
@@ -279,11 +277,10 @@ void UIWidget::raiseChild(const UIWidgetPtr& child)
 {
     if (isDestroyed() || !child)
         return;
-    const auto it = findChild(child);
-    if (it == m_children.end())
+    const size_t from = findChild(child);
+    if (from == UIWidgetChildren::NotFound)
         return;
-    const size_t from = static_cast<size_t>(it - m_children.begin());
-    m_children.erase(it);
+    m_children.erase(from);
     m_children.push_back(child);
     renumberChildren(from, m_children.size());
     updateChildrenIndexStates();
@@ -293,12 +290,10 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
 {
     if (isDestroyed() || !child)
         return;
-    const auto it = findChild(child);
-    if (it == m_children.end())
+    const size_t from = findChild(child);
+    if (from == UIWidgetChildren::NotFound || from == 0)
         return;
-    if (it == m_children.begin())
-        return;
-    m_children.erase(it);
+    m_children.erase(from);
     m_children.push_front(child);
     renumberChildren(0, m_children.size());
     updateChildrenIndexStates();
@@ -327,7 +322,7 @@ void UIWidget::lockChild(const UIWidgetPtr& child)
 {
     if (isDestroyed() || !child)
         return;
-    if (findChild(child) == m_children.end())
+    if (findChild(child) == UIWidgetChildren::NotFound)
         return;
     if (isChildLocked(child))
         unlockChild(child);
@@ -339,7 +334,7 @@ void UIWidget::unlockChild(const UIWidgetPtr& child)
 {
     if (isDestroyed() || !child)
         return;
-    if (findChild(child) == m_children.end())
+    if (findChild(child) == UIWidgetChildren::NotFound)
         return;
     const auto it = std::find(m_lockedChildren.begin(), m_lockedChildren.end(), child);
     if (it == m_lockedChildren.end())
@@ -473,8 +468,7 @@ void UIWidget::internalDestroy()
     m_childrenById.clear();
 
     // Taken out first: a handler below may touch this widget's lists.
-    const std::deque<UIWidgetPtr> children = std::move(m_children);
-    m_children.clear();
+    const std::deque<UIWidgetPtr> children = m_children.take();
     for (const UIWidgetPtr& child : children)
         child->internalDestroy();
 

@@ -104,6 +104,42 @@ test('a child added elsewhere leaves its old parent, which renumbers', function(
     assertNil(old:getChildById('c1'))
 end)
 
+test('a widget that never had a child answers every tree operation', function()
+    local empty = UIWidget.create()
+    local stranger = named('stranger')
+    assertEq(#empty:getChildren(), 0)
+    assertEq(empty:getChildCount(), 0)
+    assertNil(empty:getChildByIndex(1))
+    assertNil(empty:getFirstChild())
+    assertNil(empty:getLastChild())
+    assertNil(empty:getChildById('stranger'))
+    local logs = logTexts(captureLog(function()
+        empty:raiseChild(stranger)
+        empty:lowerChild(stranger)
+        empty:lockChild(stranger)
+        empty:unlockChild(stranger)
+        empty:removeChild(stranger)
+        empty:moveChildToIndex(stranger, 1)
+        empty:reorderChildren({})
+        empty:removeChildren()
+        empty:destroyChildren()
+        empty:focusNextChild(0)
+    end))
+    local unknown = 0
+    for _, text in ipairs(logs) do
+        if text:find('cannot find child', 1, true) then unknown = unknown + 1 end
+    end
+    assertEq(unknown, 4, 'raise, lower, lock and unlock find no child')
+    assertEq(#empty:getChildren(), 0)
+    assertNil(stranger:getParent())
+
+    local child = named('only')
+    empty:insertChild(-1, child)
+    assertEq(ids(empty:getChildren()), { 'only' })
+    assertEq(empty:getChildById('only'), child)
+    assertIndices(empty)
+end)
+
 test('refused tree operations log and change nothing', function()
     local parent, c = tree(3)
     local stranger = named('stranger')
