@@ -177,7 +177,10 @@ void Proxy::onConnect(const std::error_code& error)
     m_impl->socket.set_option(asio::socket_base::send_buffer_size(SocketBufferSize), ignored);
     m_impl->socket.set_option(asio::socket_base::receive_buffer_size(SocketBufferSize), ignored);
     {
+        // What was sent while connecting belongs to no connection, and
+        // would hold up everything behind it, this ping first.
         std::lock_guard lock(m_sendMutex);
+        m_impl->sendQueue.clear();
         m_sendHandle = m_impl->socket.native_handle();
     }
     m_state = Connected;
