@@ -57,10 +57,11 @@ function terminateMinimap()
     followEvent = nil
   end
   follower = nil
-  if nameLabel then
+  -- The map destroys the widgets attached to its creatures when it clears.
+  if nameLabel and not nameLabel:isDestroyed() then
     nameLabel:destroy()
-    nameLabel = nil
   end
+  nameLabel = nil
   monster, monsterPlace = nil, nil
   if panel then
     panel:destroy()
