@@ -1,5 +1,6 @@
 #include "graphics/drawpool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -17,6 +18,9 @@ namespace {
 constexpr uint16_t ShaderRefreshDelay = 50;
 constexpr int32_t RepaintShiftMillis = 1000;
 constexpr size_t MapActionOrder = 2;
+// Sizes a temporary buffer depth keeps at most (a widget picture's, a
+// creature's outfit, ...).
+constexpr size_t MaxTemporarySizes = 8;
 
 } // namespace
 
@@ -434,9 +438,7 @@ void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
     const auto index = static_cast<uint8_t>(m_boundFrameBufferIndex);
     addAction([this, index, size] {
         PoolState().execute(this);
-        const FrameBufferPtr frameBuffer = getTemporaryFrameBuffer(index);
-        frameBuffer->resize(size);
-        frameBuffer->bind();
+        takeTemporaryFrameBuffer(index, size)->bind();
     });
 }
 
@@ -464,6 +466,34 @@ FrameBufferPtr DrawPool::getTemporaryFrameBuffer(uint8_t index)
         m_temporaryFrameBuffers.push_back(std::move(frameBuffer));
     }
     return m_temporaryFrameBuffers[index];
+}
+
+FrameBufferPtr DrawPool::takeTemporaryFrameBuffer(uint8_t index, const Size& size)
+{
+    const FrameBufferPtr last = getTemporaryFrameBuffer(index);
+    if (index >= m_temporaryFrameBuffersBySize.size())
+        m_temporaryFrameBuffersBySize.resize(index + 1);
+    std::vector<FrameBufferPtr>& buffers = m_temporaryFrameBuffersBySize[index];
+    if (buffers.empty())
+        buffers.push_back(last);
+    auto found = std::find_if(buffers.begin(), buffers.end(),
+                              [&size](const FrameBufferPtr& buffer) { return buffer->getSize() == size; });
+    if (found == buffers.end()) {
+        found = std::find_if(buffers.begin(), buffers.end(),
+                             [](const FrameBufferPtr& buffer) { return !buffer->isValid(); });
+        if (found == buffers.end()) {
+            if (buffers.size() < MaxTemporarySizes) {
+                auto buffer = std::make_shared<FrameBuffer>();
+                buffer->setSmooth(last->isSmooth());
+                buffers.push_back(std::move(buffer));
+            }
+            found = buffers.end() - 1;
+        }
+        (*found)->resize(size);
+    }
+    std::rotate(buffers.begin(), found, found + 1);
+    m_temporaryFrameBuffers[index] = buffers.front();
+    return buffers.front();
 }
 
 void DrawPool::setFrameBufferSize(const Size& size)

@@ -127,7 +127,7 @@ public:
 
     void bindFrameBuffer(const Size& size, const Color& color = Color::white);
     void releaseFrameBuffer(const Rect& dest, uint8_t flipMode = 0);
-    // Main thread (replayed actions).
+    // Main thread (replayed actions): the buffer bound last at that depth.
     FrameBufferPtr getTemporaryFrameBuffer(uint8_t index);
 
     // Main thread: makes the pool's frame buffer when missing and resizes it.
@@ -184,6 +184,10 @@ private:
     // The hash sets and maps of a recording, kept out of this header.
     struct Lookups;
 
+    // Main thread: a buffer of that size for the depth, made or taken over
+    // from the one used longest ago when the depth keeps no such size.
+    FrameBufferPtr takeTemporaryFrameBuffer(uint8_t index, const Size& size);
+
     struct HashState
     {
         uint64_t lastFrameHash{0};
@@ -231,6 +235,10 @@ private:
     HashState m_hashState;
     std::vector<Matrix3> m_transformStack;
     std::vector<FrameBufferPtr> m_temporaryFrameBuffers;
+    // Each depth's buffers by size, the last used first: widgets of other
+    // sizes taking turns at a depth each keep their texture instead of
+    // making one every frame.
+    std::vector<std::vector<FrameBufferPtr>> m_temporaryFrameBuffersBySize;
     std::array<std::vector<DrawObject>, DrawOrders> m_objects;
     std::vector<DrawObject> m_orderedObjects;
     std::vector<DrawObject> m_readyObjects;

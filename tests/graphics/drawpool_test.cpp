@@ -232,6 +232,41 @@ TEST_F(DrawPoolTest, DrawsInsideATemporaryFrameBufferHashApart)
     EXPECT_EQ(map->getTemporaryFrameBuffer(1)->getSize(), Size(8, 8));
 }
 
+// Pictures of two sizes drawn in turn through the same depth each keep their
+// buffer's texture from frame to frame; more sizes than a depth keeps still
+// each get a buffer of their size.
+TEST_F(DrawPoolTest, TemporaryFrameBuffersOfSizesTakingTurnsKeepTheirTextures)
+{
+    DrawPool* map = g_drawPool.get(DrawPoolType::MAP);
+    const auto frame = [&](const std::vector<int>& sides, const Color& color) {
+        record(DrawPoolType::MAP, [&] {
+            for (const int side : sides) {
+                g_drawPool.bindFrameBuffer(Size(side, side));
+                g_drawPool.addFilledRect(Rect(0, 0, 4, 4), color);
+                g_drawPool.releaseFrameBuffer(Rect(0, 0, side, side));
+            }
+        });
+        g_drawPool.drawPool(DrawPoolType::MAP);
+    };
+    frame({16, 8}, Color::red);
+    const TexturePtr eight = map->getTemporaryFrameBuffer(0)->getTexture();
+    frame({8, 16}, Color::green);
+    const TexturePtr sixteen = map->getTemporaryFrameBuffer(0)->getTexture();
+    ASSERT_EQ(sixteen->getSize(), Size(16, 16));
+    frame({16, 8}, Color::blue);
+    EXPECT_EQ(map->getTemporaryFrameBuffer(0)->getTexture(), eight);
+    frame({8, 16}, Color::red);
+    EXPECT_EQ(map->getTemporaryFrameBuffer(0)->getTexture(), sixteen);
+
+    std::vector<int> many;
+    for (int side = 1; side <= 12; ++side)
+        many.push_back(side);
+    frame(many, Color::green);
+    EXPECT_EQ(map->getTemporaryFrameBuffer(0)->getSize(), Size(12, 12));
+    frame({3}, Color::blue);
+    EXPECT_EQ(map->getTemporaryFrameBuffer(0)->getSize(), Size(3, 3));
+}
+
 TEST_F(DrawPoolTest, UnchangedFrameBufferPoolsAreDroppedUntilTheirRefreshDelay)
 {
     DrawPool* map = g_drawPool.get(DrawPoolType::MAP);
