@@ -44,6 +44,8 @@ public:
     uint16_t getPort() const { return m_port; }
     int getState() const { return m_state.load(); }
     uint32_t getPing() const { return m_ping.load(); }
+    // Counts the connects: what a connection carried is gone after the next.
+    uint32_t getConnectAttempts() const { return m_connectAttempts.load(); }
     // Priority plus ping: lower is better.
     uint32_t getRank() const { return static_cast<uint32_t>(m_priority) + m_ping.load(); }
     std::string getDebugInfo() const;

@@ -38,6 +38,8 @@ struct Session::Impl
     SteadyClock::time_point lastReceived{SteadyClock::now()};
     // From here on under the session's mutex.
     std::set<ProxyPtr> proxies;
+    // Each proxy's connect count when the session was opened on it.
+    std::map<ProxyPtr, uint32_t> openedAt;
     std::map<uint32_t, Packet> received;
     std::map<uint32_t, Packet> sent;
     uint32_t nextExpected{1};
@@ -80,6 +82,7 @@ void Session::close(std::error_code error)
             for (const ProxyPtr& proxy : impl.proxies)
                 proxy->removeSession(self->m_id);
             impl.proxies.clear();
+            impl.openedAt.clear();
         }
         impl.timer.cancel();
     });
@@ -107,6 +110,13 @@ void Session::selectProxies()
     Impl& impl = *m_impl;
     std::lock_guard lock(m_mutex);
     const std::set<ProxyPtr>& running = m_manager.threadState().runningProxies;
+    // A proxy that connected again since carries the session no more:
+    // taken as a new one, the session is opened on it again.
+    std::erase_if(impl.proxies, [&](const ProxyPtr& proxy) {
+        const auto it = impl.openedAt.find(proxy);
+        return it == impl.openedAt.end() || it->second != proxy->getConnectAttempts();
+    });
+    std::erase_if(impl.openedAt, [&](const auto& entry) { return !impl.proxies.contains(entry.first); });
     std::vector<ProxyPtr> order(running.begin(), running.end());
     std::vector<proxyselection::Candidate> candidates;
     candidates.reserve(order.size());
@@ -120,6 +130,7 @@ void Session::selectProxies()
         const ProxyPtr& proxy = order[*choice.add];
         proxy->addSession(m_id, m_port);
         impl.proxies.insert(proxy);
+        impl.openedAt[proxy] = proxy->getConnectAttempts();
         for (const auto& [packetId, message] : impl.sent)
             proxy->send(message);
     }

@@ -1,11 +1,17 @@
-// A message handed to a proxy while it connects belongs to no connection:
-// the connection it then makes still pings and becomes active.
+// A proxy's connect: a message handed to it while it connects belongs to
+// no connection, and the connection it then makes still pings and becomes
+// active; a session it carried is opened on the new connection again.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/gametestserver.h"
 #include "common/proxytestserver.h"
@@ -59,6 +65,59 @@ TEST(ProxyConnectTest, AMessageSentWhileConnectingDoesNotHoldUpTheConnection)
         proxy->terminate();
     }
     EXPECT_TRUE(sentWhileConnecting);
+    manager.terminate();
+}
+
+std::vector<uint8_t> frame(uint8_t tag)
+{
+    return {4, 0, tag, tag, tag, tag};
+}
+
+TEST(ProxyConnectTest, ASessionIsOpenedAgainOnAProxyThatReconnectedBetweenItsChecks)
+{
+    GameTestServer server{Format, [](GameTestConnection& peer) {
+                              while (std::optional<std::string> body = peer.readFrame())
+                                  peer.send(*body);
+                          }};
+    ProxyTestServer proxies{Format};
+    ProxyManager manager;
+    // The proxy reconnects long before the session looks at it again.
+    ProxyIntervals intervals;
+    intervals.check = 5ms;
+    intervals.sessionCheck = 300ms;
+    manager.setIntervals(intervals);
+    manager.init();
+    manager.addProxy("127.0.0.1", proxies.port(), 0);
+    std::mutex mutex;
+    std::vector<std::vector<uint8_t>> echoes;
+    const auto echoed = [&](uint8_t tag) {
+        std::lock_guard lock(mutex);
+        for (const auto& echo : echoes)
+            if (echo == frame(tag))
+                return true;
+        return false;
+    };
+    const uint32_t session = manager.addSession(
+        server.port(),
+        [&](ProxyManager::Packet packet) {
+            std::lock_guard lock(mutex);
+            echoes.push_back(*packet);
+        },
+        nullptr);
+    const auto sendUntilEchoed = [&](uint8_t tag) {
+        return waitFor(10s, [&] {
+            manager.send(session, std::make_shared<std::vector<uint8_t>>(frame(tag)));
+            return echoed(tag);
+        });
+    };
+    ASSERT_TRUE(sendUntilEchoed(1));
+
+    // The client drops the connection over a message that claims more than
+    // it holds, and connects again.
+    proxies.sendOverrunningData(0);
+    ASSERT_TRUE(waitFor(10s, [&] { return proxies.accepted(0) >= 2; }));
+    EXPECT_TRUE(sendUntilEchoed(2));
+    manager.removeSession(session);
     manager.terminate();
 }
 
