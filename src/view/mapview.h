@@ -99,10 +99,7 @@ class MapView : public MapListener, public std::enable_shared_from_this<MapView>
 public:
     static constexpr uint8_t NoLockedFloor = 255;
     // A shard holds this many diagonals at least.
-    static constexpr int MinDiagonalsPerShard = 4;
-    // A parallel rebuild cuts this many shards for each thread at work:
-    // diagonals differ in length, and a thread done early takes the next.
-    static constexpr unsigned ShardsPerThread = 4;
+    static constexpr int MinDiagonalsPerShard = 16;
     // Larger visible sides rebuild on the worker pool and drop covered tiles.
     static constexpr int ParallelRebuildSide = 115;
     static constexpr int MaxUnscaledSide = 100;

@@ -156,7 +156,8 @@ void MapView::collectAll(uint8_t firstFloor, bool checkCovered)
 {
     const int diagonals = m_drawDimension.width() + m_drawDimension.height() - 1;
     const unsigned threads = g_workerPool.getThreadCount() + 1;
-    unsigned shards = m_shardCount != 0 ? m_shardCount : (m_parallelRebuild ? threads * ShardsPerThread : 1);
+    // One shard of equal diagonals for each thread of the pool.
+    unsigned shards = m_shardCount != 0 ? m_shardCount : (m_parallelRebuild ? g_workerPool.getThreadCount() : 1);
     shards = std::clamp<unsigned>(shards, 1, std::max(1, diagonals / MinDiagonalsPerShard));
     const int per = (diagonals + static_cast<int>(shards) - 1) / static_cast<int>(shards);
     shards = static_cast<unsigned>((diagonals + per - 1) / per);
