@@ -120,7 +120,8 @@ void Texture::notifyChanged()
 
 void Texture::updateHash()
 {
-    const uint64_t key = m_id != 0 ? m_id : m_uniqueId;
+    const uint32_t id = m_id;
+    const uint64_t key = id != 0 ? id : m_uniqueId;
     const uint64_t mixed = key * 0xff51afd7ed558ccdull;
     m_hash = mixed ^ (mixed >> 33);
 }

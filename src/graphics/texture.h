@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,8 +14,10 @@ class TextureOwner;
 // One OpenGL texture: a GL name with its size, flags and coordinate matrix.
 // Made on any thread; the GL object exists only once the main thread has
 // called create(), which uploads the pending image. The recording side
-// reads its size, matrix and flags without touching GL. What keeps copies
-// of its pixels hears of its end and of its changes through its owner.
+// reads its size, matrix and flags without touching GL; its GL name, hash
+// and flags are atomic, as the main thread sets them meanwhile. What keeps
+// copies of its pixels hears of its end and of its changes through its
+// owner.
 class Texture : public std::enable_shared_from_this<Texture>
 {
 public:
@@ -88,7 +91,13 @@ public:
 
 protected:
     bool hasFlag(uint16_t flag) const { return (m_flags & flag) != 0; }
-    void setFlag(uint16_t flag, bool on) { m_flags = on ? m_flags | flag : m_flags & ~flag; }
+    void setFlag(uint16_t flag, bool on)
+    {
+        if (on)
+            m_flags.fetch_or(flag);
+        else
+            m_flags.fetch_and(static_cast<uint16_t>(~flag));
+    }
     // Runs the GL work now on the main thread, else posts it there for as
     // long as the texture lives.
     void onMainThread(std::function<void(Texture&)> work);
@@ -98,12 +107,12 @@ protected:
     void updateHash();
 
     uint32_t m_uniqueId;
-    uint32_t m_id{0};
+    std::atomic<uint32_t> m_id{0};
     int64_t m_time{0};
-    uint64_t m_hash{0};
+    std::atomic<uint64_t> m_hash{0};
     Size m_size{-1, -1};
     Timer m_lastUse;
     uint16_t m_transformMatrixId{0};
     ImagePtr m_image;
-    uint16_t m_flags{0};
+    std::atomic<uint16_t> m_flags{0};
 };

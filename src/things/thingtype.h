@@ -3,11 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "core/timer.h"
+#include "core/clock.h"
 #include "graphics/declarations.h"
 #include "lua/luaobject.h"
 #include "stdext/color.h"
@@ -254,11 +255,14 @@ private:
     void regroupMixedSizes(std::span<const Size> groupSizes, std::span<const size_t> groupSpriteCounts);
     void publishTextureData(int phase, std::shared_ptr<const ThingTextureData> data);
     bool makeTextureSlots(int phase);
+    // 0 until the slots are made.
+    int textureSlotCount() const;
     void drawWithFrameBuffer(const TexturePtr& texture, const Rect& dest, const Rect& source, const Color& color);
 
     ThingCategory m_category{ThingLastCategory};
     bool m_null{true};
-    int8_t m_opaque{-1};
+    // Set by a worker that builds a texture, read by the recording threads.
+    std::atomic<int8_t> m_opaque{-1};
     Size m_size{-1, -1};
     Point m_displacement;
     std::unique_ptr<FramePhaseAnimation> m_movingAnimator;
@@ -288,12 +292,16 @@ private:
     float m_opacity{1.0f};
     std::string m_image;
     std::vector<uint32_t> m_sprites;
-    // One slot per animation phase, made by the first texture request on
-    // the logic thread (most types are never drawn), read there while a
-    // worker builds: each slot is swapped whole.
+    // One slot per animation phase, made once by the first texture request
+    // (most types are never drawn) and read by the recording threads (the
+    // map, its lights and the interface at once) while a worker builds:
+    // each slot is swapped whole. Read only once the ready flag is set.
     std::vector<std::atomic<std::shared_ptr<const ThingTextureData>>> m_textures;
+    std::once_flag m_textureSlotsMade;
+    std::atomic<bool> m_textureSlotsReady{false};
     std::atomic<bool> m_textureLoading{false};
-    Timer m_lastUse;
+    // The program clock's milliseconds at the last draw, from any recording thread.
+    std::atomic<int64_t> m_lastUseMillis{g_clock.millis()};
     std::string m_name;
     std::string m_description;
     uint32_t m_skillWheelGemQualityId{0};

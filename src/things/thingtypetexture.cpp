@@ -65,7 +65,7 @@ int ThingType::getTextureIndex(int layer, int x, int y, int z) const
 
 bool ThingType::hasTexture(int phase) const
 {
-    if (phase < 0 || phase >= static_cast<int>(m_textures.size()))
+    if (phase < 0 || phase >= textureSlotCount())
         return false;
     const auto data = m_textures[phase].load(std::memory_order_acquire);
     return data && data->texture;
@@ -73,7 +73,7 @@ bool ThingType::hasTexture(int phase) const
 
 std::shared_ptr<const ThingTextureData> ThingType::getTextureData(int phase) const
 {
-    if (phase < 0 || phase >= static_cast<int>(m_textures.size()))
+    if (phase < 0 || phase >= textureSlotCount())
         return nullptr;
     return m_textures[phase].load(std::memory_order_acquire);
 }
@@ -87,16 +87,24 @@ bool ThingType::makeTextureSlots(int phase)
 {
     if (phase < 0 || phase >= m_animationPhases)
         return false;
-    if (m_textures.empty())
+    // Two recording threads may ask at once: one makes them, the other waits.
+    std::call_once(m_textureSlotsMade, [this] {
         m_textures = std::vector<std::atomic<std::shared_ptr<const ThingTextureData>>>(m_animationPhases);
+        m_textureSlotsReady.store(true, std::memory_order_release);
+    });
     return true;
+}
+
+int ThingType::textureSlotCount() const
+{
+    return m_textureSlotsReady.load(std::memory_order_acquire) ? static_cast<int>(m_textures.size()) : 0;
 }
 
 TexturePtr ThingType::getTexture(int phase)
 {
     if (m_null || !makeTextureSlots(phase))
         return emptyTexture();
-    m_lastUse.restart();
+    m_lastUseMillis.store(g_clock.millis(), std::memory_order_relaxed);
     if (const auto data = getTextureData(phase); data && data->texture)
         return data->texture;
 
@@ -120,7 +128,7 @@ TexturePtr ThingType::getTexture(int phase)
             ThingType& type;
             ~ClearFlag() { type.m_textureLoading.store(false, std::memory_order_release); }
         } clear{*self};
-        for (int phase = 0; phase < static_cast<int>(self->m_textures.size()); ++phase)
+        for (int phase = 0; phase < self->textureSlotCount(); ++phase)
             self->loadTexture(phase);
     });
     return emptyTexture();
@@ -146,7 +154,7 @@ void ThingType::draw(const Point& dest, int layer, int x, int y, int z, int phas
     std::shared_ptr<const ThingTextureData> data = getTextureData(phase);
     TexturePtr building;
     if (data && data->texture) {
-        m_lastUse.restart();
+        m_lastUseMillis.store(g_clock.millis(), std::memory_order_relaxed);
     } else {
         building = getTexture(phase);
         data = getTextureData(phase);
@@ -198,9 +206,9 @@ void ThingType::drawWithFrameBuffer(const TexturePtr& texture, const Rect& dest,
 
 void ThingType::releaseTexturesIfIdle(int64_t idleMillis)
 {
-    if (!hasTexture(0) || m_lastUse.ticksElapsed() <= idleMillis)
+    if (!hasTexture(0) || g_clock.millis() - m_lastUseMillis.load(std::memory_order_relaxed) <= idleMillis)
         return;
-    for (int phase = 0; phase < static_cast<int>(m_textures.size()); ++phase) {
+    for (int phase = 0; phase < textureSlotCount(); ++phase) {
         const auto data = getTextureData(phase);
         if (!data || !data->texture)
             continue;

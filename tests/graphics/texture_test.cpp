@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -180,6 +181,38 @@ TEST_F(TextureTest, FilterChangesFromOtherThreadsReachGlOnTheMainThread)
     std::thread([&] { texture->setRepeat(true); }).join();
     texture.reset();
     g_mainDispatcher.poll();
+}
+
+// A recording thread reads the GL name, hash and flags while the main
+// thread creates the texture and another thread changes its filter: the
+// data-race checking build sees each of them as one atomic value.
+TEST_F(TextureTest, ARecordingThreadReadsItsNameHashAndFlagsWhileTheMainThreadCreatesIt)
+{
+    for (int round = 0; round < 20; ++round) {
+        auto texture = std::make_shared<Texture>(pattern(2, 2));
+        const uint64_t unnamedHash = texture->getHash();
+        std::atomic<bool> created{false};
+        uint32_t seenId = 0;
+        uint64_t seenHash = unnamedHash;
+        std::thread recording([&] {
+            while (!created.load()) {
+                seenId = texture->getId();
+                seenHash = texture->getHash();
+                (void)texture->isSmooth();
+                (void)texture->canCacheInAtlas();
+            }
+        });
+        std::thread([&] { texture->setSmooth(true); }).join();
+        texture->create();
+        created = true;
+        recording.join();
+        EXPECT_TRUE(seenId == 0 || seenId == texture->getId());
+        EXPECT_TRUE(seenHash == unnamedHash || seenHash == texture->getHash());
+        EXPECT_NE(texture->getId(), 0u);
+        EXPECT_EQ(texture->getHash(), hashOf(texture->getId()));
+        EXPECT_TRUE(texture->isSmooth());
+        g_mainDispatcher.poll();
+    }
 }
 
 TEST_F(TextureTest, AtlasTexturesKeepTheirFiltersWhenSmoothnessChanges)

@@ -1,7 +1,9 @@
 #include "thingsfixture.h"
 
 #include "common/assetgen.h"
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "common/logcapture.h"
 #include "common/waitfor.h"
@@ -191,4 +193,42 @@ TEST_F(ThingTextureTest, WhileABuildWaitsOnTheWorkersEveryRequestGetsNothing)
     EXPECT_TRUE(waitFor([&] { return !type->isTextureLoading(); }));
     texturebuildmode::setAsyncSetting(false);
     EXPECT_TRUE(type->getTexture(0));
+}
+
+// The map, its lights and the interface are recorded on threads of their
+// own at once, and each may ask a type for its texture first: the slots
+// are made once (a second set would drop what the first thread built) and
+// the opacity the build finds is read meanwhile. The data-race checking
+// build reports any of it unguarded.
+TEST_F(ThingTextureTest, RecordingThreadsAskingAtOnceShareOneSetOfSlots)
+{
+    DatType item;
+    item.groups.front().phases = 2;
+    item.groups.front().sprites = {1, 1};
+    DatFile dat;
+    dat.items = {item};
+    load(dat, {solid(9, 9, 9)});
+    const ThingTypePtr& type = g_things.getThingType(100, ThingCategoryItem);
+
+    std::atomic<int> waiting{2};
+    const auto record = [&] {
+        --waiting;
+        while (waiting.load() > 0) {
+        }
+        for (int i = 0; i < 50; ++i) {
+            (void)type->getTexture(i % 2);
+            (void)type->getTextureData(i % 2);
+            (void)type->isOpaque();
+        }
+    };
+    std::thread map(record);
+    std::thread lights(record);
+    map.join();
+    lights.join();
+
+    for (int phase = 0; phase < 2; ++phase) {
+        ASSERT_TRUE(type->getTexture(phase)) << phase;
+        EXPECT_TRUE(type->hasTexture(phase)) << phase;
+    }
+    EXPECT_TRUE(type->isOpaque());
 }
