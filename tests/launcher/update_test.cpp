@@ -21,10 +21,12 @@ TEST_F(UpdaterTest, ThreeFailedAttemptsWaitAndReplaceNothing)
 {
     writeFile(gamePath("a.txt"), "old a");
     writeFile(gamePath("b.txt"), "old b");
+    // Before the server: its thread may still run the hook, which reads
+    // it, while the test ends.
+    const std::string broken = md5Hex("new b");
     UpdateServer server;
     const std::vector<FileSpec> files = {{"a.txt", "new a"}, {"b.txt", "new b"}, {"c/c.txt", "new c"}};
     serveFiles(server, files);
-    const std::string broken = md5Hex("new b");
     server.setHook([&](LoopbackConnection& connection, const std::string& path) {
         if (path.find(broken) == std::string::npos)
             return false;
