@@ -10,7 +10,20 @@ local MONSTER_ID = 0x40000005
 -- The monster is held here so its label stays attached while it walks.
 local panel, minimap, marker, nameLabel, monster, monsterPlace, follower, followEvent
 
+-- The map destroys the widgets attached to its creatures when it clears.
+local function forgetMonster()
+  if nameLabel and not nameLabel:isDestroyed() then
+    nameLabel:destroy()
+  end
+  nameLabel, monster, monsterPlace = nil, nil, nil
+end
+
 local function followMonster()
+  -- A game that ended took the monster and its label with the map: the
+  -- next game's monster is labelled anew.
+  if monster and (nameLabel:isDestroyed() or not g_map.getCreatureById(MONSTER_ID)) then
+    forgetMonster()
+  end
   if not monster then
     monster = g_map.getCreatureById(MONSTER_ID)
     if not monster then
@@ -57,12 +70,7 @@ function terminateMinimap()
     followEvent = nil
   end
   follower = nil
-  -- The map destroys the widgets attached to its creatures when it clears.
-  if nameLabel and not nameLabel:isDestroyed() then
-    nameLabel:destroy()
-  end
-  nameLabel = nil
-  monster, monsterPlace = nil, nil
+  forgetMonster()
   if panel then
     panel:destroy()
     panel, minimap, marker = nil, nil, nil

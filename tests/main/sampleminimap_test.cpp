@@ -178,3 +178,55 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
     EXPECT_NEAR(marker.centreX(), walls.left + (100 - 92) * 2 + 0.5, 1.0);
     expectCleanEnd(client);
 }
+
+// A player who logs out and in again meets the monster anew: the map
+// dropped the first session's monster and destroyed its label, and the
+// module labels the second session's one. A module of the test's own does
+// the logging out and in once the monster has walked to its last tile, and
+// counts the widgets attached to it each time.
+TEST(SampleMinimap, ASecondLoginLabelsTheMonsterAgain)
+{
+    if (!usePrivateDisplay())
+        GTEST_SKIP() << "needs an X display";
+    SampleWork sample("korvalin-relogin");
+    const std::filesystem::path module = sample.path() / "relogin";
+    std::filesystem::create_directories(module);
+    std::ofstream(module / "relogin.kzmod") << "Module\n"
+                                               "  name: relogin\n"
+                                               "  autoload: true\n"
+                                               "  autoload-priority: 500\n"
+                                               "  sandboxed: true\n"
+                                               "  scripts: [relogin]\n"
+                                               "  @onLoad: init()\n"
+                                               "  @onUnload: terminate()\n";
+    std::ofstream(module / "relogin.lua") << R"lua(
+local session, event, ticker = 1, nil, nil
+local function option(name) return g_app.getStartupOptions():match("%-%-" .. name .. "=(%S+)") end
+local function online() return g_game.getCharacterName() ~= "" end
+local function ratWalked()
+  local rat = g_map.getCreatureById(0x40000005)
+  local place = rat and rat:getPosition()
+  return place and place.x == 105 and rat
+end
+local function tick()
+  local rat = online() and ratWalked()
+  if session ~= 2 and rat then
+    g_logger.info("relogin: session " .. session .. " labels " .. #rat:getAttachedWidgets())
+    if session == 3 then event:cancel() return end
+    session = 2
+    g_game.forceLogout()
+  elseif session == 2 and not online() and not g_game.isLogging() then
+    session = 3
+    g_game.loginWorld("sample", "sample", "Sample", "127.0.0.1", tonumber(option("world%-port")), "Bob", "", "", "")
+  end
+end
+function init() ticker = tick event = g_dispatcher.cycleEvent(ticker, 50) end
+function terminate() if event then event:cancel() end ticker = nil end
+)lua";
+    SampleWorldServer world(sample.path(), false);
+    ASSERT_FALSE(world.clientOptions().empty()) << world.process().output();
+    ClientProcess client(sample.path(), world.clientOptions(), sample.environment());
+    EXPECT_TRUE(client.waitForOutput("relogin: session 1 labels 1\n")) << client.output();
+    EXPECT_TRUE(client.waitForOutput("relogin: session 3 labels 1\n")) << client.output();
+    expectCleanEnd(client);
+}

@@ -13,13 +13,14 @@
 
 // kvn-game-server playing the sample's data/sample_world/world.txt once, as
 // scripts/run-world starts it, and the start options that name it to the
-// client: its port and RSA key as the server printed them.
+// client: its port and RSA key as the server printed them. Unless `once`,
+// it plays the script again to each client that connects, as
+// scripts/run-world's server does.
 class SampleWorldServer
 {
 public:
-    explicit SampleWorldServer(const std::filesystem::path& work)
-        : m_process(work, {"0", (work / "sample_world" / "world.txt").string(), "--once"}, {}, {},
-                    KVN_GAME_SERVER_BINARY)
+    explicit SampleWorldServer(const std::filesystem::path& work, bool once = true)
+        : m_process(work, arguments(work, once), {}, {}, KVN_GAME_SERVER_BINARY)
     {
         if (!m_process.waitForOutput("rsa-exponent "))
             return;
@@ -38,6 +39,14 @@ public:
     ClientProcess& process() { return m_process; }
 
 private:
+    static std::vector<std::string> arguments(const std::filesystem::path& work, bool once)
+    {
+        std::vector<std::string> args{"0", (work / "sample_world" / "world.txt").string()};
+        if (once)
+            args.push_back("--once");
+        return args;
+    }
+
     ClientProcess m_process;
     std::vector<std::string> m_options;
 };
