@@ -121,6 +121,16 @@ local function onGameEnd()
   hideMap()
 end
 
+-- A world that cannot be reached or refuses the login says why: else the
+-- map would never show, with no word of the reason.
+local function onConnectionError(message)
+  g_logger.warning("sample_world: the connection to the world failed: " .. message)
+end
+
+local function onLoginError(message)
+  g_logger.warning("sample_world: the world refused the login: " .. message)
+end
+
 -- The world the start options name: its port and RSA key, or nil when
 -- any of the three is missing; replay.lua replays only without one.
 function namedWorld()
@@ -144,6 +154,8 @@ function init()
   g_game.onGameStart = onGameStart
   g_game.onMapDescription = onMapDescription
   g_game.onGameEnd = onGameEnd
+  g_game.onConnectionError = onConnectionError
+  g_game.onLoginError = onLoginError
   g_game.loginWorld("sample", "sample", "Sample", "127.0.0.1", port, "Bob", "", "", SAMPLE_RECORD)
 end
 
@@ -152,6 +164,10 @@ function terminate()
     g_game.onGameStart = nil
     g_game.onMapDescription = nil
     g_game.onGameEnd = nil
+  end
+  if g_game.onConnectionError == onConnectionError then
+    g_game.onConnectionError = nil
+    g_game.onLoginError = nil
   end
   hideMap()
 end

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "clientprocess.h"
+#include "common/gametestserver.h"
 #include "common/privatedisplay.h"
 #include "samplework.h"
 #include "sampleworldserver.h"
@@ -43,5 +46,24 @@ TEST(SampleWorld, WithoutAWorldNamedTheModuleSaysSoAndStaysOffline)
     SampleWork sample("korvalin-noworld");
     ClientProcess client(sample.path(), {}, sample.environment());
     EXPECT_TRUE(client.waitForOutput("sample_world: no world named (scripts/run-world starts one)\n")) << client.output();
+    expectCleanEnd(client);
+}
+
+TEST(SampleWorld, AWorldThatCannotBeReachedIsReportedWithTheReason)
+{
+    if (!usePrivateDisplay())
+        GTEST_SKIP() << "needs an X display";
+    // A port nothing listens on any more.
+    uint16_t closedPort = 0;
+    {
+        GameTestServer gone({}, [](GameTestConnection&) {});
+        closedPort = gone.port();
+    }
+    SampleWork sample("korvalin-noreach");
+    ClientProcess client(sample.path(),
+                         {"--world-port=" + std::to_string(closedPort), "--world-rsa-modulus=3233", "--world-rsa-exponent=17"},
+                         sample.environment());
+    EXPECT_TRUE(client.waitForOutput("sample_world: the connection to the world failed: Connection refused\n"))
+        << client.output();
     expectCleanEnd(client);
 }
