@@ -69,9 +69,14 @@ void LocalPlayer::registerAdjustInvalidPosEvent()
     if (!held)
         return;
     const int32_t wait = std::max<int32_t>(getStepDuration(), g_walkPoster.getPing()) + AdjustMarginMillis;
-    const auto self = std::static_pointer_cast<LocalPlayer>(held);
+    // Held weakly: the player holds the event, and a client ending before
+    // it runs must still free the player.
+    const std::weak_ptr<LocalPlayer> weak = std::static_pointer_cast<LocalPlayer>(held);
     m_adjustEvent = g_dispatcher.scheduleEvent(
-        [self] {
+        [weak] {
+            const auto self = weak.lock();
+            if (!self)
+                return;
             self->m_adjustEvent = nullptr;
             self->m_predictedPositions.clear();
             g_walkPoster.notifyPredictionsDropped();
@@ -160,9 +165,12 @@ bool LocalPlayer::retryAutoWalk()
 void LocalPlayer::scheduleAutoWalk(const Position& destination, int32_t delay)
 {
     forget(m_autoWalkRetryEvent);
-    const auto self = std::static_pointer_cast<LocalPlayer>(asCreature());
+    const std::weak_ptr<LocalPlayer> weak = std::static_pointer_cast<LocalPlayer>(asCreature());
     m_autoWalkRetryEvent = g_dispatcher.scheduleEvent(
-        [self, destination] {
+        [weak, destination] {
+            const auto self = weak.lock();
+            if (!self)
+                return;
             self->m_autoWalkRetryEvent = nullptr;
             self->autoWalk(destination, true);
         },

@@ -126,3 +126,17 @@ TEST_F(LocalPlayerWalkTest, TheFollowedPlayersStepsLastTenMillisecondsLongerPerS
     }
     m_player->setCameraFollowing(false);
 }
+
+// A speed change or a predicted step arms the drop of unconfirmed steps; a
+// client ending before it runs must still free the player.
+TEST_F(LocalPlayerWalkTest, APendingDropOfUnconfirmedStepsDoesNotKeepThePlayer)
+{
+    auto player = std::make_shared<LocalPlayer>();
+    player->setSpeed(1500);
+    player->setSpeed(1200);
+    const std::weak_ptr<LocalPlayer> weak = player;
+    player.reset();
+    // The speed events gave Lua the player too.
+    g_lua.collectGarbage();
+    EXPECT_TRUE(weak.expired());
+}
