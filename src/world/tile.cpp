@@ -455,7 +455,13 @@ std::vector<ThingPtr> Tile::getCreatures() const
 
 ThingPtr Tile::getGround() const
 {
-    return !m_things.empty() && m_things.front()->isGround() ? m_things.front() : nullptr;
+    const Thing* ground = groundThing();
+    return ground ? m_things.front() : nullptr;
+}
+
+const Thing* Tile::groundThing() const
+{
+    return !m_things.empty() && m_things.front()->isGround() ? m_things.front().get() : nullptr;
 }
 
 const std::vector<ThingPtr>& Tile::getEffects() const
@@ -597,7 +603,7 @@ ThingPtr Tile::findCreatureSteppingOff() const
 
 bool Tile::isWalkable(bool ignoreCreatures) const
 {
-    if (hasFlag(TileFlagNotWalkable) || !getGround())
+    if (hasFlag(TileFlagNotWalkable) || !groundThing())
         return false;
     if (ignoreCreatures || !hasCreatures())
         return true;
@@ -654,14 +660,14 @@ bool Tile::limitsFloorsView(bool anyBottom) const
 
 bool Tile::hasLargeGround(bool ignoreBorders) const
 {
-    if (const auto ground = getGround(); ground && ground->isLargeGround())
+    if (const Thing* ground = groundThing(); ground && ground->isLargeGround())
         return true;
     return !ignoreBorders && hasFlag(TileFlagLargeGroundBorder);
 }
 
 int Tile::getGroundSpeed() const
 {
-    const auto ground = getGround();
+    const Thing* ground = groundThing();
     return ground ? ground->getGroundSpeed() : 100;
 }
 

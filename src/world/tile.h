@@ -164,6 +164,8 @@ public:
     static void setThingLuaCallback(bool enabled);
 
 private:
+    // The ground thing (the first, when it is a ground) without a count.
+    const Thing* groundThing() const;
     void addEffect(const ThingPtr& effect);
     // A neighbour's creature whose step from this tile is not 0.75 done.
     ThingPtr findCreatureSteppingOff() const;
