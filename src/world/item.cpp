@@ -106,13 +106,18 @@ void Item::updatePatterns()
 
 int Item::getCurrentPhase() const
 {
-    ThingType* type = getThingType();
-    if (!type || type->getAnimationPhases() <= 1 || !m_animate)
+    const ThingType* type = getThingType();
+    return type ? phaseOf(*type) : 0;
+}
+
+int Item::phaseOf(const ThingType& type) const
+{
+    if (type.getAnimationPhases() <= 1 || !m_animate)
         return 0;
-    if (FramePhaseAnimation* animator = type->getIdleAnimator())
+    if (FramePhaseAnimation* animator = type.getIdleAnimator())
         return animator->getPhase();
     const int64_t ticks = std::max<int>(1, g_gameConfig.getItemTicksPerFrame());
-    const int64_t phases = type->getAnimationPhases();
+    const int64_t phases = type.getAnimationPhases();
     return static_cast<int>((g_clock.millis() % (phases * ticks)) / ticks);
 }
 
@@ -124,18 +129,20 @@ int Item::getExactSize(int layer, int, int, int, int)
 
 void Item::draw(const Point& dest, bool drawThings, LightReceiver* lightView)
 {
-    if (!canDraw(m_color) || isOwnerHidden())
+    // One type lookup serves the checks, the phase and the draws.
+    ThingType* type = getThingType();
+    if (!canDrawAs(type, m_color) || isOwnerHidden())
         return;
-    const int phase = getCurrentPhase();
-    internalDraw(phase, dest, m_color, drawThings, false, lightView);
+    const int phase = phaseOf(*type);
+    internalDraw(*type, phase, dest, m_color, drawThings, false, lightView);
     if (isMarked())
-        internalDraw(phase, dest, getMarkedColor(), drawThings, true, lightView);
+        internalDraw(*type, phase, dest, getMarkedColor(), drawThings, true, lightView);
     else if (isHighlighted())
-        internalDraw(phase, dest, getHighlightColor(), drawThings, true, lightView);
+        internalDraw(*type, phase, dest, getHighlightColor(), drawThings, true, lightView);
 }
 
-void Item::internalDraw(int phase, const Point& dest, const Color& color, bool drawThings, bool replaceColor,
-                        LightReceiver* lightView)
+void Item::internalDraw(ThingType& type, int phase, const Point& dest, const Color& color, bool drawThings,
+                        bool replaceColor, LightReceiver* lightView)
 {
     if (replaceColor) {
         g_drawPool.setShaderProgram(g_painter.getMaskedColorProgram(), true);
@@ -144,7 +151,7 @@ void Item::internalDraw(int phase, const Point& dest, const Color& color, bool d
         if (m_shaderId != 0)
             g_drawPool.setShaderProgram(g_shaders.getShaderById(m_shaderId), true);
     }
-    getThingType()->draw(dest, 0, m_numPatternX, m_numPatternY, m_numPatternZ, phase, color, drawThings, lightView);
+    type.draw(dest, 0, m_numPatternX, m_numPatternY, m_numPatternZ, phase, color, drawThings, lightView);
     g_drawPool.resetShaderProgram();
     if (!replaceColor) {
         drawAttachedEffect(dest, dest, lightView, true);

@@ -52,8 +52,9 @@ public:
 private:
     ThingType* type() const { return getThingType(); }
     void updatePatterns();
-    void internalDraw(int phase, const Point& dest, const Color& color, bool drawThings, bool replaceColor,
-                      LightReceiver* lightView);
+    int phaseOf(const ThingType& type) const;
+    void internalDraw(ThingType& type, int phase, const Point& dest, const Color& color, bool drawThings,
+                      bool replaceColor, LightReceiver* lightView);
 
     uint16_t m_countOrSubType{0};
     uint32_t m_duration{0};

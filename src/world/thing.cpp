@@ -203,9 +203,10 @@ float Thing::getScaleFactor() const
     return m_scaleFactor * progress / 100.f;
 }
 
-bool Thing::canDraw(const Color& color) const
+bool Thing::canDraw(const Color& color) const { return canDrawAs(getThingType(), color); }
+
+bool Thing::canDrawAs(const ThingType* type, const Color& color) const
 {
-    const ThingType* type = getThingType();
     return type && m_drawable && m_id != 0 && color.a() > 0.003f && type->getOpacity() > 0.003f;
 }
 

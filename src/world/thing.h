@@ -170,6 +170,8 @@ public:
     bool canDraw(const Color& color = Color::white) const;
 
 protected:
+    // canDraw with the type the caller looked up.
+    bool canDrawAs(const ThingType* type, const Color& color) const;
     // The registration id of a named shader; 0 for none or an unknown name.
     static uint8_t shaderIdOf(const std::string& name);
     // Copies every field of Thing (for clones).

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "features/gameconfig.h"
+#include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "world/creature.h"
 #include "world/effectsources.h"
@@ -31,11 +32,11 @@ constexpr int CountdownLift = 8;
 constexpr int TextLineStep = 16;
 constexpr int TextReach = 64;
 
-void raiseElevation(uint8_t& elevation, const Thing& thing)
+void raiseElevation(uint8_t& elevation, const ThingType* type)
 {
-    if (!thing.hasElevation())
+    if (!type || !type->hasElevation())
         return;
-    elevation = static_cast<uint8_t>(std::min<int>(g_gameConfig.getTileMaxElevation(), elevation + thing.getElevation()));
+    elevation = static_cast<uint8_t>(std::min<int>(g_gameConfig.getTileMaxElevation(), elevation + type->getElevation()));
 }
 
 Point elevated(const Point& dest, uint8_t elevation)
@@ -44,12 +45,15 @@ Point elevated(const Point& dest, uint8_t elevation)
     return Point(dest.x - shift, dest.y - shift);
 }
 
-uint8_t drawOrderOf(const Thing& thing)
+// The order from the thing's type, looked up once by the caller.
+uint8_t drawOrderOf(const Thing& thing, const ThingType* type)
 {
-    if (thing.isSingleGround())
-        return OrderGround;
-    if (thing.isSingleGroundBorder())
-        return OrderBorder;
+    if (type && !thing.isCreature()) {
+        if (type->isSingleGround())
+            return OrderGround;
+        if (type->isSingleGroundBorder())
+            return OrderBorder;
+    }
     if (thing.isEffect() && g_effectSources.isDrawingEffectsOnTop())
         return OrderEffectOnTop;
     return OrderThing;
@@ -96,10 +100,12 @@ void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlag
         thing->drawLight(at, lightView);
         return;
     }
-    g_drawPool.setDrawOrder(drawOrderOf(*thing));
+    const ThingType* type = thing->getThingType();
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    pool->setDrawOrder(drawOrderOf(*thing, type));
     thing->draw(at, (drawFlags & TileDrawThings) != 0, lightView);
-    raiseElevation(elevation, *thing);
-    g_drawPool.resetDrawOrder();
+    raiseElevation(elevation, type);
+    pool->setDrawOrder(0);
 }
 
 void Tile::draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
@@ -115,7 +121,9 @@ void Tile::draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
     size_t bottom = 0;
     for (; bottom < m_things.size(); ++bottom) {
         const ThingPtr& thing = m_things[bottom];
-        if (!thing->isGround() && !thing->isGroundBorder() && !thing->isOnBottom())
+        // Ground, border or on bottom, read from one type lookup.
+        constexpr uint64_t BottomBits = 0x7;
+        if ((thing->getTypeFlags() & BottomBits) == 0)
             break;
         drawThing(thing, dest, drawFlags, elevation, nullptr);
     }
@@ -243,7 +251,7 @@ void Tile::drawLight(const Point& dest, LightReceiver* lightView)
         if (thing->isCreature())
             continue;
         thing->drawLight(elevated(dest, elevation), lightView);
-        raiseElevation(elevation, *thing);
+        raiseElevation(elevation, thing->getThingType());
     }
     drawCreatures(dest, LightPass, true, elevation, lightView);
     if (m_effects) {
