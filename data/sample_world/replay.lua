@@ -30,6 +30,8 @@ function initReplay()
   g_game.onGameStart = onReplayStart
   g_game.onMapDescription = onReplayMap
   g_game.onGameEnd = onReplayEnd
+  -- The game's fonts, before the replay makes the player (sample_world.lua).
+  g_gameConfig.loadFonts()
   local ok, message = pcall(g_game.playRecord, SAMPLE_RECORD)
   if not ok then
     g_logger.warning("sample_world: no session to replay (" .. tostring(message) ..

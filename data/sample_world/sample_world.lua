@@ -74,8 +74,6 @@ end
 
 function showMap()
   if map then return end
-  -- The fonts of the names, the numbers and the speech over the map (setup.kzml).
-  g_gameConfig.loadFonts()
   map = UIMap.create()
   map:setId("gameMapPanel")
   g_ui.getRootWidget():addChild(map)
@@ -156,6 +154,10 @@ function init()
   g_game.onGameEnd = onGameEnd
   g_game.onConnectionError = onConnectionError
   g_game.onLoginError = onLoginError
+  -- The fonts of the names, the numbers and the speech over the map
+  -- (setup.kzml), loaded before the login makes the player, whose name
+  -- takes the font there is then.
+  g_gameConfig.loadFonts()
   g_game.loginWorld("sample", "sample", "Sample", "127.0.0.1", port, "Bob", "", "", SAMPLE_RECORD)
 end
 

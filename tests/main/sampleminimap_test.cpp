@@ -156,6 +156,18 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
     EXPECT_EQ(monster.right - monster.left + 1, 32);
     EXPECT_EQ(label.left, monster.left + 16);
     EXPECT_EQ(label.top, monster.bottom - 31 - 2);
+    // The player's own name is over him from this first game on: in
+    // daylight nothing above him is dark but its outline, in the rows over
+    // his bars.
+    size_t outline = 0;
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<Rgb> all = window.pixels(0, 0, width, height);
+        outline = 0;
+        for (int y = std::max(body.top - 22, 0); y < body.top - 6; ++y)
+            for (int x = body.left - 8; x <= body.right + 8; ++x)
+                outline += near(all[size_t(y * width + x)], Unexplored, 40);
+        return outline > 20;
+    })) << "dark pixels over the player: " << outline;
     EXPECT_TRUE(client.waitForOutput("sample_world: the monster Rat stands at 105,97,7\n")) << client.output();
     EXPECT_TRUE(waitFor([&] {
         return monsterOn(5, -3) && label.left == monster.left + 16 && label.top == monster.bottom - 31 - 2;
@@ -230,3 +242,4 @@ function terminate() if event then event:cancel() end ticker = nil end
     EXPECT_TRUE(client.waitForOutput("relogin: session 3 labels 1\n")) << client.output();
     expectCleanEnd(client);
 }
+
