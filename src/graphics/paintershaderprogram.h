@@ -80,15 +80,20 @@ public:
 
 private:
     // Makes the program current and uploads only when the value differs
-    // from the cached one.
+    // from the cached one and the program has the uniform: the built-in
+    // programs lack most of them (the time, the resolution), and a missing
+    // one is neither uploaded nor a reason to switch programs. The link
+    // uploads every cached value.
     template<typename T, typename... Upload>
     void uploadIfChanged(T& cached, const T& value, int slot, const Upload&... upload)
     {
         if (value == cached)
             return;
+        cached = value;
+        if (getUniformLocation(slot) < 0)
+            return;
         bind();
         setUniformValue(slot, upload...);
-        cached = value;
     }
 
     bool m_useFramebuffer{false};

@@ -133,30 +133,40 @@ void ShaderProgram::bindUniformLocation(int slot, const char* name)
 
 void ShaderProgram::setUniformValue(int slot, const Matrix3& matrix)
 {
+    if (m_uniformLocations[slot] < 0)
+        return;
     glUniformMatrix3fv(m_uniformLocations[slot], 1, GL_FALSE, matrix.data());
     ++g_glCalls.uniformUploads;
 }
 
 void ShaderProgram::setUniformValue(int slot, const Color& color)
 {
+    if (m_uniformLocations[slot] < 0)
+        return;
     glUniform4f(m_uniformLocations[slot], color.r(), color.g(), color.b(), color.a());
     ++g_glCalls.uniformUploads;
 }
 
 void ShaderProgram::setUniformValue(int slot, int value)
 {
+    if (m_uniformLocations[slot] < 0)
+        return;
     glUniform1i(m_uniformLocations[slot], value);
     ++g_glCalls.uniformUploads;
 }
 
 void ShaderProgram::setUniformValue(int slot, float value)
 {
+    if (m_uniformLocations[slot] < 0)
+        return;
     glUniform1f(m_uniformLocations[slot], value);
     ++g_glCalls.uniformUploads;
 }
 
 void ShaderProgram::setUniformValue(int slot, float x, float y)
 {
+    if (m_uniformLocations[slot] < 0)
+        return;
     glUniform2f(m_uniformLocations[slot], x, y);
     ++g_glCalls.uniformUploads;
 }

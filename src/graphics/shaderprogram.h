@@ -43,7 +43,8 @@ public:
     void bindUniformLocation(int slot, const char* name);
     int getUniformLocation(int slot) const { return m_uniformLocations[slot]; }
 
-    // Upload to a slot's location; the program must be current.
+    // Upload to a slot's location; the program must be current. A slot the
+    // program lacks (location -1) calls no GL and counts no upload.
     void setUniformValue(int slot, const Matrix3& matrix);
     void setUniformValue(int slot, const Color& color);
     void setUniformValue(int slot, int value);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "core/clock.h"
 #include "gltest.h"
@@ -210,6 +211,36 @@ TEST_F(ShaderProgramTest, TimeCountsFromTheLastLink)
     g_glCalls.reset();
     program->updateTime();
     EXPECT_EQ(g_glCalls.uniformUploads, 0u);
+}
+
+TEST_F(ShaderProgramTest, AUniformTheProgramLacksIsNeitherUploadedNorMakesTheProgramCurrent)
+{
+    // The solid colour program has no time, resolution or texture matrix.
+    const auto solid = PainterShaderProgram::createFromSources(
+        std::string(shadersources::ColorMainVertex) + std::string(shadersources::PositionVertex),
+        std::string(shadersources::SolidColorFragment));
+    const auto textured = PainterShaderProgram::createFromSources(texturedVertex(), texturedFragment());
+    static const Matrix3 textureMatrix(0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 1);
+    const std::pair<const char*, std::function<void(PainterShaderProgram&)>> setters[] = {
+        {"time", [](auto& p) { p.updateTime(); }},
+        {"resolution", [](auto& p) { p.setResolution(Size(320, 200)); }},
+        {"texture matrix", [](auto& p) { p.setTextureMatrix(&textureMatrix); }},
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    g_clock.update();
+    for (const auto& [name, set] : setters) {
+        SCOPED_TRACE(name);
+        textured->bind();
+        g_glCalls.reset();
+        set(*solid);
+        EXPECT_EQ(g_glCalls.uniformUploads, 0u);
+        EXPECT_EQ(g_glCalls.programBinds, 0u);
+        EXPECT_EQ(ShaderProgram::getCurrentProgram(), textured->getProgramId());
+        // The program that has it still gets the value.
+        set(*textured);
+        EXPECT_EQ(g_glCalls.uniformUploads, 1u);
+    }
+    EXPECT_EQ(uniformFloats(*textured, "u_Resolution")[0], 320.0f);
 }
 
 } // namespace
