@@ -23,7 +23,11 @@ void MapView::updateLight()
         light = Underground;
     const auto ambient = static_cast<uint8_t>(m_minimumAmbientLight * 255);
     light.intensity = std::max(ambient, light.intensity);
+    const bool wasDrawing = isDrawingLights();
     m_lightView->setAmbientLight(light);
+    // The light blockers are collected only while lights are drawn.
+    if (!wasDrawing && isDrawingLights())
+        m_rebuildVisibleTiles = true;
     m_lightView->setPoolEnabled(isDrawingLights());
 }
 

@@ -40,6 +40,8 @@ void MapView::collectVisibleTiles(VisibleTileShard& shard, int startDiagonal, in
     shard.corpses.clear();
     shard.floors.assign(m_floors.size(), {});
     const Position& camera = m_placement.camera;
+    // Blockers only matter to a light pass that runs: in full light none.
+    const bool lightBlockers = isDrawingLights();
     for (int floor = m_cachedLastVisibleFloor; floor >= firstFloor; --floor) {
         const auto z = static_cast<uint8_t>(floor);
         const size_t tilesBefore = shard.tiles.size();
@@ -61,7 +63,7 @@ void MapView::collectVisibleTiles(VisibleTileShard& shard, int startDiagonal, in
                 else
                     tile->collectLyingCorpseNeighbours();
             }
-            if (m_drawLights && (tile->isFullyOpaque() || tile->hasLargeGround(false) || tile->hasFlag(TileFlagBlocksLight)))
+            if (lightBlockers && (tile->isFullyOpaque() || tile->hasLargeGround(false) || tile->hasFlag(TileFlagBlocksLight)))
                 shard.lightBlocking.push_back(&tile);
         });
         shard.floors[floor].tiles = static_cast<uint32_t>(shard.tiles.size() - tilesBefore);

@@ -177,6 +177,24 @@ TEST_F(MapLightsTest, WithLightsOffNoBlockerIsCollected)
     EXPECT_EQ(lightAt({Position(105, 100, 7)}), std::vector<int>{0}) << "turning them on rebuilds with blockers";
 }
 
+TEST_F(MapLightsTest, InFullLightNoBlockerIsCollectedAndNightfallAsksForARebuild)
+{
+    lay(Lamp, Position(105, 100, 7));
+    lay(Roof, Position(106, 101, 6));
+    // Told of the world light, as a view on the screen is.
+    g_map.addMapView(m_view);
+    g_map.setLight(Light{255, 215});
+    ASSERT_FALSE(m_view->isDrawingLights());
+    m_view->updateVisibleTiles();
+    for (const FloorTiles& floor : m_view->getFloors())
+        EXPECT_TRUE(floor.lightBlocking.empty());
+    g_map.setLight(Light{40, 215});
+    EXPECT_TRUE(m_view->isRebuildRequested());
+    m_view->preLoad();
+    EXPECT_FALSE(m_view->getFloors()[6].lightBlocking.empty());
+    g_map.removeMapView(m_view);
+}
+
 } // namespace
 
 namespace {
