@@ -163,6 +163,9 @@ void Painter::setTexture(uint32_t textureId, uint16_t textureMatrixId)
     if (textureId == 0)
         return;
     m_textureMatrix = g_textureMatrices.getMatrix(textureMatrixId);
+    // A solid draw between two of the same texture left it bound.
+    if (textureId == texturebinding::bound())
+        return;
     texturebinding::bind(textureId);
     ++g_glCalls.textureBinds;
 }

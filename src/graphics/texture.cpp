@@ -100,6 +100,7 @@ Texture::~Texture()
             if (TextureOwner* owner = s_owner.load(std::memory_order_acquire))
                 owner->textureReleased(id);
             glDeleteTextures(1, &id);
+            texturebinding::deleted(id);
         });
     }
     m_image.reset();
@@ -152,6 +153,7 @@ void Texture::createTexture()
     if (m_id != 0 && g_graphics.isInitialized()) {
         const GLuint id = m_id;
         glDeleteTextures(1, &id);
+        texturebinding::deleted(id);
     }
     GLuint id = 0;
     glGenTextures(1, &id);

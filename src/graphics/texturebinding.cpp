@@ -21,4 +21,10 @@ uint32_t bound()
     return s_bound;
 }
 
+void deleted(uint32_t textureId)
+{
+    if (s_bound == textureId)
+        s_bound = 0;
+}
+
 } // namespace texturebinding

@@ -10,5 +10,7 @@ namespace texturebinding {
 
 void bind(uint32_t textureId);
 uint32_t bound();
+// GL unbinds a texture it deletes; call after glDeleteTextures.
+void deleted(uint32_t textureId);
 
 } // namespace texturebinding

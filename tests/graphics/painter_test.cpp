@@ -259,9 +259,19 @@ TEST_F(PainterTest, UnbindingTheTextureKeepsTheGlBindingUntilTheSameTextureComes
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(GLuint(bound), texture->getId());
     EXPECT_EQ(g_painter.getTextureMatrix(), matrix);
+    // A solid draw between two of the same texture binds nothing again.
+    fill(Color::black);
+    g_painter.setColor(Color(0, 0, 255));
+    g_painter.drawCoords(solidRect(Rect(2, 0, 2, 2)));
+    g_painter.setColor(Color::white);
     g_glCalls.reset();
     g_painter.setTexture(texture);
-    EXPECT_EQ(g_glCalls.textureBinds, 1u);
+    EXPECT_EQ(g_glCalls.textureBinds, 0u);
+    EXPECT_EQ(g_painter.getTextureMatrix(), matrix);
+    g_painter.drawCoords(texturedRect(Rect(0, 0, 2, 2), Rect(0, 0, 2, 2)));
+    EXPECT_TRUE(rgbaNear(at(0, 0), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(1, 1), {255, 255, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(2, 0), {0, 0, 255, 255}));
 }
 
 TEST_F(PainterTest, ATextureThatBindsItselfIsBoundAgainForTheNextDraw)
