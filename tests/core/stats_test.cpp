@@ -24,6 +24,8 @@ namespace
         {
             g_stats.clear(Type);
             g_stats.clearSlow(Type);
+            // A report read in the microsecond of its clear is empty.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         void add(const std::string& name, uint64_t time, const std::string& extra = {})
         {
@@ -130,11 +132,14 @@ TEST_F(StatsTest, ClearEmptiesTheReportAndClearAllKeepsTheSinceInstant)
     add("work", 50);
     g_stats.clear(Type);
     EXPECT_EQ(g_stats.get(Type, 10, false), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     add("work", 50);
     const auto before = lines(g_stats.get(Type, 10, false));
     g_stats.clearAll();
     add("work", 50);
     const auto after = lines(g_stats.get(Type, 10, false));
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(after.size(), 2u);
     // elapsed (the last field) still counts from the clear above.
     const auto elapsed = [](const std::string& header) { return std::stoll(header.substr(header.rfind('|') + 1)); };
     EXPECT_GE(elapsed(after[0]), elapsed(before[0]));
@@ -145,6 +150,7 @@ TEST_F(StatsTest, OneNameUnderTwoTypesKeepsTwoCounts)
 {
     constexpr int Other = 6;
     g_stats.clear(Other);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (int i = 0; i < 3; ++i) {
         g_stats.addCalls(Type, "same", 1, 10);
         g_stats.addCalls(Other, "same", 2, 20);
