@@ -156,7 +156,14 @@ void LightView::updateLightMap()
     const auto ambientG = static_cast<uint8_t>(m_ambientColor.g() * 255.f);
     const auto ambientB = static_cast<uint8_t>(m_ambientColor.b() * 255.f);
     uint8_t* out = m_pixels[m_back].data();
+    // Locals: the byte writes below could alias the members for the compiler.
+    const LightSource* const sources = m_sources.data();
+    const size_t* const cellStart = m_cellStart.data();
     const size_t count = m_sources.size();
+    m_sourceColors.resize(count);
+    for (size_t j = 0; j < count; ++j)
+        m_sourceColors[j] = Color::from8bit(sources[j].color);
+    const Color* const colors = m_sourceColors.data();
     for (int y = 0; y < height; ++y) {
         const int cy = y * tile + half;
         for (int x = 0; x < width; ++x) {
@@ -165,8 +172,8 @@ void LightView::updateLightMap()
             uint8_t r = ambientR;
             uint8_t g = ambientG;
             uint8_t b = ambientB;
-            for (size_t j = m_cellStart[cell]; j < count; ++j) {
-                const LightSource& source = m_sources[j];
+            for (size_t j = cellStart[cell]; j < count; ++j) {
+                const LightSource& source = sources[j];
                 const int dx = cx - source.x;
                 const int dy = cy - source.y;
                 const int64_t distance2 = static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy;
@@ -178,7 +185,7 @@ void LightView::updateLightMap()
                 if (level < MinLevel)
                     continue;
                 level = std::min(level, 1.f);
-                const Color color = Color::from8bit(source.color);
+                const Color& color = colors[j];
                 r = std::max(r, channelByte(color.r(), level));
                 g = std::max(g, channelByte(color.g(), level));
                 b = std::max(b, channelByte(color.b(), level));

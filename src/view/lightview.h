@@ -87,6 +87,8 @@ private:
     std::shared_ptr<Gpu> m_gpu;
     std::vector<size_t> m_cellStart;
     std::vector<LightSource> m_sources;
+    // Each source's colour as read once per light map.
+    std::vector<Color> m_sourceColors;
     std::vector<uint8_t> m_pixels[2];
     // The front buffer's size, read with it by the main thread.
     Size m_frontSize{-1, -1};
