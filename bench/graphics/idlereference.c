@@ -7,36 +7,18 @@
 #define _POSIX_C_SOURCE 200809L
 
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
-#include <stdio.h>
 #include <time.h>
+
+#include "referencewindow.h"
 
 int main(void)
 {
-    Display* display = XOpenDisplay(NULL);
-    if (!display) {
-        fprintf(stderr, "no X display\n");
+    Display* display;
+    Window window;
+    if (openReferenceWindow(600, 480, &display, &window) != 0)
         return 1;
-    }
-    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                        GLX_ALPHA_SIZE, 8, None};
-    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-    if (!visual) {
-        fprintf(stderr, "no visual\n");
-        return 1;
-    }
-    Window root = RootWindow(display, visual->screen);
-    XSetWindowAttributes set = {0};
-    set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-    Window window = XCreateWindow(display, root, 0, 0, 600, 480, 0, visual->depth, InputOutput, visual->visual,
-                                  CWColormap, &set);
-    XMapWindow(display, window);
-    GLXContext context = glXCreateContext(display, visual, NULL, True);
-    glXMakeCurrent(display, window, context);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const long period = 16666667;
     struct timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     for (;;) {
@@ -49,16 +31,6 @@ int main(void)
         glVertex2f(1, 1);
         glVertex2f(-1, 1);
         glEnd();
-        glXSwapBuffers(display, window);
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
-        deadline.tv_nsec += period;
-        if (deadline.tv_nsec >= 1000000000) {
-            deadline.tv_nsec -= 1000000000;
-            ++deadline.tv_sec;
-        }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, NULL);
+        endReferenceFrame(display, window, &deadline);
     }
 }

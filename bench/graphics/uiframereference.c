@@ -11,11 +11,11 @@
 #define _POSIX_C_SOURCE 200809L
 
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
+
+#include "referencewindow.h"
 
 enum { Width = 600, Height = 480, Cell = 12 };
 
@@ -27,26 +27,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s DRAWS VERTICES\n", argv[0]);
         return 2;
     }
-    Display* display = XOpenDisplay(NULL);
-    if (!display) {
-        fprintf(stderr, "no X display\n");
+    Display* display;
+    Window window;
+    if (openReferenceWindow(Width, Height, &display, &window) != 0)
         return 1;
-    }
-    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                        GLX_ALPHA_SIZE, 8, None};
-    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-    if (!visual) {
-        fprintf(stderr, "no visual\n");
-        return 1;
-    }
-    Window root = RootWindow(display, visual->screen);
-    XSetWindowAttributes set = {0};
-    set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-    Window window = XCreateWindow(display, root, 0, 0, Width, Height, 0, visual->depth, InputOutput, visual->visual,
-                                  CWColormap, &set);
-    XMapWindow(display, window);
-    GLXContext context = glXCreateContext(display, visual, NULL, True);
-    glXMakeCurrent(display, window, context);
 
     /* Vertices as triangles of small rectangles, six a rectangle, laid in
      * rows over the window in pixel coordinates. */
@@ -84,7 +68,6 @@ int main(int argc, char** argv)
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
-    const long period = 16666667;
     struct timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     for (;;) {
@@ -100,16 +83,6 @@ int main(int argc, char** argv)
             glDrawArrays(GL_TRIANGLES, 0, count);
             first += count;
         }
-        glXSwapBuffers(display, window);
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
-        deadline.tv_nsec += period;
-        if (deadline.tv_nsec >= 1000000000) {
-            deadline.tv_nsec -= 1000000000;
-            ++deadline.tv_sec;
-        }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, NULL);
+        endReferenceFrame(display, window, &deadline);
     }
 }
