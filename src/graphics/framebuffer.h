@@ -64,7 +64,11 @@ public:
     // False when the last bind cleared the buffer to transparent and nothing
     // was drawn before its release: composed normally, it changes no pixel.
     bool holdsPixels() const { return m_holdsPixels; }
-    bool composesNormally() const { return !m_disableBlend && m_compositionMode == CompositionMode::Normal; }
+    bool composesNormally() const
+    {
+        return !m_disableBlend &&
+               (m_compositionMode == CompositionMode::Normal || m_compositionMode == CompositionMode::Premultiplied);
+    }
 
     // The framebuffer bound now; 0 is the window.
     static uint32_t getBoundFramebuffer();

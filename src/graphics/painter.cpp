@@ -80,7 +80,9 @@ void Painter::applyCompositionMode()
 {
     switch (m_compositionMode) {
     case CompositionMode::Normal:
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        // The alpha a frame buffer keeps is that of the colours laid over
+        // each other, so it composes over what lies under it as they would.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         break;
     case CompositionMode::Multiply:
         glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
@@ -96,6 +98,9 @@ void Painter::applyCompositionMode()
         break;
     case CompositionMode::Light:
         glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+        break;
+    case CompositionMode::Premultiplied:
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         break;
     default:
         return;

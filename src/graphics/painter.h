@@ -19,6 +19,10 @@ enum class CompositionMode : uint32_t
     Replace = 3,
     DestinationBlending = 4,
     Light = 5,
+    // For a picture whose colours already carry their alpha (a layer drawn
+    // into a transparent frame buffer): blending by alpha again would darken
+    // every half-transparent pixel.
+    Premultiplied = 6,
 };
 
 // The renderer's GL state machine, main thread only: keeps a shadow copy

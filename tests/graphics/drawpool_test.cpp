@@ -446,13 +446,68 @@ TEST_F(DrawPoolTest, AComposedFrameOfAllPoolsReadsBack)
     EXPECT_TRUE(rgbaNear(at(21, 13), {0, 255, 0, 255}));        // the foreground map
     EXPECT_TRUE(rgbaNear(at(35, 20), {0, 0, 128, 255}, 4));     // the light halves the map
     EXPECT_TRUE(rgbaNear(at(3, 3), {255, 255, 255, 255}));      // the user interface over all
-    EXPECT_TRUE(rgbaNear(at(45, 45), {64, 64, 127, 255}, 4));   // blended twice: into its buffer, then over the map
+    EXPECT_TRUE(rgbaNear(at(45, 45), {128, 128, 127, 255}, 4)); // half of it over the map, as drawn there
 
     // An unchanged frame draws the same from the pools' kept frames.
     g_drawPool.draw();
     EXPECT_TRUE(rgbaNear(at(13, 13), {255, 0, 0, 255}));
     EXPECT_TRUE(rgbaNear(at(20, 30), {0, 0, 255, 255}));
     EXPECT_TRUE(rgbaNear(at(3, 3), {255, 255, 255, 255}));
+}
+
+// The user interface composed from its buffer shows the colours its draws
+// give straight on the screen: a half-transparent draw is blended once, and
+// half-transparent draws over each other let through what lies under them
+// as they do there.
+TEST_F(DrawPoolTest, HalfTransparentInterfaceDrawsShowAsDrawnOnTheScreen)
+{
+    const Size window = g_graphics.getViewportSize();
+    const Rect whole(0, 0, window.width(), window.height());
+    g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(window);
+    struct Fill
+    {
+        Rect rect;
+        Color color;
+    };
+    const struct
+    {
+        const char* name;
+        Color background;
+        std::vector<Fill> fills;
+        Point probe;
+        GLTest::Rgba expected;
+    } cases[] = {
+        {"one over black", Color::black, {{Rect(10, 10, 40, 40), Color(0x33, 0x66, 0x99, 0x7f)}}, {30, 30},
+         {25, 51, 76, 255}},
+        {"two over white", Color::white,
+         {{Rect(10, 10, 40, 40), Color(0, 0, 255, 128)}, {Rect(30, 30, 40, 40), Color(255, 0, 0, 128)}}, {40, 40},
+         {191, 64, 127, 255}},
+        {"half over opaque", Color::blue,
+         {{Rect(10, 10, 40, 40), Color::green}, {Rect(10, 10, 40, 40), Color(255, 0, 0, 64)}}, {20, 20},
+         {64, 191, 0, 255}},
+    };
+    const auto fillAll = [](const std::vector<Fill>& fills) {
+        return [&fills] {
+            for (const Fill& fill : fills)
+                g_drawPool.addFilledRect(fill.rect, fill.color);
+        };
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Under both: the creature information, drawn straight on the screen.
+        g_drawPool.preDraw(DrawPoolType::CREATURE_INFORMATION, [&] { g_drawPool.addFilledRect(whole, c.background); });
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, fillAll(c.fills));
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, [] {}, whole, Rect(), Color::alpha);
+        g_drawPool.draw();
+        const GLTest::Rgba direct = windowPixel(c.probe);
+        EXPECT_TRUE(rgbaNear(direct, c.expected));
+
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [] {});
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, fillAll(c.fills), whole, Rect(), Color::alpha);
+        g_drawPool.draw();
+        EXPECT_TRUE(rgbaNear(windowPixel(c.probe), direct, 2));
+    }
+    emptyPoolsBut(DrawPoolType::LAST);
 }
 
 // A user interface that records nothing leaves its cleared buffer

@@ -153,14 +153,17 @@ const PixelCase PixelCases[] = {
      {{{5, 5}, {127, 128, 0, 191}}}},
     {"Light", Color(255, 128, 255, 255), [] { drawSolid(Color(128, 255, 0, 255), CompositionMode::Light); },
      {{{5, 5}, {128, 128, 0, 255}}}},
-    // Blend equations under the normal mode: source × 0.5 against background × 0.5.
+    {"Premultiplied", Color(0, 0, 255, 255), [] { drawSolid(Color(64, 0, 0, 128), CompositionMode::Premultiplied); },
+     {{{5, 5}, {64, 0, 127, 255}}}},
+    // Blend equations under the normal mode: source × 0.5 against background × 0.5
+    // (the alpha: source × 1 against background × 0.5).
     {"EquationAdd", MidGray, [] { drawSolid(HalfOrange, CompositionMode::Normal, GL_FUNC_ADD); },
      {{{5, 5}, {192, 128, 64, 255}}}},
     {"EquationSubtract", MidGray, [] { drawSolid(HalfOrange, CompositionMode::Normal, GL_FUNC_SUBTRACT); },
      {{{5, 5}, {64, 0, 0, 0}}}},
     {"EquationReverseSubtract", MidGray,
      [] { drawSolid(HalfOrange, CompositionMode::Normal, GL_FUNC_REVERSE_SUBTRACT); },
-     {{{5, 5}, {0, 0, 64, 127}}}},
+     {{{5, 5}, {0, 0, 64, 0}}}},
     {"EquationMin", MidGray, [] { drawSolid(HalfOrange, CompositionMode::Normal, GL_MIN); },
      {{{5, 5}, {128, 128, 0, 128}}}},
     {"EquationMax", MidGray, [] { drawSolid(HalfOrange, CompositionMode::Normal, GL_MAX); },
