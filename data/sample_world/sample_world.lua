@@ -72,6 +72,40 @@ local function onCancelWalk()
   g_logger.info("sample_world: the server refused the step")
 end
 
+-- A left click on the map (pressed and let go on the same tile) walks the
+-- player there by himself: the client searches the path and the server
+-- walks it a step at a time. A tile no path reaches (a wall, the void past
+-- it, the player's own) gives no step; the failed search is logged.
+local LEFT_BUTTON = 1
+local pressedPosition
+local clickedPosition
+
+local function samePosition(a, b)
+  return a ~= nil and b ~= nil and a.x == b.x and a.y == b.y and a.z == b.z
+end
+
+local function onMapPress(self, mousePos, button)
+  if button == LEFT_BUTTON then pressedPosition = self:getPosition(mousePos) end
+  return false
+end
+
+local function onMapRelease(self, mousePos, button)
+  if button ~= LEFT_BUTTON then return false end
+  local pressed = pressedPosition
+  pressedPosition = nil
+  local position = self:getPosition(mousePos)
+  local player = g_game.getLocalPlayer()
+  if not player or not samePosition(position, pressed) then return false end
+  clickedPosition = position
+  player:autoWalk(position)
+  return true
+end
+
+local function onAutoWalkFail(self, status)
+  local to = clickedPosition or {x = 0, y = 0, z = 0}
+  g_logger.info(string.format("sample_world: there is no way to %d,%d,%d (path search result %d)", to.x, to.y, to.z, status))
+end
+
 function showMap()
   if map then return end
   map = UIMap.create()
@@ -86,6 +120,8 @@ function showMap()
     if direction == WHEEL_UP then self:zoomIn() else self:zoomOut() end
     return true
   end
+  map.onMousePress = onMapPress
+  map.onMouseRelease = onMapRelease
   g_ui.getRootWidget().onKeyPress = onWalkKey
 end
 
@@ -93,6 +129,7 @@ function hideMap()
   if not map then return end
   local root = g_ui.getRootWidget()
   if root.onKeyPress == onWalkKey then root.onKeyPress = nil end
+  pressedPosition = nil
   map:destroy()
   map = nil
 end
@@ -106,7 +143,9 @@ end
 
 local function onGameStart()
   g_logger.info("sample_world: in the game as " .. g_game.getCharacterName())
-  g_game.getLocalPlayer().onCancelWalk = onCancelWalk
+  local player = g_game.getLocalPlayer()
+  player.onCancelWalk = onCancelWalk
+  player.onAutoWalkFail = onAutoWalkFail
   showMap()
 end
 

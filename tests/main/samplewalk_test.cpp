@@ -14,39 +14,17 @@
 // confirmed step shifts the field a tile under him; a step into the wall
 // round the field is refused by kvn-game-server, which prints each step.
 
-namespace {
-
-// The piles at (97, 98) and (103, 103) seen from the player at (x, 100):
-// red on their tiles, grass a tile east of each; the player on the
-// camera's tile.
-bool showsPlayerAt(ClientWindow& window, int x, std::string& seen)
-{
-    const int dx = 100 - x;
-    const std::vector<Rgb> pixels =
-        window.pixelsAt({tilePoint(dx - 3, -2), tilePoint(dx + 3, 3), tilePoint(dx - 2, -2), tilePoint(dx + 4, 3),
-                         tilePoint(0, 0, 16)});
-    seen.clear();
-    for (const Rgb& pixel : pixels)
-        seen += describe(pixel) + " ";
-    return pixels.size() == 5 && isItem(pixels[0]) && isItem(pixels[1]) && isGrass(pixels[2]) && isGrass(pixels[3]) &&
-           !isGrass(pixels[4]);
-}
-
-} // namespace
-
 TEST(SampleWalk, AnArrowKeyStepsTheFieldATileAndTheWallRefusesTheStep)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
     SampleWorldSession session("korvalin-walk");
-    ASSERT_TRUE(session.showsTheMap());
+    ASSERT_TRUE(session.showsThePlayer());
     ClientProcess& server = session.server();
     ClientProcess& client = session.client();
     ClientWindow& window = session.window();
-    const std::string id = xdotool({"search", "--sync", "--onlyvisible", "--name", "^korvalin"});
-    ASSERT_FALSE(id.empty());
+    const std::string& id = session.windowId();
     std::string seen;
-    ASSERT_TRUE(waitFor([&] { return showsPlayerAt(window, 100, seen); })) << seen << client.output();
     // The player may step once a step's time has passed since he came; by
     // the monster's last step it has.
     ASSERT_TRUE(client.waitForOutput("sample_world: the monster Rat stands at 105,97,7\n")) << client.output();

@@ -7,8 +7,10 @@
 #include "clientprocess.h"
 #include "clientwindow.h"
 #include "common/waitfor.h"
+#include "samplemappixels.h"
 #include "samplework.h"
 #include "sampleworldserver.h"
+#include "xdotool.h"
 
 // The client on a copy of the sample work directory, logged in to the
 // sample world that kvn-game-server plays, and its window on the test's
@@ -34,6 +36,24 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // Whether the map came to show the player where he comes in, at
+    // (100, 100, 7), and xdotool found the window; the outputs and the
+    // pixels say why not.
+    ::testing::AssertionResult showsThePlayer()
+    {
+        if (::testing::AssertionResult shown = showsTheMap(); !shown)
+            return shown;
+        m_windowId = xdotool({"search", "--sync", "--onlyvisible", "--name", "^korvalin"});
+        if (m_windowId.empty())
+            return ::testing::AssertionFailure() << "xdotool found no window";
+        std::string seen;
+        if (!waitFor([&] { return showsPlayerAt(m_window, 100, seen); }))
+            return ::testing::AssertionFailure() << seen << m_client.output();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The window's id for xdotool, once showsThePlayer found it.
+    const std::string& windowId() const { return m_windowId; }
     ClientProcess& client() { return m_client; }
     ClientProcess& server() { return m_world.process(); }
     ClientWindow& window() { return m_window; }
@@ -43,4 +63,5 @@ private:
     SampleWorldServer m_world;
     ClientProcess m_client;
     ClientWindow m_window;
+    std::string m_windowId;
 };
