@@ -164,6 +164,12 @@ public:
         return static_cast<T*>(block);
     }
     void deallocate(T*, size_t) { m_arena->release(); }
+    // The block holds exactly a U: no virtual call to its destructor.
+    template<typename U>
+    void destroy(U* object)
+    {
+        object->U::~U();
+    }
 
     NodeArena* arena() const { return m_arena; }
     NodeBatch* batch() const { return m_batch; }

@@ -13,7 +13,10 @@
 
 KZMLNode::~KZMLNode()
 {
-    dropSourceFile();
+    if (m_holdsSourceFile)
+        dropSourceFile();
+    if (m_children.empty())
+        return;
     // Tear the subtree down level by level: recursive destruction would go
     // as deep as the tree.
     KZMLNodeList pending = std::move(m_children);
@@ -26,6 +29,17 @@ KZMLNode::~KZMLNode()
             node->m_children.clear();
         }
     }
+}
+
+KZMLNode::KZMLNode(RecordKey, const kzml::NodeRecord& record, kzml::NodeArena* arena)
+    : m_tag(record.tag),
+      m_value(record.value),
+      // List items have no source.
+      m_sourceFile(record.line > 0 ? arena : nullptr),
+      m_sourceLine(record.line),
+      m_unique(record.unique),
+      m_null(record.null)
+{
 }
 
 KZMLNodePtr KZMLNode::create(std::string tag, bool unique)
@@ -208,9 +222,19 @@ void KZMLNode::makeChildrenFromRecords() const
 {
     const std::shared_ptr<const kzml::NodeTable> records = std::move(m_records);
     m_records.reset();
-    m_children.reserve(records->records[m_record].childCount);
-    kzml::NodeBatch batch(records->arena, records->records[m_record].childCount);
-    records->forEachChild(m_record, [&](uint32_t child) { m_children.push_back(fromRecord(records, child, batch)); });
+    const kzml::NodeRecord* const lines = records->records.data();
+    const kzml::NodeRecord& own = lines[m_record];
+    m_children.reserve(own.childCount);
+    kzml::NodeBatch batch(records->arena, own.childCount);
+    const kzml::ArenaAllocator<KZMLNode> allocator(records->arena, &batch);
+    for (uint32_t child = own.firstChild; child != kzml::NodeRecord::None; child = lines[child].nextSibling) {
+        const kzml::NodeRecord& line = lines[child];
+        KZMLNode& node = *m_children.emplace_back(std::allocate_shared<KZMLNode>(allocator, RecordKey(), line, records->arena));
+        if (line.childCount > 0) {
+            node.m_records = records;
+            node.m_record = child;
+        }
+    }
 }
 
 void KZMLNode::adoptRecords(std::shared_ptr<const kzml::NodeTable> records, uint32_t record)
@@ -229,24 +253,6 @@ void KZMLNode::shareRecords(const KZMLNode& other)
     std::shared_ptr<const kzml::NodeTable> records = other.m_records;
     const uint32_t record = other.m_record;
     adoptRecords(std::move(records), record);
-}
-
-KZMLNodePtr KZMLNode::fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record,
-                                  kzml::NodeBatch& batch)
-{
-    const kzml::NodeRecord& line = records->records[record];
-    auto node = std::allocate_shared<KZMLNode>(kzml::ArenaAllocator<KZMLNode>(records->arena, &batch), RecordKey(),
-                                               line.tag, line.value);
-    node->m_unique = line.unique;
-    node->m_null = line.null;
-    // List items have no source.
-    if (line.line > 0)
-        node->setParsedSource(records->arena, line.line);
-    if (line.childCount > 0) {
-        node->m_records = records;
-        node->m_record = record;
-    }
-    return node;
 }
 
 std::string KZMLNode::emit() const

@@ -13,8 +13,8 @@
 
 namespace kzml {
 struct NodeTable;
+struct NodeRecord;
 class NodeArena;
-class NodeBatch;
 }
 
 // One line of markup and its subtree. Nodes are shared between documents,
@@ -38,9 +38,10 @@ public:
     // rather than defaulted: make_shared value-initialises, which would
     // clear the whole node before constructing its members.
     KZMLNode() {}
-    // A node of a parse's record: its texts are built in place, where an
-    // assignment to built strings would take a library call each.
-    KZMLNode(RecordKey, std::string_view tag, std::string_view value) : m_tag(tag), m_value(value) {}
+    // A node of a parse's record, all its fields set as it is built: its
+    // texts in place, where an assignment to built strings would take a
+    // library call each. `arena` is the one its block comes from.
+    KZMLNode(RecordKey, const kzml::NodeRecord& record, kzml::NodeArena* arena);
     KZMLNode(const KZMLNode&) = delete;
     KZMLNode& operator=(const KZMLNode&) = delete;
     virtual ~KZMLNode();
@@ -123,11 +124,6 @@ private:
     // are never read, and one text per line of a file would cost an
     // allocation each. A node made in that arena needs no hold of it (its
     // block holds it); a copy elsewhere holds it until the text is written.
-    void setParsedSource(kzml::NodeArena* arena, int line)
-    {
-        m_sourceFile = arena;
-        m_sourceLine = line;
-    }
     void composeSource() const;
     void copySource(const KZMLNode& other);
     void dropSourceFile() const;
@@ -142,9 +138,6 @@ private:
     // The children are those of `record` in `records` (this node has none yet).
     void adoptRecords(std::shared_ptr<const kzml::NodeTable> records, uint32_t record);
     void shareRecords(const KZMLNode& other);
-    // A node of `records`' arena, its block from `batch`.
-    static KZMLNodePtr fromRecord(const std::shared_ptr<const kzml::NodeTable>& records, uint32_t record,
-                                  kzml::NodeBatch& batch);
 
     mutable KZMLNodeList m_children;
     mutable std::shared_ptr<const kzml::NodeTable> m_records;
