@@ -3,15 +3,17 @@
 #include <utility>
 
 Event::Event(std::string name, std::function<void()> callback) :
-    m_name(std::move(name)), m_callback(std::move(callback)) {}
+    m_callback(std::move(callback)), m_name(std::move(name)) {}
 
 Event::~Event() = default;
 
-void Event::reuse(const std::string& name, std::function<void()> callback)
+void Event::reuse(const std::string& name, std::function<void()>&& callback)
 {
-    if (m_name != name)
+    if (!hasName(name))
         m_name = name;
-    m_callback = std::move(callback);
+    // A spare's callback is already released: a swap moves the new one in
+    // without the temporary a move assignment makes.
+    m_callback.swap(callback);
     m_canceled = false;
     m_executed = false;
     m_runDepth = 0;

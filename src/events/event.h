@@ -23,6 +23,16 @@ public:
     bool isCanceled() const { return m_canceled; }
     bool isExecuted() const { return m_executed; }
     const std::string& getName() const { return m_name; }
+    // Event names are short: compared in place, without a call.
+    bool hasName(const std::string& name) const
+    {
+        if (m_name.size() != name.size())
+            return false;
+        for (size_t i = 0; i < name.size(); ++i)
+            if (m_name[i] != name[i])
+                return false;
+        return true;
+    }
 
 protected:
     // Calls a callback that stays set. A script may run the event again from
@@ -31,19 +41,22 @@ protected:
     void runCallback();
     void releaseCallback();
 
-    std::string m_name;
-    std::function<void()> m_callback;
-    bool m_canceled{false};
-    bool m_executed{false};
-
 private:
     // A refused post is handed out with its callback released; an event
     // that ran and that no one holds is set up again for a later post.
     friend class EventDispatcher;
-    void reuse(const std::string& name, std::function<void()> callback);
+    void reuse(const std::string& name, std::function<void()>&& callback);
 
+    // In this order the fields a post and a run touch share the first two
+    // cache lines of the pool block with the shared count (events/eventpool.h).
     int m_runDepth{0};
     bool m_releasePending{false};
+
+protected:
+    bool m_canceled{false};
+    bool m_executed{false};
+    std::function<void()> m_callback;
+    std::string m_name;
 };
 
 using EventPtr = std::shared_ptr<Event>;

@@ -41,8 +41,16 @@ namespace
     // Events that ran and that nothing holds any more, for the thread's next
     // posts: setting one up again costs no allocation, and none of the
     // atomic updates of counts that making and freeing an event take.
+    // A spare is kept counted twice, for the queue and the caller of its next
+    // post: the count is raised here, away from the caller's release, which
+    // would otherwise read the count just written by the increment.
+    struct SpareEvent
+    {
+        EventPtr queued;
+        EventPtr handed;
+    };
     constexpr size_t MaxSpareEvents = 1024;
-    thread_local std::vector<EventPtr> t_spareEvents;
+    thread_local std::vector<SpareEvent> t_spareEvents;
 
     constexpr int SpinsBeforeYield = 64;
 
@@ -98,17 +106,6 @@ namespace
         from.clear();
     }
 
-    // Event names are short: compared in place, without a call.
-    bool sameName(const std::string& a, const std::string& b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i])
-                return false;
-        return true;
-    }
-
     template<typename Callable>
     void runGuarded(const std::string& name, Callable&& callable)
     {
@@ -125,6 +122,9 @@ namespace
 // A queued plain post: an event someone holds, or a bare callback.
 struct EventDispatcher::Task
 {
+    explicit Task(std::function<void()>&& bare) : callback(std::move(bare)) {}
+    explicit Task(EventPtr&& held) : event(std::move(held)) {}
+
     std::function<void()> callback;
     EventPtr event;
 };
@@ -211,6 +211,7 @@ void EventDispatcher::init()
     if (m_lists.load(std::memory_order_acquire))
         return;
     m_listCount = std::max(1u, g_workerPool.getThreadCount());
+    m_listCountInverse = UINT64_MAX / m_listCount + 1;
     m_listStorage = std::make_unique<ThreadList[]>(m_listCount);
     m_taken = std::make_unique<std::vector<Task>[]>(m_listCount);
     // As large as a list's, as the two exchange their storage.
@@ -225,7 +226,11 @@ EventDispatcher::ThreadList* EventDispatcher::callerList() const
     if (!lists)
         return nullptr;
     // Unsigned on purpose: ids above 32767 must not give a negative index.
-    return &lists[static_cast<uint32_t>(stdext::getThreadId()) % m_listCount];
+    // The remainder of id / count as the high half of the fraction's product
+    // (exact for 32-bit operands).
+    const uint64_t fraction = m_listCountInverse * static_cast<uint32_t>(stdext::getThreadId());
+    const auto index = static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * m_listCount) >> 64);
+    return &lists[index];
 }
 
 EventPtr EventDispatcher::addEvent(std::function<void()> callback) { return postEvent(TaskName, std::move(callback)); }
@@ -262,7 +267,7 @@ void EventDispatcher::post(std::function<void()> callback)
     if (runsInline() && !isDisabled())
         callback();
     else
-        appendToCallerList([&](ThreadList& list) { list.events.push_back(Task{std::move(callback), nullptr}); });
+        appendToCallerList([&](ThreadList& list) { list.events.emplace_back(std::move(callback)); });
 }
 
 EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> callback)
@@ -270,40 +275,46 @@ EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> cal
     return postEvent(name, std::move(callback));
 }
 
-EventPtr EventDispatcher::takeEvent(const std::string& name, std::function<void()> callback)
+void EventDispatcher::takeEvent(const std::string& name, std::function<void()>&& callback, EventPtr& queued, EventPtr& handed)
 {
-    std::vector<EventPtr>& spares = t_spareEvents;
+    std::vector<SpareEvent>& spares = t_spareEvents;
     if (spares.empty()) {
         // The shared state (a counted block holding the event) fits a pool block.
         static_assert(sizeof(Event) + 4 * sizeof(void*) <= eventpool::BlockSize);
-        return std::allocate_shared<Event>(eventpool::Allocator<Event>(), name, std::move(callback));
+        queued = std::allocate_shared<Event>(eventpool::Allocator<Event>(), name, std::move(callback));
+        handed = queued;
+        return;
     }
-    EventPtr event = std::move(spares.back());
+    SpareEvent& spare = spares.back();
+    queued = std::move(spare.queued);
+    handed = std::move(spare.handed);
     spares.pop_back();
-    event->reuse(name, std::move(callback));
-    return event;
+    queued->reuse(name, std::move(callback));
 }
 
 void EventDispatcher::keepSpare(EventPtr& event)
 {
     // With the last handle no thread can make another (events hand out no
     // weak pointers); one that Lua gave fields or calls keeps them to itself.
-    std::vector<EventPtr>& spares = t_spareEvents;
+    std::vector<SpareEvent>& spares = t_spareEvents;
     if (event.use_count() != 1 || event->hasLuaState() || spares.size() >= MaxSpareEvents)
         return;
     // Whatever another thread did with the event before it let go happened before.
     std::atomic_thread_fence(std::memory_order_acquire);
-    spares.push_back(std::move(event));
+    EventPtr handed = event;
+    spares.push_back(SpareEvent{std::move(event), std::move(handed)});
 }
 
-EventPtr EventDispatcher::postEvent(const std::string& name, std::function<void()> callback)
+EventPtr EventDispatcher::postEvent(const std::string& name, std::function<void()>&& callback)
 {
     if (runsInline() && !isDisabled()) {
         callback();
     } else {
-        EventPtr event = takeEvent(name, std::move(callback));
-        if (appendToCallerList([&](ThreadList& list) { list.events.push_back(Task{nullptr, event}); }))
-            return event;
+        EventPtr queued;
+        EventPtr handed;
+        takeEvent(name, std::move(callback), queued, handed);
+        if (appendToCallerList([&](ThreadList& list) { list.events.emplace_back(std::move(queued)); }))
+            return handed;
     }
     return std::make_shared<Event>("Event", nullptr);
 }
@@ -390,9 +401,10 @@ void EventDispatcher::runEvents()
                 const size_t first = i;
                 const std::string& name = tasks[first].event->getName();
                 uint32_t events = 0;
-                for (; i < count && events < group && tasks[i].event && sameName(tasks[i].event->getName(), name); ++i, ++events) {
+                for (; i < count && events < group && tasks[i].event && tasks[i].event->hasName(name); ++i, ++events) {
                     Event& event = *tasks[i].event;
-                    runGuarded(name, [&event] { event.execute(); });
+                    // Only plain events are queued here: no virtual call.
+                    runGuarded(name, [&event] { event.Event::execute(); });
                     if (i != first)
                         keepSpare(tasks[i].event);
                 }

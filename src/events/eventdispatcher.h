@@ -70,11 +70,12 @@ private:
     struct ScheduledQueue;
     struct Waker;
 
-    // A new event, or one of the calling thread's spares set up anew.
-    static EventPtr takeEvent(const std::string& name, std::function<void()> callback);
+    // A new event, or one of the calling thread's spares set up anew, in
+    // two handles: one for the queue, one for the caller.
+    static void takeEvent(const std::string& name, std::function<void()>&& callback, EventPtr& queued, EventPtr& handed);
     // Keeps an event that has run as a spare when the handle is the last.
     static void keepSpare(EventPtr& event);
-    EventPtr postEvent(const std::string& name, std::function<void()> callback);
+    EventPtr postEvent(const std::string& name, std::function<void()>&& callback);
 
     ThreadList* callerList() const;
     // Runs append on the caller's list under its lock; false when refused.
@@ -94,6 +95,8 @@ private:
     std::atomic<bool> m_disabled{false};
     std::atomic<ThreadList*> m_lists{nullptr};
     uint32_t m_listCount{0};
+    // For the remainder by m_listCount in two multiplications, not a division.
+    uint64_t m_listCountInverse{0};
     std::unique_ptr<ThreadList[]> m_listStorage;
     // The events taken from each list by the last merge, in list order.
     std::unique_ptr<std::vector<Task>[]> m_taken;

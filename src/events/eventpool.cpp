@@ -1,6 +1,7 @@
 #include "events/eventpool.h"
 
 #include <cstdint>
+#include <new>
 
 namespace eventpool {
 
@@ -33,7 +34,7 @@ struct ThreadBlocksRelease
         t_blocks.closed = true;
         while (FreeBlock* block = t_blocks.head) {
             t_blocks.head = block->next;
-            ::operator delete(block);
+            ::operator delete(block, std::align_val_t{BlockAlignment});
         }
         t_blocks.count = 0;
     }
@@ -51,14 +52,14 @@ void* takeBlock()
         --blocks.count;
         return block;
     }
-    return ::operator new(BlockSize);
+    return ::operator new(BlockSize, std::align_val_t{BlockAlignment});
 }
 
 void giveBlock(void* block)
 {
     ThreadBlocks& blocks = t_blocks;
     if (blocks.closed || blocks.count >= MaxKeptBlocks) {
-        ::operator delete(block);
+        ::operator delete(block, std::align_val_t{BlockAlignment});
         return;
     }
     // Touched here so that the release is registered before the first kept block.

@@ -4,7 +4,7 @@
 // one size that each thread keeps a bounded number of once freed, so a
 // burst of events posted and run costs no trip through malloc per event.
 // A block freed on another thread than the one that took it joins that
-// thread's blocks.
+// thread's blocks. Blocks are aligned to a cache line.
 
 #include <cstddef>
 #include <new>
@@ -12,6 +12,9 @@
 namespace eventpool {
 
 constexpr size_t BlockSize = 256;
+// Blocks start on a cache line, so a block's layout decides which lines an
+// event's fields share.
+constexpr size_t BlockAlignment = 64;
 
 void* takeBlock();
 void giveBlock(void* block);

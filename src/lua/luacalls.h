@@ -123,19 +123,25 @@ auto LuaObject::callLuaField(const std::string& field, const Args&... args)
     if constexpr (std::is_void_v<R>) {
         // A method a script added to a class may be one found missing.
         if (m_eventsGeneration != g_lua.getClassTablesGeneration()) {
-            m_events.clear();
+            m_events.reset();
             m_eventsGeneration = g_lua.getClassTablesGeneration();
         }
-        const auto it = m_events.find(field);
-        if (it != m_events.end() && !it->second)
+        if (!m_events)
+            m_events = std::make_unique<std::unordered_map<std::string, bool>>();
+        const auto it = m_events->find(field);
+        if (it != m_events->end() && !it->second)
             return;
         // The handler may add names, which invalidates the iterator.
-        const bool known = it != m_events.end();
+        const bool known = it != m_events->end();
         const int rets = luaCallLuaField(field, args...);
         if (rets > 0)
             g_lua.pop(rets);
-        if (!known)
-            m_events.emplace(field, rets >= 0);
+        if (!known) {
+            // The handler may have changed the class tables and dropped the map.
+            if (!m_events)
+                m_events = std::make_unique<std::unordered_map<std::string, bool>>();
+            m_events->emplace(field, rets >= 0);
+        }
     } else {
         const int rets = luaCallLuaField(field, args...);
         if (rets < 1)

@@ -27,6 +27,13 @@ LuaObject::LuaObject() = default;
 
 LuaObject::~LuaObject() { releaseLuaFieldsTable(); }
 
+void LuaObject::markLuaEvent(const std::string& key)
+{
+    if (!m_events)
+        m_events = std::make_unique<std::unordered_map<std::string, bool>>();
+    (*m_events)[key] = true;
+}
+
 bool LuaObject::hasFieldsTable() const
 {
     return m_fieldsTableRef != -1 && m_fieldsTableState == g_lua.getStateId() && g_lua.isInitialized();

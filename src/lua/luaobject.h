@@ -43,11 +43,11 @@ public:
 
     // A script assigned a key beginning with "on": calls of it are no
     // longer skipped.
-    void markLuaEvent(const std::string& key) { m_events[key] = true; }
+    void markLuaEvent(const std::string& key);
 
     // Whether Lua gave the object anything of its own: fields, or calls it
     // remembers as found or missing.
-    bool hasLuaState() const { return m_fieldsTableRef != -1 || !m_events.empty(); }
+    bool hasLuaState() const { return m_fieldsTableRef != -1 || (m_events && !m_events->empty()); }
 
     int getUseCount();
     std::string getClassName();
@@ -66,6 +66,7 @@ private:
     // Whether a Lua field of a name exists, as far as result-less calls
     // have seen it since the class tables were last changed (the
     // interface's getClassTablesGeneration()).
-    std::unordered_map<std::string, bool> m_events;
+    // Made at the first call: most objects are never called into.
+    std::unique_ptr<std::unordered_map<std::string, bool>> m_events;
     uint32_t m_eventsGeneration{0};
 };
