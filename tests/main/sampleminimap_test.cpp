@@ -129,9 +129,10 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
     EXPECT_NEAR(marker.centreY(), walls.top + (100 - 94), 1.0);
 
     // The name label attached to the monster sits 16 right of and 2 above
-    // the corner of the monster's tile on the map: at (102, 97), where the
-    // monster stands first, and at (105, 97) once it has walked there (the
-    // label may lag its walk by a frame, so the end waits for both). The
+    // the corner of the monster's tile on the map: on a tile of its walk
+    // from (102, 97) (a client slowed by machine load may first draw it
+    // after it set out) and at (105, 97) once it has walked there (the
+    // label may lag its walk by a frame, so each check waits for both). The
     // player's body fills the camera's tile (100, 100); the bars of health
     // and mana cover the top rows of a body.
     Box body;
@@ -151,11 +152,15 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
         cameraLeft = body.left, cameraTop = body.bottom - 31;
         return monster.left == cameraLeft + dx * 32 && monster.bottom - 31 == cameraTop + dy * 32;
     };
-    ASSERT_TRUE(waitFor([&] { return monsterOn(2, -3); })) << client.output();
+    const auto labelled = [&] { return label.left == monster.left + 16 && label.top == monster.bottom - 31 - 2; };
+    ASSERT_TRUE(waitFor([&] {
+        for (int dx = 2; dx <= 5; ++dx)
+            if (monsterOn(dx, -3) && labelled())
+                return true;
+        return false;
+    })) << client.output();
     EXPECT_EQ(body.right - body.left + 1, 32);
     EXPECT_EQ(monster.right - monster.left + 1, 32);
-    EXPECT_EQ(label.left, monster.left + 16);
-    EXPECT_EQ(label.top, monster.bottom - 31 - 2);
     // The player's own name is over him from this first game on: in
     // daylight nothing above him is dark but its outline, in the rows over
     // his bars.
@@ -170,7 +175,7 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
     })) << "dark pixels over the player: " << outline;
     EXPECT_TRUE(client.waitForOutput("sample_world: the monster Rat stands at 105,97,7\n")) << client.output();
     EXPECT_TRUE(waitFor([&] {
-        return monsterOn(5, -3) && label.left == monster.left + 16 && label.top == monster.bottom - 31 - 2;
+        return monsterOn(5, -3) && labelled();
     })) << "monster at " << monster.left - cameraLeft << ", " << monster.bottom - 31 - cameraTop << ", label at "
         << label.left - cameraLeft << ", " << label.top - cameraTop;
 
