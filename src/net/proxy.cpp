@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -12,7 +13,6 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
-#include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
@@ -45,7 +45,12 @@ struct Proxy::Impl
     asio::steady_timer timer;
     asio::ip::tcp::socket socket;
     std::optional<asio::ip::tcp::resolver> resolver;
-    std::array<uint8_t, 65536> buffer{};
+    // Room for the largest message: its length and a body of 65535 bytes.
+    std::array<uint8_t, proxywire::LengthSize + 0xFFFF> buffer{};
+    // Bytes read into the buffer's start and not yet taken as messages.
+    size_t buffered{0};
+    // The messages-in counter has counted the length at the buffer's start.
+    bool lengthCounted{false};
     // Not empty while a write on the proxy thread is under way or posted:
     // what is sent meanwhile goes behind it. Under the send mutex.
     std::deque<Packet> sendQueue;
@@ -183,8 +188,10 @@ void Proxy::onConnect(const std::error_code& error)
         m_impl->sendQueue.clear();
         m_sendHandle = m_impl->socket.native_handle();
     }
+    m_impl->buffered = 0;
+    m_impl->lengthCounted = false;
     m_state = Connected;
-    readHeader();
+    read();
     ping();
 }
 
@@ -201,42 +208,64 @@ void Proxy::disconnect()
     m_state = Disconnected;
 }
 
-void Proxy::readHeader()
+void Proxy::read()
 {
-    asio::async_read(
-        m_impl->socket, asio::buffer(m_impl->buffer.data(), proxywire::LengthSize),
-        [self = shared_from_this()](const std::error_code& error, size_t size) { self->onHeader(error, size); });
+    Impl& impl = *m_impl;
+    // As much as the socket holds: one read takes every message that
+    // arrived, where two exact reads a message cost a third that finds
+    // nothing.
+    impl.socket.async_read_some(
+        asio::buffer(impl.buffer.data() + impl.buffered, impl.buffer.size() - impl.buffered),
+        [self = shared_from_this()](const std::error_code& error, size_t size) { self->onRead(error, size); });
 }
 
-void Proxy::onHeader(const std::error_code& error, size_t size)
+void Proxy::onRead(const std::error_code& error, size_t size)
 {
-    if (error || size != proxywire::LengthSize) {
+    if (error) {
         // A read the disconnect itself ended must not close the next socket.
         if (error != asio::error::operation_aborted)
             disconnect();
         return;
     }
-    ++m_messagesIn;
-    m_bytesIn += proxywire::LengthSize;
-    const uint16_t length = proxywire::readU16(m_impl->buffer.data());
-    if (length < proxywire::MinBodySize) {
-        disconnect();
-        return;
+    Impl& impl = *m_impl;
+    impl.buffered += size;
+    size_t start = 0;
+    while (impl.buffered - start >= proxywire::LengthSize) {
+        const uint16_t length = proxywire::readU16(impl.buffer.data() + start);
+        if (!impl.lengthCounted) {
+            impl.lengthCounted = true;
+            if (!onHeader(length))
+                return;
+        }
+        if (impl.buffered - start < proxywire::LengthSize + length)
+            break;
+        impl.lengthCounted = false;
+        const uint8_t* body = impl.buffer.data() + start + proxywire::LengthSize;
+        start += proxywire::LengthSize + length;
+        if (!onPayload(body, length))
+            return;
     }
-    asio::async_read(
-        m_impl->socket, asio::buffer(m_impl->buffer.data(), length),
-        [self = shared_from_this()](const std::error_code& error, size_t size) { self->onPayload(error, size); });
+    // The start of a message still coming moves to the buffer's start.
+    impl.buffered -= start;
+    if (start > 0 && impl.buffered > 0)
+        std::memmove(impl.buffer.data(), impl.buffer.data() + start, impl.buffered);
+    read();
 }
 
-void Proxy::onPayload(const std::error_code& error, size_t size)
+bool Proxy::onHeader(uint16_t length)
 {
-    if (error || size < proxywire::MinBodySize) {
-        if (error != asio::error::operation_aborted)
-            disconnect();
-        return;
+    ++m_messagesIn;
+    m_bytesIn += proxywire::LengthSize;
+    if (length < proxywire::MinBodySize) {
+        disconnect();
+        return false;
     }
+    return true;
+}
+
+bool Proxy::onPayload(const uint8_t* body, size_t size)
+{
     m_bytesIn += static_cast<uint32_t>(size);
-    const uint8_t* body = m_impl->buffer.data();
     const uint32_t sessionId = proxywire::readU32(body);
     const uint32_t packetId = proxywire::readU32(body + 4);
     ProxyManager::ThreadState& state = m_manager.threadState();
@@ -246,28 +275,26 @@ void Proxy::onPayload(const std::error_code& error, size_t size)
     };
 
     if (sessionId == 0) {
-        readHeader();
         onPong();
-        return;
+        return true;
     }
     if (packetId == proxywire::ClosePacketId) {
         if (const SessionPtr session = findSession())
             session->close(asio::error::eof);
-        readHeader();
-        return;
+        return true;
     }
     // The game message's own size must fit in what arrived.
     constexpr size_t FrameStart = proxywire::DataHeaderSize - proxywire::LengthSize;
     const size_t frameSize = size >= FrameStart + 2 ? 2 + proxywire::readU16(body + FrameStart) : 0;
     if (frameSize == 0 || FrameStart + frameSize > size) {
         disconnect();
-        return;
+        return false;
     }
     const uint32_t acknowledged = proxywire::readU32(body + 8);
     auto packet = std::make_shared<std::vector<uint8_t>>(body + FrameStart, body + FrameStart + frameSize);
     if (const SessionPtr session = findSession())
         session->onPacket(packetId, acknowledged, std::move(packet));
-    readHeader();
+    return true;
 }
 
 void Proxy::onPong()

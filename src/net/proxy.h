@@ -58,9 +58,11 @@ private:
     void onResolve(const std::error_code& error, const std::string& address);
     void onConnect(const std::error_code& error);
     void disconnect();
-    void readHeader();
-    void onHeader(const std::error_code& error, size_t size);
-    void onPayload(const std::error_code& error, size_t size);
+    void read();
+    void onRead(const std::error_code& error, size_t size);
+    // Both false when the message disconnected the proxy.
+    bool onHeader(uint16_t length);
+    bool onPayload(const uint8_t* body, size_t size);
     void onPong();
     void ping();
     void write();

@@ -1,5 +1,6 @@
 #include "net/session.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <set>
@@ -36,14 +37,21 @@ struct Session::Impl
     DisconnectCallback disconnect;
     size_t maxProxies{1};
     SteadyClock::time_point lastReceived{SteadyClock::now()};
+    std::map<uint32_t, Packet> received;
+    // Written on the proxy thread; a send reads it for its acknowledgement.
+    std::atomic<uint32_t> nextExpected{1};
+    // The highest acknowledgement that arrived: the sent map drops what it
+    // covers when it is next used, so that an arrival waits for no send.
+    std::atomic<uint32_t> acknowledged{0};
     // From here on under the session's mutex.
     std::set<ProxyPtr> proxies;
     // Each proxy's connect count when the session was opened on it.
     std::map<ProxyPtr, uint32_t> openedAt;
-    std::map<uint32_t, Packet> received;
     std::map<uint32_t, Packet> sent;
-    uint32_t nextExpected{1};
     uint32_t nextOut{1};
+
+    // Under the session's mutex.
+    void dropAcknowledged() { sent.erase(sent.begin(), sent.upper_bound(acknowledged.load())); }
 };
 
 Session::Session(ProxyManager& manager, uint16_t port, ReceiveCallback receive, DisconnectCallback disconnect)
@@ -131,6 +139,7 @@ void Session::selectProxies()
         proxy->addSession(m_id, m_port);
         impl.proxies.insert(proxy);
         impl.openedAt[proxy] = proxy->getConnectAttempts();
+        impl.dropAcknowledged();
         for (const auto& [packetId, message] : impl.sent)
             proxy->send(message);
     }
@@ -151,6 +160,7 @@ void Session::send(Packet message)
     if (m_closed)
         return;
     Impl& impl = *m_impl;
+    impl.dropAcknowledged();
     const uint32_t packetId = impl.nextOut++;
     const Packet data = proxywire::data(m_id, packetId, impl.nextExpected - 1, *message);
     impl.sent[packetId] = data;
@@ -161,23 +171,26 @@ void Session::send(Packet message)
 void Session::onPacket(uint32_t packetId, uint32_t acknowledged, Packet packet)
 {
     Impl& impl = *m_impl;
-    std::vector<Packet> due;
-    {
-        std::lock_guard lock(m_mutex);
-        if (packetId < impl.nextExpected || packetId - impl.nextExpected >= MaxPacketsAhead)
-            return;
-        impl.sent.erase(impl.sent.begin(), impl.sent.upper_bound(acknowledged));
-        impl.lastReceived = SteadyClock::now();
-        if (!impl.received.emplace(packetId, std::move(packet)).second)
-            return;
-        while (!impl.received.empty() && impl.received.begin()->first == impl.nextExpected) {
-            ++impl.nextExpected;
-            due.push_back(std::move(impl.received.begin()->second));
-            impl.received.erase(impl.received.begin());
-        }
+    const uint32_t nextExpected = impl.nextExpected.load(std::memory_order_relaxed);
+    if (packetId < nextExpected || packetId - nextExpected >= MaxPacketsAhead)
+        return;
+    if (acknowledged > impl.acknowledged.load(std::memory_order_relaxed))
+        impl.acknowledged.store(acknowledged);
+    impl.lastReceived = SteadyClock::now();
+    // The packet due with nothing waiting, as nearly always, passes the
+    // received map by.
+    if (packetId == nextExpected && impl.received.empty()) {
+        impl.nextExpected.store(nextExpected + 1);
+        if (impl.receive)
+            impl.receive(std::move(packet));
+        return;
     }
-    // Outside the lock: a callback may send.
-    for (const Packet& next : due) {
+    if (!impl.received.emplace(packetId, std::move(packet)).second)
+        return;
+    while (!impl.received.empty() && impl.received.begin()->first == impl.nextExpected.load()) {
+        impl.nextExpected.store(impl.nextExpected.load() + 1);
+        const Packet next = std::move(impl.received.begin()->second);
+        impl.received.erase(impl.received.begin());
         if (impl.receive)
             impl.receive(next);
     }

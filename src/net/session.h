@@ -50,8 +50,9 @@ private:
     const uint32_t m_id;
     const uint16_t m_port;
     std::atomic<bool> m_closed{false};
-    // Guards the proxies in use and the numbering of both directions, which
-    // send reads and changes on the sending thread.
+    // Guards the proxies in use, the sent map and the outgoing numbering,
+    // which send changes on the sending thread. What arrives is the proxy
+    // thread's alone and takes no lock.
     std::mutex m_mutex;
 };
 
