@@ -3,9 +3,11 @@
  * KVN_PROBE_FRAMES swaps (default 300) counts the draw calls and the
  * vertices they issue and the CPU time of the program's own threads (every
  * thread but the GL driver's and the audio library's workers), read from
- * each thread's CPU clock. At the end it writes the line
- * "frames N draws D vertices V cpu C wall W" (D and V a frame, C and W in
- * microseconds a frame) to standard error and ends the process. */
+ * each thread's CPU clock, with the program switches, uniform uploads and
+ * frame-buffer binds among the GL calls the program looks up by name. At the
+ * end it writes the line "frames N draws D vertices V cpu C wall W programs
+ * P uniforms U framebuffers F" (counts a frame, C and W in microseconds a
+ * frame) to standard error and ends the process. */
 
 #define _GNU_SOURCE
 #include <GL/gl.h>
@@ -30,6 +32,9 @@ static ThreadTime s_start[MaxThreads];
 static int s_startCount;
 static long long s_draws;
 static long long s_vertices;
+static long long s_programs;
+static long long s_uniforms;
+static long long s_framebuffers;
 static int s_counting;
 
 static long long clockNanos(clockid_t clock)
@@ -134,6 +139,89 @@ void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
     draw(mode, count, type, indices);
 }
 
+/* The entry points GLEW looks up, each counted and passed on. */
+typedef void (*ProgramCall)(GLuint);
+typedef void (*Uniform1fCall)(GLint, GLfloat);
+typedef void (*Uniform1iCall)(GLint, GLint);
+typedef void (*Uniform2fCall)(GLint, GLfloat, GLfloat);
+typedef void (*Uniform4fCall)(GLint, GLfloat, GLfloat, GLfloat, GLfloat);
+typedef void (*UniformMatrixCall)(GLint, GLsizei, GLboolean, const GLfloat*);
+typedef void (*FramebufferCall)(GLenum, GLuint);
+typedef void (*AnyCall)(void);
+
+static ProgramCall s_useProgram;
+static Uniform1fCall s_uniform1f;
+static Uniform1iCall s_uniform1i;
+static Uniform2fCall s_uniform2f;
+static Uniform4fCall s_uniform4f;
+static UniformMatrixCall s_uniformMatrix3fv;
+static FramebufferCall s_bindFramebuffer;
+static FramebufferCall s_bindFramebufferExt;
+
+/* A wrapper that counts a call while counting and passes it on. */
+#define KVN_COUNTED(wrapper, driver, counter, params, args) \
+    static void wrapper params \
+    { \
+        counter += s_counting; \
+        driver args; \
+    }
+
+KVN_COUNTED(countedUseProgram, s_useProgram, s_programs, (GLuint program), (program))
+KVN_COUNTED(countedUniform1f, s_uniform1f, s_uniforms, (GLint at, GLfloat x), (at, x))
+KVN_COUNTED(countedUniform1i, s_uniform1i, s_uniforms, (GLint at, GLint x), (at, x))
+KVN_COUNTED(countedUniform2f, s_uniform2f, s_uniforms, (GLint at, GLfloat x, GLfloat y), (at, x, y))
+KVN_COUNTED(countedUniform4f, s_uniform4f, s_uniforms, (GLint at, GLfloat x, GLfloat y, GLfloat z, GLfloat w),
+            (at, x, y, z, w))
+KVN_COUNTED(countedUniformMatrix3fv, s_uniformMatrix3fv, s_uniforms,
+            (GLint at, GLsizei count, GLboolean transpose, const GLfloat* value), (at, count, transpose, value))
+KVN_COUNTED(countedBindFramebuffer, s_bindFramebuffer, s_framebuffers, (GLenum target, GLuint framebuffer),
+            (target, framebuffer))
+KVN_COUNTED(countedBindFramebufferExt, s_bindFramebufferExt, s_framebuffers, (GLenum target, GLuint framebuffer),
+            (target, framebuffer))
+
+typedef AnyCall (*LookUp)(const GLubyte*);
+
+/* The driver's entry point of the name, or the counting one in its place. */
+static AnyCall lookUp(const char* lookUpName, const GLubyte* name)
+{
+    LookUp next = (LookUp)dlsym(RTLD_NEXT, lookUpName);
+    AnyCall found = next ? next(name) : NULL;
+    if (!found)
+        return NULL;
+    const struct
+    {
+        const char* name;
+        AnyCall* driver;
+        AnyCall counted;
+    } counted[] = {
+        {"glUseProgram", (AnyCall*)&s_useProgram, (AnyCall)countedUseProgram},
+        {"glUniform1f", (AnyCall*)&s_uniform1f, (AnyCall)countedUniform1f},
+        {"glUniform1i", (AnyCall*)&s_uniform1i, (AnyCall)countedUniform1i},
+        {"glUniform2f", (AnyCall*)&s_uniform2f, (AnyCall)countedUniform2f},
+        {"glUniform4f", (AnyCall*)&s_uniform4f, (AnyCall)countedUniform4f},
+        {"glUniformMatrix3fv", (AnyCall*)&s_uniformMatrix3fv, (AnyCall)countedUniformMatrix3fv},
+        {"glBindFramebuffer", (AnyCall*)&s_bindFramebuffer, (AnyCall)countedBindFramebuffer},
+        {"glBindFramebufferEXT", (AnyCall*)&s_bindFramebufferExt, (AnyCall)countedBindFramebufferExt},
+    };
+    for (size_t i = 0; i < sizeof counted / sizeof *counted; ++i) {
+        if (strcmp((const char*)name, counted[i].name) == 0) {
+            *counted[i].driver = found;
+            return counted[i].counted;
+        }
+    }
+    return found;
+}
+
+AnyCall glXGetProcAddressARB(const GLubyte* name)
+{
+    return lookUp("glXGetProcAddressARB", name);
+}
+
+AnyCall glXGetProcAddress(const GLubyte* name)
+{
+    return lookUp("glXGetProcAddress", name);
+}
+
 void glXSwapBuffers(Display* display, GLXDrawable drawable)
 {
     static void (*swap)(Display*, GLXDrawable);
@@ -153,8 +241,10 @@ void glXSwapBuffers(Display* display, GLXDrawable drawable)
     } else if (swaps == warmUp + frames) {
         const long long cpu = ownCpuSinceStart();
         const long long wall = clockNanos(CLOCK_MONOTONIC) - wallStart;
-        fprintf(stderr, "frames %d draws %.1f vertices %.1f cpu %.1f wall %.1f\n", frames, (double)s_draws / frames,
-                (double)s_vertices / frames, cpu / 1000.0 / frames, wall / 1000.0 / frames);
+        fprintf(stderr, "frames %d draws %.1f vertices %.1f cpu %.1f wall %.1f programs %.1f uniforms %.1f framebuffers %.1f\n",
+                frames, (double)s_draws / frames, (double)s_vertices / frames, cpu / 1000.0 / frames,
+                wall / 1000.0 / frames, (double)s_programs / frames, (double)s_uniforms / frames,
+                (double)s_framebuffers / frames);
         _exit(0);
     }
 }
