@@ -625,12 +625,68 @@ void DrawPool::replay()
         return;
     if (withFrameBuffer)
         m_frameBuffer->bind();
-    for (const DrawObject& object : m_drawObjects)
-        drawObject(object);
+    for (size_t at = 0; at < m_drawObjects.size();) {
+        const size_t end = fillRunEnd(at);
+        if (end - at > 1)
+            drawFills(at, end);
+        else
+            drawObject(m_drawObjects[at]);
+        at = std::max(end, at + 1);
+    }
     if (withFrameBuffer)
         m_frameBuffer->release();
     if (m_atlas)
         m_atlas->flush();
+}
+
+namespace {
+
+// A draw that the painter makes with the solid-colour program from the
+// state's colour alone.
+bool isPlainFill(const DrawObject& object)
+{
+    const PoolState& state = object.state;
+    return !object.action && object.coords && object.coords->getVertexCount() > 0 &&
+           object.coords->getTextureCoordCount() == 0 && !state.action && !state.shaderProgram && !state.texture &&
+           state.textureId == 0;
+}
+
+// Whether two fills differ in nothing but their colours.
+bool fillsAlike(const PoolState& a, const PoolState& b)
+{
+    return a.opacity == b.opacity && a.compositionMode == b.compositionMode && a.blendEquation == b.blendEquation &&
+           a.clipRect == b.clipRect && a.transformMatrix == b.transformMatrix;
+}
+
+} // namespace
+
+size_t DrawPool::fillRunEnd(size_t first) const
+{
+    const DrawObject& head = m_drawObjects[first];
+    if (!isPlainFill(head))
+        return first + 1;
+    size_t end = first + 1;
+    while (end < m_drawObjects.size() && isPlainFill(m_drawObjects[end]) &&
+           fillsAlike(head.state, m_drawObjects[end].state))
+        ++end;
+    return end;
+}
+
+void DrawPool::drawFills(size_t first, size_t end)
+{
+    m_fillVertices.clear();
+    m_fillColors.clear();
+    for (size_t at = first; at < end; ++at) {
+        const DrawObject& object = m_drawObjects[at];
+        m_fillVertices.append(object.coords->getVertexArray());
+        const Color& color = object.state.color;
+        const float channels[4] = {color.r(), color.g(), color.b(), color.a()};
+        for (int vertex = object.coords->getVertexCount(); vertex > 0; --vertex)
+            m_fillColors.insert(m_fillColors.end(), channels, channels + 4);
+    }
+    // The painter ends in the state of the last fill, as if each was drawn.
+    m_drawObjects[end - 1].state.execute(this);
+    g_painter.drawColoredTriangles(m_fillVertices, m_fillColors);
 }
 
 void DrawPool::drawObject(const DrawObject& object)

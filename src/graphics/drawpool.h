@@ -9,12 +9,12 @@
 
 #include "core/spinlock.h"
 #include "core/timer.h"
+#include "graphics/coordsbuffer.h"
 #include "graphics/declarations.h"
 #include "graphics/painter.h"
 #include "stdext/color.h"
 #include "stdext/geometry.h"
 
-class CoordsBuffer;
 class FrameBuffer;
 class TextureAtlas;
 using FrameBufferPtr = std::shared_ptr<FrameBuffer>;
@@ -218,6 +218,10 @@ private:
     // Main thread.
     void replay();
     void drawObject(const DrawObject& object);
+    // The end of the run of fills from `first` that differ in their colours
+    // alone, which draw as one: first + 1 when it is no such fill.
+    size_t fillRunEnd(size_t first) const;
+    void drawFills(size_t first, size_t end);
 
     std::atomic<bool> m_enabled{true};
     bool m_alwaysGroupDrawings{false};
@@ -244,6 +248,9 @@ private:
     std::vector<DrawObject> m_readyObjects;
     std::vector<DrawObject> m_drawObjects;
     std::vector<CoordsBuffer*> m_freeCoordsBuffers;
+    // The main thread's vertices and colours of a run of fills.
+    VertexArray m_fillVertices;
+    std::vector<float> m_fillColors;
     // The hashes a set-hashing pool saw this frame, and the buffer of each
     // state hash a grouping pool recorded.
     std::unique_ptr<Lookups> m_lookups;

@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 #include "core/global.h"
 #include "graphics/coordsbuffer.h"
 #include "graphics/glcallcounter.h"
@@ -43,6 +45,9 @@ void Painter::init()
     refreshState();
     glEnableVertexAttribArray(PainterShaderProgram::VertexAttr);
     glEnableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
+    glDisableVertexAttribArray(PainterShaderProgram::ColorAttr);
+    m_textureCoordArray = true;
+    m_colorArray = false;
 }
 
 void Painter::terminate()
@@ -215,6 +220,10 @@ void Painter::refreshState()
         texturebinding::bind(m_textureId);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, m_alphaWriting ? GL_TRUE : GL_FALSE);
     g_glCalls.stateChanges += 3;
+    if (isInitialized()) {
+        (m_textureCoordArray ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::TexcoordAttr);
+        (m_colorArray ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::ColorAttr);
+    }
 }
 
 void Painter::clear(const Color& color)
@@ -232,6 +241,30 @@ void Painter::clearRect(const Color& color, const Rect& rect)
     setClipRect(kept);
 }
 
+void Painter::useProgram(PainterShaderProgram& program)
+{
+    m_drawProgram = &program;
+    program.bind();
+    program.setTransformMatrix(m_transformMatrix);
+    program.setProjectionMatrix(m_projectionMatrix);
+    program.setOpacity(m_opacity);
+    program.setColor(m_color);
+    program.setResolution(m_resolution);
+    program.updateTime();
+}
+
+void Painter::setVertexArrays(bool textureCoords, bool colors)
+{
+    if (textureCoords != m_textureCoordArray) {
+        m_textureCoordArray = textureCoords;
+        (textureCoords ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::TexcoordAttr);
+    }
+    if (colors != m_colorArray) {
+        m_colorArray = colors;
+        (colors ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::ColorAttr);
+    }
+}
+
 void Painter::drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode)
 {
     const int vertexCount = coordsBuffer.getVertexCount();
@@ -244,29 +277,47 @@ void Painter::drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode)
     PainterShaderProgram* program = m_shaderProgram;
     if (!program)
         program = textured ? m_texturedProgram.get() : m_solidColorProgram.get();
-    m_drawProgram = program;
-    program->bind();
-    program->setTransformMatrix(m_transformMatrix);
-    program->setProjectionMatrix(m_projectionMatrix);
-    program->setOpacity(m_opacity);
-    program->setColor(m_color);
-    program->setResolution(m_resolution);
-    program->updateTime();
-
+    // The solid-colour program takes its colour from the vertices.
+    if (program == m_solidColorProgram.get() && !textured) {
+        m_vertexColors.resize(static_cast<size_t>(vertexCount) * 4);
+        const float color[4] = {m_color.r(), m_color.g(), m_color.b(), m_color.a()};
+        for (size_t at = 0; at < m_vertexColors.size(); at += 4)
+            std::copy(color, color + 4, m_vertexColors.data() + at);
+        drawSolid(coordsBuffer.getVertexArray().data(), m_vertexColors.data(), vertexCount, drawMode);
+        return;
+    }
+    useProgram(*program);
     if (textured) {
         program->setTextureMatrix(m_textureMatrix);
         program->bindMultiTextures();
+        setVertexArrays(true, false);
         glVertexAttribPointer(PainterShaderProgram::TexcoordAttr, 2, GL_FLOAT, GL_FALSE, 0,
                               coordsBuffer.getTextureCoordArray().data());
     } else {
-        glDisableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
+        setVertexArrays(false, false);
     }
     glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0,
                           coordsBuffer.getVertexArray().data());
     glDrawArrays(drawMode, 0, vertexCount);
     ++g_glCalls.drawCalls;
-    if (!textured)
-        glEnableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
+}
+
+void Painter::drawColoredTriangles(const VertexArray& vertices, const std::vector<float>& colors)
+{
+    const int vertexCount = std::min(vertices.vertexCount(), static_cast<int>(colors.size() / 4));
+    if (vertexCount == 0)
+        return;
+    drawSolid(vertices.data(), colors.data(), vertexCount, Triangles);
+}
+
+void Painter::drawSolid(const float* vertices, const float* colors, int vertexCount, DrawMode drawMode)
+{
+    useProgram(*m_solidColorProgram);
+    setVertexArrays(false, true);
+    glVertexAttribPointer(PainterShaderProgram::ColorAttr, 4, GL_FLOAT, GL_FALSE, 0, colors);
+    glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    glDrawArrays(drawMode, 0, vertexCount);
+    ++g_glCalls.drawCalls;
 }
 
 void Painter::drawLine(const float* vertices, int count, int width)
@@ -281,11 +332,10 @@ void Painter::drawLine(const float* vertices, int count, int width)
     program.setColor(m_color);
     glEnable(GL_LINE_SMOOTH);
     glLineWidth(static_cast<float>(width));
-    glDisableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
+    setVertexArrays(false, false);
     glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glDrawArrays(GL_LINE_STRIP, 0, count);
     ++g_glCalls.drawCalls;
-    glEnableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
     glDisable(GL_LINE_SMOOTH);
     g_glCalls.stateChanges += 3;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "graphics/declarations.h"
 #include "graphics/paintershaderprogram.h"
@@ -9,6 +10,7 @@
 #include "stdext/geometry.h"
 
 class CoordsBuffer;
+class VertexArray;
 
 // How a drawn pixel meets the pixel under it.
 enum class CompositionMode : uint32_t
@@ -82,6 +84,10 @@ public:
     void clearRect(const Color& color, const Rect& rect);
 
     void drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode = Triangles);
+    // Untextured triangles with a colour for each vertex (its four channels
+    // as floats) through the solid-colour program, whatever program is set:
+    // fills of many colours in one draw. The painter's colour stays.
+    void drawColoredTriangles(const VertexArray& vertices, const std::vector<float>& colors);
     // A strip of anti-aliased lines through `count` vertices (x, y pairs)
     // in the current colour, without opacity.
     void drawLine(const float* vertices, int count, int width);
@@ -110,6 +116,12 @@ public:
 private:
     void applyCompositionMode();
     void refreshClipRect();
+    // Makes the program current with the painter's values.
+    void useProgram(PainterShaderProgram& program);
+    // Enables the texture-coordinate and colour arrays that are wanted and
+    // disables the others (the vertex array stays enabled).
+    void setVertexArrays(bool textureCoords, bool colors);
+    void drawSolid(const float* vertices, const float* colors, int vertexCount, DrawMode drawMode);
 
     Matrix3 m_transformMatrix;
     Matrix3 m_projectionMatrix;
@@ -124,6 +136,10 @@ private:
     Size m_resolution{-1, -1};
     Rect m_clipRect;
     PainterShaderProgram* m_drawProgram{nullptr};
+    bool m_textureCoordArray{false};
+    bool m_colorArray{false};
+    // The painter's colour for each vertex of a solid draw.
+    std::vector<float> m_vertexColors;
     PainterShaderProgramPtr m_texturedProgram;
     PainterShaderProgramPtr m_solidColorProgram;
     PainterShaderProgramPtr m_maskedColorProgram;

@@ -34,6 +34,7 @@ bool PainterShaderProgram::link()
     m_startTime = g_clock.seconds();
     bindAttributeLocation(VertexAttr, "a_Vertex");
     bindAttributeLocation(TexcoordAttr, "a_TexCoord");
+    bindAttributeLocation(ColorAttr, "a_Color");
     if (!ShaderProgram::link())
         return false;
     bind();

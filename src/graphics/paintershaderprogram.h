@@ -9,7 +9,7 @@
 #include "stdext/color.h"
 #include "stdext/geometry.h"
 
-// The program the painter draws with: binds the painter's two vertex
+// The program the painter draws with: binds the painter's vertex
 // attributes, looks up its standard uniforms and uploads each only when
 // its value changes. Every named shader of g_shaders is one.
 class PainterShaderProgram : public ShaderProgram
@@ -19,6 +19,8 @@ public:
     {
         VertexAttr = 0,
         TexcoordAttr = 1,
+        // The solid-colour program's colour of each vertex.
+        ColorAttr = 2,
         ProjectionMatrixUniform = 0,
         TextureMatrixUniform = 1,
         ColorUniform = 2,

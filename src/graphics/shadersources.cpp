@@ -24,18 +24,20 @@ void main()
 }
 )";
 
-// The colour goes to the pixels through a varying: Mesa's software
-// rasteriser fills triangles of a fragment shader that only reads uniforms
-// on a fast path that takes the wrong uniform (a projection column).
+// The colour comes with each vertex, so that fills of many colours are one
+// draw without an upload between them, and goes to the pixels through a
+// varying: Mesa's software rasteriser fills triangles of a fragment shader
+// that only reads uniforms on a fast path that takes the wrong uniform (a
+// projection column).
 const std::string_view ColorMainVertex = R"(
-uniform lowp vec4 u_Color;
+attribute lowp vec4 a_Color;
 uniform lowp float u_Opacity;
 varying lowp vec4 v_Color;
 highp vec4 calculatePosition();
 void main()
 {
     gl_Position = calculatePosition();
-    v_Color = vec4(u_Color.rgb, u_Color.a * u_Opacity);
+    v_Color = vec4(a_Color.rgb, a_Color.a * u_Opacity);
 }
 )";
 

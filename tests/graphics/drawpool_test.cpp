@@ -626,3 +626,73 @@ TEST_F(DrawPoolTest, FilledRectsBetweenTexturedDrawsShowInTheirColoursEverywhere
 }
 
 } // namespace
+
+namespace {
+
+// Fills that differ in their colours alone replay as one draw with no
+// colour upload between them, still in their order (a translucent fill
+// blends over the one before it); another opacity, a clip rectangle or a
+// textured draw between them start a draw of their own. (The light pool
+// records every draw in its order, without grouping.)
+TEST_F(DrawPoolTest, FillsOfManyColoursReplayAsOneDrawInTheirOrder)
+{
+    const auto texture = solidTexture(Size(4, 4), Color::white);
+    const auto rgbaOf = [](int i) { return GLTest::Rgba{20 + 10 * i, 200 - 9 * i, 7 * i, 255}; };
+    const auto colorOf = [&](int i) {
+        const GLTest::Rgba rgba = rgbaOf(i);
+        return Color(static_cast<uint8_t>(rgba[0]), static_cast<uint8_t>(rgba[1]), static_cast<uint8_t>(rgba[2]));
+    };
+    constexpr int Swatches = 20;
+    // Replayed straight into the window; the second frame is counted, the
+    // first sets the programs' values up.
+    std::vector<const DrawObject*> draws;
+    for (int frame = 0; frame < 2; ++frame) {
+        record(DrawPoolType::LIGHT, [&] {
+            for (int i = 0; i < Swatches; ++i)
+                g_drawPool.addFilledRect(Rect(10 * i, 100, 8, 8), colorOf(i));
+            g_drawPool.addFilledRect(Rect(0, 120, 20, 10), Color::red);
+            g_drawPool.addFilledRect(Rect(10, 120, 20, 10), Color(0, 0, 255, 128));
+            g_drawPool.setOpacity(0.5f, true);
+            g_drawPool.addFilledRect(Rect(40, 120, 10, 10), Color::green);
+            g_drawPool.addFilledRect(Rect(60, 120, 10, 10), Color::white);
+            g_drawPool.setClipRect(Rect(80, 120, 5, 10), true);
+            g_drawPool.addFilledRect(Rect(80, 120, 10, 10), Color::white);
+            g_drawPool.addTexturedRect(Rect(100, 120, 4, 4), texture);
+            g_drawPool.addFilledRect(Rect(110, 120, 10, 10), Color::blue);
+            g_drawPool.addFilledRect(Rect(120, 120, 10, 10), Color::red);
+        });
+        g_painter.setResolution(g_graphics.getViewportSize(), IdentityMatrix);
+        g_painter.resetClipRect();
+        g_painter.clear(Color::black);
+        g_glCalls.reset();
+        draws = drawsOf(DrawPoolType::LIGHT);
+    }
+    // Recorded as one object a colour, replayed as six draws: the swatches
+    // and the overlap; the half-opaque green; the white; the clipped white;
+    // the texture; blue and red.
+    EXPECT_EQ(draws.size(), size_t(Swatches) + 8);
+    EXPECT_EQ(g_glCalls.drawCalls, 6u);
+    // The opacity there and back.
+    EXPECT_LE(g_glCalls.uniformUploads, 2u);
+
+    const auto at = [](int x, int y) { return windowPixel(Point(x, y)); };
+    for (int i = 0; i < Swatches; ++i) {
+        EXPECT_TRUE(rgbaNear(at(10 * i + 4, 104), rgbaOf(i))) << "swatch " << i;
+        EXPECT_TRUE(rgbaNear(at(10 * i + 9, 104), {0, 0, 0, 255})) << "gap after swatch " << i;
+    }
+    EXPECT_TRUE(rgbaNear(at(5, 125), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(15, 125), {127, 0, 128, 255}));
+    EXPECT_TRUE(rgbaNear(at(25, 125), {0, 0, 128, 255}));
+    EXPECT_TRUE(rgbaNear(at(45, 125), {0, 128, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(65, 125), {255, 255, 255, 255}));
+    EXPECT_TRUE(rgbaNear(at(82, 125), {255, 255, 255, 255}));
+    EXPECT_TRUE(rgbaNear(at(87, 125), {0, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(101, 121), {255, 255, 255, 255}));
+    EXPECT_TRUE(rgbaNear(at(115, 125), {0, 0, 255, 255}));
+    EXPECT_TRUE(rgbaNear(at(125, 125), {255, 0, 0, 255}));
+    // The painter ends in the colour of the last fill.
+    EXPECT_EQ(g_painter.getColor(), Color::red);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+} // namespace

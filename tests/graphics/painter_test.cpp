@@ -228,6 +228,43 @@ TEST_F(PainterTest, AFrameOfManySameStateQuadsBindsAndUploadsNothingAgain)
     EXPECT_LE(g_glCalls.uniformUploads, 1u);
 }
 
+// Fills of a colour per vertex, then a textured draw and a fill in the
+// painter's colour: each takes the arrays it needs, and the colours of the
+// vertices leave the painter's own colour alone.
+TEST_F(PainterTest, ColoursOfTheVerticesAndOfThePainterDrawInTurn)
+{
+    fill(Color::black);
+    g_painter.setColor(Color::blue);
+    g_painter.setOpacity(0.5f);
+    VertexArray vertices;
+    vertices.addRect(Rect(0, 0, 10, 10));
+    vertices.addRect(Rect(10, 0, 10, 10));
+    std::vector<float> colors;
+    for (int vertex = 0; vertex < 12; ++vertex) {
+        const float red[] = {1, 0, 0, 1}, green[] = {0, 1, 0, 1};
+        colors.insert(colors.end(), vertex < 6 ? red : green, (vertex < 6 ? red : green) + 4);
+    }
+    g_painter.drawColoredTriangles(vertices, colors);
+    EXPECT_EQ(g_painter.getColor(), Color::blue);
+    g_painter.setOpacity(1.0f);
+    const TexturePtr texture = quadrantTexture();
+    g_painter.setTexture(texture);
+    g_painter.setColor(Color::white);
+    g_painter.drawCoords(texturedRect(Rect(0, 20, 2, 2), Rect(0, 0, 2, 2)));
+    GLint colorArray = 1;
+    glGetVertexAttribiv(PainterShaderProgram::ColorAttr, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &colorArray);
+    EXPECT_EQ(colorArray, 0);
+    g_painter.setColor(Color::blue);
+    g_painter.drawCoords(solidRect(Rect(30, 0, 10, 10)));
+
+    EXPECT_TRUE(rgbaNear(at(5, 5), {128, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(15, 5), {0, 128, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(0, 20), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(1, 21), {255, 255, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(35, 5), {0, 0, 255, 255}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(PainterTest, ATexturedDrawWithoutATextureCallsNoGl)
 {
     g_painter.setTexture(0, 0);

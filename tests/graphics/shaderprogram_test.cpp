@@ -79,7 +79,11 @@ TEST_F(ShaderProgramTest, EveryBuiltInProgramCompilesAndLinksAtItsFirstBind)
         (*program)->bind();
         EXPECT_TRUE((*program)->isLinked());
         EXPECT_EQ((*program)->getShaders().size(), 2u);
-        EXPECT_NE((*program)->getUniformLocation(PainterShaderProgram::ColorUniform), -1);
+        // The solid colour comes with each vertex, the others' as a uniform.
+        if (program == &g_painter.getSolidColorProgram())
+            EXPECT_EQ(glGetAttribLocation((*program)->getProgramId(), "a_Color"), PainterShaderProgram::ColorAttr);
+        else
+            EXPECT_NE((*program)->getUniformLocation(PainterShaderProgram::ColorUniform), -1);
     }
     EXPECT_NE(g_painter.getTexturedProgram()->getUniformLocation(PainterShaderProgram::TextureMatrixUniform), -1);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
