@@ -1,6 +1,7 @@
 #include "graphics/coordsbuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void VertexArray::addQuad(float left, float top, float right, float bottom)
 {
@@ -15,8 +16,9 @@ void VertexArray::addQuad(float left, float top, float right, float bottom)
 
 void VertexArray::addRect(const Rect& rect)
 {
-    addQuad(static_cast<float>(rect.left()), static_cast<float>(rect.top()), static_cast<float>(rect.right() + 1),
-            static_cast<float>(rect.bottom() + 1));
+    // In 64 bits: the edge after a rectangle that ends at the largest int.
+    addQuad(static_cast<float>(rect.left()), static_cast<float>(rect.top()),
+            static_cast<float>(int64_t{rect.right()} + 1), static_cast<float>(int64_t{rect.bottom()} + 1));
 }
 
 void VertexArray::addRect(const RectF& rect)

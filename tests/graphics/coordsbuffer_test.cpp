@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -49,6 +50,26 @@ TEST(CoordsBuffer, RectanglesGoInAsTwoTrianglesWithTheirEdgesPlusOne)
     EXPECT_EQ(copy.getTextureCoordCount(), 6);
     copy.clear();
     EXPECT_EQ(copy.getVertexCount(), 0);
+}
+
+// The edge after the last pixel of a rectangle that ends at the largest
+// int lies beyond it, and a rectangle that starts at the smallest takes
+// its left and top as they are.
+TEST(CoordsBuffer, EdgesAtTheEndsOfTheIntRangeComeOutWhole)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    VertexArray array;
+    array.addRect(Rect::fromEdges(Max - 9, Max - 4, Max, Max));
+    const float end = 2147483648.0f;
+    const float left = static_cast<float>(Max - 9);
+    const float top = static_cast<float>(Max - 4);
+    EXPECT_EQ(floats(array), (std::vector<float>{left, top, end, top, left, end, left, end, end, top, end, end}));
+    array.clear();
+    array.addRect(Rect::fromEdges(Min, Min, Min + 9, Min + 4));
+    EXPECT_EQ(floats(array)[0], -2147483648.0f);
+    EXPECT_EQ(floats(array)[10], static_cast<float>(Min + 10));
+    EXPECT_EQ(floats(array)[11], static_cast<float>(Min + 5));
 }
 
 TEST(CoordsBuffer, ABoundingRectCoversEveryBorderPixelOnce)
