@@ -105,21 +105,6 @@ struct PassRun
 
     void waitForTheEnd() { waitBeyond(openPasses, passes); }
 
-    // Every thread that joins asks for up to two more: the caller starts
-    // working after two posts, not after one for each helper.
-    void spread(WorkerPool& pool, const std::shared_ptr<PassRun>& self)
-    {
-        for (int i = 0; i < 2; ++i) {
-            if (claimed.load(std::memory_order_relaxed) >= pieces * passes ||
-                toPost.fetch_sub(1, std::memory_order_relaxed) <= 0)
-                return;
-            pool.detach([&pool, self] {
-                self->spread(pool, self);
-                self->take();
-            });
-        }
-    }
-
     const unsigned pieces;
     const unsigned passes;
     const std::function<void(unsigned, unsigned)>* work;
@@ -129,7 +114,6 @@ struct PassRun
     alignas(64) std::atomic<unsigned> finishedPieces{0};
     // Passes below this may start; passes + 1 once the last has ended.
     alignas(64) std::atomic<unsigned> openPasses{1};
-    std::atomic<int> toPost{0};
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::exception_ptr error;
@@ -154,8 +138,9 @@ void runInPasses(WorkerPool& pool, unsigned helpers, unsigned pieces, unsigned p
         return;
     }
     auto run = std::make_shared<PassRun>(pieces, passes, work, afterPass);
-    run->toPost = static_cast<int>(std::min(helpers, pieces - 1));
-    run->spread(pool, run);
+    // Queued together, the helpers wake together, and each takes pieces as
+    // soon as it runs.
+    pool.detachCopies(std::min(helpers, pieces - 1), [run] { run->take(); });
     run->take();
     run->waitForTheEnd();
     if (run->error)

@@ -7,8 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-// The program's pool of worker threads. Tasks either return a future or run
-// detached; a detached task that throws is logged, not fatal.
+// The program's pool of worker threads: one queue under one mutex, idle
+// threads asleep on its condition variable. Tasks either return a future or
+// run detached; a detached task that throws is logged, not fatal.
 class WorkerPool
 {
 public:
@@ -44,13 +45,23 @@ public:
         }
     }
 
+    // Queues `copies` runs of one detached task at once: helpers for one
+    // piece of work that want every thread soon. The poster wakes one
+    // thread, and that one the others together, not each the next.
+    template<typename F>
+    void detachCopies(unsigned copies, F&& task)
+    {
+        if (copies != 0)
+            postDetached(std::function<void()>(std::forward<F>(task)), copies);
+    }
+
     // Blocks until every task queued so far has finished, then the pool
     // accepts no more work.
     void join();
 
 private:
     void post(std::function<void()> task);
-    void postDetached(std::function<void()> task);
+    void postDetached(std::function<void()> task, unsigned copies = 1);
 
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/waitfor.h"
 #include "core/workerpasses.h"
 #include "core/workerpool.h"
 
@@ -42,6 +43,23 @@ TEST(WorkerPasses, EveryPassEndsAndIsFollowedUpBeforeTheNextBegins)
     EXPECT_EQ(afterPasses.load(), Passes - 1);
     EXPECT_EQ(doneWhenAfterPassRan[0].load(), Pieces);
     EXPECT_EQ(doneWhenAfterPassRan[1].load(), Pieces);
+}
+
+TEST(WorkerPasses, EveryHelperTakesAPieceAtOnce)
+{
+    WorkerPool pool(4);
+    // Five pieces that each wait for the other four: the caller and all
+    // four helpers must be in them together.
+    std::latch meet(5);
+    std::atomic<unsigned> met{0};
+    runInPasses(
+        pool, 4, 5, 1,
+        [&](unsigned, unsigned) {
+            meet.count_down();
+            met += waitFor([&] { return meet.try_wait(); });
+        },
+        [](unsigned) {});
+    EXPECT_EQ(met.load(), 5u);
 }
 
 TEST(WorkerPasses, TheCallerFinishesAloneWhileThePoolIsBusyAndLateHelpersFindNothing)

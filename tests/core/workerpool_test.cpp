@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
 #include <memory>
 #include <thread>
 #include <utility>
 
+#include "common/waitfor.h"
 #include "core/logger.h"
 #include "core/workerpool.h"
 
@@ -56,6 +58,39 @@ TEST(WorkerPool, DetachedTasksRunAndAThrowIsLogged)
     done.get_future().wait();
     pool.join();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Worker task failed: detached failure\n");
+}
+
+TEST(WorkerPool, DetachedCopiesRunTogetherOnEveryThread)
+{
+    WorkerPool pool(4);
+    // Each copy waits for the others: a thread left asleep leaves them
+    // waiting out the limit.
+    std::latch meet(4);
+    std::atomic<unsigned> met{0};
+    std::atomic<unsigned> ended{0};
+    pool.detachCopies(4, [&] {
+        meet.count_down();
+        met += waitFor([&] { return meet.try_wait(); });
+        ++ended;
+    });
+    ASSERT_TRUE(waitFor([&] { return ended.load() == 4; }, std::chrono::seconds(60)));
+    EXPECT_EQ(met.load(), 4u);
+}
+
+TEST(WorkerPool, JoinRunsWhatTasksQueueThenTakesNoMore)
+{
+    WorkerPool pool(2);
+    std::atomic<unsigned> ran{0};
+    pool.detach([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pool.detach([&] { ++ran; });
+        ++ran;
+    });
+    pool.join();
+    EXPECT_EQ(ran.load(), 2u);
+    // Not queued for good: the future says so at once.
+    std::future<int> late = pool.submit([] { return 1; });
+    EXPECT_THROW(late.get(), std::future_error);
 }
 
 TEST(WorkerPool, FatalOnAWorkerEndsTheProcessWithoutHanging)
