@@ -323,6 +323,8 @@ private:
         uint32_t newLightBlocking{0};
     };
     std::vector<FloorListSizes> m_floorListSizes;
+    // The shards in the order the rebuild's threads take them.
+    std::vector<unsigned> m_shardOrder;
     std::vector<TilePtr> m_foregroundTiles;
     mutable std::mutex m_foregroundTilesMutex;
     LightViewPtr m_lightView;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include "core/workerpasses.h"
 #include "core/workerpool.h"
@@ -12,6 +13,16 @@ namespace {
 
 constexpr uint8_t FloorViewModeAlwaysTransparent = 4;
 constexpr uint32_t TileFlagBlocksLight = 0x1;
+
+// The cells forEachTile walks on the diagonals from `start` to `end` of a
+// draw area `width` x `height`.
+int cellsOn(int start, int end, int width, int height)
+{
+    int cells = 0;
+    for (int d = start; d < end; ++d)
+        cells += std::min(width - 1, d) - std::max(0, d - height) + 1;
+    return cells;
+}
 
 } // namespace
 
@@ -165,9 +176,21 @@ void MapView::collectAll(uint8_t firstFloor, bool checkCovered)
     shards = static_cast<unsigned>((diagonals + per - 1) / per);
     if (m_workerFloors.size() < shards)
         m_workerFloors.resize(shards);
+    // The threads take the shards longest first: the middle ones hold many
+    // times the cells of the corners, and a helper the pool wakes late then
+    // takes a corner instead of holding up the pass with a long shard.
+    m_shardOrder.resize(shards);
+    std::iota(m_shardOrder.begin(), m_shardOrder.end(), 0u);
+    const auto cellsOf = [&](unsigned shard) {
+        const int start = static_cast<int>(shard) * per;
+        return cellsOn(start, std::min(diagonals, start + per), m_drawDimension.width(), m_drawDimension.height());
+    };
+    std::stable_sort(m_shardOrder.begin(), m_shardOrder.end(),
+                     [&](unsigned a, unsigned b) { return cellsOf(a) > cellsOf(b); });
 
     enum Pass : unsigned { Collect, Place, Release, Passes };
-    const std::function<void(unsigned, unsigned)> work = [&, per](unsigned pass, unsigned shard) {
+    const std::function<void(unsigned, unsigned)> work = [&, per](unsigned pass, unsigned piece) {
+        const unsigned shard = m_shardOrder[piece];
         if (pass == Collect) {
             const int start = static_cast<int>(shard) * per;
             collectVisibleTiles(m_workerFloors[shard], start, std::min(diagonals, start + per), firstFloor,
