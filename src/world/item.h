@@ -18,6 +18,11 @@ public:
     // Ids outside the item types store 0.
     void setId(uint32_t id) override;
     bool isItem() const override { return true; }
+    // An item takes its place as every thing does and does nothing when it
+    // joins or leaves a tile: final, so that a tile calls these directly.
+    void setPosition(const Position& position, uint8_t stackPos = 0) final { Thing::setPosition(position, stackPos); }
+    void onAppear() final {}
+    void onDisappear() final {}
     int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int phase = 0) override;
     void onPositionChange(const Position&, const Position&) override { updatePatterns(); }
     ThingType* getThingType() const override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -177,32 +178,42 @@ protected:
     // Copies every field of Thing (for clones).
     void copyThingFields(const Thing& other);
     // The thing's type is another from now on: a tile works out again
-    // what the thing makes of it.
-    void forgetTileTraits() { m_tileTraitsRevision = 0; }
-
-    Color m_markedColor{Color::white};
-    Color m_highlightColor{Color::white};
-    Timer m_animationTimer;
-    uint16_t m_scaleDuration{0};
-    uint16_t m_scaleFactor{100};
-    Position m_position;
-    uint16_t m_id{0};
-    int8_t m_stackPos{-1};
-    uint8_t m_numPatternX{0};
-    uint8_t m_numPatternY{0};
-    uint8_t m_numPatternZ{0};
-    uint8_t m_shaderId{0};
-    bool m_drawable{true};
-    bool m_animate{true};
+    // what the thing makes of it, and no tile's count of its things holds.
+    void forgetTileTraits()
+    {
+        m_tileTraitsRevision = 0;
+        s_forgottenTraits.fetch_add(1, std::memory_order_relaxed);
+    }
 
 private:
     friend class Tile;
 
     // What the thing makes of its tile (see tile.cpp), as worked out from
-    // its type at ThingType revision m_tileTraitsRevision (0: never).
-    uint64_t m_tileTraits{0};
+    // its type at ThingType revision m_tileTraitsRevision (0: never). In
+    // one cache line with the fields after it, which a tile reads with
+    // them from each of its things on every change.
+    alignas(64) uint64_t m_tileTraits{0};
     uint64_t m_tileTraitsRevision{0};
+    // Items that took another id, ever.
+    inline static std::atomic<uint64_t> s_forgottenTraits{0};
 
+protected:
+    Position m_position;
+    uint16_t m_id{0};
+    int8_t m_stackPos{-1};
+    bool m_drawable{true};
+    Color m_markedColor{Color::white};
+    uint8_t m_numPatternX{0};
+    uint8_t m_numPatternY{0};
+    uint8_t m_numPatternZ{0};
+    uint8_t m_shaderId{0};
+    bool m_animate{true};
+    uint16_t m_scaleDuration{0};
+    uint16_t m_scaleFactor{100};
+    Color m_highlightColor{Color::white};
+    Timer m_animationTimer;
+
+private:
     bool flag(bool (ThingType::*test)() const) const
     {
         const ThingType* type = getThingType();

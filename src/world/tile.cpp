@@ -1,6 +1,7 @@
 #include "world/tile.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/clock.h"
 #include "core/logger.h"
@@ -38,6 +39,10 @@ constexpr uint64_t TraitElevatesTile = uint64_t{1} << 37; // an item with elevat
 constexpr uint64_t TraitUsable = uint64_t{1} << 38;
 constexpr uint64_t TraitItem = uint64_t{1} << 39;
 constexpr uint64_t TraitDrawableType = uint64_t{1} << 40; // a type with some opacity
+constexpr uint64_t TraitEffect = uint64_t{1} << 41;
+// The traits were worked out at least once: the kind bits (item, effect)
+// hold for good, as a thing never changes its kind.
+constexpr uint64_t TraitKnown = uint64_t{1} << 42;
 
 uint64_t workOutTraits(const Thing& thing)
 {
@@ -46,7 +51,9 @@ uint64_t workOutTraits(const Thing& thing)
     // Thing::getTypeFlags from the type read here.
     const uint64_t type = thingType ? thingType->getFlags() & (creature ? ~uint64_t{0xF} : ~uint64_t{0}) : 0;
     const auto has = [type](int bit) { return ((type >> bit) & 1) != 0; };
-    uint64_t traits = uint64_t{Thing::stackPriorityOf(type, creature, false)} << TraitPriorityShift;
+    uint64_t traits = TraitKnown | uint64_t{Thing::stackPriorityOf(type, creature, false)} << TraitPriorityShift;
+    if (thing.isEffect())
+        traits |= TraitEffect;
     if (has(22))
         traits |= TileFlagLight;
     if (has(25))
@@ -147,6 +154,12 @@ uint64_t Tile::traitsOf(Thing& thing, uint64_t revision)
     return joinTraits(thing);
 }
 
+bool Tile::isEffectThing(const Thing& thing)
+{
+    const uint64_t traits = thing.m_tileTraits;
+    return (traits & TraitKnown) ? (traits & TraitEffect) != 0 : thing.isEffect();
+}
+
 bool Tile::canDraw(const Thing& thing, uint64_t traits)
 {
     // Thing::canDraw with the type's part read from the traits.
@@ -165,17 +178,36 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 {
     if (!thing)
         return;
-    if (thing->isEffect()) {
+    if (isEffectThing(*thing)) {
         addEffect(thing);
         return;
     }
 
     const uint64_t revision = ThingType::getRevision();
     const uint64_t traits = traitsOf(*thing, revision);
+    if (m_things.empty())
+        startCensus(revision);
+    if ((traits & TraitItem) && censusHolds(revision) && m_things.size() < 255)
+        countIn(traits);
+    else
+        m_censusValid = false;
     const auto count = static_cast<uint8_t>(m_things.size());
+    // The things below the new one keep their places: the pass that finds
+    // its place numbers them and looks among them for the first common
+    // thing a selection would mark.
+    int firstCommon = -1;
+    size_t numbered = 0;
+    const auto number = [&](size_t i, uint64_t thingTraits) {
+        Thing& below = *m_things[i];
+        below.setStackPos(static_cast<int8_t>(i));
+        if (firstCommon == -1 && isHighlightedCommon(below, thingTraits, false))
+            firstCommon = static_cast<int>(i);
+    };
     size_t index = count;
     if (stackPos >= 0 && stackPos != 255) {
         index = std::min<size_t>(stackPos, count);
+        for (; numbered < index; ++numbered)
+            number(numbered, traitsOf(*m_things[numbered], revision));
     } else {
         const uint16_t version = g_gameFeatures.getClientVersion();
         const bool oldClient = version <= 800;
@@ -184,12 +216,19 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         // arrival order; common items stack newest first.
         const bool append =
             stackPos == -2 || priority <= StackPriorityOnTop || (priority == StackPriorityCreature && version >= 854);
-        for (size_t i = 0; i < m_things.size(); ++i) {
-            const int other = priorityOf(traitsOf(*m_things[i], revision), oldClient);
+        for (; numbered < m_things.size(); ++numbered) {
+            const uint64_t otherTraits = traitsOf(*m_things[numbered], revision);
+            const int other = priorityOf(otherTraits, oldClient);
             if (append ? other > priority : other >= priority) {
-                index = i;
+                index = numbered;
                 break;
             }
+            number(numbered, otherTraits);
+        }
+        // A count past 255 wraps: the place is then below things numbered.
+        if (numbered > index) {
+            numbered = 0;
+            firstCommon = -1;
         }
     }
 
@@ -215,14 +254,23 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         const ThingPtr extra = m_things[maxThings];
         dropped = extra == thing;
         removeThing(extra);
+        firstCommon = renumberStack(0, -1);
+    } else {
+        firstCommon = renumberStack(numbered, firstCommon);
     }
-    const int firstCommon = renumberStack();
     // A thing pushed straight off a full tile never appears on it.
     if (dropped)
         return;
 
-    thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
-    thing->onAppear();
+    const auto placed = static_cast<uint8_t>(thing->getStackPos());
+    if (traits & TraitItem) {
+        auto& item = static_cast<Item&>(*thing);
+        item.setPosition(m_position, placed);
+        item.onAppear();
+    } else {
+        thing->setPosition(m_position, placed);
+        thing->onAppear();
+    }
     if (traits & TraitElevation)
         addDrawElevation(thing);
     // An item's arrival changes nothing on the tile (Thing::onAppear does
@@ -273,19 +321,18 @@ bool Tile::removeThing(const ThingPtr& removed)
 {
     if (!removed)
         return false;
-    if (removed->isEffect()) {
-        if (!m_effects)
+    // An effect never stands on the stack: a thing found there needs no
+    // test of its kind.
+    const auto it = std::find(m_things.begin(), m_things.end(), removed);
+    if (it == m_things.end()) {
+        if (!m_effects || !isEffectThing(*removed))
             return false;
-        const auto it = std::find(m_effects->begin(), m_effects->end(), removed);
-        if (it == m_effects->end())
+        const auto effect = std::find(m_effects->begin(), m_effects->end(), removed);
+        if (effect == m_effects->end())
             return false;
-        m_effects->erase(it);
+        m_effects->erase(effect);
         return true;
     }
-
-    const auto it = std::find(m_things.begin(), m_things.end(), removed);
-    if (it == m_things.end())
-        return false;
     resetHighlightedMark();
     // Callers may pass a slot of the stack itself (clean does): the thing
     // moves out of its slot, so the erase leaves it alive for the rest of
@@ -296,10 +343,30 @@ bool Tile::removeThing(const ThingPtr& removed)
     thing->setStackPos(-1);
     if (thing->isMarked())
         thing->setMarkColor(Color::white);
-    recomputeFlags(true);
-    if (traitsOf(*thing, ThingType::getRevision()) & TraitElevation)
+    const uint64_t revision = ThingType::getRevision();
+    const uint64_t traits = traitsOf(*thing, revision);
+    if (censusHolds(revision)) {
+        countOut(traits);
+        // Elevated below depends on the order: the counts tell it only
+        // when nothing raises the tile.
+        if (m_censusElevated == 0) {
+            m_flags = tileFlagsOf(m_censusFlags);
+            m_elevatedCount = 0;
+            m_firstCreature = m_lastCreature = -1;
+            highlightFirstCommon(renumberStack(0, -1));
+        } else {
+            recomputeFlags(true);
+        }
+    } else {
+        recomputeFlags(true);
+        recount(revision);
+    }
+    if (traits & TraitElevation)
         rebuildDrawElevation();
-    thing->onDisappear();
+    if (traits & TraitItem)
+        static_cast<Item&>(*thing).onDisappear();
+    else
+        thing->onDisappear();
     if (s_thingLuaCallback)
         callLuaField("onRemoveThing", thing);
     return true;
@@ -328,6 +395,58 @@ void Tile::addFlags(uint64_t traits)
         m_flags |= TileFlagElevatedBelow;
     if (traits & TraitElevatesTile)
         ++m_elevatedCount;
+}
+
+bool Tile::censusHolds(uint64_t revision) const
+{
+    return m_censusValid && m_censusRevision == revision &&
+        m_censusForgotten == Thing::s_forgottenTraits.load(std::memory_order_relaxed);
+}
+
+void Tile::startCensus(uint64_t revision)
+{
+    m_censusCounts.fill(0);
+    m_censusFlags = 0;
+    m_censusElevated = 0;
+    m_censusRevision = revision;
+    m_censusForgotten = Thing::s_forgottenTraits.load(std::memory_order_relaxed);
+    m_censusValid = true;
+}
+
+void Tile::countIn(uint64_t traits)
+{
+    for (auto bits = static_cast<uint32_t>(traits & TileFlagBits); bits != 0; bits &= bits - 1) {
+        const int bit = std::countr_zero(bits);
+        if (m_censusCounts[bit]++ == 0)
+            m_censusFlags |= 1u << bit;
+    }
+    if (traits & TraitElevatesTile)
+        ++m_censusElevated;
+}
+
+void Tile::countOut(uint64_t traits)
+{
+    for (auto bits = static_cast<uint32_t>(traits & TileFlagBits); bits != 0; bits &= bits - 1) {
+        const int bit = std::countr_zero(bits);
+        if (--m_censusCounts[bit] == 0)
+            m_censusFlags &= ~(1u << bit);
+    }
+    if (traits & TraitElevatesTile)
+        --m_censusElevated;
+}
+
+void Tile::recount(uint64_t revision)
+{
+    startCensus(revision);
+    m_censusValid = m_things.size() < 255;
+    for (const ThingPtr& slot : m_things) {
+        const uint64_t traits = traitsOf(*slot, revision);
+        if (!(traits & TraitItem)) {
+            m_censusValid = false;
+            return;
+        }
+        countIn(traits);
+    }
 }
 
 void Tile::recomputeFlags(bool restack)
@@ -384,18 +503,19 @@ void Tile::highlightFirstCommon(int firstCommon)
         m_things[firstCommon]->setMarkColor(SelectionColor);
 }
 
-int Tile::renumberStack()
+int Tile::renumberStack(size_t from, int firstCommon)
 {
-    int firstCommon = -1;
     const uint64_t revision = ThingType::getRevision();
-    int i = 0;
-    for (const ThingPtr& slot : m_things) {
-        Thing& thing = *slot;
+    size_t i = from;
+    for (; i < m_things.size() && firstCommon == -1; ++i) {
+        Thing& thing = *m_things[i];
         thing.setStackPos(static_cast<int8_t>(i));
-        if (firstCommon == -1 && isHighlightedCommon(thing, traitsOf(thing, revision), false))
-            firstCommon = i;
-        ++i;
+        if (isHighlightedCommon(thing, traitsOf(thing, revision), false))
+            firstCommon = static_cast<int>(i);
     }
+    // Found: the rest only take their places.
+    for (; i < m_things.size(); ++i)
+        m_things[i]->setStackPos(static_cast<int8_t>(i));
     return firstCommon;
 }
 

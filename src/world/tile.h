@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -176,15 +177,29 @@ private:
     static uint64_t joinTraits(Thing& thing);
     static uint64_t traitsOf(Thing& thing, uint64_t revision);
     static bool canDraw(const Thing& thing, uint64_t traits);
+    // Thing::isEffect, without a call where the traits know the kind.
+    static bool isEffectThing(const Thing& thing);
     // Adds the flags of a thing that joins the stack.
     void addFlags(uint64_t traits);
+    // The census of the stack: how many of its things give each flag (and
+    // raise the tile), counted as they come and go while every thing on it
+    // is an item and neither the types nor any item's id changed, so that
+    // a removal takes the flags from the counts instead of from each thing.
+    bool censusHolds(uint64_t revision) const;
+    void startCensus(uint64_t revision);
+    void countIn(uint64_t traits);
+    void countOut(uint64_t traits);
+    // Counts every thing again; the census holds after it when every thing
+    // on the stack is an item.
+    void recount(uint64_t revision);
     // Works the flags out again from the stack; restacking, also gives
     // each thing its stack position and selects the highlighted thing.
     void recomputeFlags(bool restack);
     static bool isHighlightedCommon(const Thing& thing, uint64_t traits, bool all);
-    // Gives each thing its stack position; the first common thing a
-    // selection would mark (-1 for none).
-    int renumberStack();
+    // Gives each thing from `from` on its stack position; the first common
+    // thing a selection would mark, `firstCommon` when the things before
+    // `from` hold it (-1 for none).
+    int renumberStack(size_t from, int firstCommon);
     void rebuildDrawElevation();
     void addDrawElevation(const ThingPtr& thing);
     void resetHighlightedMark();
@@ -211,6 +226,12 @@ private:
     Color m_fillColor{Color::alpha};
     int64_t m_timerEnd{0};
     uint32_t m_flags{0};
+    uint32_t m_censusFlags{0}; // the flags of a count above 0
+    uint64_t m_censusRevision{0};
+    uint64_t m_censusForgotten{0};
+    std::array<uint8_t, 26> m_censusCounts{}; // by flag bit
+    uint8_t m_censusElevated{0};
+    bool m_censusValid{false};
     Position m_position;
     uint8_t m_drawElevation{0};
     uint8_t m_elevatedCount{0};

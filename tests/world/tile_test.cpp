@@ -2,6 +2,7 @@
 
 #include "common/logcapture.h"
 #include "world/creature.h"
+#include "world/effect.h"
 #include "world/map.h"
 #include "worldtest.h"
 
@@ -344,10 +345,11 @@ TEST_F(TileTest, AHangingItemFollowsTheHookOfItsTile)
 namespace {
 
 // Stands in for the map's effects: on the tile, never on its stack.
-class TestEffect : public Item
+class TestEffect : public Effect
 {
 public:
-    bool isEffect() const override { return true; }
+    explicit TestEffect(uint16_t id) { setId(id); }
+    // Counts instead of starting the run.
     void onAppear() override { ++appeared; }
     int appeared{0};
 };
@@ -356,8 +358,9 @@ public:
 
 TEST_F(TileTest, EffectsStayOffTheStack)
 {
-    const auto first = std::make_shared<TestEffect>();
-    const auto second = std::make_shared<TestEffect>();
+    // Of two ids: neither waits for the other.
+    const auto first = std::make_shared<TestEffect>(2);
+    const auto second = std::make_shared<TestEffect>(3);
     m_tile->addThing(first, -1);
     m_tile->addThing(second, -1);
     EXPECT_TRUE(m_tile->isEmpty());
