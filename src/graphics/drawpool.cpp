@@ -611,30 +611,27 @@ bool DrawPool::canRepaint() const
 
 void DrawPool::replay()
 {
-    const bool withFrameBuffer = m_frameBuffer != nullptr;
-    if (withFrameBuffer && !hasChanges())
-        return;
-    if (hasChanges()) {
-        m_lock.lock();
-        m_readyObjects.swap(m_drawObjects);
-        m_hasChanges.store(false, std::memory_order_release);
-        m_lock.unlock();
-    }
-    // A buffer never sized has nothing to draw into; its users size it.
-    if (withFrameBuffer && !m_frameBuffer->isValid())
-        return;
-    if (withFrameBuffer)
-        m_frameBuffer->bind();
-    for (size_t at = 0; at < m_drawObjects.size();) {
-        const size_t end = fillRunEnd(at);
-        if (end - at > 1)
-            drawFills(at, end);
-        else
-            drawObject(m_drawObjects[at]);
-        at = std::max(end, at + 1);
-    }
-    if (withFrameBuffer)
-        m_frameBuffer->release();
+    const bool taken = takeReadyFrame();
+    if (!m_frameBuffer)
+        replayObjects();
+    else if (taken)
+        renderFrameBuffer();
+}
+
+bool DrawPool::takeReadyFrame()
+{
+    if (!hasChanges())
+        return false;
+    m_lock.lock();
+    m_readyObjects.swap(m_drawObjects);
+    m_hasChanges.store(false, std::memory_order_release);
+    m_lock.unlock();
+    return true;
+}
+
+void DrawPool::replayObjects()
+{
+    drawTakenFrame();
     if (m_atlas)
         m_atlas->flush();
 }
@@ -687,6 +684,30 @@ void DrawPool::drawFills(size_t first, size_t end)
     // The painter ends in the state of the last fill, as if each was drawn.
     m_drawObjects[end - 1].state.execute(this);
     g_painter.drawColoredTriangles(m_fillVertices, m_fillColors);
+}
+
+void DrawPool::renderFrameBuffer()
+{
+    // A buffer never sized has nothing to draw into; its users size it.
+    if (!m_frameBuffer->isValid())
+        return;
+    m_frameBuffer->bind();
+    drawTakenFrame();
+    m_frameBuffer->release();
+    if (m_atlas)
+        m_atlas->flush();
+}
+
+void DrawPool::drawTakenFrame()
+{
+    for (size_t at = 0; at < m_drawObjects.size();) {
+        const size_t end = fillRunEnd(at);
+        if (end - at > 1)
+            drawFills(at, end);
+        else
+            drawObject(m_drawObjects[at]);
+        at = std::max(end, at + 1);
+    }
 }
 
 void DrawPool::drawObject(const DrawObject& object)

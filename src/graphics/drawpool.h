@@ -217,6 +217,13 @@ private:
 
     // Main thread.
     void replay();
+    // The ready frame becomes the one replayed; false when none was ready.
+    bool takeReadyFrame();
+    // The frame taken last, onto the target bound now.
+    void replayObjects();
+    // The frame taken last, into the pool's frame buffer.
+    void renderFrameBuffer();
+    void drawTakenFrame();
     void drawObject(const DrawObject& object);
     // The end of the run of fills from `first` that differ in their colours
     // alone, which draw as one: first + 1 when it is no such fill.

@@ -1,5 +1,7 @@
 #include "graphics/drawpoolmanager.h"
 
+#include <cmath>
+
 #include <GL/glew.h>
 
 #include "core/global.h"
@@ -15,6 +17,38 @@ namespace {
 
 constinit Global<DrawPoolManager> s_drawPool;
 constinit thread_local DrawPoolType t_currentType = DrawPoolType::LAST;
+
+// At most this many draws of a frame go straight onto the screen, every
+// frame, in place of composing the layer once.
+constexpr size_t MaxStraightDraws = 32;
+// Composing a window-sized layer costs about a window of blended textured
+// pixels (2.6 solid ones in a software rasteriser); draws straight on the
+// screen stay under two windows of solid pixels, a textured one counting
+// three.
+constexpr double StraightCostWindows = 2.0;
+constexpr double TexturedPixelCost = 3.0;
+
+// The recorded placement of a pool's frame buffer on the screen, which the
+// main thread recognises among a frame's actions.
+struct FrameBufferPlacement
+{
+    FrameBuffer* frameBuffer;
+    Rect dest;
+    Rect src;
+    Color color;
+
+    void operator()() const { frameBuffer->prepare(dest, src, color, 0); }
+};
+
+// The pixels the triangles cover; a pixel under two of them counts twice.
+double coveredArea(const VertexArray& vertices)
+{
+    const float* v = vertices.data();
+    double area = 0;
+    for (size_t i = 0; i + 6 <= vertices.size(); i += 6)
+        area += std::abs((v[i + 2] - v[i]) * (v[i + 5] - v[i + 1]) - (v[i + 4] - v[i]) * (v[i + 3] - v[i + 1])) / 2;
+    return area;
+}
 
 } // namespace
 
@@ -79,11 +113,8 @@ void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& dr
         draw();
     if (beforeRelease)
         beforeRelease();
-    if (pool->hasFrameBuffer()) {
-        pool->addAction([frameBuffer = pool->getFrameBuffer().get(), dest, src, color] {
-            frameBuffer->prepare(dest, src, color, 0);
-        });
-    }
+    if (pool->hasFrameBuffer())
+        pool->addAction(FrameBufferPlacement{pool->getFrameBuffer().get(), dest, src, color});
     pool->release();
 }
 
@@ -194,9 +225,13 @@ void DrawPoolManager::draw()
         m_projectionMatrix = Painter::calculateProjectionMatrix(viewport);
         g_painter.setResolution(viewport, m_projectionMatrix);
     }
-    // Blended layers would pile up on the last frame's pixels.
+    // Blended layers would pile up on the last frame's pixels. The alpha
+    // channel is cleared too: a clear that keeps a channel writes every
+    // pixel in a software rasteriser instead of filling memory.
     g_painter.resetClipRect();
+    g_painter.setAlphaWriting(true);
     g_painter.clear(Color::black);
+    g_painter.setAlphaWriting(false);
     for (size_t i = 0; i < PoolCount; ++i)
         drawPool(static_cast<DrawPoolType>(i));
 }
@@ -206,9 +241,26 @@ void DrawPoolManager::drawPool(DrawPoolType type)
     DrawPool* pool = get(type);
     if (!pool || !pool->isEnabled())
         return;
-    pool->replay();
-    if (!pool->hasFrameBuffer())
+    if (!pool->hasFrameBuffer()) {
+        pool->replay();
         return;
+    }
+    Layer& layer = m_layers[static_cast<size_t>(type)];
+    if (pool->takeReadyFrame()) {
+        layer.straight = drawsStraight(*pool, layer);
+        layer.stale = true;
+    }
+    // Drawn straight onto the screen, a few plain draws give the pixels the
+    // layer would, for less than a window-sized textured quad each frame.
+    if (layer.straight && coversScreen(*pool, layer)) {
+        g_painter.resetState();
+        pool->replayObjects();
+        return;
+    }
+    if (layer.stale) {
+        pool->renderFrameBuffer();
+        layer.stale = false;
+    }
     g_painter.resetState();
     const FrameBuffer& frameBuffer = *pool->getFrameBuffer();
     // A transparent layer blended over the frame would leave every pixel as
@@ -220,6 +272,59 @@ void DrawPoolManager::drawPool(DrawPoolType type)
     pool->getFrameBuffer()->draw();
     if (pool->m_afterDraw)
         pool->m_afterDraw();
+}
+
+// Whether the frame laid straight onto the screen shows what its layer
+// would: the layer holds its draws blended over each other from
+// transparent and is composed as such, so plain blended draws give the
+// same pixels on the screen; a composition mode, a blend equation, a
+// shader or an action of their own would meet other pixels there.
+bool DrawPoolManager::drawsStraight(const DrawPool& pool, Layer& layer)
+{
+    const FrameBuffer& frameBuffer = *pool.getFrameBuffer();
+    if (pool.m_beforeDraw || pool.m_afterDraw || !frameBuffer.composesNormally() ||
+        frameBuffer.getCompositionMode() != CompositionMode::Premultiplied)
+        return false;
+    const FrameBufferPlacement* placement = nullptr;
+    size_t draws = 0;
+    double cost = 0;
+    for (const DrawObject& object : pool.getDrawObjects()) {
+        if (object.action) {
+            const auto* found = object.action.target<FrameBufferPlacement>();
+            if (!found || placement)
+                return false;
+            placement = found;
+            continue;
+        }
+        if (!object.coords)
+            continue;
+        // Mesa's software rasteriser leaves out parts of scissored draws into
+        // the window (not into a frame buffer): a clipped draw stays in the layer.
+        const PoolState& state = object.state;
+        if (state.compositionMode != CompositionMode::Normal || state.blendEquation != Painter::BlendEquationAdd ||
+            state.shaderProgram || state.action || state.clipRect.isValid() || ++draws > MaxStraightDraws)
+            return false;
+        const bool textured = object.coords->getTextureCoordCount() > 0;
+        cost += coveredArea(object.coords->getVertexArray()) * (textured ? TexturedPixelCost : 1.0);
+    }
+    // Bound, the buffer clears to the placement's colour of the frame before.
+    if (!placement || placement->color != Color::alpha || frameBuffer.getColor() != Color::alpha)
+        return false;
+    layer.dest = placement->dest;
+    layer.src = placement->src;
+    const Size size = frameBuffer.getSize();
+    return cost <= StraightCostWindows * size.width() * size.height();
+}
+
+// Whether the buffer lies over the whole screen pixel for pixel.
+bool DrawPoolManager::coversScreen(const DrawPool& pool, const Layer& layer)
+{
+    const FrameBuffer& frameBuffer = *pool.getFrameBuffer();
+    const Size size = frameBuffer.getSize();
+    if (!frameBuffer.isValid() || size != g_graphics.getViewportSize())
+        return false;
+    const Rect whole(0, 0, size.width(), size.height());
+    return (!layer.dest.isValid() || layer.dest == whole) && (!layer.src.isValid() || layer.src == whole);
 }
 
 std::string DrawPoolManager::getStats() const

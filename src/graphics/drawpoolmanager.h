@@ -105,7 +105,23 @@ public:
     uint16_t getSpriteSize() const { return m_spriteSize; }
 
 private:
+    // The main thread's view of a frame-buffer pool's last taken frame.
+    struct Layer
+    {
+        // Its draws may go straight onto the screen instead of through the buffer.
+        bool straight{false};
+        // The buffer does not hold that frame yet.
+        bool stale{false};
+        // Where the frame puts the buffer.
+        Rect dest;
+        Rect src;
+    };
+
+    static bool drawsStraight(const DrawPool& pool, Layer& layer);
+    static bool coversScreen(const DrawPool& pool, const Layer& layer);
+
     std::array<std::unique_ptr<DrawPool>, PoolCount> m_pools;
+    std::array<Layer, PoolCount> m_layers;
     AtlasRegistry m_atlases;
     Size m_size{-1, -1};
     Matrix3 m_projectionMatrix;

@@ -58,6 +58,7 @@ public:
 
     const TexturePtr& getTexture() const { return m_texture; }
     const Color& getColor() const { return m_color; }
+    CompositionMode getCompositionMode() const { return m_compositionMode; }
     uint32_t getId() const { return m_fbo; }
     bool isSmooth() const { return m_smooth; }
     bool isValid() const { return m_texture != nullptr; }

@@ -43,6 +43,14 @@ std::vector<const DrawObject*> drawsOf(DrawPoolType type)
     return draws;
 }
 
+// The draw calls of one replay of the pool's frame taken last.
+uint64_t replayDraws(DrawPoolType type)
+{
+    const uint64_t before = g_glCalls.drawCalls;
+    g_drawPool.drawPool(type);
+    return g_glCalls.drawCalls - before;
+}
+
 class DrawPoolTest : public GLTest
 {
 protected:
@@ -464,6 +472,7 @@ TEST_F(DrawPoolTest, HalfTransparentInterfaceDrawsShowAsDrawnOnTheScreen)
     const Size window = g_graphics.getViewportSize();
     const Rect whole(0, 0, window.width(), window.height());
     g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(window);
+    const auto clear = solidTexture(Size(2, 2), Color::alpha);
     struct Fill
     {
         Rect rect;
@@ -502,11 +511,123 @@ TEST_F(DrawPoolTest, HalfTransparentInterfaceDrawsShowAsDrawnOnTheScreen)
         const GLTest::Rgba direct = windowPixel(c.probe);
         EXPECT_TRUE(rgbaNear(direct, c.expected));
 
+        // A transparent texture over the window sends the frame through its
+        // buffer, too costly to draw straight onto the screen every frame.
         g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [] {});
-        g_drawPool.preDraw(DrawPoolType::FOREGROUND, fillAll(c.fills), whole, Rect(), Color::alpha);
+        g_drawPool.preDraw(
+            DrawPoolType::FOREGROUND,
+            [&] {
+                g_drawPool.addTexturedRect(whole, clear, Rect(0, 0, 2, 2));
+                fillAll(c.fills)();
+            },
+            whole, Rect(), Color::alpha);
         g_drawPool.draw();
         EXPECT_TRUE(rgbaNear(windowPixel(c.probe), direct, 2));
+        EXPECT_EQ(replayDraws(DrawPoolType::FOREGROUND), 1u) << "composed from the buffer";
     }
+    emptyPoolsBut(DrawPoolType::LAST);
+}
+
+// A frame of a few plain draws goes straight onto the screen, every frame,
+// instead of through the buffer and a window-sized textured quad; the
+// pixels are those the buffer gives. A costly frame, or one whose draws
+// would meet other pixels on the screen than in the buffer, goes through it.
+TEST_F(DrawPoolTest, FewPlainInterfaceDrawsGoStraightOntoTheScreen)
+{
+    const Size window = g_graphics.getViewportSize();
+    const Rect whole(0, 0, window.width(), window.height());
+    g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(window);
+    const auto clear = solidTexture(Size(2, 2), Color::alpha);
+    const auto green = solidTexture(Size(4, 4), Color::green);
+    const Color half(255, 0, 0, 128);
+    const struct
+    {
+        const char* name;
+        std::function<void()> record;
+        // 0: composed from the buffer.
+        uint64_t straightDraws;
+        // Drawn straight on the screen, the frame gives the same pixels.
+        bool plain;
+    } cases[] = {
+        {"two fills and a texture",
+         [&] {
+             g_drawPool.addFilledRect(Rect(10, 10, 40, 40), Color::blue);
+             g_drawPool.addFilledRect(Rect(30, 30, 40, 40), half);
+             g_drawPool.addTexturedPos(green, 40, 40);
+         },
+         2, true},
+        {"a fill and a texture",
+         [&] {
+             g_drawPool.addFilledRect(Rect(10, 10, 40, 40), half);
+             g_drawPool.addTexturedPos(green, 20, 20);
+         },
+         2, true},
+        {"a fill under a window of texture",
+         [&] {
+             g_drawPool.addFilledRect(Rect(10, 10, 40, 40), half);
+             g_drawPool.addTexturedRect(whole, clear, Rect(0, 0, 2, 2));
+         },
+         0, true},
+        {"many fills",
+         [&] {
+             for (int i = 0; i < 40; ++i)
+                 g_drawPool.addFilledRect(Rect(10 + i, 10, 1, 40), i % 2 ? Color::blue : half);
+         },
+         0, true},
+        {"a multiplied fill",
+         [&] {
+             g_drawPool.addFilledRect(Rect(10, 10, 40, 40), Color::blue);
+             g_drawPool.setCompositionMode(CompositionMode::Multiply, true);
+             g_drawPool.addFilledRect(Rect(30, 30, 40, 40), half);
+         },
+         0, false},
+        {"a clipped fill",
+         [&] {
+             g_drawPool.setClipRect(Rect(0, 0, 40, 40), true);
+             g_drawPool.addFilledRect(Rect(10, 10, 40, 40), Color::blue);
+             g_drawPool.addFilledRect(Rect(30, 30, 40, 40), half);
+         },
+         0, false},
+        {"a temporary frame buffer",
+         [&] {
+             g_drawPool.bindFrameBuffer(Size(8, 8));
+             g_drawPool.addFilledRect(Rect(0, 0, 8, 8), Color::blue);
+             g_drawPool.releaseFrameBuffer(Rect(20, 20, 8, 8));
+         },
+         0, false},
+    };
+    const Point probes[] = {{15, 15}, {22, 22}, {35, 35}, {45, 45}, {60, 60}, {100, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GLTest::Rgba> direct;
+        if (c.plain) {
+            g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, c.record);
+            g_drawPool.preDraw(DrawPoolType::FOREGROUND, [] {}, whole, Rect(), Color::alpha);
+            g_drawPool.draw();
+            for (const Point& probe : probes)
+                direct.push_back(windowPixel(probe));
+            g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [] {});
+        }
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, c.record, whole, Rect(), Color::alpha);
+        g_drawPool.draw();
+        EXPECT_EQ(replayDraws(DrawPoolType::FOREGROUND), c.straightDraws == 0 ? 1u : c.straightDraws);
+        // A frame that is not handed over again is drawn the same again.
+        g_drawPool.draw();
+        for (size_t i = 0; i < direct.size(); ++i)
+            EXPECT_TRUE(rgbaNear(windowPixel(probes[i]), direct[i], 2)) << "at " << probes[i].x;
+    }
+
+    // The buffer no longer lies over the screen pixel for pixel: the frame
+    // drawn straight so far is rendered into it and composed, stretched.
+    const Color teal(0, 200, 100, 255);
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [&] { g_drawPool.addFilledRect(Rect(10, 10, 40, 40), teal); }, whole,
+                       Rect(), Color::alpha);
+    g_drawPool.draw();
+    EXPECT_EQ(replayDraws(DrawPoolType::FOREGROUND), 1u);
+    g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(Size(window.width() / 2, window.height() / 2));
+    g_drawPool.draw();
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(90, 90)), {0, 200, 100, 255}));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(110, 110)), {0, 0, 0, 255}));
     emptyPoolsBut(DrawPoolType::LAST);
 }
 
