@@ -417,8 +417,8 @@ void Tile::countIn(uint64_t traits)
 {
     for (auto bits = static_cast<uint32_t>(traits & TileFlagBits); bits != 0; bits &= bits - 1) {
         const int bit = std::countr_zero(bits);
-        if (m_censusCounts[bit]++ == 0)
-            m_censusFlags |= 1u << bit;
+        ++m_censusCounts[bit];
+        m_censusFlags |= 1u << bit;
     }
     if (traits & TraitElevatesTile)
         ++m_censusElevated;
@@ -428,8 +428,8 @@ void Tile::countOut(uint64_t traits)
 {
     for (auto bits = static_cast<uint32_t>(traits & TileFlagBits); bits != 0; bits &= bits - 1) {
         const int bit = std::countr_zero(bits);
-        if (--m_censusCounts[bit] == 0)
-            m_censusFlags &= ~(1u << bit);
+        // Without a branch: whether a count reaches 0 is not foreseeable.
+        m_censusFlags &= ~(uint32_t{--m_censusCounts[bit] == 0} << bit);
     }
     if (traits & TraitElevatesTile)
         --m_censusElevated;
