@@ -10,7 +10,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
 #include "core/clock.h"
@@ -54,9 +53,9 @@ namespace
         // Counts the clears, which free entries another thread may have
         // remembered (see cachedEntry).
         uint64_t clears{0};
-        // A widget's entry costs no allocation of its own: a tree of
-        // widgets is built and taken down often. Its order is never read.
-        absl::flat_hash_set<UIWidget*> liveWidgets;
+        // A ring through the live widgets' links: a tree of widgets is
+        // built and taken down often. Its order is never read.
+        StatsWidgetLink liveWidgets{nullptr, &liveWidgets, &liveWidgets};
         Stats::WidgetInspector inspector;
     };
 
@@ -292,16 +291,25 @@ std::string Stats::getSlow(int type, int limit, uint32_t minimumMillis, bool pre
 
 void Stats::setWidgetInspector(WidgetInspector inspector) { state().inspector = std::move(inspector); }
 
-void Stats::addWidget(UIWidget* widget)
+void Stats::addWidget(UIWidget* widget, StatsWidgetLink& link)
 {
     bump(m_widgetsCreated);
-    state().liveWidgets.insert(widget);
+    StatsWidgetLink& ring = state().liveWidgets;
+    link.widget = widget;
+    link.previous = &ring;
+    link.next = ring.next;
+    ring.next->previous = &link;
+    ring.next = &link;
 }
 
-void Stats::removeWidget(UIWidget* widget)
+void Stats::removeWidget(StatsWidgetLink& link)
 {
+    if (!link.next)
+        return;
     bump(m_widgetsDestroyed);
-    state().liveWidgets.erase(widget);
+    link.previous->next = link.next;
+    link.next->previous = link.previous;
+    link = StatsWidgetLink{};
 }
 
 namespace
@@ -372,7 +380,8 @@ std::string Stats::getWidgetsInfo(int limit, bool pretty)
 
     std::map<std::string, SourceCount> all, unused;
     uint32_t unmarked = 0;
-    for (UIWidget* widget : s.liveWidgets) {
+    for (const StatsWidgetLink* link = s.liveWidgets.next; link != &s.liveWidgets; link = link->next) {
+        UIWidget* const widget = link->widget;
         const std::string source = inspector.source ? inspector.source(widget) : std::string();
         const long uses = inspector.useCount ? inspector.useCount(widget) : 0;
         SourceCount& count = all[source];

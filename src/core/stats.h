@@ -9,6 +9,15 @@
 
 class UIWidget;
 
+// A live widget's place in the statistics' list of live widgets. The widget
+// holds it, so counting a widget in and out allocates and hashes nothing.
+struct StatsWidgetLink
+{
+    UIWidget* widget{nullptr};
+    StatsWidgetLink* previous{nullptr};
+    StatsWidgetLink* next{nullptr};
+};
+
 // One timed piece of work, in whole microseconds.
 struct StatsRecord
 {
@@ -60,8 +69,9 @@ public:
     int types() const { return TypeCount; }
 
     void setWidgetInspector(WidgetInspector inspector);
-    void addWidget(UIWidget* widget);
-    void removeWidget(UIWidget* widget);
+    // Logic thread, as widgets are.
+    void addWidget(UIWidget* widget, StatsWidgetLink& link);
+    void removeWidget(StatsWidgetLink& link);
 
     // Diagnostic counters; a lost increment between threads is accepted.
     void addTexture() { bump(m_texturesCreated); }

@@ -60,12 +60,12 @@ UIWidget::UIWidget() :
     // The first press of a widget is never the second of a double click.
     m_clickTimer.stop();
     initText();
-    g_stats.addWidget(this);
+    g_stats.addWidget(this, m_statsLink);
 }
 
 UIWidget::~UIWidget()
 {
-    g_stats.removeWidget(this);
+    g_stats.removeWidget(m_statsLink);
 }
 
 void UIWidget::setProp(uint64_t bits, bool on, bool notify)
@@ -99,7 +99,7 @@ bool UIWidget::chainHolds(bool (UIWidget::*flag)() const, const UIWidget* parent
 {
     if (!(this->*flag)())
         return false;
-    for (const UIWidget* widget = parent; widget; widget = widget->m_parent.lock().get())
+    for (const UIWidget* widget = parent; widget; widget = widget->peekParent())
         if (!(widget->*flag)())
             return false;
     return true;
@@ -119,21 +119,17 @@ bool UIWidget::updateState(Fw::WidgetState state, bool value, const UIWidgetPtr&
         case Fw::ActiveState: {
             ancestral = true;
             newValue = true;
-            // Up the chain by pointer; `held` keeps the widget looked at alive.
+            // Up the chain by pointer: only flags are read, no handler runs.
             const UIWidget* widget = this;
-            UIWidgetPtr held;
-            UIWidgetPtr up = parent;
-            for (;;) {
+            for (const UIWidget* up = parent.get();;) {
                 if (!widget->isExplicitlyEnabled() || (up && up->getFocusedChild().get() != widget)) {
                     newValue = false;
                     break;
                 }
                 if (!up)
                     break;
-                UIWidgetPtr next = up->getParent();
-                widget = up.get();
-                held = std::move(up);
-                up = std::move(next);
+                widget = up;
+                up = up->peekParent();
             }
             break;
         }
@@ -235,6 +231,9 @@ void UIWidget::setId(const std::string& id)
         return;
     const UIWidgetPtr parent = getParent();
     if (parent) {
+        // The new id may be a sibling's: from here the map keeps the order
+        // in which children took their ids.
+        parent->mapChildIds();
         if (g_lua.isInitialized()) {
             parent->clearLuaField(m_id);
             parent->setLuaField(id, static_self_cast());

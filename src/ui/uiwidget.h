@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/stats.h"
 #include "core/timer.h"
 #include "graphics/declarations.h"
 #include "graphics/textcolors.h"
@@ -300,6 +301,9 @@ public:
     Fw::FocusReason getLastFocusReason() const { return m_lastFocusReason; }
 
     UIWidgetPtr getParent() const { return m_parent.lock(); }
+    // The parent for a look up the chain that runs no handler: no count is
+    // taken, so it holds only until code that may let the parent go runs.
+    const UIWidget* peekParent() const { return m_parent.expired() ? nullptr : m_parentPeek; }
     const std::deque<UIWidgetPtr>& getChildren() const { return m_children.list(); }
     UIWidgetList getChildrenList() const { return {m_children.begin(), m_children.end()}; }
     int getChildCount() const { return static_cast<int>(m_children.size()); }
@@ -713,11 +717,17 @@ private:
     void setTextProp(uint64_t bit, bool on);
     void underlineArea(const Rect& area);
 
+    void linkParent(const UIWidgetPtr& parent);
+    void unlinkParent();
     void renumberChildren(size_t from, size_t to);
     // The child becomes the one its id names; one that gives the id up
     // (leaving, or renamed) hands the entry to a sibling of that id.
     void rememberChildId(const UIWidgetPtr& child);
     void forgetChildId(const UIWidgetPtr& child, const std::string& id);
+    // Children that keep the ids they were made with have ids of their own,
+    // so the map of ids is made from the list when a lookup or an id given
+    // by name first needs it.
+    void mapChildIds() const;
     // The child's place; logs "cannot find child" for a stranger and gives
     // UIWidgetChildren::NotFound.
     size_t findChild(const UIWidgetPtr& child);
@@ -731,14 +741,16 @@ private:
 
     std::string m_id;
     std::weak_ptr<UIWidget> m_parent;
+    // What m_parent points to, for peekParent; set and cleared with it.
+    UIWidget* m_parentPeek{nullptr};
     UIWidgetChildren m_children;
     std::string m_source;
     int16_t m_childIndex{-1};
     Rect m_rect;
     UIWidgetList m_lockedChildren;
     UIWidgetPtr m_focusedChild;
-    std::unordered_map<std::string, UIWidgetPtr> m_childrenById;
-    std::unordered_map<std::string, std::function<void()>> m_destroyCallbacks;
+    mutable std::unique_ptr<std::unordered_map<std::string, UIWidgetPtr>> m_childrenById;
+    std::unique_ptr<std::unordered_map<std::string, std::function<void()>>> m_destroyCallbacks;
     Fw::FocusReason m_lastFocusReason{Fw::ActiveFocusReason};
     Fw::AutoFocusPolicy m_autoFocusPolicy{Fw::AutoFocusLast};
     KZMLNodePtr m_style;
@@ -776,6 +788,7 @@ private:
     int m_paddingBottom{0};
     int m_paddingLeft{0};
     bool m_statsMarked{false};
+    StatsWidgetLink m_statsLink;
 
     // Input (uiwidgetinput.cpp).
     template<typename... Args>

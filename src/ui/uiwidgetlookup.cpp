@@ -46,8 +46,9 @@ UIWidgetPtr UIWidget::getChildBefore(const UIWidgetPtr& relative) const
 
 UIWidgetPtr UIWidget::getChildById(const std::string& id) const
 {
-    const auto it = m_childrenById.find(id);
-    return it == m_childrenById.end() ? nullptr : it->second;
+    mapChildIds();
+    const auto it = m_childrenById->find(id);
+    return it == m_childrenById->end() ? nullptr : it->second;
 }
 
 UIWidgetPtr UIWidget::getChildByIndex(int index) const

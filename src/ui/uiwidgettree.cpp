@@ -14,9 +14,35 @@ void UIWidget::renumberChildren(size_t from, size_t to)
         m_children[i]->m_childIndex = static_cast<int16_t>(i + 1);
 }
 
+void UIWidget::linkParent(const UIWidgetPtr& parent)
+{
+    m_parent = parent;
+    m_parentPeek = parent.get();
+}
+
+void UIWidget::unlinkParent()
+{
+    m_parent.reset();
+    m_parentPeek = nullptr;
+}
+
+void UIWidget::mapChildIds() const
+{
+    if (m_childrenById)
+        return;
+    m_childrenById = std::make_unique<std::unordered_map<std::string, UIWidgetPtr>>();
+    for (const UIWidgetPtr& child : m_children)
+        m_childrenById->emplace(child->getId(), child);
+}
+
 void UIWidget::rememberChildId(const UIWidgetPtr& child)
 {
-    UIWidgetPtr& entry = m_childrenById[child->getId()];
+    if (!m_childrenById) {
+        if (!child->hasProp(PropCustomId))
+            return;
+        mapChildIds();
+    }
+    UIWidgetPtr& entry = (*m_childrenById)[child->getId()];
     if (entry && entry != child)
         setProp(PropSharedChildIds, true);
     entry = child;
@@ -24,16 +50,18 @@ void UIWidget::rememberChildId(const UIWidgetPtr& child)
 
 void UIWidget::forgetChildId(const UIWidgetPtr& child, const std::string& id)
 {
-    const auto it = m_childrenById.find(id);
-    if (it == m_childrenById.end() || it->second != child)
+    if (!m_childrenById)
         return;
-    m_childrenById.erase(it);
+    const auto it = m_childrenById->find(id);
+    if (it == m_childrenById->end() || it->second != child)
+        return;
+    m_childrenById->erase(it);
     if (!hasProp(PropSharedChildIds))
         return;
     // The latest of the others, as the latest added holds the entry.
     for (auto other = m_children.rbegin(); other != m_children.rend(); ++other)
         if (*other != child && (*other)->getId() == id) {
-            m_childrenById.emplace(id, *other);
+            m_childrenById->emplace(id, *other);
             return;
         }
 }
@@ -66,8 +94,8 @@ namespace {
 // candidate as the widget's child would hold a cycle.
 bool isWidgetOrAncestor(const UIWidget* widget, const UIWidget* candidate)
 {
-    for (UIWidgetPtr above = widget->getParent(); widget != candidate && above; above = above->getParent())
-        widget = above.get();
+    for (const UIWidget* above = widget->peekParent(); widget != candidate && above; above = above->peekParent())
+        widget = above;
     return widget == candidate;
 }
 
@@ -193,7 +221,7 @@ void UIWidget::removeChild(const UIWidgetPtr& leaving)
         renumberChildren(position, m_children.size());
         child->m_childIndex = -1;
         // Out of the list already: only the link back goes.
-        child->m_parent.reset();
+        child->unlinkParent();
         if (m_layout)
             m_layout->removeWidget(child);
 
@@ -360,9 +388,9 @@ void UIWidget::setParent(const UIWidgetPtr& parent)
     const UIWidgetPtr self = static_self_cast();
     if (oldParent && oldParent->hasChild(self))
         oldParent->removeChild(self);
-    m_parent.reset();
+    unlinkParent();
     if (parent) {
-        m_parent = parent;
+        linkParent(parent);
         if (!parent->hasChild(self))
             parent->addChild(self);
     }
@@ -432,13 +460,15 @@ void UIWidget::focusAlong(const UIWidgetList& order, Fw::FocusReason reason, boo
 
 void UIWidget::addOnDestroyCallback(const std::string& name, std::function<void()> callback)
 {
-    m_destroyCallbacks[name] = std::move(callback);
+    if (!m_destroyCallbacks)
+        m_destroyCallbacks = std::make_unique<std::unordered_map<std::string, std::function<void()>>>();
+    (*m_destroyCallbacks)[name] = std::move(callback);
 }
 
 void UIWidget::removeOnDestroyCallback(const std::string& name)
 {
-    if (!isDestroyed())
-        m_destroyCallbacks.erase(name);
+    if (!isDestroyed() && m_destroyCallbacks)
+        m_destroyCallbacks->erase(name);
 }
 
 void UIWidget::destroy()
@@ -463,20 +493,19 @@ void UIWidget::internalDestroy()
         m_layout->setParent(nullptr);
         m_layout = nullptr;
     }
-    m_parent.reset();
+    unlinkParent();
     m_lockedChildren.clear();
-    m_childrenById.clear();
+    m_childrenById.reset();
 
     // Taken out first: a handler below may touch this widget's lists.
     const std::deque<UIWidgetPtr> children = m_children.take();
     for (const UIWidgetPtr& child : children)
         child->internalDestroy();
 
-    const auto callbacks = std::move(m_destroyCallbacks);
-    m_destroyCallbacks.clear();
-    for (const auto& [name, callback] : callbacks)
-        if (callback)
-            callback();
+    if (const auto callbacks = std::move(m_destroyCallbacks))
+        for (const auto& [name, callback] : *callbacks)
+            if (callback)
+                callback();
 
     if (g_lua.isInitialized()) {
         callLuaField("onDestroy");
@@ -493,12 +522,12 @@ void UIWidget::destroyChildren()
         layout->disableUpdates();
     m_focusedChild = nullptr;
     m_lockedChildren.clear();
-    m_childrenById.clear();
+    m_childrenById.reset();
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
         m_children.pop_front();
         // Out of the list already: only the link back goes.
-        child->m_parent.reset();
+        child->unlinkParent();
         if (layout)
             layout->removeWidget(child);
         child->destroy();

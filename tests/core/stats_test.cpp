@@ -286,8 +286,9 @@ TEST(StatsWidgets, ReportCountsTreeAndSources)
     // The counters only grow, so compare against what they held before.
     const auto before = split(lines(g_stats.getWidgetsInfo(0, false)).at(0), '|');
     const int destroyed = std::stoi(before.at(1)), created = std::stoi(before.at(2));
+    std::vector<StatsWidgetLink> links(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
-        g_stats.addWidget(widget(static_cast<int>(i)));
+        g_stats.addWidget(widget(static_cast<int>(i)), links[i]);
 
     const std::string pretty = g_stats.getWidgetsInfo(5, true);
     EXPECT_TRUE(pretty.starts_with(fmt::format("Widgets: 60 ({}/{}/3)\nTextures: ", destroyed, created + 60))) << pretty;
@@ -304,7 +305,16 @@ TEST(StatsWidgets, ReportCountsTreeAndSources)
               std::string::npos)
         << plain;
 
-    for (size_t i = 0; i < nodes.size(); ++i)
-        g_stats.removeWidget(widget(static_cast<int>(i)));
+    // Leaving from the middle of the live list, and twice, keeps the rest.
+    for (size_t i = nodes.size() - 3; i < nodes.size(); ++i) {
+        g_stats.removeWidget(links[i]);
+        g_stats.removeWidget(links[i]);
+    }
+    const std::string after = g_stats.getWidgetsInfo(0, false);
+    EXPECT_TRUE(after.starts_with(fmt::format("57|{}|{}|0\n", destroyed + 3, created + 60))) << after;
+    EXPECT_EQ(after.find("orphan"), std::string::npos) << after;
+
+    for (StatsWidgetLink& link : links)
+        g_stats.removeWidget(link);
     g_stats.setWidgetInspector({});
 }

@@ -638,6 +638,40 @@ TEST_F(UILayoutTest, AnIdSharedBySiblingsNamesOneOfThoseThatRemain)
     EXPECT_EQ(parent->getChildById("pair"), holder);
 }
 
+// Children keep the ids they were made with until given one; those ids
+// name them too, and an id one of them takes from a sibling names the
+// latest to take it, whether or not anything was looked up before.
+TEST_F(UILayoutTest, MadeUpIdsNameTheirChildrenAsGivenOnesDo)
+{
+    const UIWidgetPtr parent = panel(Rect(0, 0, 100, 100));
+    std::vector<UIWidgetPtr> made;
+    for (int i = 0; i < 3; ++i) {
+        made.push_back(std::make_shared<UIWidget>());
+        parent->addChild(made.back());
+    }
+    const std::string leftId = made[0]->getId(), takerId = made[1]->getId(), takenId = made[2]->getId();
+    parent->removeChild(made[0]);
+    made[1]->setId(takenId);
+    EXPECT_FALSE(parent->getChildById(leftId));
+    EXPECT_FALSE(parent->getChildById(takerId));
+    EXPECT_EQ(parent->getChildById(takenId), made[1]);
+    parent->removeChild(made[1]);
+    EXPECT_EQ(parent->getChildById(takenId), made[2]);
+    parent->addChild(made[0]);
+    EXPECT_EQ(parent->getChildById(leftId), made[0]);
+
+    // A child given a sibling's made-up id before it joins.
+    const UIWidgetPtr other = panel(Rect(0, 0, 100, 100));
+    const auto plain = std::make_shared<UIWidget>();
+    const auto named = std::make_shared<UIWidget>();
+    other->addChild(plain);
+    named->setId(plain->getId());
+    other->addChild(named);
+    EXPECT_EQ(other->getChildById(plain->getId()), named);
+    named->destroy();
+    EXPECT_EQ(other->getChildById(plain->getId()), plain);
+}
+
 TEST_F(UILayoutTest, DestroyedOwnerLeavesQueuedWorkHarmless)
 {
     auto widget = panel(Rect(0, 0, 100, 100));
