@@ -1,5 +1,6 @@
 #include "common/proxytestserver.h"
 
+#include <array>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -12,7 +13,6 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
-#include <asio/read.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
@@ -77,13 +77,25 @@ void write(const std::shared_ptr<Writer>& writer, std::string bytes)
         flush(writer);
 }
 
-// One client connection at a front.
-struct Link : Writer
+// One socket read's worth, appended to what came before it.
+constexpr size_t ReadSize = 65536;
+
+// A socket whose reads each take what arrived, so messages are cut out of
+// `input` however the writes of the other end split or joined them.
+struct Reader : Writer
 {
-    Link(asio::io_context& context, int front) : Writer(context), front(front) {}
+    explicit Reader(asio::io_context& context) : Writer(context) {}
+
+    std::string input;
+    std::array<char, ReadSize> chunk{};
+};
+
+// One client connection at a front.
+struct Link : Reader
+{
+    Link(asio::io_context& context, int front) : Reader(context), front(front) {}
 
     int front;
-    std::string input;
 };
 
 using LinkPtr = std::shared_ptr<Link>;
@@ -110,7 +122,7 @@ struct ProxyTestServer::Impl
 
     struct SessionState
     {
-        std::shared_ptr<Writer> backend;
+        std::shared_ptr<Reader> backend;
         std::set<LinkPtr> carriers;
         uint32_t nextFromClient{1};
         std::map<uint32_t, std::string> ahead;
@@ -123,10 +135,10 @@ struct ProxyTestServer::Impl
     explicit Impl(GameFrameFormat format) : framer(format) {}
 
     void accept(int front);
-    void readHeader(const LinkPtr& link);
+    void readLink(const LinkPtr& link);
     void onMessage(const LinkPtr& link, const std::string& body);
     void openSession(const LinkPtr& link, uint32_t sessionId, uint16_t port);
-    void readBackend(uint32_t sessionId, const std::shared_ptr<Writer>& backend);
+    void readBackend(uint32_t sessionId, const std::shared_ptr<Reader>& backend);
     void toClient(uint32_t sessionId, const std::string& frame);
     void sendData(Front& front, const LinkPtr& link, std::string message);
     void endSession(uint32_t sessionId);
@@ -155,26 +167,32 @@ void ProxyTestServer::Impl::accept(int front)
             links.push_back(link);
         }
         link->socket.set_option(tcp::no_delay(true));
-        readHeader(link);
+        readLink(link);
         accept(front);
     });
 }
 
-void ProxyTestServer::Impl::readHeader(const LinkPtr& link)
+void ProxyTestServer::Impl::readLink(const LinkPtr& link)
 {
-    link->input.resize(2);
-    asio::async_read(link->socket, asio::buffer(link->input), [this, link](const std::error_code& error, size_t) {
+    link->socket.async_read_some(asio::buffer(link->chunk), [this, link](const std::error_code& error, size_t size) {
         if (error)
             return;
-        link->input.resize(readLe(link->input, 0, 2));
-        asio::async_read(link->socket, asio::buffer(link->input), [this, link](const std::error_code& error, size_t) {
-            if (error || link->input.size() < 12)
+        link->input.append(link->chunk.data(), size);
+        std::lock_guard lock(mutex);
+        size_t start = 0;
+        while (link->input.size() - start >= 2) {
+            const size_t length = readLe(link->input, start, 2);
+            if (link->input.size() - start < 2 + length)
+                break;
+            // A body too short to name a session ends the link's reading.
+            if (length < 12)
                 return;
-            const std::string body = link->input;
-            readHeader(link);
-            std::lock_guard lock(mutex);
+            const std::string body = link->input.substr(start + 2, length);
+            start += 2 + length;
             onMessage(link, body);
-        });
+        }
+        link->input.erase(0, start);
+        readLink(link);
     });
 }
 
@@ -236,8 +254,8 @@ void ProxyTestServer::Impl::openSession(const LinkPtr& link, uint32_t sessionId,
             sendData(fronts[link->front], link, message);
         return;
     }
-    session.backend = std::make_shared<Writer>(context);
-    const std::shared_ptr<Writer> backend = session.backend;
+    session.backend = std::make_shared<Reader>(context);
+    const std::shared_ptr<Reader> backend = session.backend;
     backend->socket.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), port),
                                   [this, sessionId, backend](const std::error_code& error) {
                                       std::lock_guard lock(mutex);
@@ -252,28 +270,27 @@ void ProxyTestServer::Impl::openSession(const LinkPtr& link, uint32_t sessionId,
                                   });
 }
 
-void ProxyTestServer::Impl::readBackend(uint32_t sessionId, const std::shared_ptr<Writer>& backend)
+void ProxyTestServer::Impl::readBackend(uint32_t sessionId, const std::shared_ptr<Reader>& backend)
 {
-    auto frame = std::make_shared<std::string>(2, '\0');
-    asio::async_read(backend->socket, asio::buffer(*frame),
-                     [this, sessionId, backend, frame](const std::error_code& error, size_t) {
-                         if (error) {
-                             std::lock_guard lock(mutex);
-                             endSession(sessionId);
-                             return;
-                         }
-                         frame->resize(framer.frameLength(*frame));
-                         asio::async_read(backend->socket, asio::buffer(frame->data() + 2, frame->size() - 2),
-                                          [this, sessionId, backend, frame](const std::error_code& error, size_t) {
-                                              std::lock_guard lock(mutex);
-                                              if (error) {
-                                                  endSession(sessionId);
-                                                  return;
-                                              }
-                                              toClient(sessionId, *frame);
-                                              readBackend(sessionId, backend);
-                                          });
-                     });
+    backend->socket.async_read_some(
+        asio::buffer(backend->chunk), [this, sessionId, backend](const std::error_code& error, size_t size) {
+            std::lock_guard lock(mutex);
+            if (error) {
+                endSession(sessionId);
+                return;
+            }
+            backend->input.append(backend->chunk.data(), size);
+            size_t start = 0;
+            while (backend->input.size() - start >= 2) {
+                const size_t length = framer.frameLength(std::string_view(backend->input).substr(start, 2));
+                if (backend->input.size() - start < length)
+                    break;
+                toClient(sessionId, backend->input.substr(start, length));
+                start += length;
+            }
+            backend->input.erase(0, start);
+            readBackend(sessionId, backend);
+        });
 }
 
 void ProxyTestServer::Impl::toClient(uint32_t sessionId, const std::string& frame)
