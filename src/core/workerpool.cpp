@@ -1,7 +1,8 @@
 #include "core/workerpool.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -12,6 +13,39 @@
 #include "core/global.h"
 #include "core/logger.h"
 #include "stdext/thread.h"
+
+namespace {
+
+// Held for one queue operation: threads that wake together take their
+// tasks in turn on it without going to sleep, where a mutex would hand it
+// from one to the next a wake-up at a time.
+class QueueLock
+{
+public:
+    void lock()
+    {
+        for (int tries = 0; m_held.exchange(true, std::memory_order_acquire); ++tries) {
+            // A holder that lost its processor gets it back.
+            if (tries >= 64)
+                std::this_thread::yield();
+            else
+                pause();
+        }
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    static void pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
+    std::atomic<bool> m_held{false};
+};
+
+} // namespace
 
 struct WorkerPool::Impl
 {
@@ -24,60 +58,63 @@ struct WorkerPool::Impl
 
     void push(std::function<void()> task, unsigned copies)
     {
-        std::unique_lock lock(mutex);
-        if (stopped)
-            return;
-        for (unsigned i = 1; i < copies; ++i)
-            tasks.push_back(task);
-        tasks.push_back(std::move(task));
-        const bool wake = sleeping > 0;
-        lock.unlock();
-        // One thread only: the first to wake wakes the rest (see run), so
-        // the poster goes on after one wake-up however many it queued.
-        if (wake)
-            ready.notify_one();
+        {
+            std::lock_guard guard(lock);
+            if (stopped)
+                return;
+            for (unsigned i = 1; i < copies; ++i)
+                tasks.push_back(task);
+            tasks.push_back(std::move(task));
+            pushes.fetch_add(1, std::memory_order_release);
+        }
+        // A batch wakes every sleeper in one call: a thread woken by
+        // another would add its own wake-up, tens of microseconds on a
+        // virtual machine, to the wait of the batch.
+        if (const unsigned asleep = sleeping.load(); asleep > 0) {
+            if (copies > 1)
+                pushes.notify_all();
+            else
+                pushes.notify_one();
+        }
     }
 
     void run()
     {
         stdext::install_signal_stack();
-        std::unique_lock lock(mutex);
         for (;;) {
+            std::unique_lock guard(lock);
             if (tasks.empty()) {
                 if (stopping)
                     return;
-                ++sleeping;
-                ready.wait(lock, [this] { return !tasks.empty() || stopping; });
-                --sleeping;
+                // Counted as asleep before the lock goes: a push after it
+                // changes `pushes` and wakes a sleeper.
+                const uint32_t seen = pushes.load(std::memory_order_relaxed);
+                sleeping.fetch_add(1);
+                guard.unlock();
+                pushes.wait(seen, std::memory_order_acquire);
+                sleeping.fetch_sub(1);
                 continue;
             }
             std::function<void()> task = std::move(tasks.front());
             tasks.pop_front();
-            // More work than this thread: wake sleepers for it, all of them
-            // in one call when there is work for all, as a batch of helpers
-            // needs every thread at once.
             const size_t left = tasks.size();
-            const unsigned asleep = sleeping;
-            lock.unlock();
-            if (left > 0 && asleep > 0) {
-                if (left >= asleep)
-                    ready.notify_all();
-                else
-                    ready.notify_one();
-            }
+            guard.unlock();
+            // More work than this thread: one more sleeper for it (tasks
+            // queued while every thread was busy).
+            if (left > 0 && sleeping.load() > 0)
+                pushes.notify_one();
             task();
-            task = nullptr;
-            lock.lock();
         }
     }
 
     void join()
     {
         {
-            std::lock_guard lock(mutex);
+            std::lock_guard guard(lock);
             stopping = true;
+            pushes.fetch_add(1, std::memory_order_release);
         }
-        ready.notify_all();
+        pushes.notify_all();
         for (std::thread& thread : threads) {
             if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
                 thread.join();
@@ -85,15 +122,16 @@ struct WorkerPool::Impl
         // What an outside thread queued while the threads left never runs:
         // its futures report a broken promise instead of waiting for good.
         std::deque<std::function<void()>> dropped;
-        std::lock_guard lock(mutex);
+        std::lock_guard guard(lock);
         stopped = true;
         dropped.swap(tasks);
     }
 
-    std::mutex mutex;
-    std::condition_variable ready;
+    QueueLock lock;
     std::deque<std::function<void()>> tasks;
-    unsigned sleeping = 0;
+    // Changes with every push: what idle threads sleep on.
+    std::atomic<uint32_t> pushes{0};
+    std::atomic<unsigned> sleeping{0};
     // Joining: threads leave once the queue is empty. Joined: no task is taken.
     bool stopping = false;
     bool stopped = false;

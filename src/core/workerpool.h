@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-// The program's pool of worker threads: one queue under one mutex, idle
-// threads asleep on its condition variable. Tasks either return a future or
+// The program's pool of worker threads: one queue under a short lock, idle
+// threads asleep on a counter of pushes. Tasks either return a future or
 // run detached; a detached task that throws is logged, not fatal.
 class WorkerPool
 {
@@ -46,8 +46,8 @@ public:
     }
 
     // Queues `copies` runs of one detached task at once: helpers for one
-    // piece of work that want every thread soon. The poster wakes one
-    // thread, and that one the others together, not each the next.
+    // piece of work that want every thread soon. The poster wakes all
+    // sleeping threads in one call, not each thread the next.
     template<typename F>
     void detachCopies(unsigned copies, F&& task)
     {
