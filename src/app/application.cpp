@@ -73,6 +73,13 @@ std::string Application::maskStartupOptions(const std::vector<std::string>& args
     return joinStartupOptions(masked);
 }
 
+void Application::setName(std::string_view name)
+{
+    g_appIdentity.setName(name);
+    // The crash report names the application from what it read last.
+    refreshCrashIdentity();
+}
+
 void Application::init(std::vector<std::string>& args, ApplicationContext* context)
 {
     m_context.reset(context);

@@ -49,7 +49,7 @@ public:
     StartupLedger& getStartup() { return m_startup; }
 
     // The names live in g_appIdentity, where the services read them.
-    void setName(std::string_view name) { g_appIdentity.setName(name); }
+    void setName(std::string_view name);
     void setCompactName(std::string_view compactName) { g_appIdentity.setCompactName(compactName); }
     void setOrganizationName(std::string_view organizationName) { g_appIdentity.setOrganizationName(organizationName); }
 

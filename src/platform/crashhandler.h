@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-// What the crash report says about the program, read at the moment of the crash.
+// What the crash report says about the program.
 struct CrashIdentity
 {
     std::string name;
@@ -22,5 +22,10 @@ struct CrashIdentity
 void installCrashHandler();
 
 // The application supplies its identity; without it the report names only
-// the build facts known here.
+// the build facts known here. The handler cannot ask at the crash (it must
+// not allocate), so the identity is read here and by refreshCrashIdentity.
 void setCrashIdentityProvider(std::function<CrashIdentity()> provider);
+
+// Reads the identity (and the local time's offset) again: the application
+// calls it when a name it reports changes.
+void refreshCrashIdentity();

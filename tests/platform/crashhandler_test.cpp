@@ -15,10 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "blockingallocator.h"
 #include "common/tempdir.h"
 #include "core/logger.h"
 #include "core/workerpool.h"
 #include "platform/crashhandler.h"
+#include "platform/posix/allocatorprobe.h"
 #include "stdext/thread.h"
 
 using ::testing::ContainsRegex;
@@ -75,6 +77,23 @@ void crashWhileTheLoggerHandsOver()
     std::abort();
 }
 
+std::string s_reportedName = "Korvalin";
+
+// The report names the application as it was last told.
+void crashAfterARename()
+{
+    s_reportedName = "Korvalin Renamed";
+    refreshCrashIdentity();
+    crashByNullWrite();
+}
+
+// A crash inside malloc leaves its lock held: the report must not need it.
+void crashWithTheAllocatorHeld()
+{
+    blockAllocations();
+    crashByNullWrite();
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -97,6 +116,23 @@ void waitUntilThePoolHasStarted()
     });
 }
 
+constexpr int ChildHung = -1000;
+
+// The signal the child died of, or minus its exit code; a child that hangs
+// (the fault these tests look for) is ended after a minute.
+int waitForChild(pid_t pid)
+{
+    for (int waited = 0; waited < 60'000; waited += 10) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
+        ::usleep(10'000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return ChildHung;
+}
+
 // Crashes a child in `folder` (removed first when asked) and returns the
 // signal it died of; the child's standard output goes to `logFile`.
 int crashChild(void (*crash)(), const std::string& folder, const std::string& logFile, bool removeFolder = false)
@@ -112,15 +148,13 @@ int crashChild(void (*crash)(), const std::string& folder, const std::string& lo
         if (removeFolder && ::rmdir(folder.c_str()) != 0)
             ::_exit(3);
         setCrashIdentityProvider([] {
-            return CrashIdentity{"Korvalin", "4.x", "gcc 12", "x64", "Dec 21 2026", "RelWithDebInfo", "0.000", "desenv"};
+            return CrashIdentity{s_reportedName, "4.x", "gcc 12", "x64", "Dec 21 2026", "RelWithDebInfo", "0.000", "desenv"};
         });
         installCrashHandler();
         crash();
         ::_exit(0);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
+    return waitForChild(pid);
 }
 
 } // namespace
@@ -215,3 +249,37 @@ TEST(CrashHandler, EveryThreadReportsAndTheLogLineIsWrittenAtOnce)
     EXPECT_THAT(reports, ContainsRegex("Stack overflow[^=]*crashByStackOverflow\\(int\\)"));
 }
 
+TEST(CrashHandler, TheReportNamesTheApplicationAsLastRenamed)
+{
+    TempDir dir;
+    EXPECT_EQ(crashChild(crashAfterARename, dir.path().string(), dir.file("stdout.log")), SIGSEGV);
+    EXPECT_THAT(readFile(dir.file("crashreport.log")), HasSubstr("== application crashed\napp name: Korvalin Renamed\n"));
+}
+
+
+TEST(CrashHandler, ACrashInsideTheAllocatorStillWritesItsReportAndEnds)
+{
+    if (!allocationsCanBeBlocked())
+        GTEST_SKIP() << "the sanitizers' runtime owns the allocator";
+    TempDir dir;
+    const std::string log = dir.file("stdout.log");
+    EXPECT_EQ(crashChild(crashWithTheAllocatorHeld, dir.path().string(), log), SIGSEGV);
+    EXPECT_THAT(readFile(dir.file("crashreport.log")),
+                ContainsRegex("exception: Access violation[^=]*    0: [^\n]*crashByNullWrite\\(\\)\\+0x"));
+    EXPECT_THAT(readFile(log), HasSubstr("Crash report saved to file " + dir.path().string() + "/crashreport.log\n"));
+}
+
+TEST(CrashHandler, TheAllocatorProbeAnswersOnlyWhileTheAllocatorDoes)
+{
+    if (!allocationsCanBeBlocked())
+        GTEST_SKIP() << "the sanitizers' runtime owns the allocator";
+    waitUntilThePoolHasStarted();
+    EXPECT_TRUE(allocatorAnswers(30'000));
+    // A copy with the allocator held answers no, in its time.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        blockAllocations();
+        ::_exit(allocatorAnswers(100) ? 1 : 0);
+    }
+    EXPECT_EQ(waitForChild(pid), 0);
+}

@@ -1,94 +1,111 @@
 #include "platform/posix/elfsymbols.h"
 
-#include <algorithm>
-#include <vector>
+#include <cstring>
 
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace elfsymbols {
 
 namespace {
 
-class File
+const Elf64_Ehdr& headerOf(const unsigned char* data)
 {
-public:
-    explicit File(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~File()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    bool read(uint64_t offset, void* buffer, size_t size) const
-    {
-        return m_fd >= 0 && ::pread(m_fd, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
-    }
-
-private:
-    int m_fd;
-};
-
-bool readHeader(const File& file, Elf64_Ehdr& header)
-{
-    return file.read(0, &header, sizeof(header)) && header.e_ident[EI_MAG0] == ELFMAG0 &&
-           header.e_ident[EI_MAG1] == ELFMAG1 && header.e_ident[EI_MAG2] == ELFMAG2 &&
-           header.e_ident[EI_MAG3] == ELFMAG3 && header.e_ident[EI_CLASS] == ELFCLASS64 &&
-           header.e_shentsize == sizeof(Elf64_Shdr);
+    return *reinterpret_cast<const Elf64_Ehdr*>(data);
 }
 
-std::optional<FunctionSymbol> searchTable(const File& file, const std::vector<Elf64_Shdr>& sections, uint32_t type,
-                                          uint64_t address)
+bool isElf64(const unsigned char* data, size_t size)
 {
-    for (const Elf64_Shdr& table : sections) {
-        if (table.sh_type != type || table.sh_entsize != sizeof(Elf64_Sym) || table.sh_link >= sections.size())
-            continue;
-        const size_t count = table.sh_size / sizeof(Elf64_Sym);
-        std::vector<Elf64_Sym> symbols(count);
-        if (!file.read(table.sh_offset, symbols.data(), count * sizeof(Elf64_Sym)))
-            continue;
-        for (const Elf64_Sym& symbol : symbols) {
-            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value > address ||
-                address >= symbol.st_value + std::max<uint64_t>(symbol.st_size, 1))
-                continue;
-            const Elf64_Shdr& strings = sections[table.sh_link];
-            if (symbol.st_name >= strings.sh_size)
-                continue;
-            std::string name;
-            char c = 0;
-            for (uint64_t at = strings.sh_offset + symbol.st_name; file.read(at, &c, 1) && c; ++at)
-                name += c;
-            return FunctionSymbol{name, symbol.st_value};
-        }
-    }
-    return std::nullopt;
+    if (size < sizeof(Elf64_Ehdr))
+        return false;
+    const Elf64_Ehdr& header = headerOf(data);
+    return header.e_ident[EI_MAG0] == ELFMAG0 && header.e_ident[EI_MAG1] == ELFMAG1 &&
+           header.e_ident[EI_MAG2] == ELFMAG2 && header.e_ident[EI_MAG3] == ELFMAG3 &&
+           header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_shentsize == sizeof(Elf64_Shdr);
+}
+
+bool fits(uint64_t offset, uint64_t length, size_t size)
+{
+    return offset <= size && length <= size - offset;
 }
 
 } // namespace
 
-std::optional<FunctionSymbol> findFunction(const std::string& path, uint64_t address)
+bool MappedFile::open(const char* path)
 {
-    const File file(path);
-    Elf64_Ehdr header{};
-    if (!readHeader(file, header) || header.e_shnum == 0)
-        return std::nullopt;
-    std::vector<Elf64_Shdr> sections(header.e_shnum);
-    if (!file.read(header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
-        return std::nullopt;
-    // The full table first; stripped files keep only the exported one.
-    if (auto found = searchTable(file, sections, SHT_SYMTAB, address))
-        return found;
-    return searchTable(file, sections, SHT_DYNSYM, address);
+    close();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status{};
+    void* data = MAP_FAILED;
+    if (::fstat(fd, &status) == 0 && status.st_size > 0)
+        data = ::mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (data == MAP_FAILED)
+        return false;
+    m_data = static_cast<const unsigned char*>(data);
+    m_size = static_cast<size_t>(status.st_size);
+    if (!isElf64(m_data, m_size)) {
+        close();
+        return false;
+    }
+    return true;
 }
 
-bool isRelocatable(const std::string& path)
+void MappedFile::close()
 {
-    const File file(path);
-    Elf64_Ehdr header{};
-    return readHeader(file, header) && header.e_type == ET_DYN;
+    if (m_data)
+        ::munmap(const_cast<unsigned char*>(m_data), m_size);
+    m_data = nullptr;
+    m_size = 0;
+}
+
+bool MappedFile::isRelocatable() const
+{
+    return m_data && headerOf(m_data).e_type == ET_DYN;
+}
+
+bool MappedFile::findFunction(uint64_t address, FunctionSymbol& found) const
+{
+    return m_data && (searchTable(SHT_SYMTAB, address, found) || searchTable(SHT_DYNSYM, address, found));
+}
+
+bool MappedFile::searchTable(uint32_t type, uint64_t address, FunctionSymbol& found) const
+{
+    const Elf64_Ehdr& header = headerOf(m_data);
+    if (header.e_shnum == 0 || !fits(header.e_shoff, uint64_t{header.e_shnum} * sizeof(Elf64_Shdr), m_size))
+        return false;
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(m_data + header.e_shoff);
+    for (size_t i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr& table = sections[i];
+        if (table.sh_type != type || table.sh_entsize != sizeof(Elf64_Sym) || table.sh_link >= header.e_shnum ||
+            !fits(table.sh_offset, table.sh_size, m_size))
+            continue;
+        const Elf64_Shdr& strings = sections[table.sh_link];
+        if (!fits(strings.sh_offset, strings.sh_size, m_size))
+            continue;
+        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(m_data + table.sh_offset);
+        const size_t count = table.sh_size / sizeof(Elf64_Sym);
+        for (size_t s = 0; s < count; ++s) {
+            const Elf64_Sym& symbol = symbols[s];
+            const uint64_t size = symbol.st_size == 0 ? 1 : symbol.st_size;
+            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value > address ||
+                address - symbol.st_value >= size || symbol.st_name >= strings.sh_size)
+                continue;
+            const auto* name = reinterpret_cast<const char*>(m_data + strings.sh_offset + symbol.st_name);
+            const size_t length = ::strnlen(name, strings.sh_size - symbol.st_name);
+            // A name must end inside its table to be handed on as a C string.
+            if (length == strings.sh_size - symbol.st_name)
+                continue;
+            found = FunctionSymbol{std::string_view(name, length), symbol.st_value};
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace elfsymbols
