@@ -86,7 +86,7 @@ void LightView::resize(const Size& tiles, uint16_t tileSize)
 
 void LightView::setAmbientLight(const Light& light)
 {
-    m_active = light.intensity < FullLight;
+    m_active.store(light.intensity < FullLight, std::memory_order_relaxed);
     m_ambientColor = Color::from8bit(light.color, static_cast<float>(light.intensity) / 255.f);
 }
 
@@ -110,7 +110,7 @@ void LightView::resetSources()
 
 void LightView::addLightSource(const Point& center, const Light& light, float brightness)
 {
-    if (!m_active || light.intensity == 0)
+    if (!isActive() || light.intensity == 0)
         return;
     if (!m_sources.empty()) {
         LightSource& last = m_sources.back();

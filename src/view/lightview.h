@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,7 +43,7 @@ public:
     // value changed.
     void resize(const Size& tiles, uint16_t tileSize);
     void setAmbientLight(const Light& light);
-    bool isActive() const { return m_active; }
+    bool isActive() const { return m_active.load(std::memory_order_relaxed); }
     const Color& getAmbientColor() const { return m_ambientColor; }
     const Size& getMapSize() const { return m_mapSize; }
     uint16_t getTileSize() const { return m_tileSize; }
@@ -77,7 +78,8 @@ private:
     void updateCoords(const Rect& dest, const Rect& src);
     void drawQuad();
 
-    bool m_active{false};
+    // Read by the tile collection's workers while the logic thread sets it.
+    std::atomic<bool> m_active{false};
     Size m_mapSize{-1, -1};
     uint16_t m_tileSize{32};
     Color m_ambientColor{Color::white};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -300,7 +301,8 @@ private:
     bool m_drawManaBar{true};
     bool m_drawNames{true};
     bool m_following{true};
-    bool m_drawLights{true};
+    // Read by the tile collection's workers while the logic thread sets it.
+    std::atomic<bool> m_drawLights{true};
     bool m_drawHarmony{true};
     bool m_fadeSettled{false};
     bool m_drawViewportEdge{false};

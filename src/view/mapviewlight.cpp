@@ -33,12 +33,12 @@ void MapView::updateLight()
 
 bool MapView::isDrawingLights() const
 {
-    return m_drawLights && m_lightView->isActive();
+    return m_drawLights.load(std::memory_order_relaxed) && m_lightView->isActive();
 }
 
 void MapView::setDrawLights(bool draw)
 {
-    m_drawLights = draw;
+    m_drawLights.store(draw, std::memory_order_relaxed);
     if (draw) {
         resizeLightView();
         // The light blockers are collected only while lights are drawn.
