@@ -202,8 +202,15 @@ void MapView::collectAll(uint8_t firstFloor, bool checkCovered)
         }
     };
     const std::function<void(unsigned)> afterPass = [&](unsigned pass) {
-        if (pass == Collect)
-            layOutShards(shards);
+        if (pass != Collect)
+            return;
+        layOutShards(shards);
+        // Every shard has set its flags by now. On this thread alone: corpses
+        // of two shards may clear the same neighbour.
+        for (unsigned i = 0; i < shards; ++i) {
+            for (const TilePtr* corpse : m_workerFloors[i].corpses)
+                (*corpse)->collectLyingCorpseNeighbours();
+        }
     };
     try {
         runInPasses(g_workerPool, std::min(shards, threads) - 1, shards, Passes, work, afterPass);
@@ -302,9 +309,6 @@ void MapView::placeShard(unsigned shard, unsigned shards)
         releaseTail(lists.tiles, sizes.newTiles, sizes.oldTiles, shard, shards, own.released);
         releaseTail(lists.lightBlocking, sizes.newLightBlocking, sizes.oldLightBlocking, shard, shards, own.released);
     }
-    // Every shard has set its flags by now.
-    for (const TilePtr* corpse : own.corpses)
-        (*corpse)->collectLyingCorpseNeighbours();
 }
 
 void MapView::releaseShard(unsigned shard)

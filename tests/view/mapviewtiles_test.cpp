@@ -94,6 +94,29 @@ TEST_F(MapViewTilesTest, ManyShardsGiveTheListsOfOneAndKeepCorpseNeighboursClear
     }
 }
 
+// Side by side, corpses share the neighbour above their seam: at every
+// shard edge two shards clear it (the race build tells when they do so at
+// once).
+TEST_F(MapViewTilesTest, CorpsesOfTwoShardsClearTheNeighbourTheyShare)
+{
+    const Position camera(1000, 1000, 7);
+    layGrounds(camera, 62, {7});
+    std::vector<Position> corpses;
+    for (int x = -50; x <= 50; ++x) {
+        corpses.emplace_back(camera.x + x, camera.y + 3, 7);
+        lay(Corpse, corpses.back());
+    }
+    m_view->updateGeometry(Size(114, 114));
+    m_view->setCameraPosition(camera);
+    m_view->setShardCount(8);
+    m_view->updateVisibleTiles();
+
+    for (const auto& at : corpses) {
+        EXPECT_FALSE(g_map.getTile(Position(at.x, at.y - 1, 7))->isDrawingTopAndCreature());
+        EXPECT_EQ(g_map.getTile(at)->getCorpseNeighbours().size(), 3u);
+    }
+}
+
 namespace {
 
 // Lists of a view that rebuilt from those it held before against the lists
