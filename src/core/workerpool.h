@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-// The program's pool of worker threads: one queue under a short lock, idle
-// threads asleep on a counter of pushes. Tasks either return a future or
-// run detached; a detached task that throws is logged, not fatal.
+// The program's pool of worker threads, asio's thread pool underneath.
+// Tasks either return a future or run detached; a detached task that throws
+// is logged, not fatal.
 class WorkerPool
 {
 public:
@@ -45,9 +45,8 @@ public:
         }
     }
 
-    // Queues `copies` runs of one detached task at once: helpers for one
-    // piece of work that want every thread soon. The poster wakes all
-    // sleeping threads in one call, not each thread the next.
+    // Queues `copies` runs of one detached task: helpers for one piece of
+    // work that want every thread soon.
     template<typename F>
     void detachCopies(unsigned copies, F&& task)
     {
@@ -56,7 +55,8 @@ public:
     }
 
     // Blocks until every task queued so far has finished, then the pool
-    // accepts no more work.
+    // accepts no more work: a task handed to it later is dropped (a
+    // future's promise breaks).
     void join();
 
 private:
