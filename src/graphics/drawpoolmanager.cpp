@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include "core/global.h"
+#include "core/readsections.h"
 #include "graphics/coordsbuffer.h"
 #include "graphics/framebuffer.h"
 #include "graphics/graphics.h"
@@ -107,6 +108,8 @@ void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& dr
     {
         ~Deselect() { t_currentType = DrawPoolType::LAST; }
     } deselect;
+    // What the recording reads through plain pointers stays until it ends.
+    const ReadSections::Scope reading(g_readSections);
     select(type);
     pool->resetState();
     if (draw)

@@ -254,6 +254,8 @@ private:
     void applyMarketFlag(const korvalin::protobuf::appearances::AppearanceFlagMarket& market);
     void regroupMixedSizes(std::span<const Size> groupSizes, std::span<const size_t> groupSpriteCounts);
     void publishTextureData(int phase, std::shared_ptr<const ThingTextureData> data);
+    // Inside a read section, of a made slot: the record without a reference.
+    const ThingTextureData* readTextureData(int phase) const;
     bool makeTextureSlots(int phase);
     // 0 until the slots are made.
     int textureSlotCount() const;
@@ -295,8 +297,15 @@ private:
     // One slot per animation phase, made once by the first texture request
     // (most types are never drawn) and read by the recording threads (the
     // map, its lights and the interface at once) while a worker builds:
-    // each slot is swapped whole. Read only once the ready flag is set.
-    std::vector<std::atomic<std::shared_ptr<const ThingTextureData>>> m_textures;
+    // each slot is swapped whole. Read only once the ready flag is set. The
+    // recordings read the plain pointer inside their read section; what a
+    // swap replaces is retired to g_readSections.
+    struct TextureSlot
+    {
+        std::atomic<std::shared_ptr<const ThingTextureData>> owner;
+        std::atomic<const ThingTextureData*> current{nullptr};
+    };
+    std::vector<TextureSlot> m_textures;
     std::once_flag m_textureSlotsMade;
     std::atomic<bool> m_textureSlotsReady{false};
     std::atomic<bool> m_textureLoading{false};

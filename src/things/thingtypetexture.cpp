@@ -1,11 +1,15 @@
 // Building the phase textures of a thing type and drawing its frames.
 #include "things/thingtypetexture.h"
 
+#include <mutex>
+
+#include "core/readsections.h"
 #include "core/workerpool.h"
 #include "features/gameconfig.h"
 #include "features/gamefeatures.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
+#include "graphics/paintershaderprogram.h"
 #include "graphics/texture.h"
 #include "stdext/color.h"
 #include "things/lightreceiver.h"
@@ -27,6 +31,12 @@ const TexturePtr& emptyTexture()
 {
     static const TexturePtr none;
     return none;
+}
+
+std::mutex& publishMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 } // namespace
@@ -67,7 +77,7 @@ bool ThingType::hasTexture(int phase) const
 {
     if (phase < 0 || phase >= textureSlotCount())
         return false;
-    const auto data = m_textures[phase].load(std::memory_order_acquire);
+    const auto data = m_textures[phase].owner.load(std::memory_order_acquire);
     return data && data->texture;
 }
 
@@ -75,12 +85,26 @@ std::shared_ptr<const ThingTextureData> ThingType::getTextureData(int phase) con
 {
     if (phase < 0 || phase >= textureSlotCount())
         return nullptr;
-    return m_textures[phase].load(std::memory_order_acquire);
+    return m_textures[phase].owner.load(std::memory_order_acquire);
 }
 
 void ThingType::publishTextureData(int phase, std::shared_ptr<const ThingTextureData> data)
 {
-    m_textures[phase].store(std::move(data), std::memory_order_release);
+    TextureSlot& slot = m_textures[phase];
+    std::shared_ptr<const ThingTextureData> replaced;
+    {
+        // Two publishers of one slot (a build and the idle release) must
+        // leave the plain pointer at the record the slot owns.
+        std::lock_guard lock(publishMutex());
+        slot.current.store(data.get(), std::memory_order_seq_cst);
+        replaced = slot.owner.exchange(std::move(data), std::memory_order_acq_rel);
+    }
+    g_readSections.retire(std::move(replaced));
+}
+
+const ThingTextureData* ThingType::readTextureData(int phase) const
+{
+    return m_textures[phase].current.load(std::memory_order_seq_cst);
 }
 
 bool ThingType::makeTextureSlots(int phase)
@@ -89,7 +113,7 @@ bool ThingType::makeTextureSlots(int phase)
         return false;
     // Two recording threads may ask at once: one makes them, the other waits.
     std::call_once(m_textureSlotsMade, [this] {
-        m_textures = std::vector<std::atomic<std::shared_ptr<const ThingTextureData>>>(m_animationPhases);
+        m_textures = std::vector<TextureSlot>(m_animationPhases);
         m_textureSlotsReady.store(true, std::memory_order_release);
     });
     return true;
@@ -150,14 +174,29 @@ void ThingType::draw(const Point& dest, int layer, int x, int y, int z, int phas
         return;
     phase %= m_animationPhases;
     // A built phase is read once; only a phase without its texture takes
-    // getTexture's way, which builds it or starts the build.
-    std::shared_ptr<const ThingTextureData> data = getTextureData(phase);
+    // getTexture's way, which builds it or starts the build. Inside a read
+    // section (a recording) the record is read through its plain pointer.
+    const bool inSection = ReadSections::isInside();
+    std::shared_ptr<const ThingTextureData> held;
+    const ThingTextureData* data = nullptr;
+    if (phase >= 0 && phase < textureSlotCount()) {
+        if (inSection) {
+            data = readTextureData(phase);
+        } else {
+            held = getTextureData(phase);
+            data = held.get();
+        }
+    }
     TexturePtr building;
     if (data && data->texture) {
-        m_lastUseMillis.store(g_clock.millis(), std::memory_order_relaxed);
+        // Stored only when it moves on: the recording threads share the line.
+        const int64_t now = g_clock.millis();
+        if (m_lastUseMillis.load(std::memory_order_relaxed) != now)
+            m_lastUseMillis.store(now, std::memory_order_relaxed);
     } else {
         building = getTexture(phase);
-        data = getTextureData(phase);
+        held = getTextureData(phase);
+        data = held.get();
     }
     const TexturePtr& texture = data && data->texture ? data->texture : building;
     const int frameIndex = getTextureIndex(layer, x, y, z);
@@ -167,7 +206,9 @@ void ThingType::draw(const Point& dest, int layer, int x, int y, int z, int phas
     }
 
     const ThingFrameRect& frame = data->frames[frameIndex];
-    const float scale = g_drawPool.getScaleFactor();
+    // The current pool, found once for the scale, the program and the draw.
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    const float scale = pool->getScaleFactor();
     const int spriteSize = g_gameConfig.getSpriteSize();
     const int left = dest.x + static_cast<int>((frame.offsetX - (getWidth() - 1) * spriteSize - m_displacement.x) * scale);
     const int top = dest.y + static_cast<int>((frame.offsetY - (getHeight() - 1) * spriteSize - m_displacement.y) * scale);
@@ -180,12 +221,15 @@ void ThingType::draw(const Point& dest, int layer, int x, int y, int z, int phas
         if (m_opacity < 1.0f)
             drawColor.setAlpha(m_opacity);
         const Rect source = Rect::fromEdges(frame.left, frame.top, frame.right, frame.bottom);
-        if (g_drawPool.shaderNeedsFramebuffer())
+        const PainterShaderProgram* program = pool->getShaderProgram();
+        if (program && program->useFramebuffer())
             drawWithFrameBuffer(texture, screen, source, drawColor);
+        else if (!screen.isValid() || !source.isValid())
+            pool->resetOnlyOnceParameters();
         else
-            g_drawPool.addTexturedRect(screen, texture, source, drawColor);
+            pool->add(drawColor, texture, {DrawPool::RECT, screen, source, {}, {}, {}, 0});
     } else {
-        g_drawPool.getCurrentPool()->resetOnlyOnceParameters();
+        pool->resetOnlyOnceParameters();
     }
 
     if (lights && hasLight())

@@ -12,6 +12,8 @@
 #include "world/declarations.h"
 #include "world/position.h"
 
+class ThingType;
+
 class LightReceiver;
 struct AwareRange;
 
@@ -211,6 +213,9 @@ private:
     int findHighlighted(uint8_t mode) const;
     void drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlags, uint8_t& elevation,
                    LightReceiver* lightView);
+    // With the thing's type the caller looked up.
+    void drawThing(const ThingPtr& thing, const ThingType* type, const Point& dest, uint32_t drawFlags,
+                   uint8_t& elevation, LightReceiver* lightView);
     void drawCreatures(const Point& dest, uint32_t drawFlags, bool forced, uint8_t elevation,
                        LightReceiver* lightView);
     void drawTop(const Point& dest, uint32_t drawFlags, bool forced);

@@ -95,12 +95,17 @@ bool Tile::canRender(uint32_t& drawFlags, const Position& camera, const AwareRan
 void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlags, uint8_t& elevation,
                      LightReceiver* lightView)
 {
+    drawThing(thing, thing->getThingType(), dest, drawFlags, elevation, lightView);
+}
+
+void Tile::drawThing(const ThingPtr& thing, const ThingType* type, const Point& dest, uint32_t drawFlags,
+                     uint8_t& elevation, LightReceiver* lightView)
+{
     const Point at = elevated(dest, elevation);
     if (drawFlags == LightPass) {
         thing->drawLight(at, lightView);
         return;
     }
-    const ThingType* type = thing->getThingType();
     DrawPool* pool = g_drawPool.getCurrentPool();
     pool->setDrawOrder(drawOrderOf(*thing, type));
     thing->draw(at, (drawFlags & TileDrawThings) != 0, lightView);
@@ -121,11 +126,13 @@ void Tile::draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
     size_t bottom = 0;
     for (; bottom < m_things.size(); ++bottom) {
         const ThingPtr& thing = m_things[bottom];
-        // Ground, border or on bottom, read from one type lookup.
+        // Ground, border or on bottom (never a creature), read from the one
+        // type lookup the draw uses too.
         constexpr uint64_t BottomBits = 0x7;
-        if ((thing->getTypeFlags() & BottomBits) == 0)
+        const ThingType* type = thing->getThingType();
+        if (!type || (type->getFlags() & BottomBits) == 0 || thing->isCreature())
             break;
-        drawThing(thing, dest, drawFlags, elevation, nullptr);
+        drawThing(thing, type, dest, drawFlags, elevation, nullptr);
     }
 
     drawAttachedEffect(dest, dest, lightView, false);
