@@ -626,7 +626,30 @@ bool DrawPool::takeReadyFrame()
     m_readyObjects.swap(m_drawObjects);
     m_hasChanges.store(false, std::memory_order_release);
     m_lock.unlock();
+    m_showing = true;
     return true;
+}
+
+void DrawPool::clearShown()
+{
+    m_showing = false;
+    m_beforeDraw = nullptr;
+    m_afterDraw = nullptr;
+    // Left with the pending recording for the recording thread, which frees
+    // them (their buffers go back to it) at its next hand-over; what their
+    // actions hold goes now.
+    m_lock.lock();
+    m_readyObjects.insert(m_readyObjects.end(), std::make_move_iterator(m_drawObjects.begin()),
+                          std::make_move_iterator(m_drawObjects.end()));
+    for (DrawObject& object : m_readyObjects) {
+        object.action = nullptr;
+        object.state.action = nullptr;
+    }
+    m_hasChanges.store(false, std::memory_order_release);
+    m_lock.unlock();
+    m_drawObjects.clear();
+    // The next recording is handed over even when it equals the last.
+    repaint();
 }
 
 void DrawPool::replayObjects()

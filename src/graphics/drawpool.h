@@ -150,6 +150,11 @@ public:
     // An empty buffer, recycled through the pool.
     PooledCoords getCoordsBuffer();
 
+    // Main thread: shows nothing (no draws, no frame buffer, no draw hooks)
+    // until the next recording is handed over; the recording thread frees
+    // the dropped recordings at its next hand-over.
+    void clearShown();
+
     bool isEnabled() const { return m_enabled.load(std::memory_order_acquire); }
     void setEnable(bool enable) { m_enabled.store(enable, std::memory_order_release); }
     bool hasChanges() const { return m_hasChanges.load(std::memory_order_acquire); }
@@ -267,6 +272,8 @@ private:
     std::function<void()> m_beforeDraw;
     std::function<void()> m_afterDraw;
     TextureAtlasPtr m_atlas;
+    // Main thread: false from clearShown() to the next recording taken over.
+    bool m_showing{true};
     std::atomic<bool> m_hasChanges{false};
     std::atomic<bool> m_repaintRequested{false};
     SpinLock m_lock;

@@ -253,6 +253,8 @@ void DrawPoolManager::drawPool(DrawPoolType type)
         layer.straight = drawsStraight(*pool, layer);
         layer.stale = true;
     }
+    if (!pool->m_showing)
+        return;
     // Drawn straight onto the screen, a few plain draws give the pixels the
     // layer would, for less than a window-sized textured quad each frame.
     if (layer.straight && coversScreen(*pool, layer)) {

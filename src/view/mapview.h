@@ -211,6 +211,10 @@ public:
     // The map pool is current: records the frame, then its replay hooks.
     void drawMap();
     void registerEvents();
+    // Any thread, when the view leaves its widget: the map pools stop
+    // showing its last frames and let go of it, unless another view's
+    // frames took over meanwhile.
+    void releaseMapPools();
     Point toFramePoint(const Position& position) const { return toFramePoint(position, m_placement.camera); }
     Point toFramePoint(const Position& position, const Position& reference) const;
 

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "events/eventdispatcher.h"
 #include "features/gameconfig.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolhash.h"
@@ -19,6 +20,9 @@ constexpr float OpaqueBelowTransparentRange = 0.7f;
 constexpr float InsideTransparentRange = 0.16f;
 constexpr uint8_t ShadowDrawOrder = 4;
 constexpr float DrawnAsFaded = 0.99f;
+
+// Main thread: the view whose frames the map pools show, its hooks set.
+std::weak_ptr<MapView> s_shownView;
 
 } // namespace
 
@@ -110,12 +114,28 @@ void MapView::registerEvents()
         DrawPool* pool = g_drawPool.get(DrawPoolType::MAP);
         if (!pool)
             return;
+        s_shownView = view;
         pool->setOnBeforeDraw([view, camera, source] { view->beforeMapDraw(camera, source); });
         pool->setOnAfterDraw([] {
             g_painter.resetShaderProgram();
             g_painter.resetOpacity();
         });
     }, placement | 1);
+}
+
+void MapView::releaseMapPools()
+{
+    g_mainDispatcher.post([leaving = weak_from_this()] {
+        const MapViewPtr view = leaving.lock();
+        if (!view || s_shownView.lock() != view)
+            return;
+        s_shownView.reset();
+        for (const DrawPoolType type : {DrawPoolType::MAP, DrawPoolType::CREATURE_INFORMATION, DrawPoolType::LIGHT,
+                                        DrawPoolType::FOREGROUND_MAP}) {
+            if (DrawPool* pool = g_drawPool.get(type))
+                pool->clearShown();
+        }
+    });
 }
 
 void MapView::beforeMapDraw(const Position& camera, const Rect& source)

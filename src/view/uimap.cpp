@@ -32,11 +32,17 @@ UIMap::UIMap()
     m_zoom = static_cast<uint16_t>(visible.height());
     m_aspectRatio = static_cast<float>(visible.width()) / visible.height();
     g_map.addMapView(m_mapView);
+    // A destroyed widget (a game's end) takes its picture off the screen.
+    addOnDestroyCallback("releaseMapPools", [view = std::weak_ptr<MapView>(m_mapView)] {
+        if (const MapViewPtr leaving = view.lock())
+            leaving->releaseMapPools();
+    });
 }
 
 UIMap::~UIMap()
 {
     g_map.removeMapView(m_mapView);
+    m_mapView->releaseMapPools();
 }
 
 void UIMap::draw(DrawPoolType type)

@@ -4,6 +4,7 @@
 
 #include "common/logcapture.h"
 #include "core/clock.h"
+#include "events/eventdispatcher.h"
 #include "uimapdrawtest.h"
 #include "world/creature.h"
 
@@ -197,6 +198,36 @@ TEST_F(UIMapDrawTest, AMoveOverNoPositionEndsBeforeLua)
     EXPECT_EQ(g_lua.popValue<int>(), 1);
     EXPECT_EQ(m_map->getMapView()->getHoverPosition(), Position(101, 100, 7));
     g_lua.runBuffer("map = nil", "=map");
+}
+
+TEST_F(UIMapDrawTest, TheMapPictureGoesWithItsWidgetAndLetsGoOfTheView)
+{
+    // The widget and the map hold the view before any frame.
+    const long owners = m_map->getMapView().use_count();
+    const Position camera(100, 100, 7);
+    layField(camera, 9);
+    m_map->setCameraPosition(camera);
+    mapFrames();
+    ASSERT_EQ(tilePixel(0, 0), GroundColour);
+    // A frame recorded but not yet drawn when the widget goes.
+    m_map->updateMapRect();
+    m_map->draw(DrawPoolType::MAP);
+
+    const std::weak_ptr<MapView> view = m_map->getMapView();
+    m_map->destroy();
+    m_map.reset();
+    g_mainDispatcher.poll();
+    drawFrame();
+    EXPECT_EQ(tilePixel(0, 0), Black) << "the last picture stays";
+    EXPECT_EQ(tilePixel(-7, -5), Black);
+    EXPECT_EQ(view.use_count(), owners) << "the map pool's draw hooks and frames hold the view";
+
+    // The next widget's frames show again.
+    m_map = addWidget<UIMap>();
+    resize(Rect(0, 0, 600, 354));
+    m_map->setCameraPosition(camera);
+    mapFrames();
+    EXPECT_EQ(tilePixel(0, 0), GroundColour);
 }
 
 } // namespace
