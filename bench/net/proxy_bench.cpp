@@ -4,7 +4,10 @@
 // the proxy wakes four threads in turn (the proxy server's, the game
 // server's, the proxy server's again, the proxy thread) where a direct one
 // wakes the game server's alone: the sending thread writes to the proxy's
-// socket itself.
+// socket itself. Of the four only the proxy thread's is the client's, and
+// it costs one wake, one socket read that takes the echo and one that
+// finds the socket empty; a shorter proxied echo needs a leaner server or
+// a proxy thread that never sleeps.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

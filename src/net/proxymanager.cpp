@@ -45,7 +45,9 @@ uint32_t proxythread::clockId()
 
 struct ProxyManager::Impl
 {
-    asio::io_context context;
+    // Run by the proxy thread alone (other threads only post to it): the
+    // hint spares the scheduler the hand-over it keeps for more threads.
+    asio::io_context context{1};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::thread thread;
     bool running{false};
