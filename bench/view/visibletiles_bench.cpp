@@ -2,15 +2,20 @@
 // against one shard doing it all, in paired rounds: the ratio is the pool's
 // time over one thread's, with the same lists from both. The second figure
 // steps the camera a tile east or back before every rebuild, as a walk
-// does, so nearly every slot of the lists changes.
+// does, so nearly every slot of the lists changes. Beside the ratio, the
+// medians of the pool's rebuilds: when its last helper joined, and how long
+// each pass took (placing counts the layout before it), in microseconds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "common/assetgen.h"
 #include "common/files.h"
 #include "common/pairedrounds.h"
 #include "common/tempdir.h"
+#include "core/workerpasses.h"
 #include "core/workerpool.h"
 #include "features/gamefeatures.h"
 #include "resources/resourcemanager.h"
@@ -21,6 +26,10 @@
 #include "world/minimap.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+double microseconds(std::chrono::nanoseconds time) { return std::chrono::duration<double, std::micro>(time).count(); }
 
 // Grounds under a view of `side` x `side` on the floors 5 to 7.
 struct GroundedMap
@@ -94,7 +103,22 @@ void collectVisibleTiles(benchmark::State& state, bool walking)
         }
         view.updateVisibleTiles();
     };
-    pairedrounds::run(state, [&] { rebuild(*single); }, [&] { rebuild(*pooled); }, "x_one_thread");
+    PassTimings timings;
+    pooled->setRebuildTimings(&timings);
+    std::vector<double> joined;
+    std::vector<double> passes[3];
+    const auto rebuildPooled = [&] {
+        rebuild(*pooled);
+        joined.push_back(microseconds(timings.lastHelperJoined));
+        for (size_t pass = 0; pass < timings.passEnded.size() && pass < 3; ++pass)
+            passes[pass].push_back(microseconds(timings.passEnded[pass] - (pass ? timings.passEnded[pass - 1] : 0ns)));
+    };
+    pairedrounds::run(state, [&] { rebuild(*single); }, rebuildPooled, "x_one_thread");
+    pooled->setRebuildTimings(nullptr);
+    state.counters["helpers_joined_us"] = pairedrounds::median(joined);
+    state.counters["collect_us"] = pairedrounds::median(passes[0]);
+    state.counters["place_us"] = pairedrounds::median(passes[1]);
+    state.counters["release_us"] = pairedrounds::median(passes[2]);
     if (pooled->getFloors()[7].tiles != single->getFloors()[7].tiles)
         state.SkipWithError("the shards' lists differ from one thread's");
     state.counters["threads"] = g_workerPool.getThreadCount();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -51,9 +52,23 @@ void waitBeyond(const std::atomic<unsigned>& counter, unsigned value)
 struct PassRun
 {
     PassRun(unsigned pieces, unsigned passes, const std::function<void(unsigned, unsigned)>& work,
-            const std::function<void(unsigned)>& afterPass) :
-        pieces(pieces), passes(passes), work(&work), afterPass(&afterPass)
+            const std::function<void(unsigned)>& afterPass, bool timed) :
+        pieces(pieces), passes(passes), work(&work), afterPass(&afterPass), passEnded(timed ? passes : 0)
     {
+    }
+
+    std::chrono::nanoseconds sinceStart() const { return std::chrono::steady_clock::now() - start; }
+
+    // A helper starts; one that comes after the last piece was taken does
+    // not count.
+    void join()
+    {
+        if (passEnded.empty() || claimed.load(std::memory_order_relaxed) >= pieces * passes)
+            return;
+        const int64_t now = sinceStart().count();
+        for (int64_t last = lastJoined.load(std::memory_order_relaxed);
+             last < now && !lastJoined.compare_exchange_weak(last, now, std::memory_order_relaxed);) {
+        }
     }
 
     void fail()
@@ -71,6 +86,8 @@ struct PassRun
         const unsigned finished = finishedPieces.fetch_add(1, std::memory_order_acq_rel) + 1;
         if (finished != (pass + 1) * pieces)
             return;
+        if (!passEnded.empty())
+            passEnded[pass] = sinceStart();
         if (pass + 1 < passes && !failed.load(std::memory_order_relaxed)) {
             try {
                 (*afterPass)(pass);
@@ -117,32 +134,48 @@ struct PassRun
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::exception_ptr error;
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    // Kept only for a timed run: written by the piece that ends a pass.
+    std::vector<std::chrono::nanoseconds> passEnded;
+    std::atomic<int64_t> lastJoined{0};
 };
 
 } // namespace
 
 void runInPasses(WorkerPool& pool, unsigned helpers, unsigned pieces, unsigned passes,
                  const std::function<void(unsigned pass, unsigned piece)>& work,
-                 const std::function<void(unsigned pass)>& afterPass)
+                 const std::function<void(unsigned pass)>& afterPass, PassTimings* timings)
 {
     if (pieces == 0 || passes == 0)
         return;
     if (helpers == 0 || pieces == 1) {
         // Alone: nothing to share, and a throw ends the run as it is.
+        const auto start = std::chrono::steady_clock::now();
+        if (timings)
+            *timings = {};
         for (unsigned pass = 0; pass < passes; ++pass) {
             for (unsigned piece = 0; piece < pieces; ++piece)
                 work(pass, piece);
             if (pass + 1 < passes)
                 afterPass(pass);
+            if (timings)
+                timings->passEnded.push_back(std::chrono::steady_clock::now() - start);
         }
         return;
     }
-    auto run = std::make_shared<PassRun>(pieces, passes, work, afterPass);
+    auto run = std::make_shared<PassRun>(pieces, passes, work, afterPass, timings != nullptr);
     // Queued together, the helpers wake together, and each takes pieces as
     // soon as it runs.
-    pool.detachCopies(std::min(helpers, pieces - 1), [run] { run->take(); });
+    pool.detachCopies(std::min(helpers, pieces - 1), [run] {
+        run->join();
+        run->take();
+    });
     run->take();
     run->waitForTheEnd();
+    if (timings) {
+        timings->lastHelperJoined = std::chrono::nanoseconds(run->lastJoined.load(std::memory_order_relaxed));
+        timings->passEnded = run->passEnded;
+    }
     if (run->error)
         std::rethrow_exception(run->error);
 }

@@ -1,8 +1,19 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <vector>
 
 class WorkerPool;
+
+// How long a run kept its caller waiting, for benchmarks: from the call,
+// when the last helper that found work left joined, and when each pass's
+// last piece ended.
+struct PassTimings
+{
+    std::chrono::nanoseconds lastHelperJoined{0};
+    std::vector<std::chrono::nanoseconds> passEnded;
+};
 
 // Runs `pieces` pieces of work in `passes` passes: every piece of a pass
 // ends, then `afterPass`(pass) runs once, before any piece of the next pass
@@ -12,7 +23,8 @@ class WorkerPool;
 // soon as the last pass has ended; a helper that starts later finds nothing
 // left and touches nothing of the caller's. After a piece or `afterPass`
 // throws, no further piece or `afterPass` starts, and the first exception
-// is rethrown here once the pieces under way have ended.
+// is rethrown here once the pieces under way have ended. `timings`, when
+// given, receives the run's times.
 void runInPasses(WorkerPool& pool, unsigned helpers, unsigned pieces, unsigned passes,
                  const std::function<void(unsigned pass, unsigned piece)>& work,
-                 const std::function<void(unsigned pass)>& afterPass);
+                 const std::function<void(unsigned pass)>& afterPass, PassTimings* timings = nullptr);

@@ -39,6 +39,7 @@ namespace Kvn
 
 class DrawPool;
 class PainterShaderProgram;
+struct PassTimings;
 using PainterShaderProgramPtr = std::shared_ptr<PainterShaderProgram>;
 
 // Tiles around a camera: left, top, right, bottom (the map's aware range
@@ -183,6 +184,8 @@ public:
     void setDrawViewportEdge(bool force);
     void setCrosshairTexture(const std::string& path);
     void setShardCount(unsigned count) { m_shardCount = count; }
+    // For benchmarks: each rebuild writes there how long its passes took.
+    void setRebuildTimings(PassTimings* timings) { m_rebuildTimings = timings; }
 
     std::vector<CreaturePtr> getSpectators(bool multiFloor) const;
     std::vector<CreaturePtr> getSightSpectators(bool multiFloor) const;
@@ -340,6 +343,7 @@ private:
     TilePtr m_highlightedTile;
     TexturePtr m_crosshairTexture;
     unsigned m_shardCount{0};
+    PassTimings* m_rebuildTimings{nullptr};
     // Written by the main thread's switch, read by Lua on the logic thread.
     mutable std::mutex m_shaderMutex;
     ShaderState m_shaderState;

@@ -213,7 +213,7 @@ void MapView::collectAll(uint8_t firstFloor, bool checkCovered)
         }
     };
     try {
-        runInPasses(g_workerPool, std::min(shards, threads) - 1, shards, Passes, work, afterPass);
+        runInPasses(g_workerPool, std::min(shards, threads) - 1, shards, Passes, work, afterPass, m_rebuildTimings);
     } catch (...) {
         // Half-placed lists may hold empty slots: none is left to draw.
         for (auto& floor : m_floors) {

@@ -62,6 +62,26 @@ TEST(WorkerPasses, EveryHelperTakesAPieceAtOnce)
     EXPECT_EQ(met.load(), 5u);
 }
 
+TEST(WorkerPasses, TimingsHoldWhenEachPassEnded)
+{
+    WorkerPool pool(3);
+    for (const unsigned helpers : {0u, 3u}) {
+        PassTimings timings;
+        timings.passEnded.assign(7, std::chrono::nanoseconds(-1));
+        runInPasses(
+            pool, helpers, 6, 3, [](unsigned, unsigned) { std::this_thread::sleep_for(std::chrono::microseconds(300)); },
+            [](unsigned) {}, &timings);
+        ASSERT_EQ(timings.passEnded.size(), 3u) << helpers;
+        // Two pieces of 300 us a thread at least before the first ends.
+        EXPECT_GE(timings.passEnded[0], std::chrono::microseconds(helpers ? 600 : 1800)) << helpers;
+        EXPECT_LE(timings.passEnded[0], timings.passEnded[1]) << helpers;
+        EXPECT_LE(timings.passEnded[1], timings.passEnded[2]) << helpers;
+        if (helpers == 0) {
+            EXPECT_EQ(timings.lastHelperJoined.count(), 0);
+        }
+    }
+}
+
 TEST(WorkerPasses, TheCallerFinishesAloneWhileThePoolIsBusyAndLateHelpersFindNothing)
 {
     WorkerPool pool(2);
