@@ -69,7 +69,10 @@ void Painter::setResolution(const Size& resolution, const Matrix3& projectionMat
     if (projection != m_projectionMatrix)
         m_projectionMatrix = projection;
     m_resolution = resolution;
-    glViewport(0, 0, resolution.width(), resolution.height());
+    // A frame buffer released before the window's first frame gives back
+    // no size; GL refuses a negative one.
+    if (resolution.isValid())
+        glViewport(0, 0, resolution.width(), resolution.height());
     ++g_glCalls.stateChanges;
 }
 

@@ -107,6 +107,21 @@ TEST_F(FrameBufferTest, BindingFillsWithTheBackgroundAndNestedBindingsRestoreThe
     EXPECT_EQ(g_painter.getProjectionMatrix(), Painter::calculateProjectionMatrix(m_window));
 }
 
+// Before the window's first frame the painter has no size: a buffer bound
+// and released then gives that back without a GL error.
+TEST_F(FrameBufferTest, ABufferUsedBeforeTheFirstFrameLeavesNoGLError)
+{
+    g_painter.setResolution(Size(-1, -1), IdentityMatrix);
+    auto buffer = std::make_shared<FrameBuffer>();
+    buffer->resize(Size(8, 8));
+    buffer->bind();
+    buffer->release();
+    EXPECT_EQ(g_painter.getResolution(), Size(-1, -1));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    g_painter.setResolution(m_window, IdentityMatrix);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 struct FlipCase
 {
     const char* name;
