@@ -262,9 +262,14 @@ void DrawPoolManager::drawPool(DrawPoolType type)
         pool->replayObjects();
         return;
     }
-    if (layer.stale) {
+    // A resized buffer has a new texture, whose pixels are undefined until
+    // the frame taken last is rendered into it again.
+    const TexturePtr& texture = pool->getFrameBuffer()->getTexture();
+    const uint32_t textureId = texture ? texture->getUniqueId() : 0;
+    if (layer.stale || textureId != layer.renderedTexture) {
         pool->renderFrameBuffer();
         layer.stale = false;
+        layer.renderedTexture = textureId;
     }
     g_painter.resetState();
     const FrameBuffer& frameBuffer = *pool->getFrameBuffer();

@@ -112,6 +112,8 @@ private:
         bool straight{false};
         // The buffer does not hold that frame yet.
         bool stale{false};
+        // The texture the buffer held when the frame was rendered into it.
+        uint32_t renderedTexture{0};
         // Where the frame puts the buffer.
         Rect dest;
         Rect src;

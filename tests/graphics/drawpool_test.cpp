@@ -631,6 +631,38 @@ TEST_F(DrawPoolTest, FewPlainInterfaceDrawsGoStraightOntoTheScreen)
     emptyPoolsBut(DrawPoolType::LAST);
 }
 
+// A resized buffer's new texture holds no picture: the frame taken last is
+// rendered into it again before it is composed, and an empty one is not
+// composed at all.
+TEST_F(DrawPoolTest, AResizedLayerShowsItsLastFrameNotUndefinedPixels)
+{
+    const Size window = g_graphics.getViewportSize();
+    const Rect whole(0, 0, window.width(), window.height());
+    DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND);
+    pool->setFrameBufferSize(window);
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [] {}, whole, Rect(), Color::alpha);
+    g_drawPool.draw();
+    pool->setFrameBufferSize(Size(window.width() / 2, window.height() / 2));
+    EXPECT_EQ(replayDraws(DrawPoolType::FOREGROUND), 0u);
+
+    // Clipped, the fill is rendered into the layer.
+    const Color teal(0, 200, 100, 255);
+    g_drawPool.preDraw(
+        DrawPoolType::FOREGROUND,
+        [&] {
+            g_drawPool.setClipRect(whole, true);
+            g_drawPool.addFilledRect(Rect(10, 10, 40, 40), teal);
+        },
+        whole, Rect(), Color::alpha);
+    g_drawPool.draw();
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(40, 40)), {0, 200, 100, 255}));
+    pool->setFrameBufferSize(Size(window.width() / 4, window.height() / 4));
+    g_drawPool.draw();
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(60, 60)), {0, 200, 100, 255}));
+    EXPECT_TRUE(rgbaNear(windowPixel(Point(20, 20)), {0, 0, 0, 255}));
+    emptyPoolsBut(DrawPoolType::LAST);
+}
+
 // A user interface that records nothing leaves its cleared buffer
 // transparent: its composition is left out, the frame's pixels are the
 // same, and the first thing recorded into it is composed again.
