@@ -327,6 +327,7 @@ void GraphicalApplication::recordTurn()
         }
         if (failure)
             std::rethrow_exception(failure);
+        events.onTurnRecorded();
     } else if (uiWanted) {
         AutoStat stat(StatDraw, "DrawForegroundUI");
         g_ui.render(DrawPoolType::FOREGROUND);

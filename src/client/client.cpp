@@ -17,6 +17,7 @@
 #include "ui/uiwidget.h"
 #include "view/uimap.h"
 #include "events/eventdispatcher.h"
+#include "world/attachedwidgetrecord.h"
 #include "world/map.h"
 #include "world/minimap.h"
 #include "world/worldlookups.h"
@@ -94,6 +95,11 @@ void Client::preLoad()
         return;
     widget->updateMapRect();
     widget->getMapView()->preLoad();
+}
+
+void Client::onTurnRecorded()
+{
+    g_attachedWidgets.applyPlacements();
 }
 
 void Client::draw(DrawPoolType type)

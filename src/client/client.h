@@ -36,6 +36,9 @@ public:
     bool isAsyncTextureRequired() override;
     void onLoadingAsyncTextureChange(bool loadingAsync) override;
     void doMapScreenshot(std::string fileName) override;
+    // Moves the widgets attached on the map where this turn's preLoad put
+    // them: the interface was recorded on a worker meanwhile.
+    void onTurnRecorded() override;
 
     // The opacity of effects and of missiles.
     void setEffectAlpha(float alpha) { m_effectAlpha = alpha; }

@@ -17,4 +17,6 @@ public:
     virtual bool isAsyncTextureRequired() = 0;
     virtual void onLoadingAsyncTextureChange(bool loadingAsync) = 0;
     virtual void doMapScreenshot(std::string fileName) = 0;
+    // The turn that recorded the map has joined every task it started.
+    virtual void onTurnRecorded() {}
 };

@@ -79,8 +79,6 @@ void Map::updateAttachedWidgets(const std::shared_ptr<MapView>& mapView)
             x = int(x - x * (1 - 1 / density));
             y = int(y - y * (1 - 1 / density));
         }
-        const Rect& old = widget->getRect();
-        widget->disableUpdateTemporarily();
-        widget->setRect(Rect::fromEdges(x, y, x + old.right() - old.left(), y + old.bottom() - old.top()));
+        g_attachedWidgets.stagePlacement(widget, Point(x, y));
     }
 }

@@ -22,6 +22,21 @@ void AttachedWidgetRecord::detachWidgetRecord(const UIWidgetPtr& widget)
         widget->destroy();
 }
 
+void AttachedWidgetRecord::applyPlacements()
+{
+    // Moved out: a widget that moves may reach back into the record.
+    const std::vector<std::pair<UIWidgetPtr, Point>> placements = std::move(m_placements);
+    m_placements.clear();
+    for (const auto& [widget, topLeft] : placements) {
+        if (widget->isDestroyed())
+            continue;
+        const Rect& old = widget->getRect();
+        widget->disableUpdateTemporarily();
+        widget->setRect(Rect::fromEdges(topLeft.x, topLeft.y, topLeft.x + old.right() - old.left(),
+                                        topLeft.y + old.bottom() - old.top()));
+    }
+}
+
 void AttachedWidgetRecord::destroyAll()
 {
     // Copied out: destroying a widget may reach back into the record.
@@ -30,6 +45,7 @@ void AttachedWidgetRecord::destroyAll()
     for (const auto& [widget, owner] : m_owners)
         widgets.push_back(widget);
     m_owners.clear();
+    m_placements.clear();
     for (const auto& widget : widgets) {
         if (!widget->isDestroyed())
             widget->destroy();

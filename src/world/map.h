@@ -65,8 +65,9 @@ public:
     // Hands a tile with a text or a countdown to every view.
     void addForegroundTile(const TilePtr& tile);
     // Once a frame from the view's preLoad: every widget attached to a
-    // thing or a tile moves to where the view draws its owner, a walking
-    // or jumping creature included (view/mapattachedwidgets.cpp: the
+    // thing or a tile is staged to move to where the view draws its owner,
+    // a walking or jumping creature included, at the turn's
+    // g_attachedWidgets.applyPlacements (view/mapattachedwidgets.cpp: the
     // view's layer defines it).
     void updateAttachedWidgets(const std::shared_ptr<MapView>& mapView);
     // The view added first, or null.

@@ -8,6 +8,7 @@
 #include "lua/luainterface.h"
 #include "mapviewfixture.h"
 #include "ui/uiwidget.h"
+#include "world/attachedwidgetrecord.h"
 #include "world/creature.h"
 #include "world/outfit.h"
 
@@ -88,7 +89,11 @@ protected:
         creature->walk(creature->getPosition(), to);
         g_map.getTile(to)->addThing(creature, -1);
     }
-    void frame() { m_view->preLoad(); }
+    void frame()
+    {
+        m_view->preLoad();
+        g_attachedWidgets.applyPlacements();
+    }
 };
 
 } // namespace
@@ -174,4 +179,24 @@ TEST_F(AttachedWidgetsTest, HiddenAndDestroyedWidgetsKeepTheirRect)
     EXPECT_NE(shown->getRect(), before);
     EXPECT_EQ(hidden->getRect(), before);
     EXPECT_EQ(destroyed->getRect(), before);
+}
+
+// The interface is recorded on a worker while the map's preLoad runs: the
+// widgets move only when the turn applies what preLoad found.
+TEST_F(AttachedWidgetsTest, PreLoadStagesThePlacesAndTheTurnMovesTheWidgets)
+{
+    const UIWidgetPtr onCentre = attachedTo(*g_map.getTile(Camera));
+    const UIWidgetPtr destroyed = attachedTo(*g_map.getTile(Position(102, 99, 7)));
+    m_view->preLoad();
+    EXPECT_EQ(onCentre->getRect(), Rect(0, 0, 20, 10));
+    // Resized meanwhile, it keeps the new size; destroyed, it stays put.
+    onCentre->setRect(Rect(0, 0, 30, 12));
+    destroyed->destroy();
+    g_attachedWidgets.applyPlacements();
+    EXPECT_EQ(onCentre->getRect(), Rect(MapRect.left() + 7 * 32, MapRect.top() + 5 * 32, 30, 12));
+    EXPECT_EQ(destroyed->getRect(), Rect(0, 0, 20, 10));
+    // Applied once: a second turn without a preLoad moves nothing.
+    onCentre->setRect(Rect(0, 0, 30, 12));
+    g_attachedWidgets.applyPlacements();
+    EXPECT_EQ(onCentre->getRect(), Rect(0, 0, 30, 12));
 }
