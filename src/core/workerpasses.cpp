@@ -164,8 +164,8 @@ void runInPasses(WorkerPool& pool, unsigned helpers, unsigned pieces, unsigned p
         return;
     }
     auto run = std::make_shared<PassRun>(pieces, passes, work, afterPass, timings != nullptr);
-    // Queued together, the helpers wake together, and each takes pieces as
-    // soon as it runs.
+    // Each helper takes pieces as soon as it runs: one the pool wakes late
+    // finds the others have taken its share.
     pool.detachCopies(std::min(helpers, pieces - 1), [run] {
         run->join();
         run->take();
