@@ -1,6 +1,7 @@
 #include "graphics/drawpool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +22,17 @@ constexpr size_t MapActionOrder = 2;
 // Sizes a temporary buffer depth keeps at most (a widget picture's, a
 // creature's outfit, ...).
 constexpr size_t MaxTemporarySizes = 8;
+// Pictures a pool keeps in buffers of their own at most.
+constexpr size_t MaxKeptPictures = 64;
+
+// The floats of an array, word by word.
+uint64_t floatsHash(const VertexArray& array)
+{
+    uint64_t h = drawpoolhash::number(array.size());
+    for (size_t at = 0; at < array.size(); ++at)
+        h = (h ^ std::bit_cast<uint32_t>(array.data()[at])) * 0x100000001B3ull;
+    return h;
+}
 
 } // namespace
 
@@ -33,6 +45,21 @@ void CoordsRecycler::operator()(CoordsBuffer* buffer) const
         delete buffer;
     }
 }
+
+struct DrawPool::TemporaryPicture
+{
+    // The hash of the draws and their count; their replay can be skipped
+    // for a copy of the picture only while it is keepable (draws of one
+    // list, no action, no program, no binding inside).
+    uint64_t hash{0};
+    size_t draws{0};
+    bool keepable{true};
+    // Its release was recorded (a binding left open is never kept).
+    bool closed{false};
+    // The shared textures drawn, made (their pending pixels uploaded)
+    // before a kept copy is trusted.
+    std::vector<TexturePtr> textures;
+};
 
 struct DrawPool::Lookups
 {
@@ -172,6 +199,8 @@ bool DrawPool::updateStateHash(const DrawMethod& method, const Texture* texture,
 void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMethod& method,
                    const std::shared_ptr<CoordsBuffer>& coordsBuffer)
 {
+    if (m_openPicture && m_currentDrawOrder != m_pictureOrder)
+        m_openPicture->keepable = false;
     DrawMethod drawn = method;
     const Texture* page = nullptr;
     bool record = true;
@@ -259,6 +288,8 @@ PooledCoords DrawPool::getCoordsBuffer()
 
 void DrawPool::addAction(std::function<void()> action, uint64_t hash)
 {
+    if (m_openPicture)
+        m_openPicture->keepable = false;
     const size_t order = m_type == DrawPoolType::MAP ? MapActionOrder : 0;
     m_objects[order].push_back({std::move(action), nullptr, {}});
     if (m_frameBuffer && hash != 0 && hash != m_hashState.lastHash)
@@ -438,19 +469,28 @@ void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
         getCurrentState().color = color;
     pushState();
     const auto index = static_cast<uint8_t>(m_boundFrameBufferIndex);
-    addAction([this, index, size] {
-        PoolState().execute(this);
-        takeTemporaryFrameBuffer(index, size)->bind();
-    });
+    std::shared_ptr<TemporaryPicture> picture;
+    if (index == 0 && !m_alwaysGroupDrawings)
+        picture = std::make_shared<TemporaryPicture>();
+    addAction([this, index, size, picture] { bindTemporary(index, size, picture.get()); });
+    if (picture) {
+        m_pictureOrder = m_type == DrawPoolType::MAP ? MapActionOrder : 0;
+        m_pictureFirst = m_objects[m_pictureOrder].size();
+        m_openPicture = std::move(picture);
+    }
 }
 
 void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flipMode)
 {
     popState();
     const auto index = static_cast<uint8_t>(m_boundFrameBufferIndex);
-    addAction([this, index, dest, flipMode, state = getCurrentState()] {
-        const FrameBufferPtr frameBuffer = getTemporaryFrameBuffer(index);
-        frameBuffer->release();
+    std::shared_ptr<TemporaryPicture> picture;
+    if (index == 0 && m_openPicture) {
+        picture = std::exchange(m_openPicture, nullptr);
+        closePicture(*picture);
+    }
+    addAction([this, index, dest, flipMode, state = getCurrentState(), picture] {
+        const FrameBufferPtr frameBuffer = releaseTemporary(index, picture.get());
         state.execute(this);
         frameBuffer->prepare(dest, Rect(), Color::alpha, flipMode);
         frameBuffer->draw();
@@ -458,6 +498,102 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flipMode)
     if (m_frameBuffer && !dest.isNull())
         updateHash(drawpoolhash::rect(dest));
     --m_boundFrameBufferIndex;
+}
+
+void DrawPool::closePicture(TemporaryPicture& picture)
+{
+    using namespace drawpoolhash;
+    if (!picture.keepable)
+        return;
+    const std::vector<DrawObject>& list = m_objects[m_pictureOrder];
+    uint64_t h = 0;
+    for (size_t at = m_pictureFirst; at < list.size(); ++at) {
+        const DrawObject& object = list[at];
+        const PoolState& state = object.state;
+        // What an action or a program draws may change from replay to replay.
+        if (object.action || !object.coords || state.action || state.shaderProgram) {
+            picture.keepable = false;
+            return;
+        }
+        combine(h, state.hash);
+        combine(h, number(state.textureId));
+        combine(h, number(state.textureMatrixId));
+        if (state.texture) {
+            // An animated texture draws its current frame under one hash.
+            combine(h, state.texture->getHash());
+            combine(h, number(state.texture->getId()));
+            if (std::find(picture.textures.begin(), picture.textures.end(), state.texture) == picture.textures.end())
+                picture.textures.push_back(state.texture);
+        }
+        combine(h, floatsHash(object.coords->getVertexArray()));
+        combine(h, floatsHash(object.coords->getTextureCoordArray()));
+    }
+    picture.hash = h;
+    picture.draws = list.size() - m_pictureFirst;
+    picture.closed = true;
+}
+
+void DrawPool::bindTemporary(uint8_t index, const Size& size, const TemporaryPicture* picture)
+{
+    if (picture && picture->keepable && picture->closed) {
+        for (const TexturePtr& texture : picture->textures)
+            texture->create();
+        const uint64_t pixelChanges = Texture::getPixelChangeCount();
+        size_t kept = 0;
+        while (kept < m_keptPictures.size() &&
+               (m_keptPictures[kept].hash != picture->hash || m_keptPictures[kept].size != size))
+            ++kept;
+        m_pictures.push_back(picture->hash);
+        const bool found = kept < m_keptPictures.size();
+        if (found && m_keptPictures[kept].pixelChanges == pixelChanges) {
+            m_keptPictures[kept].lastReplay = m_replayCount;
+            m_pictureBuffer = m_keptPictures[kept].buffer;
+            m_pictureDrawn = false;
+            m_skippedDraws = picture->draws;
+            return;
+        }
+        // Drawn alike by the last replay: kept from now on; a kept one whose
+        // textures may have changed is drawn again.
+        const bool seen = std::find(m_lastPictures.begin(), m_lastPictures.end(), picture->hash) != m_lastPictures.end();
+        if (found || (seen && m_keptPictures.size() < MaxKeptPictures)) {
+            if (!found) {
+                auto buffer = std::make_shared<FrameBuffer>();
+                buffer->setSmooth(getTemporaryFrameBuffer(index)->isSmooth());
+                buffer->resize(size);
+                m_keptPictures.push_back({picture->hash, size, std::move(buffer), 0, 0});
+            }
+            KeptPicture& entry = m_keptPictures[kept];
+            entry.pixelChanges = pixelChanges;
+            entry.lastReplay = m_replayCount;
+            PoolState().execute(this);
+            entry.buffer->bind();
+            m_pictureBuffer = entry.buffer;
+            m_pictureDrawn = true;
+            return;
+        }
+    }
+    PoolState().execute(this);
+    takeTemporaryFrameBuffer(index, size)->bind();
+}
+
+FrameBufferPtr DrawPool::releaseTemporary(uint8_t index, const TemporaryPicture* picture)
+{
+    if (picture && m_pictureBuffer) {
+        FrameBufferPtr buffer = std::exchange(m_pictureBuffer, nullptr);
+        if (m_pictureDrawn)
+            buffer->release();
+        return buffer;
+    }
+    FrameBufferPtr buffer = getTemporaryFrameBuffer(index);
+    buffer->release();
+    return buffer;
+}
+
+void DrawPool::dropUnusedPictures()
+{
+    std::erase_if(m_keptPictures, [this](const KeptPicture& kept) { return kept.lastReplay != m_replayCount; });
+    m_lastPictures.swap(m_pictures);
+    m_pictures.clear();
 }
 
 FrameBufferPtr DrawPool::getTemporaryFrameBuffer(uint8_t index)
@@ -533,6 +669,7 @@ void DrawPool::resetState()
     m_transformStack.clear();
     m_boundFrameBufferIndex = -1;
     m_frameBufferBindCount = 0;
+    m_openPicture.reset();
     m_shaderRefreshDelay = 0;
     m_lastScale = 1.0f;
 }
@@ -561,6 +698,9 @@ void DrawPool::moveInto(std::vector<DrawObject>& to, std::vector<DrawObject>& fr
 
 void DrawPool::flush()
 {
+    // The picture's draws would no longer follow its binding in one list.
+    if (m_openPicture)
+        m_openPicture->keepable = false;
     m_lookups->groups.clear();
     for (auto& list : m_objects)
         moveInto(m_orderedObjects, list);
@@ -723,14 +863,19 @@ void DrawPool::renderFrameBuffer()
 
 void DrawPool::drawTakenFrame()
 {
+    ++m_replayCount;
+    // What a binding left open in the last replay held is let go.
+    m_pictureBuffer.reset();
     for (size_t at = 0; at < m_drawObjects.size();) {
         const size_t end = fillRunEnd(at);
         if (end - at > 1)
             drawFills(at, end);
         else
             drawObject(m_drawObjects[at]);
-        at = std::max(end, at + 1);
+        // A kept picture stands for the draws of its binding.
+        at = std::max(end, at + 1) + std::exchange(m_skippedDraws, 0);
     }
+    dropUnusedPictures();
 }
 
 void DrawPool::drawObject(const DrawObject& object)

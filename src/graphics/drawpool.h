@@ -188,10 +188,29 @@ private:
 
     // The hash sets and maps of a recording, kept out of this header.
     struct Lookups;
+    // What a temporary frame buffer at the outermost depth is drawn with,
+    // told by the recording to its replay.
+    struct TemporaryPicture;
+    // A picture kept in a buffer of its own while it stays unchanged, so
+    // that the next replays draw it without rendering it again.
+    struct KeptPicture
+    {
+        uint64_t hash;
+        Size size;
+        FrameBufferPtr buffer;
+        uint64_t pixelChanges;
+        uint64_t lastReplay;
+    };
 
     // Main thread: a buffer of that size for the depth, made or taken over
     // from the one used longest ago when the depth keeps no such size.
     FrameBufferPtr takeTemporaryFrameBuffer(uint8_t index, const Size& size);
+    // Recording: the hash of the picture's draws, or no picture to keep.
+    void closePicture(TemporaryPicture& picture);
+    // Main thread, the replayed binding and release of a temporary buffer.
+    void bindTemporary(uint8_t index, const Size& size, const TemporaryPicture* picture);
+    FrameBufferPtr releaseTemporary(uint8_t index, const TemporaryPicture* picture);
+    void dropUnusedPictures();
 
     struct HashState
     {
@@ -263,6 +282,21 @@ private:
     // The main thread's vertices and colours of a run of fills.
     VertexArray m_fillVertices;
     std::vector<float> m_fillColors;
+    // The picture the recording draws into a temporary buffer at the
+    // outermost depth, with the list and place of its first draw.
+    std::shared_ptr<TemporaryPicture> m_openPicture;
+    uint8_t m_pictureOrder{0};
+    size_t m_pictureFirst{0};
+    // Main thread: the kept pictures, the pictures of the last and of this
+    // replay that could be kept, the buffer the replayed binding draws
+    // into or takes the kept picture from, and the draws it skips.
+    std::vector<KeptPicture> m_keptPictures;
+    std::vector<uint64_t> m_lastPictures;
+    std::vector<uint64_t> m_pictures;
+    FrameBufferPtr m_pictureBuffer;
+    bool m_pictureDrawn{false};
+    size_t m_skippedDraws{0};
+    uint64_t m_replayCount{0};
     // The hashes a set-hashing pool saw this frame, and the buffer of each
     // state hash a grouping pool recorded.
     std::unique_ptr<Lookups> m_lookups;

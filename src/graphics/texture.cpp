@@ -20,6 +20,8 @@ namespace {
 
 std::atomic<uint32_t> s_nextUniqueId{Texture::FirstUniqueId};
 std::atomic<TextureOwner*> s_owner{nullptr};
+// Main thread.
+uint64_t s_pixelChanges = 0;
 
 struct UploadFormat
 {
@@ -99,6 +101,7 @@ Texture::~Texture()
                 return;
             if (TextureOwner* owner = s_owner.load(std::memory_order_acquire))
                 owner->textureReleased(id);
+            ++s_pixelChanges;
             glDeleteTextures(1, &id);
             texturebinding::deleted(id);
         });
@@ -111,10 +114,16 @@ void Texture::setOwner(TextureOwner* owner)
     s_owner.store(owner, std::memory_order_release);
 }
 
+uint64_t Texture::getPixelChangeCount()
+{
+    return s_pixelChanges;
+}
+
 void Texture::notifyChanged()
 {
     if (m_id == 0)
         return;
+    ++s_pixelChanges;
     if (TextureOwner* owner = s_owner.load(std::memory_order_acquire))
         owner->textureChanged(m_id);
 }
@@ -152,6 +161,7 @@ void Texture::createTexture()
 {
     if (m_id != 0 && g_graphics.isInitialized()) {
         const GLuint id = m_id;
+        ++s_pixelChanges;
         glDeleteTextures(1, &id);
         texturebinding::deleted(id);
     }
@@ -209,6 +219,7 @@ bool Texture::updateImage(const ImagePtr& image)
 
 void Texture::uploadPixels(const uint8_t* pixels, int level, int channels, bool compress)
 {
+    ++s_pixelChanges;
     bind();
     uploadLevel(pixels, m_size, level, channels, compress);
 }
@@ -245,6 +256,7 @@ void Texture::setSmooth(bool smooth)
         return;
     }
     onMainThread([](Texture& texture) {
+        ++s_pixelChanges;
         texture.bind();
         texture.setupFilters();
     });
@@ -258,6 +270,7 @@ void Texture::setRepeat(bool repeat)
     if (m_id == 0)
         return;
     onMainThread([](Texture& texture) {
+        ++s_pixelChanges;
         texture.bind();
         texture.setupWrap();
     });

@@ -849,3 +849,112 @@ TEST_F(DrawPoolTest, FillsOfManyColoursReplayAsOneDrawInTheirOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Pictures drawn alike through a temporary buffer in two replays in a row
+// are kept: the next replays draw each kept picture back without rendering
+// it again, until its draws or the pixels of a texture change; a picture
+// with an action inside is rendered every time.
+TEST_F(DrawPoolTest, UnchangedPicturesOfTemporaryBuffersAreKeptUntilTheyChange)
+{
+    const auto texture = std::make_shared<Texture>(halvesImage(Size(4, 4), Color::red, Color::red));
+    constexpr int Pictures = 5;
+    const auto frame = [&](const Color& fill, bool withAction) {
+        record(DrawPoolType::LIGHT, [&] {
+            for (int i = 0; i < Pictures; ++i) {
+                g_drawPool.bindFrameBuffer(Size(8, 8));
+                g_drawPool.addFilledRect(Rect(0, 0, 4, 4), fill);
+                g_drawPool.addTexturedRect(Rect(4, 4, 4, 4), texture, Rect(0, 0, 4, 4));
+                if (withAction)
+                    g_drawPool.addAction([] {});
+                g_drawPool.releaseFrameBuffer(Rect(200 + 20 * i, 100, 8, 8));
+            }
+        });
+        g_painter.setResolution(g_graphics.getViewportSize(), IdentityMatrix);
+        g_painter.resetClipRect();
+        g_painter.clear(Color::black);
+        const uint64_t before = g_glCalls.drawCalls;
+        g_drawPool.drawPool(DrawPoolType::LIGHT);
+        return g_glCalls.drawCalls - before;
+    };
+    const auto expectPictures = [](const GLTest::Rgba& fill, const GLTest::Rgba& textured) {
+        for (int i = 0; i < Pictures; ++i) {
+            SCOPED_TRACE(testing::Message() << "picture " << i);
+            EXPECT_TRUE(rgbaNear(windowPixel(Point(201 + 20 * i, 101)), fill));
+            EXPECT_TRUE(rgbaNear(windowPixel(Point(205 + 20 * i, 105)), textured));
+            EXPECT_TRUE(rgbaNear(windowPixel(Point(205 + 20 * i, 101)), {0, 0, 0, 255}));
+        }
+    };
+    // Rendered: a fill and a texture into each buffer, then the buffer back.
+    constexpr uint64_t Rendered = Pictures * 3;
+    // The texture's first replay makes it (its hash is then its GL name);
+    // rendered through the temporary buffers, then into buffers of their own.
+    frame(Color::green, false);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(frame(Color::green, false), Rendered);
+    EXPECT_EQ(frame(Color::green, false), Rendered);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    expectPictures({0, 255, 0, 255}, {255, 0, 0, 255});
+    for (int replay = 0; replay < 2; ++replay) {
+        EXPECT_EQ(frame(Color::green, false), uint64_t(Pictures));
+        expectPictures({0, 255, 0, 255}, {255, 0, 0, 255});
+    }
+
+    // Other draws: rendered again, and kept again after a second replay.
+    EXPECT_EQ(frame(Color::blue, false), Rendered);
+    expectPictures({0, 0, 255, 255}, {255, 0, 0, 255});
+    EXPECT_EQ(frame(Color::blue, false), Rendered);
+    EXPECT_EQ(frame(Color::blue, false), uint64_t(Pictures));
+
+    // New pixels of the texture: the kept pictures are rendered again.
+    const std::vector<uint8_t> white(4 * 4 * 4, 255);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    texture->uploadPixels(white.data(), 0, 4, false);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(frame(Color::blue, false), Rendered);
+    expectPictures({0, 0, 255, 255}, {255, 255, 255, 255});
+    EXPECT_EQ(frame(Color::blue, false), uint64_t(Pictures));
+    expectPictures({0, 0, 255, 255}, {255, 255, 255, 255});
+    // A new image waits for the texture's next use, which a kept picture
+    // makes too.
+    texture->updateImage(halvesImage(Size(4, 4), Color::yellow, Color::yellow));
+    EXPECT_EQ(frame(Color::blue, false), Rendered);
+    expectPictures({0, 0, 255, 255}, {255, 255, 0, 255});
+
+    // An action may draw something else each time.
+    for (int replay = 0; replay < 3; ++replay)
+        EXPECT_EQ(frame(Color::blue, true), Rendered);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The map's floors flush its lists: a picture whose binding spans a flush
+// is drawn whole every time.
+TEST_F(DrawPoolTest, APictureAcrossAFlushOfTheMapIsDrawnWhole)
+{
+    DrawPool* map = g_drawPool.get(DrawPoolType::MAP);
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        map->repaint();
+        record(DrawPoolType::MAP, [] {
+            g_drawPool.setDrawOrder(2);
+            g_drawPool.bindFrameBuffer(Size(8, 8));
+            g_drawPool.addFilledRect(Rect(0, 0, 4, 4), Color::red);
+            g_drawPool.flush();
+            g_drawPool.setDrawOrder(2);
+            g_drawPool.addFilledRect(Rect(4, 4, 4, 4), Color::green);
+            g_drawPool.releaseFrameBuffer(Rect(20, 20, 8, 8));
+        });
+        g_painter.setResolution(g_graphics.getViewportSize(), IdentityMatrix);
+        g_painter.resetClipRect();
+        g_painter.clear(Color::black);
+        g_drawPool.drawPool(DrawPoolType::MAP);
+        EXPECT_TRUE(rgbaNear(windowPixel(Point(21, 21)), {255, 0, 0, 255}));
+        EXPECT_TRUE(rgbaNear(windowPixel(Point(25, 25)), {0, 255, 0, 255}));
+        // Nothing of it outside.
+        EXPECT_TRUE(rgbaNear(windowPixel(Point(1, 1)), {0, 0, 0, 255}));
+        EXPECT_TRUE(rgbaNear(windowPixel(Point(5, 5)), {0, 0, 0, 255}));
+    }
+}
+
+} // namespace
