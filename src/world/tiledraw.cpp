@@ -59,6 +59,16 @@ uint8_t drawOrderOf(const Thing& thing, const ThingType* type)
     return OrderThing;
 }
 
+// The lines of an item's object its draw reads (an item is five lines long).
+void prefetchObject(const Thing* thing)
+{
+    constexpr int Line = 64;
+    constexpr int Lines = 5;
+    const auto* bytes = reinterpret_cast<const char*>(thing);
+    for (int line = 0; line < Lines; ++line)
+        __builtin_prefetch(bytes + line * Line);
+}
+
 } // namespace
 
 bool Tile::hasThingsToDraw() const
@@ -121,6 +131,12 @@ void Tile::draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
         g_drawPool.addFilledRect(Rect(dest, Size(size, size)), m_fillColor);
         return;
     }
+
+    // Each thing lies apart in memory, and its draw reads fields across its
+    // object: asked for at once, their cache misses overlap instead of
+    // queueing one after another.
+    for (const ThingPtr& thing : m_things)
+        prefetchObject(thing.get());
 
     uint8_t elevation = 0;
     size_t bottom = 0;
