@@ -122,6 +122,24 @@ struct PassRun
 
     void waitForTheEnd() { waitBeyond(openPasses, passes); }
 
+    // Every thread that joins asks for up to two more helpers: a post wakes
+    // one thread and costs the poster some microseconds, so the caller
+    // starts working after two posts, not after one for each helper. Each
+    // helper takes pieces as soon as it runs: one the pool wakes late finds
+    // the others have taken its share.
+    void spread(WorkerPool& pool, const std::shared_ptr<PassRun>& self)
+    {
+        unsigned posts = 0;
+        while (posts < 2 && claimed.load(std::memory_order_relaxed) < pieces * passes &&
+               toPost.fetch_sub(1, std::memory_order_relaxed) > 0)
+            ++posts;
+        pool.detachCopies(posts, [&pool, self] {
+            self->join();
+            self->spread(pool, self);
+            self->take();
+        });
+    }
+
     const unsigned pieces;
     const unsigned passes;
     const std::function<void(unsigned, unsigned)>* work;
@@ -131,6 +149,7 @@ struct PassRun
     alignas(64) std::atomic<unsigned> finishedPieces{0};
     // Passes below this may start; passes + 1 once the last has ended.
     alignas(64) std::atomic<unsigned> openPasses{1};
+    std::atomic<int> toPost{0};
     std::atomic<bool> failed{false};
     std::mutex errorMutex;
     std::exception_ptr error;
@@ -164,12 +183,8 @@ void runInPasses(WorkerPool& pool, unsigned helpers, unsigned pieces, unsigned p
         return;
     }
     auto run = std::make_shared<PassRun>(pieces, passes, work, afterPass, timings != nullptr);
-    // Each helper takes pieces as soon as it runs: one the pool wakes late
-    // finds the others have taken its share.
-    pool.detachCopies(std::min(helpers, pieces - 1), [run] {
-        run->join();
-        run->take();
-    });
+    run->toPost = static_cast<int>(std::min(helpers, pieces - 1));
+    run->spread(pool, run);
     run->take();
     run->waitForTheEnd();
     if (timings) {
