@@ -12,6 +12,7 @@
 #include "lua/luainterface.h"
 #include "platform/platform.h"
 #include "ui/uimanager.h"
+#include "ui/uiwidgetimagestate.h"
 
 namespace
 {
@@ -108,10 +109,10 @@ bool UIWidget::chainHolds(bool (UIWidget::*flag)() const, const UIWidget* parent
 void UIWidget::updateState(Fw::WidgetState state, bool value)
 {
     if (!isDestroyed())
-        updateState(state, value, getParent());
+        updateState(state, value, peekParent());
 }
 
-bool UIWidget::updateState(Fw::WidgetState state, bool value, const UIWidgetPtr& parent)
+bool UIWidget::updateState(Fw::WidgetState state, bool value, const UIWidget* parent)
 {
     bool newValue = false;
     bool ancestral = false;
@@ -121,7 +122,7 @@ bool UIWidget::updateState(Fw::WidgetState state, bool value, const UIWidgetPtr&
             newValue = true;
             // Up the chain by pointer: only flags are read, no handler runs.
             const UIWidget* widget = this;
-            for (const UIWidget* up = parent.get();;) {
+            for (const UIWidget* up = parent;;) {
                 if (!widget->isExplicitlyEnabled() || (up && up->getFocusedChild().get() != widget)) {
                     newValue = false;
                     break;
@@ -140,11 +141,11 @@ bool UIWidget::updateState(Fw::WidgetState state, bool value, const UIWidgetPtr&
         // recompute before their parent stores its own.
         case Fw::DisabledState:
             ancestral = true;
-            newValue = !chainHolds(&UIWidget::isExplicitlyEnabled, parent.get());
+            newValue = !chainHolds(&UIWidget::isExplicitlyEnabled, parent);
             break;
         case Fw::HiddenState:
             ancestral = true;
-            newValue = !chainHolds(&UIWidget::isExplicitlyVisible, parent.get());
+            newValue = !chainHolds(&UIWidget::isExplicitlyVisible, parent);
             break;
         case Fw::FirstState:
             newValue = parent && m_childIndex == 1;
@@ -196,7 +197,7 @@ void UIWidget::updateStates()
         return;
     // The parent is looked up again only after a change, whose handlers
     // may have moved the widget.
-    UIWidgetPtr parent = getParent();
+    const UIWidget* parent = peekParent();
     for (Fw::WidgetState state : {Fw::ActiveState, Fw::FocusState, Fw::HoverState, Fw::PressedState,
                                   Fw::DisabledState, Fw::CheckedState, Fw::OnState, Fw::FirstState,
                                   Fw::MiddleState, Fw::LastState, Fw::AlternateState, Fw::DraggingState,
@@ -204,7 +205,7 @@ void UIWidget::updateStates()
         if (isDestroyed())
             return;
         if (updateState(state, false, parent))
-            parent = getParent();
+            parent = peekParent();
     }
 }
 
@@ -313,6 +314,7 @@ void UIWidget::onVisibilityChange(bool visible)
 void UIWidget::setImageTexture(const TexturePtr& texture)
 {
     invalidateImageCoords();
-    m_imageSource.clear();
-    m_imageTexture = texture;
+    ImageState& image = imageState();
+    image.source.clear();
+    image.texture = texture;
 }

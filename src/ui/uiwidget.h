@@ -625,12 +625,12 @@ public:
     void setImageAutoResize(bool autoResize) { setProp(PropImageAutoResize, autoResize); }
     void setImageIndividualAnimation(bool individual) { setProp(PropImageIndividualAnimation, individual); }
 
-    const std::string& getImageSource() const { return m_imageSource; }
-    const TexturePtr& getImageTexture() const { return m_imageTexture; }
-    const Rect& getImageClip() const { return m_imageClip; }
-    const Rect& getImageRect() const { return m_imageRect; }
-    const Color& getImageColor() const { return m_imageColor; }
-    int getImageBorder(Fw::Side side) const { return m_imageBorder[side]; }
+    const std::string& getImageSource() const;
+    const TexturePtr& getImageTexture() const;
+    const Rect& getImageClip() const;
+    const Rect& getImageRect() const;
+    const Color& getImageColor() const;
+    int getImageBorder(Fw::Side side) const;
     int getImageTextureWidth() const;
     int getImageTextureHeight() const;
     bool isImageFixedRatio() const { return hasProp(PropImageFixedRatio); }
@@ -797,9 +797,10 @@ private:
     void setChildrenVisible(bool visible);
     // Whether the flag holds for this widget, its parent and every ancestor.
     bool chainHolds(bool (UIWidget::*flag)() const, const UIWidget* parent) const;
-    // updateState with the widget's parent at hand; true when the state, or
-    // a child's, may have changed.
-    bool updateState(Fw::WidgetState state, bool value, const UIWidgetPtr& parent);
+    // updateState with the widget's parent at hand (peekParent: it is only
+    // read before any handler runs); true when the state, or a child's, may
+    // have changed.
+    bool updateState(Fw::WidgetState state, bool value, const UIWidget* parent);
     Timer m_clickTimer;
     Point m_lastClickPosition;
     uint16_t m_autoRepeatDelay{500};
@@ -808,20 +809,15 @@ private:
     // The image.
     void setImageBorderSide(Fw::Side side, int border);
     // The next drawImage builds the image coordinates anew.
-    void invalidateImageCoords() { m_imageCachedScreenCoords = Rect(); }
+    void invalidateImageCoords();
     void updateImageCoords(const TexturePtr& texture, const Rect& screenCoords);
 
-    std::string m_imageSource;
-    TexturePtr m_imageTexture;
-    Rect m_imageRect;
-    Rect m_imageClip;
-    Color m_imageColor{Color::white};
-    int m_imageBorder[4]{0, 0, 0, 0};
-    std::shared_ptr<CoordsBuffer> m_imageCoordsBuffer;
-    Rect m_imageCachedScreenCoords;
-    const AtlasRegion* m_imageAtlasRegion{nullptr};
-    Timer m_imageAnimationTimer;
-    uint32_t m_imageFrame{0};
+    struct ImageState;
+    // The image as it is, or as it starts when no setter made it yet.
+    const ImageState& image() const;
+    // Made at the first use.
+    ImageState& imageState();
+    std::unique_ptr<ImageState> m_image;
     // Layout and anchors.
     UILayoutPtr m_layout;
     Point m_virtualOffset{0, 0};

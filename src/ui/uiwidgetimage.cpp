@@ -8,6 +8,7 @@
 #include "graphics/texturemanager.h"
 #include "stdext/base64.h"
 #include "ui/uiwidget.h"
+#include "ui/uiwidgetimagestate.h"
 
 namespace
 {
@@ -60,57 +61,87 @@ namespace
     }
 }
 
+const UIWidget::ImageState& UIWidget::image() const
+{
+    static const ImageState noImage;
+    return m_image ? *m_image : noImage;
+}
+
+UIWidget::ImageState& UIWidget::imageState()
+{
+    if (!m_image)
+        m_image = std::make_unique<ImageState>();
+    return *m_image;
+}
+
+void UIWidget::invalidateImageCoords()
+{
+    if (m_image)
+        m_image->cachedScreenCoords = Rect();
+}
+
+const std::string& UIWidget::getImageSource() const { return image().source; }
+const TexturePtr& UIWidget::getImageTexture() const { return image().texture; }
+const Rect& UIWidget::getImageClip() const { return image().clip; }
+const Rect& UIWidget::getImageRect() const { return image().rect; }
+const Color& UIWidget::getImageColor() const { return image().color; }
+int UIWidget::getImageBorder(Fw::Side side) const { return image().border[side]; }
+
 void UIWidget::drawImage(const Rect& screenCoords)
 {
-    if (!m_imageTexture || !screenCoords.isValid())
+    if (!m_image || !m_image->texture || !screenCoords.isValid())
         return;
+    ImageState& image = *m_image;
 
-    TexturePtr texture = m_imageTexture;
+    TexturePtr texture = image.texture;
     if (texture->isAnimatedTexture() && isImageIndividualAnimation()) {
-        texture = std::static_pointer_cast<AnimatedTexture>(texture)->get(m_imageFrame, m_imageAnimationTimer);
+        texture = std::static_pointer_cast<AnimatedTexture>(texture)->get(image.frame, image.animationTimer);
         if (!texture)
             return;
     }
 
-    if (const AtlasRegion* region = g_drawPool.getAtlasRegion(*texture); region != m_imageAtlasRegion) {
-        m_imageAtlasRegion = region;
+    if (const AtlasRegion* region = g_drawPool.getAtlasRegion(*texture); region != image.atlasRegion) {
+        image.atlasRegion = region;
         invalidateImageCoords();
     }
-    if (screenCoords != m_imageCachedScreenCoords)
+    if (screenCoords != image.cachedScreenCoords)
         updateImageCoords(texture, screenCoords);
 
-    g_drawPool.addTexturedCoordsBuffer(texture, m_imageCoordsBuffer, m_imageColor);
+    g_drawPool.addTexturedCoordsBuffer(texture, image.coordsBuffer, image.color);
 }
 
 void UIWidget::updateImageCoords(const TexturePtr& texture, const Rect& screenCoords)
 {
-    m_imageCachedScreenCoords = screenCoords;
-    if (!m_imageCoordsBuffer)
-        m_imageCoordsBuffer = std::make_shared<CoordsBuffer>();
-    CoordsBuffer& coords = *m_imageCoordsBuffer;
+    ImageState& image = imageState();
+    image.cachedScreenCoords = screenCoords;
+    if (!image.coordsBuffer)
+        image.coordsBuffer = std::make_shared<CoordsBuffer>();
+    CoordsBuffer& coords = *image.coordsBuffer;
     coords.clear();
+    const Rect& imageRect = image.rect;
+    const int* const border = image.border;
 
     Rect dest = screenCoords;
-    dest.translate(m_imageRect.topLeft());
-    if (m_imageRect.isValid()) {
-        dest.setRight(screenCoords.left() + m_imageRect.right());
-        dest.setBottom(screenCoords.top() + m_imageRect.bottom());
+    dest.translate(imageRect.topLeft());
+    if (imageRect.isValid()) {
+        dest.setRight(screenCoords.left() + imageRect.right());
+        dest.setBottom(screenCoords.top() + imageRect.bottom());
     }
-    Rect src = m_imageClip.isValid() ? m_imageClip : Rect(0, 0, texture->getWidth(), texture->getHeight());
+    Rect src = image.clip.isValid() ? image.clip : Rect(0, 0, texture->getWidth(), texture->getHeight());
     const bool tiled = isImageBordered() || isImageRepeated();
 
     if (isImageBordered()) {
-        const Spans destX = spans(dest.left(), dest.right(), m_imageBorder[Fw::SideLeft], m_imageBorder[Fw::SideRight]);
-        const Spans destY = spans(dest.top(), dest.bottom(), m_imageBorder[Fw::SideTop], m_imageBorder[Fw::SideBottom]);
-        const Spans srcX = spans(src.left(), src.right(), m_imageBorder[Fw::SideLeft], m_imageBorder[Fw::SideRight]);
-        const Spans srcY = spans(src.top(), src.bottom(), m_imageBorder[Fw::SideTop], m_imageBorder[Fw::SideBottom]);
+        const Spans destX = spans(dest.left(), dest.right(), border[Fw::SideLeft], border[Fw::SideRight]);
+        const Spans destY = spans(dest.top(), dest.bottom(), border[Fw::SideTop], border[Fw::SideBottom]);
+        const Spans srcX = spans(src.left(), src.right(), border[Fw::SideLeft], border[Fw::SideRight]);
+        const Spans srcY = spans(src.top(), src.bottom(), border[Fw::SideTop], border[Fw::SideBottom]);
         const auto piece = [&](int column, int row) {
-            fillImageCoords(m_imageAtlasRegion, coords, tiled,
+            fillImageCoords(image.atlasRegion, coords, tiled,
                             Rect::fromEdges(destX.from[column], destY.from[row], destX.to[column], destY.to[row]),
                             Rect::fromEdges(srcX.from[column], srcY.from[row], srcX.to[column], srcY.to[row]));
         };
-        const int centerWidth = dest.width() - m_imageBorder[Fw::SideLeft] - m_imageBorder[Fw::SideRight];
-        const int centerHeight = dest.height() - m_imageBorder[Fw::SideTop] - m_imageBorder[Fw::SideBottom];
+        const int centerWidth = dest.width() - border[Fw::SideLeft] - border[Fw::SideRight];
+        const int centerHeight = dest.height() - border[Fw::SideTop] - border[Fw::SideBottom];
         if (centerWidth * centerHeight > 0)
             piece(1, 1);
         // The corners and edges, row by row.
@@ -121,33 +152,36 @@ void UIWidget::updateImageCoords(const TexturePtr& texture, const Rect& screenCo
 
     if (isImageFixedRatio())
         src = fixedRatioSource(texture->getSize(), dest.size());
-    fillImageCoords(m_imageAtlasRegion, coords, tiled, dest, src);
+    fillImageCoords(image.atlasRegion, coords, tiled, dest, src);
 }
 
 void UIWidget::setImageSource(const std::string& source, bool base64)
 {
     invalidateImageCoords();
     if (source.empty()) {
-        m_imageTexture = nullptr;
-        m_imageSource.clear();
+        if (m_image) {
+            m_image->texture = nullptr;
+            m_image->source.clear();
+        }
         return;
     }
+    ImageState& image = imageState();
 
     if (base64) {
-        m_imageTexture = g_textures.loadTexture(stdext::base64_decode(source));
+        image.texture = g_textures.loadTexture(stdext::base64_decode(source));
     } else {
-        m_imageSource = source;
-        m_imageTexture = g_textures.getTexture(source, isImageSmooth());
+        image.source = source;
+        image.texture = g_textures.getTexture(source, isImageSmooth());
     }
-    if (!m_imageTexture)
+    if (!image.texture)
         return;
 
-    if (m_imageTexture->isAnimatedTexture()) {
+    if (image.texture->isAnimatedTexture()) {
         if (isImageIndividualAnimation()) {
-            m_imageFrame = 0;
-            m_imageAnimationTimer.restart();
+            image.frame = 0;
+            image.animationTimer.restart();
         } else {
-            std::static_pointer_cast<AnimatedTexture>(m_imageTexture)->restartAnimation();
+            std::static_pointer_cast<AnimatedTexture>(image.texture)->restartAnimation();
         }
     }
 
@@ -156,90 +190,94 @@ void UIWidget::setImageSource(const std::string& source, bool base64)
 
 void UIWidget::fitToImage()
 {
-    if (!m_imageTexture || (m_rect.isValid() && !isImageAutoResize()))
+    const TexturePtr& texture = image().texture;
+    if (!texture || (m_rect.isValid() && !isImageAutoResize()))
         return;
     Size size = getSize();
     if (size.width() <= 0 || isImageAutoResize())
-        size.setWidth(m_imageTexture->getWidth());
+        size.setWidth(texture->getWidth());
     if (size.height() <= 0 || isImageAutoResize())
-        size.setHeight(m_imageTexture->getHeight());
+        size.setHeight(texture->getHeight());
     setRect(Rect(m_rect.topLeft(), size));
 }
 
 int UIWidget::getImageTextureWidth() const
 {
-    return m_imageTexture ? m_imageTexture->getWidth() : 0;
+    const TexturePtr& texture = image().texture;
+    return texture ? texture->getWidth() : 0;
 }
 
 int UIWidget::getImageTextureHeight() const
 {
-    return m_imageTexture ? m_imageTexture->getHeight() : 0;
+    const TexturePtr& texture = image().texture;
+    return texture ? texture->getHeight() : 0;
 }
 
 void UIWidget::setImageClip(const Rect& clip)
 {
-    m_imageClip = clip;
+    imageState().clip = clip;
     invalidateImageCoords();
 }
 
 void UIWidget::setImageRect(const Rect& rect)
 {
-    m_imageRect = rect;
+    imageState().rect = rect;
     invalidateImageCoords();
 }
 
 void UIWidget::setImageColor(const Color& color)
 {
-    m_imageColor = color;
+    imageState().color = color;
     invalidateImageCoords();
 }
 
 void UIWidget::setImageOffsetX(int x)
 {
-    m_imageRect.setLeft(x);
+    imageState().rect.setLeft(x);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageOffsetY(int y)
 {
-    m_imageRect.setTop(y);
+    imageState().rect.setTop(y);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageOffset(const Point& offset)
 {
-    m_imageRect.moveTo(offset);
+    imageState().rect.moveTo(offset);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageWidth(int width)
 {
-    m_imageRect.setWidth(width);
+    imageState().rect.setWidth(width);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageHeight(int height)
 {
-    m_imageRect.setHeight(height);
+    imageState().rect.setHeight(height);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageSize(const Size& size)
 {
-    m_imageRect.resize(size);
+    imageState().rect.resize(size);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageBorderSide(Fw::Side side, int border)
 {
-    m_imageBorder[side] = border;
+    imageState().border[side] = border;
     setProp(PropImageBordered, true);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageBorder(int border)
 {
-    std::fill(std::begin(m_imageBorder), std::end(m_imageBorder), border);
+    ImageState& image = imageState();
+    std::fill(std::begin(image.border), std::end(image.border), border);
     setProp(PropImageBordered, true);
     invalidateImageCoords();
 }

@@ -9,7 +9,7 @@ bool UIWidget::hasChild(const UIWidgetPtr& child) const
     // A child of this list names this widget its parent (the tree sets the
     // parent right after the list); its number, when current, finds it at
     // once: adding many children costs no search each.
-    if (!child || child->getParent().get() != this)
+    if (!child || child->peekParent() != this)
         return false;
     const int index = child->m_childIndex;
     if (index >= 1 && static_cast<size_t>(index) <= m_children.size() && m_children[static_cast<size_t>(index - 1)] == child)

@@ -76,16 +76,10 @@ Color parseColor(std::string_view text)
 
 void UIWidget::initText()
 {
+    // The other text members start as their initialisers give them (the
+    // runs' base colour is the widget colour, white). The text's coordinates
+    // buffer is made by the first draw: most widgets never draw a text.
     m_font = g_fonts.getDefaultWidgetFont();
-    m_ttfFile.clear();
-    m_ttfBaseName.clear();
-    m_ttfSize = 0;
-    m_textAlign = Fw::AlignCenter;
-    // The text's coordinates buffer is made by the first draw: most widgets
-    // never draw a text.
-    m_textOverflowLength = 0;
-    m_textOverflowCharacter = "...";
-    m_textRunBaseColor = getColor();
 }
 
 void UIWidget::clearTextRuns()

@@ -52,6 +52,27 @@ protected:
     TempDir m_dir;
 };
 
+// A widget that never had an image reads as one with the starting values,
+// also after its source is cleared or a style without image keys applies.
+TEST_F(UIWidgetImageStyleTest, AWidgetWithoutAnImageReadsTheStartingValues)
+{
+    const auto fresh = std::make_shared<UIWidget>();
+    const auto cleared = std::make_shared<UIWidget>();
+    cleared->setImageSource("");
+    const UIWidgetPtr unstyled = styled("  color: red\n");
+    for (const UIWidgetPtr& widget : {fresh, cleared, unstyled}) {
+        EXPECT_EQ(widget->getImageSource(), "");
+        EXPECT_FALSE(widget->getImageTexture());
+        EXPECT_EQ(widget->getImageRect(), Rect());
+        EXPECT_EQ(widget->getImageClip(), Rect());
+        EXPECT_EQ(widget->getImageColor(), Color::white);
+        for (Fw::Side side : {Fw::SideTop, Fw::SideRight, Fw::SideBottom, Fw::SideLeft})
+            EXPECT_EQ(widget->getImageBorder(side), 0);
+        EXPECT_EQ(widget->getImageTextureWidth(), 0);
+        EXPECT_EQ(widget->getImageTextureHeight(), 0);
+    }
+}
+
 TEST_F(UIWidgetImageStyleTest, SourcesResolveBesideTheStyleFileOrComeAsData)
 {
     const struct
