@@ -45,7 +45,9 @@ end
 local function follow()
   local player = g_game.getLocalPlayer()
   local position = player and player:getPosition()
+  -- Out of the game the picture would be the last game's: it goes with it.
   if not position then
+    panel:setVisible(false)
     return
   end
   panel:setVisible(true)

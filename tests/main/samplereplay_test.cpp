@@ -6,14 +6,32 @@
 #include <vector>
 
 #include "clientprocess.h"
+#include "clientwindow.h"
 #include "common/privatedisplay.h"
+#include "common/waitfor.h"
 #include "samplework.h"
 #include "sampleworldserver.h"
 
 // The sample world's session recorded by the live run and replayed by a
 // second run of the client in the same work directory, with no server:
 // the replay enters the game and fills the map as the live session did,
-// then ends.
+// then ends, and the game's minimap goes with the game.
+
+namespace {
+
+// The pixels of the minimap's colours in its panel (110 x 136, 4 from the
+// window's top right corner).
+size_t minimapPixels(ClientWindow& window)
+{
+    const Rgb Panel{30, 36, 48};   // #1e2430
+    const Rgb Minimap{32, 48, 72}; // #203048, where no block is
+    if (!window.find())
+        return 0;
+    const std::vector<Rgb> corner = window.pixels(window.size()[0] - 4 - 110, 4, 110, 136);
+    return countNear(corner, Panel, 3) + countNear(corner, Minimap, 3);
+}
+
+} // namespace
 
 TEST(SampleReplay, ASecondRunReplaysTheRecordedSessionToTheSameMap)
 {
@@ -39,6 +57,11 @@ TEST(SampleReplay, ASecondRunReplaysTheRecordedSessionToTheSameMap)
         ClientProcess live(sample.path(), world.clientOptions(), sample.environment());
         EXPECT_TRUE(live.waitForOutput("sample_world: the map holds 252 tiles with 318 things around 100,100,7\n"))
             << live.output();
+        // Recorded until the rat has walked: the replay lasts as long, with
+        // the minimap shown.
+        ClientWindow window;
+        EXPECT_TRUE(waitFor([&] { return minimapPixels(window) > 0; })) << live.output();
+        EXPECT_TRUE(live.waitForOutput("sample_world: the monster Rat stands at 105,97,7\n")) << live.output();
         expectCleanEnd(live);
         EXPECT_EQ(world.process().wait(), 0) << world.process().output();
     }
@@ -54,7 +77,17 @@ TEST(SampleReplay, ASecondRunReplaysTheRecordedSessionToTheSameMap)
     EXPECT_TRUE(replay.waitForOutput("sample_world: replaying the recorded session as Player\n")) << replay.output();
     EXPECT_TRUE(replay.waitForOutput("sample_world: the replayed map holds 252 tiles with 318 things around 100,100,7\n"))
         << replay.output();
-    EXPECT_TRUE(replay.waitForOutput("sample_world: the replay has ended\n")) << replay.output();
+    // The replayed game shows the minimap too, until the replay ends.
+    ClientWindow window;
+    bool shown = false;
+    EXPECT_TRUE(waitFor([&] {
+        shown = shown || minimapPixels(window) > 0;
+        return replay.output().find("sample_world: the replay has ended\n") != std::string::npos;
+    })) << replay.output();
+    EXPECT_TRUE(shown);
     EXPECT_EQ(replay.output().find("in the game as Bob"), std::string::npos) << replay.output();
+
+    // Out of the game none of the minimap's colours stay.
+    EXPECT_TRUE(waitFor([&] { return minimapPixels(window) == 0; })) << minimapPixels(window) << " minimap pixels";
     expectCleanEnd(replay);
 }
