@@ -35,6 +35,7 @@ Point MapView::toFramePoint(const Position& position, const Position& reference)
 
 void MapView::drawMap()
 {
+    const Tile::LocalPlayerScope localPlayer;
     DrawPool* pool = g_drawPool.getCurrentPool();
     const Position camera = m_placement.camera;
     const bool fading = isFloorFading();

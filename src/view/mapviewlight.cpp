@@ -58,6 +58,7 @@ void MapView::resizeLightView()
 
 void MapView::drawLights()
 {
+    const Tile::LocalPlayerScope localPlayer;
     LightView& lights = *m_lightView;
     const Position camera = m_placement.camera;
     const int transparentRange = g_gameConfig.getTileTransparentFloorViewRange();

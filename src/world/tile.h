@@ -141,6 +141,22 @@ public:
     // Trims `drawFlags` for a tile at the edge of the view port (distances
     // left, top, right, bottom); whether any flag remains.
     bool canRender(uint32_t& drawFlags, const Position& camera, const AwareRange& viewPort) const;
+    // While one lives on a thread, the tiles that thread draws compare with
+    // the local player it looked up once instead of each looking it up: a
+    // view holds one for the length of its frame.
+    class LocalPlayerScope
+    {
+    public:
+        LocalPlayerScope();
+        ~LocalPlayerScope();
+        // Neither copied nor assigned: the thread points at this one.
+        LocalPlayerScope(const LocalPlayerScope&) = delete;
+
+    private:
+        const LocalPlayerPtr m_localPlayer;
+        const LocalPlayerPtr* const m_outer;
+    };
+
     // Queues the layers of the tile at `dest` into the current pool.
     void draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView = nullptr);
     // The countdown in seconds with one decimal; empty when none runs.

@@ -59,6 +59,9 @@ uint8_t drawOrderOf(const Thing& thing, const ThingType* type)
     return OrderThing;
 }
 
+// The local player of the innermost scope on the thread, if any.
+thread_local const LocalPlayerPtr* t_scopeLocalPlayer = nullptr;
+
 // The lines of an item's object its draw reads (an item is five lines long).
 void prefetchObject(const Thing* thing)
 {
@@ -70,6 +73,16 @@ void prefetchObject(const Thing* thing)
 }
 
 } // namespace
+
+Tile::LocalPlayerScope::LocalPlayerScope() : m_localPlayer(g_worldLookups.findLocalPlayer()), m_outer(t_scopeLocalPlayer)
+{
+    t_scopeLocalPlayer = &m_localPlayer;
+}
+
+Tile::LocalPlayerScope::~LocalPlayerScope()
+{
+    t_scopeLocalPlayer = m_outer;
+}
 
 bool Tile::hasThingsToDraw() const
 {
@@ -176,7 +189,10 @@ void Tile::drawCreatures(const Point& dest, uint32_t drawFlags, bool forced, uin
 {
     if (!forced && !m_drawTopAndCreature)
         return;
-    const LocalPlayerPtr localPlayer = g_worldLookups.findLocalPlayer();
+    LocalPlayerPtr lookedUp;
+    if (!t_scopeLocalPlayer)
+        lookedUp = g_worldLookups.findLocalPlayer();
+    const LocalPlayerPtr& localPlayer = t_scopeLocalPlayer ? *t_scopeLocalPlayer : lookedUp;
     bool localPlayerDrawn = false;
     if (hasCreatures()) {
         for (const ThingPtr& thing : m_things) {
