@@ -74,6 +74,10 @@ void Painter::setResolution(const Size& resolution, const Matrix3& projectionMat
     if (resolution.isValid())
         glViewport(0, 0, resolution.width(), resolution.height());
     ++g_glCalls.stateChanges;
+    // GL counts the scissor's rows from the bottom of the target: a clip
+    // kept across a target of another height moves with it.
+    if (m_clipRect.isValid())
+        refreshClipRect();
 }
 
 void Painter::setCompositionMode(CompositionMode compositionMode)
