@@ -308,11 +308,9 @@ bool DrawPoolManager::drawsStraight(const DrawPool& pool, Layer& layer)
         }
         if (!object.coords)
             continue;
-        // Mesa's software rasteriser leaves out parts of scissored draws into
-        // the window (not into a frame buffer): a clipped draw stays in the layer.
         const PoolState& state = object.state;
         if (state.compositionMode != CompositionMode::Normal || state.blendEquation != Painter::BlendEquationAdd ||
-            state.shaderProgram || state.action || state.clipRect.isValid() || ++draws > MaxStraightDraws)
+            state.shaderProgram || state.action || ++draws > MaxStraightDraws)
             return false;
         const bool textured = object.coords->getTextureCoordCount() > 0;
         cost += coveredArea(object.coords->getVertexArray()) * (textured ? TexturedPixelCost : 1.0);

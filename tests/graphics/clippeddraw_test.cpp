@@ -1,13 +1,17 @@
+#include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
+#include <string_view>
 
 #include "gltest.h"
 #include "graphics/coordsbuffer.h"
 #include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/framebuffer.h"
+#include "graphics/glcallcounter.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
+#include "graphics/texture.h"
 
 namespace {
 
@@ -45,9 +49,11 @@ protected:
     }
 };
 
-// Clipped draws straight into the window and inside the window-sized user
-// interface buffer show the same whole clipped area, also when a temporary
-// buffer of another size drawn under the same clip comes between them.
+// Clipped draws show the same whole clipped area straight in the window
+// (a pool without a buffer, and the user interface's few draws laid
+// straight onto it) as inside the window-sized user interface buffer, also
+// when a temporary buffer of another size drawn under the same clip comes
+// between them.
 TEST_F(ClippedDrawTest, ClippedFillsShowWholeInTheWindowAsInABuffer)
 {
     const Size window = g_graphics.getViewportSize();
@@ -58,19 +64,23 @@ TEST_F(ClippedDrawTest, ClippedFillsShowWholeInTheWindowAsInABuffer)
     {
         const char* name;
         std::function<void()> record;
+        // Whether the user interface's frame of it goes straight onto the window.
+        bool straight;
     } cases[] = {
         {"one clipped fill",
          [&] {
              g_drawPool.setClipRect(clip);
              g_drawPool.addFilledRect(Rect(0, 0, 200, 200), Color::blue);
-         }},
+         },
+         true},
         {"fills of two clips",
          [&] {
              g_drawPool.setClipRect(Rect(20, 20, 20, 20));
              g_drawPool.addFilledRect(Rect(0, 0, 100, 100), Color::blue);
              g_drawPool.setClipRect(clip);
              g_drawPool.addFilledRect(Rect(0, 0, 200, 200), Color::blue);
-         }},
+         },
+         true},
         {"a clipped fill after a small buffer drawn under the same clip",
          [&] {
              g_drawPool.setClipRect(clip);
@@ -79,19 +89,40 @@ TEST_F(ClippedDrawTest, ClippedFillsShowWholeInTheWindowAsInABuffer)
              g_drawPool.addFilledRect(Rect(0, 0, 32, 32), Color::blue);
              g_drawPool.releaseFrameBuffer(Rect(20, 20, 32, 32));
              g_drawPool.addFilledRect(Rect(0, 0, 200, 200), Color::blue);
-         }},
+         },
+         false},
     };
-    const DrawPoolType targets[] = {DrawPoolType::CREATURE_INFORMATION, DrawPoolType::FOREGROUND};
+    // A window of transparent texture makes the frame too costly to go
+    // straight onto the screen: it is drawn into the buffer and composed.
+    const auto clear = std::make_shared<Texture>(halvesImage(Size(2, 2), Color::alpha, Color::alpha));
+    const auto throughTheBuffer = [&](const std::function<void()>& record) {
+        return [&] {
+            g_drawPool.addTexturedRect(whole, clear, Rect(0, 0, 2, 2));
+            record();
+        };
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const DrawPoolType target : targets) {
-            SCOPED_TRACE(target == DrawPoolType::FOREGROUND ? "in the buffer" : "in the window");
-            emptyPoolsBut(target);
-            if (target == DrawPoolType::FOREGROUND)
-                g_drawPool.preDraw(target, c.record, whole, Rect(), Color::alpha);
+        uint64_t windowDraws = 0;
+        for (const char* target : {"in the window", "straight onto the window", "in the buffer"}) {
+            SCOPED_TRACE(target);
+            const std::string_view to = target;
+            emptyPoolsBut(to == "in the window" ? DrawPoolType::CREATURE_INFORMATION : DrawPoolType::FOREGROUND);
+            if (to == "in the window")
+                g_drawPool.preDraw(DrawPoolType::CREATURE_INFORMATION, c.record);
             else
-                g_drawPool.preDraw(target, c.record);
+                g_drawPool.preDraw(DrawPoolType::FOREGROUND,
+                                   to == "in the buffer" ? throughTheBuffer(c.record) : c.record, whole, Rect(),
+                                   Color::alpha);
             g_drawPool.draw();
+            // The draw calls of one replay: the layer composed from its buffer is one.
+            const uint64_t before = g_glCalls.drawCalls;
+            g_drawPool.drawPool(to == "in the window" ? DrawPoolType::CREATURE_INFORMATION : DrawPoolType::FOREGROUND);
+            const uint64_t draws = g_glCalls.drawCalls - before;
+            if (to == "in the window")
+                windowDraws = draws;
+            else
+                EXPECT_EQ(draws, to == "in the buffer" || !c.straight ? 1u : windowDraws);
             const Misses misses =
                 clipMisses(Rect(0, 0, 120, 120), clip, window.height(), {0, 0, 255, 255}, {0, 0, 0, 255});
             EXPECT_EQ(misses.lost, 0) << "pixels of the clip left out";
@@ -127,8 +158,7 @@ TEST_F(ClippedDrawTest, AClipKeptAcrossAFrameBufferOfAnotherSizeCutsTheSamePixel
 
     g_painter.setColor(Color::blue);
     g_painter.drawCoords(everything);
-    const Misses inWindow =
-        clipMisses(Rect(0, 0, 64, 64), clip, window.height(), {0, 0, 255, 255}, {0, 0, 0, 255});
+    const Misses inWindow = clipMisses(Rect(0, 0, 64, 64), clip, window.height(), {0, 0, 255, 255}, {0, 0, 0, 255});
     EXPECT_EQ(inWindow.lost, 0) << "in the window";
     EXPECT_EQ(inWindow.spilt, 0) << "in the window";
     g_painter.resetState();

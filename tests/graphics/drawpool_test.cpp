@@ -587,7 +587,7 @@ TEST_F(DrawPoolTest, FewPlainInterfaceDrawsGoStraightOntoTheScreen)
              g_drawPool.addFilledRect(Rect(10, 10, 40, 40), Color::blue);
              g_drawPool.addFilledRect(Rect(30, 30, 40, 40), half);
          },
-         0, false},
+         2, true},
         {"a temporary frame buffer",
          [&] {
              g_drawPool.bindFrameBuffer(Size(8, 8));
