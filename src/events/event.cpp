@@ -7,19 +7,6 @@ Event::Event(std::string name, std::function<void()> callback) :
 
 Event::~Event() = default;
 
-void Event::reuse(const std::string& name, std::function<void()>&& callback)
-{
-    if (!hasName(name))
-        m_name = name;
-    // A spare's callback is already released: a swap moves the new one in
-    // without the temporary a move assignment makes.
-    m_callback.swap(callback);
-    m_canceled = false;
-    m_executed = false;
-    m_runDepth = 0;
-    m_releasePending = false;
-}
-
 void Event::execute()
 {
     // Taking the callback out frees what it captured as soon as it returns,

@@ -45,7 +45,18 @@ private:
     // A refused post is handed out with its callback released; an event
     // that ran and that no one holds is set up again for a later post.
     friend class EventDispatcher;
-    void reuse(const std::string& name, std::function<void()>&& callback);
+    void reuse(const std::string& name, std::function<void()>&& callback)
+    {
+        if (!hasName(name))
+            m_name = name;
+        // A spare's callback is already released: a swap moves the new one
+        // in without the temporary a move assignment makes.
+        m_callback.swap(callback);
+        m_canceled = false;
+        m_executed = false;
+        m_runDepth = 0;
+        m_releasePending = false;
+    }
 
     // In this order the fields a post and a run touch share the first two
     // cache lines of the pool block with the shared count (events/eventpool.h).

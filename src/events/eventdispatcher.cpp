@@ -275,7 +275,7 @@ EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> cal
     return postEvent(name, std::move(callback));
 }
 
-void EventDispatcher::takeEvent(const std::string& name, std::function<void()>&& callback, EventPtr& queued, EventPtr& handed)
+inline void EventDispatcher::takeEvent(const std::string& name, std::function<void()>&& callback, EventPtr& queued, EventPtr& handed)
 {
     std::vector<SpareEvent>& spares = t_spareEvents;
     if (spares.empty()) {
@@ -292,7 +292,7 @@ void EventDispatcher::takeEvent(const std::string& name, std::function<void()>&&
     queued->reuse(name, std::move(callback));
 }
 
-void EventDispatcher::keepSpare(EventPtr& event)
+inline void EventDispatcher::keepSpare(EventPtr& event)
 {
     // With the last handle no thread can make another (events hand out no
     // weak pointers); one that Lua gave fields or calls keeps them to itself.
