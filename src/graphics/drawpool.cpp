@@ -57,8 +57,27 @@ struct DrawPool::TemporaryPicture
     // Its release was recorded (a binding left open is never kept).
     bool closed{false};
     // The shared textures drawn, made (their pending pixels uploaded)
-    // before a kept copy is trusted.
+    // before a kept copy is trusted, and the GL names drawn.
     std::vector<TexturePtr> textures;
+    std::vector<uint32_t> textureIds;
+
+    // The pixel versions of every texture drawn, folded: a kept copy is
+    // trusted while they stay.
+    uint64_t pixelVersions() const
+    {
+        using namespace drawpoolhash;
+        uint64_t h = 0;
+        for (const TexturePtr& texture : textures) {
+            texture->create();
+            combine(h, number(texture->getId()));
+            combine(h, number(Texture::getPixelVersion(texture->getId())));
+        }
+        for (const uint32_t id : textureIds) {
+            combine(h, number(id));
+            combine(h, number(Texture::getPixelVersion(id)));
+        }
+        return h;
+    }
 };
 
 struct DrawPool::Lookups
@@ -517,6 +536,9 @@ void DrawPool::closePicture(TemporaryPicture& picture)
         }
         combine(h, state.hash);
         combine(h, number(state.textureId));
+        if (state.textureId != 0 && std::find(picture.textureIds.begin(), picture.textureIds.end(),
+                                              state.textureId) == picture.textureIds.end())
+            picture.textureIds.push_back(state.textureId);
         combine(h, number(state.textureMatrixId));
         if (state.texture) {
             // An animated texture draws its current frame under one hash.
@@ -536,16 +558,14 @@ void DrawPool::closePicture(TemporaryPicture& picture)
 void DrawPool::bindTemporary(uint8_t index, const Size& size, const TemporaryPicture* picture)
 {
     if (picture && picture->keepable && picture->closed) {
-        for (const TexturePtr& texture : picture->textures)
-            texture->create();
-        const uint64_t pixelChanges = Texture::getPixelChangeCount();
+        const uint64_t pixelVersions = picture->pixelVersions();
         size_t kept = 0;
         while (kept < m_keptPictures.size() &&
                (m_keptPictures[kept].hash != picture->hash || m_keptPictures[kept].size != size))
             ++kept;
         m_pictures.push_back(picture->hash);
         const bool found = kept < m_keptPictures.size();
-        if (found && m_keptPictures[kept].pixelChanges == pixelChanges) {
+        if (found && m_keptPictures[kept].pixelVersions == pixelVersions) {
             m_keptPictures[kept].lastReplay = m_replayCount;
             m_pictureBuffer = m_keptPictures[kept].buffer;
             m_pictureDrawn = false;
@@ -563,7 +583,7 @@ void DrawPool::bindTemporary(uint8_t index, const Size& size, const TemporaryPic
                 m_keptPictures.push_back({picture->hash, size, std::move(buffer), 0, 0});
             }
             KeptPicture& entry = m_keptPictures[kept];
-            entry.pixelChanges = pixelChanges;
+            entry.pixelVersions = pixelVersions;
             entry.lastReplay = m_replayCount;
             PoolState().execute(this);
             entry.buffer->bind();

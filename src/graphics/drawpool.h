@@ -198,7 +198,7 @@ private:
         uint64_t hash;
         Size size;
         FrameBufferPtr buffer;
-        uint64_t pixelChanges;
+        uint64_t pixelVersions;
         uint64_t lastReplay;
     };
 

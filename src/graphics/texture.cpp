@@ -6,6 +6,8 @@
 
 #include <GL/glew.h>
 
+#include <absl/container/flat_hash_map.h>
+
 #include "core/logger.h"
 #include "core/stats.h"
 #include "events/eventdispatcher.h"
@@ -20,8 +22,15 @@ namespace {
 
 std::atomic<uint32_t> s_nextUniqueId{Texture::FirstUniqueId};
 std::atomic<TextureOwner*> s_owner{nullptr};
-// Main thread.
-uint64_t s_pixelChanges = 0;
+// Main thread: how often each GL name was let go or had its pixels,
+// filter or wrap changed.
+absl::flat_hash_map<uint32_t, uint64_t> s_pixelVersions;
+
+void pixelsChanged(uint32_t id)
+{
+    if (id != 0)
+        ++s_pixelVersions[id];
+}
 
 struct UploadFormat
 {
@@ -101,7 +110,7 @@ Texture::~Texture()
                 return;
             if (TextureOwner* owner = s_owner.load(std::memory_order_acquire))
                 owner->textureReleased(id);
-            ++s_pixelChanges;
+            pixelsChanged(id);
             glDeleteTextures(1, &id);
             texturebinding::deleted(id);
         });
@@ -114,16 +123,17 @@ void Texture::setOwner(TextureOwner* owner)
     s_owner.store(owner, std::memory_order_release);
 }
 
-uint64_t Texture::getPixelChangeCount()
+uint64_t Texture::getPixelVersion(uint32_t textureId)
 {
-    return s_pixelChanges;
+    const auto found = s_pixelVersions.find(textureId);
+    return found == s_pixelVersions.end() ? 0 : found->second;
 }
 
 void Texture::notifyChanged()
 {
     if (m_id == 0)
         return;
-    ++s_pixelChanges;
+    pixelsChanged(m_id);
     if (TextureOwner* owner = s_owner.load(std::memory_order_acquire))
         owner->textureChanged(m_id);
 }
@@ -161,7 +171,7 @@ void Texture::createTexture()
 {
     if (m_id != 0 && g_graphics.isInitialized()) {
         const GLuint id = m_id;
-        ++s_pixelChanges;
+        pixelsChanged(id);
         glDeleteTextures(1, &id);
         texturebinding::deleted(id);
     }
@@ -219,7 +229,7 @@ bool Texture::updateImage(const ImagePtr& image)
 
 void Texture::uploadPixels(const uint8_t* pixels, int level, int channels, bool compress)
 {
-    ++s_pixelChanges;
+    pixelsChanged(m_id);
     bind();
     uploadLevel(pixels, m_size, level, channels, compress);
 }
@@ -256,7 +266,7 @@ void Texture::setSmooth(bool smooth)
         return;
     }
     onMainThread([](Texture& texture) {
-        ++s_pixelChanges;
+        pixelsChanged(texture.getId());
         texture.bind();
         texture.setupFilters();
     });
@@ -270,7 +280,7 @@ void Texture::setRepeat(bool repeat)
     if (m_id == 0)
         return;
     onMainThread([](Texture& texture) {
-        ++s_pixelChanges;
+        pixelsChanged(texture.getId());
         texture.bind();
         texture.setupWrap();
     });

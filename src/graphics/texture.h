@@ -43,10 +43,10 @@ public:
 
     // Main thread: the one owner every texture tells (null for none).
     static void setOwner(TextureOwner* owner);
-    // Main thread: counts the GL names let go, the pixels replaced or
-    // changed and the filters and wraps changed of every texture, so that a
-    // picture drawn from textures can tell it may be stale.
-    static uint64_t getPixelChangeCount();
+    // Main thread: how often the GL name was let go or had its pixels
+    // replaced or changed or its filter or wrap changed, so that a picture
+    // drawn from it can tell it may be stale.
+    static uint64_t getPixelVersion(uint32_t textureId);
 
     // Main thread: uploads the pending image, if any (called before every use).
     virtual void create();

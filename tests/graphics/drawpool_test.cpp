@@ -907,8 +907,15 @@ TEST_F(DrawPoolTest, UnchangedPicturesOfTemporaryBuffersAreKeptUntilTheyChange)
     EXPECT_EQ(frame(Color::blue, false), Rendered);
     EXPECT_EQ(frame(Color::blue, false), uint64_t(Pictures));
 
-    // New pixels of the texture: the kept pictures are rendered again.
+    // New pixels of another texture leave them kept.
     const std::vector<uint8_t> white(4 * 4 * 4, 255);
+    const auto other = std::make_shared<Texture>(halvesImage(Size(4, 4), Color::red, Color::red));
+    other->create();
+    other->uploadPixels(white.data(), 0, 4, false);
+    other->setSmooth(!other->isSmooth());
+    EXPECT_EQ(frame(Color::blue, false), uint64_t(Pictures));
+
+    // New pixels of the texture: the kept pictures are rendered again.
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     texture->uploadPixels(white.data(), 0, 4, false);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
