@@ -15,7 +15,9 @@ public:
     SignalSafeText& operator<<(std::string_view text)
     {
         const size_t size = text.size() < room() ? text.size() : room();
-        std::memcpy(m_buffer + m_size, text.data(), size);
+        // An empty view may hold no address, which memcpy may not be given.
+        if (size != 0)
+            std::memcpy(m_buffer + m_size, text.data(), size);
         m_size += size;
         return *this;
     }
