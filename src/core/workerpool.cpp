@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -15,8 +17,20 @@
 
 struct WorkerPool::Impl
 {
-    explicit Impl(unsigned threads) : pool(threads) {}
-    asio::thread_pool pool;
+    explicit Impl(unsigned threads) : threads(threads) {}
+
+    // The threads start with the first task, not with the program: a run
+    // that never hands work over (the usage, a start-up that fails) pays
+    // nothing for them. Null when join came first.
+    asio::thread_pool* started()
+    {
+        std::call_once(startOnce, [this] { pool.emplace(threads); });
+        return pool ? &*pool : nullptr;
+    }
+
+    unsigned threads;
+    std::once_flag startOnce;
+    std::optional<asio::thread_pool> pool;
     // Set once join has returned: the pool's threads are gone, so a task
     // queued later would never run.
     std::atomic<bool> joined{false};
@@ -49,8 +63,11 @@ void WorkerPool::post(std::function<void()> task)
     // Dropped, not queued for good: a future's promise breaks at once.
     if (m_impl->joined.load(std::memory_order_acquire))
         return;
+    asio::thread_pool* pool = m_impl->started();
+    if (pool == nullptr)
+        return;
     // The pool starts its threads itself: each gets its signal stack with its first task.
-    asio::post(m_impl->pool, [task = std::move(task)] {
+    asio::post(*pool, [task = std::move(task)] {
         stdext::install_signal_stack();
         task();
     });
@@ -74,6 +91,9 @@ void WorkerPool::postDetached(std::function<void()> task, unsigned copies)
 
 void WorkerPool::join()
 {
-    m_impl->pool.join();
+    // A pool not started by now never starts: a task handed over later is dropped.
+    std::call_once(m_impl->startOnce, [] {});
+    if (m_impl->pool)
+        m_impl->pool->join();
     m_impl->joined.store(true, std::memory_order_release);
 }

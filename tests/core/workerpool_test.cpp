@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <latch>
 #include <memory>
 #include <thread>
@@ -104,4 +105,34 @@ TEST(WorkerPool, FatalOnAWorkerEndsTheProcessWithoutHanging)
             g_workerPool.submit([] { g_logger.fatal("worker gave up"); }).wait();
         },
         testing::ExitedWithCode(255), "FATAL ERROR: worker gave up");
+}
+
+namespace
+{
+    size_t countThreads()
+    {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ++count;
+        return count;
+    }
+}
+
+TEST(WorkerPool, ThreadsStartWithTheFirstTaskAndNeverAfterJoin)
+{
+    const size_t before = countThreads();
+    WorkerPool idle(4);
+    EXPECT_EQ(countThreads(), before);
+    EXPECT_EQ(idle.getThreadCount(), 4u);
+    // Joined before any work: it never starts, and later work is dropped.
+    idle.join();
+    EXPECT_EQ(countThreads(), before);
+    EXPECT_THROW(idle.submit([] { return 1; }).get(), std::future_error);
+    EXPECT_EQ(countThreads(), before);
+
+    WorkerPool used(3);
+    EXPECT_EQ(used.submit([] { return 2; }).get(), 2);
+    EXPECT_EQ(countThreads(), before + 3);
+    used.join();
+    EXPECT_EQ(countThreads(), before);
 }
