@@ -10,9 +10,8 @@
 namespace
 {
     // The counter's rate is measured against steady_clock from the first
-    // reading on: provisionally from at least this window, for good once
-    // the window reaches the second length.
-    constexpr int64_t ProvisionalWindowNanos = 1'000'000;
+    // reading on: provisionally from the window so far, for good once the
+    // window reaches this length.
     constexpr int64_t FinalWindowNanos = 20'000'000;
 
     int64_t readTicks()
@@ -59,9 +58,8 @@ namespace
     double microsPerTick()
     {
         const Sample& first = firstSample();
-        // Waits only in the first millisecond of the clock's life.
-        while (statsclock::steadyNanos() - first.nanos < ProvisionalWindowNanos) {
-        }
+        // Never waits for a longer window: a timing in the clock's first
+        // moments gets a rougher rate, not a busy wait on its thread.
         const Sample now = sample();
         if (now.ticks <= first.ticks)
             return 0;
@@ -96,6 +94,13 @@ bool statsclock::readsCounter()
 }
 
 constinit std::atomic<double> statsclock::g_microsPerTick{0.0};
+
+namespace
+{
+    // The clock starts with the program, so the first timed call (early in
+    // start-up) already finds a window long enough for a close rate.
+    [[maybe_unused]] const bool s_startedAtLoad = statsclock::readsCounter();
+}
 
 uint64_t statsclock::measuredMicros(int64_t start, int64_t end)
 {

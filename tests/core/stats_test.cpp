@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -177,6 +180,33 @@ TEST(StatsClock, TimingsAgreeWithTheSteadyClock)
         EXPECT_LE(micros, static_cast<uint64_t>(steady.count()) + 20) << round;
     }
     EXPECT_EQ(statsclock::micros(10, 5), 0u);
+}
+
+// The program's first timed call, early in its start-up, costs its thread
+// no wait for the clock's rate: a fresh process times one call and ends
+// with whether that took its thread under a fraction of a millisecond.
+namespace
+{
+    [[noreturn]] void timeTheFirstCall()
+    {
+        const auto threadNanos = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+        };
+        const int64_t before = threadNanos();
+        const int64_t start = statsclock::now();
+        (void)statsclock::micros(start, statsclock::now() + 1);
+        const int64_t nanos = threadNanos() - before;
+        std::fprintf(stderr, "first timing took %lld ns\n", static_cast<long long>(nanos));
+        std::exit(nanos < 300'000 ? 0 : 1);
+    }
+}
+
+TEST(StatsClock, TheFirstTimingInAProcessDoesNotWait)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(timeTheFirstCall(), testing::ExitedWithCode(0), "first timing took");
 }
 
 // A timing may end while its thread winds down, after the statistics'
