@@ -42,7 +42,7 @@ if(KVN_WERROR)
         # At -O3 g++ 12 follows std::string and std::vector copies inlined into
         # our code down paths it cannot rule out and reports bounds beyond any
         # object; they stay warnings so a Release build still completes.
-        foreach(kind stringop-overflow array-bounds restrict)
+        foreach(kind stringop-overflow stringop-overread array-bounds restrict)
             list(APPEND KVN_WARNINGS $<$<CONFIG:Release>:-Wno-error=${kind}>)
         endforeach()
     endif()
