@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 #include <optional>
+#include <vector>
 
 #include "platform/platform.h"
 #include "resources/resourcemanager.h"
@@ -24,14 +25,16 @@ struct BuildFamily
 
     bool contains(const fs::path& file) const
     {
+        // The name first: a program in a large folder (/usr/bin) asks the
+        // file system only about its own builds, not about every entry.
+        if (file.extension() != extension || buildKey(file) != key)
+            return false;
         // status follows links; a missing entry is simply no build.
         const fs::file_status status = fs::status(file);
         if (!fs::is_regular_file(status))
             return false;
         constexpr auto anyExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-        if ((status.permissions() & anyExec) == fs::perms::none)
-            return false;
-        return buildKey(file) == key && file.extension() == extension;
+        return (status.permissions() & anyExec) != fs::perms::none;
     }
 };
 
@@ -82,9 +85,12 @@ bool launchNewestBuild(const fs::path& own, const std::vector<std::string>& args
 
     fs::path best = own;
     FileTime bestTime = lastWriteTime(own).value_or(FileTime::min());
+    // One pass over the folder: the builds are few, the folder may be large.
+    std::vector<fs::path> builds;
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (!family.contains(entry.path()))
             continue;
+        builds.push_back(entry.path());
         const auto time = lastWriteTime(entry.path());
         if (time && *time > bestTime) {
             best = entry.path();
@@ -93,11 +99,11 @@ bool launchNewestBuild(const fs::path& own, const std::vector<std::string>& args
     }
 
     // The running executable stays: Linux would let us delete it from under ourselves.
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (!family.contains(entry.path()) || isSameFile(entry.path(), best) || isSameFile(entry.path(), own))
+    for (const fs::path& build : builds) {
+        if (isSameFile(build, best) || isSameFile(build, own))
             continue;
         std::error_code ignored;
-        fs::remove(entry.path(), ignored);
+        fs::remove(build, ignored);
     }
 
     if (isSameFile(best, own))
