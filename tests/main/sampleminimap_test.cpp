@@ -146,19 +146,18 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
         return body.count > 0 && monster.count > 0 && label.count > 0;
     };
     int cameraLeft = 0, cameraTop = 0;
-    const auto monsterOn = [&](int dx, int dy) {
+    // On a whole tile of the row dy, from firstDx to lastDx tiles right of
+    // the camera's, in one read of the window.
+    const auto monsterOn = [&](int firstDx, int lastDx, int dy) {
         if (!readMap())
             return false;
         cameraLeft = body.left, cameraTop = body.bottom - 31;
-        return monster.left == cameraLeft + dx * 32 && monster.bottom - 31 == cameraTop + dy * 32;
+        const int dx = (monster.left - cameraLeft) / 32;
+        return monster.left == cameraLeft + dx * 32 && dx >= firstDx && dx <= lastDx &&
+               monster.bottom - 31 == cameraTop + dy * 32;
     };
     const auto labelled = [&] { return label.left == monster.left + 16 && label.top == monster.bottom - 31 - 2; };
-    ASSERT_TRUE(waitFor([&] {
-        for (int dx = 2; dx <= 5; ++dx)
-            if (monsterOn(dx, -3) && labelled())
-                return true;
-        return false;
-    })) << client.output();
+    ASSERT_TRUE(waitFor([&] { return monsterOn(2, 5, -3) && labelled(); })) << client.output();
     EXPECT_EQ(body.right - body.left + 1, 32);
     EXPECT_EQ(monster.right - monster.left + 1, 32);
     // The player's own name is over him from this first game on: in
@@ -175,7 +174,7 @@ TEST(SampleMinimap, ShowsTheFieldRoundThePlayerAndZoomsWithItsButtons)
     })) << "dark pixels over the player: " << outline;
     EXPECT_TRUE(client.waitForOutput("sample_world: the monster Rat stands at 105,97,7\n")) << client.output();
     EXPECT_TRUE(waitFor([&] {
-        return monsterOn(5, -3) && labelled();
+        return monsterOn(5, 5, -3) && labelled();
     })) << "monster at " << monster.left - cameraLeft << ", " << monster.bottom - 31 - cameraTop << ", label at "
         << label.left - cameraLeft << ", " << label.top - cameraTop;
 
