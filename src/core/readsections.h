@@ -16,6 +16,9 @@
 //
 // The readers load the pointers with sequentially consistent loads (a
 // plain load on x86), the replacing thread stores them so before retire().
+//
+// There is one instance, g_readSections: a thread's slot and nesting depth
+// are kept per thread, not per instance, so a second one would share them.
 class ReadSections
 {
 public:
