@@ -1,10 +1,10 @@
 #include "core/workerpool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <thread>
 #include <utility>
 
@@ -31,9 +31,14 @@ struct WorkerPool::Impl
     unsigned threads;
     std::once_flag startOnce;
     std::optional<asio::thread_pool> pool;
-    // Set once join has returned: the pool's threads are gone, so a task
-    // queued later would never run.
-    std::atomic<bool> joined{false};
+    // Posts hold it shared from their check of `joined` to their queueing;
+    // join holds it alone to set `joined`, so no post is half way through
+    // once join ends the pool.
+    std::shared_mutex posting;
+    // Set once the pool's threads are gone: a task queued later would never run.
+    bool joined = false;
+    // One join at a time: a second waits for the first to end the pool.
+    std::mutex joining;
 };
 
 namespace
@@ -61,7 +66,8 @@ unsigned WorkerPool::defaultThreadCount() { return threadCountFor(std::thread::h
 void WorkerPool::post(std::function<void()> task)
 {
     // Dropped, not queued for good: a future's promise breaks at once.
-    if (m_impl->joined.load(std::memory_order_acquire))
+    std::shared_lock lock(m_impl->posting);
+    if (m_impl->joined)
         return;
     asio::thread_pool* pool = m_impl->started();
     if (pool == nullptr)
@@ -92,8 +98,17 @@ void WorkerPool::postDetached(std::function<void()> task, unsigned copies)
 void WorkerPool::join()
 {
     // A pool not started by now never starts: a task handed over later is dropped.
+    std::lock_guard joinLock(m_impl->joining);
     std::call_once(m_impl->startOnce, [] {});
+    // Not under `posting`: the tasks that run meanwhile may post more.
     if (m_impl->pool)
         m_impl->pool->join();
-    m_impl->joined.store(true, std::memory_order_release);
+    {
+        std::unique_lock lock(m_impl->posting);
+        m_impl->joined = true;
+    }
+    // A task posted after the last thread had seen the queue empty, before
+    // `joined` was set, sits in a queue no thread will run: destroying the
+    // pool drops it, so its future's promise breaks now instead of never.
+    m_impl->pool.reset();
 }

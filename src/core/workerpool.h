@@ -55,8 +55,8 @@ public:
     }
 
     // Blocks until every task queued so far has finished, then the pool
-    // accepts no more work: a task handed to it later is dropped (a
-    // future's promise breaks).
+    // accepts no more work: a task handed to it later, or by another thread
+    // after the last one ran, is dropped (a future's promise breaks).
     void join();
 
 private:

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <latch>
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/waitfor.h"
 #include "core/logger.h"
@@ -135,4 +138,40 @@ TEST(WorkerPool, ThreadsStartWithTheFirstTaskAndNeverAfterJoin)
     EXPECT_EQ(countThreads(), before + 3);
     used.join();
     EXPECT_EQ(countThreads(), before);
+}
+
+TEST(WorkerPool, ATaskPostedWhileAnotherThreadJoinsRunsOrBreaksItsFutureAtOnce)
+{
+    // A poster keeps handing work over while the pool's owner joins: a task
+    // that lands after the threads saw the queue empty, but before the pool
+    // counts as joined, must not wait in a queue no thread runs.
+    for (int round = 0; round < 100; ++round) {
+        WorkerPool pool(1);
+        ASSERT_EQ(pool.submit([] { return 0; }).get(), 0);
+        std::vector<std::future<int>> futures;
+        futures.reserve(5000);
+        std::atomic<bool> joined{false};
+        std::latch ready(2);
+        std::thread poster([&] {
+            ready.arrive_and_wait();
+            for (int i = 0; futures.size() < futures.capacity(); ++i) {
+                const bool last = joined.load();
+                futures.push_back(pool.submit([i] { return i; }));
+                if (last)
+                    break;
+                // Slower than the thread that runs them, so the queue runs empty.
+                std::this_thread::yield();
+            }
+        });
+        ready.arrive_and_wait();
+        pool.join();
+        joined = true;
+        poster.join();
+        size_t hanging = 0;
+        for (std::future<int>& future : futures) {
+            if (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                ++hanging;
+        }
+        ASSERT_EQ(hanging, 0u) << "round " << round << " of " << futures.size() << " tasks";
+    }
 }
