@@ -13,6 +13,7 @@
 #include "common/privatedisplay.h"
 #include "common/tempdir.h"
 #include "common/waitfor.h"
+#include "xdotool.h"
 
 namespace {
 
@@ -450,6 +451,29 @@ g_app.onTerminate = function() event("onTerminate") end
     EXPECT_NE(output.find("ERROR: Lost the connection to the X display " + server.display() + "; closing\n"), std::string::npos)
         << output;
     EXPECT_NE(readFile(dir.path() / "settings.kzml").find("seen: yes"), std::string::npos) << output;
+}
+
+TEST(Lifecycle, AWindowDestroyedFromOutsideEndsTheRunAsACloseDoes)
+{
+    if (!usePrivateDisplay())
+        GTEST_SKIP() << "needs an X display";
+    TempDir dir("korvalin-main");
+    writeFile(dir.path() / "init.lua", EventHelpers + R"(
+g_app.onRun = function() event("onRun") end
+g_app.onClose = function() event("onClose") return false end
+g_app.onExit = function() event("onExit") end
+g_app.onTerminate = function() event("onTerminate") end
+)");
+    ClientProcess client(dir.path(), {}, SilentAudio);
+    ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();
+    // Destroyed, with no close request first, as a window manager's kill does.
+    const std::string id = xdotool({"search", "--sync", "--onlyvisible", "--classname", "BASED_ON_MORVA_GAME_ENGINE"});
+    ASSERT_FALSE(id.empty());
+    xdotool({"windowclose", id});
+
+    EXPECT_EQ(client.wait(), 0) << client.output();
+    const std::string output = client.output();
+    EXPECT_EQ(events(output), (std::vector<std::string>{"onRun", "onClose", "onExit", "onTerminate"})) << output;
 }
 
 }

@@ -272,7 +272,7 @@ void X11Window::internalCreateGLContext()
 void X11Window::makeContextCurrent()
 {
     Native& n = *m_native;
-    if (!n.glContext)
+    if (!n.glContext || !n.window)
         return;
     if (!x11gl::makeCurrent(n.display, n.window, n.glContext))
         g_logger.fatal("Unable to make current GLX context");
@@ -601,7 +601,7 @@ Size X11Window::getDisplaySize()
 void X11Window::swapBuffers()
 {
     Native& n = *m_native;
-    if (n.glContext && !isDisplayLost())
+    if (n.glContext && n.window && !isDisplayLost())
         x11gl::swapBuffers(n.display, n.window);
 }
 
@@ -755,6 +755,19 @@ void X11Window::handleEvent(void* rawEvent)
         if (handled) {
             m_focused = event.type == FocusIn;
             releaseAllKeys();
+        }
+        break;
+    case DestroyNotify:
+        // Destroyed from outside, without a close request (our own destroy
+        // comes only after the last poll): nothing is left to draw into or
+        // to destroy again, and the client ends as on a close request.
+        handled = event.xdestroywindow.window == n.window;
+        if (handled) {
+            n.window = 0;
+            n.mapped = false;
+            m_visible = false;
+            if (m_onClose)
+                m_onClose();
         }
         break;
     case ClientMessage:
