@@ -95,7 +95,7 @@ namespace
         const KZMLNodePtr node = parse(BaseKeys)->atIndex(0);
         // Same count and length of tags, none of them a key.
         for (const KZMLNodePtr& child : node->children())
-            child->setTag("x-" + child->tag());
+            child->setTag("x-" + std::string(child->tag()));
         applyRepeatedly(state, node);
     }
 } // namespace

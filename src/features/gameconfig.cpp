@@ -120,7 +120,7 @@ void GameConfig::terminate()
 void GameConfig::loadGameSection(const KZMLNodePtr& section)
 {
     for (const KZMLNodePtr& node : section->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "sprite-size")
             m_spriteSize = integer<uint8_t>(node);
         else if (tag == "last-supported-version")
@@ -145,7 +145,7 @@ void GameConfig::loadGameSection(const KZMLNodePtr& section)
 void GameConfig::loadMapFloorSettings(const KZMLNodePtr& section)
 {
     for (const KZMLNodePtr& node : section->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "viewport") {
             const Size viewport = node->value<Size>();
             m_mapViewportWidth = viewport.width();
@@ -165,7 +165,7 @@ void GameConfig::loadMapFloorSettings(const KZMLNodePtr& section)
 void GameConfig::loadTileSection(const KZMLNodePtr& section)
 {
     for (const KZMLNodePtr& node : section->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "max-elevation")
             m_tileMaxElevation = integer<uint8_t>(node);
         else if (tag == "max-things")
@@ -178,7 +178,7 @@ void GameConfig::loadTileSection(const KZMLNodePtr& section)
 void GameConfig::loadCreatureSection(const KZMLNodePtr& section)
 {
     for (const KZMLNodePtr& node : section->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "draw-information-by-widget-beta")
             m_drawInformationByWidget = node->value<bool>();
         else if (tag == "force-new-walking-formula")
@@ -207,7 +207,7 @@ void GameConfig::loadPlayerSection(const KZMLNodePtr& section)
 void GameConfig::loadRenderSection(const KZMLNodePtr& section)
 {
     for (const KZMLNodePtr& node : section->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "invisible-ticks-per-frame")
             m_invisibleTicksPerFrame = integer<uint16_t>(node);
         else if (tag == "item-ticks-per-frame")
@@ -228,7 +228,7 @@ void GameConfig::loadRenderSection(const KZMLNodePtr& section)
 void GameConfig::loadFontSection(const KZMLNodePtr& section)
 {
     for (const KZMLNodePtr& node : section->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "widget")
             m_widgetTextFontName = node->value<std::string>();
         else if (tag == "static-text")

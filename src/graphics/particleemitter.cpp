@@ -20,7 +20,7 @@ void ParticleEmitter::load(const KZMLNodePtr& node)
         {"burst-rate", [](ParticleEmitter& e, const KZMLNodePtr& n) { e.m_burstRate = n->value<float>(); }},
         {"burst-count", [](ParticleEmitter& e, const KZMLNodePtr& n) { e.m_burstCount = n->value<int>(); }},
         {"particle-type",
-         [](ParticleEmitter& e, const KZMLNodePtr& n) { e.m_particleType = g_particles.getParticleType(n->value()); }},
+         [](ParticleEmitter& e, const KZMLNodePtr& n) { e.m_particleType = g_particles.getParticleType(std::string(n->value())); }},
     };
     applyParticleKeys<ParticleEmitter>(*this, node, Keys);
     if (!m_particleType)

@@ -34,7 +34,7 @@ ParticleSystem::ParticleSystem() : m_lastUpdateMicros(g_clock.micros()) {}
 void ParticleSystem::load(const KZMLNodePtr& node)
 {
     for (const KZMLNodePtr& child : node->children()) {
-        const std::string& tag = child->tag();
+        const std::string_view tag = child->tag();
         if (tag == "Emitter") {
             ParticleEmitter emitter;
             emitter.load(child);

@@ -105,13 +105,13 @@ void ParticleType::load(const KZMLNodePtr& node)
              const PointF pair = n->value<PointF>();
              t.m_sizeMultiplier = {pair.x, pair.y};
          }},
-        {"colors", [](T& t, const KZMLNodePtr& n) { t.m_colors = readList<Color>(n->value()); }},
-        {"colors-stops", [](T& t, const KZMLNodePtr& n) { t.m_colorsStops = readList<float>(n->value()); }},
-        {"texture", [](T& t, const KZMLNodePtr& n) { t.loadTexture(n->value()); }},
+        {"colors", [](T& t, const KZMLNodePtr& n) { t.m_colors = readList<Color>(std::string(n->value())); }},
+        {"colors-stops", [](T& t, const KZMLNodePtr& n) { t.m_colorsStops = readList<float>(std::string(n->value())); }},
+        {"texture", [](T& t, const KZMLNodePtr& n) { t.loadTexture(std::string(n->value())); }},
         {"composition-mode", [](T& t, const KZMLNodePtr& n) { readCompositionMode(n->value(), t.m_compositionMode); }},
     };
     for (const KZMLNodePtr& child : node->children()) {
-        if (!loadRange(child->tag(), child))
+        if (!loadRange(std::string(child->tag()), child))
             applyParticleKey<ParticleType>(*this, child, Keys);
     }
     finishLoad();

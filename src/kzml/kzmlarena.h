@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -44,12 +46,13 @@ private:
     size_t m_used = 0;
 };
 
-// Room for the nodes made from the records of one parse. The records and
-// every node block hold the arena, so it lives until the last node of that
-// file is gone and is then freed as a whole: a file's nodes cost a handful
-// of allocations instead of one each, and freeing them costs none. The
-// price: a node kept after its document keeps that file's node blocks (not
-// their texts or child lists) allocated. Nodes of one file may be made on
+// Room for the nodes made from the records of one parse, and the file's
+// text that their tags and values view. The records, every node block and
+// every other node that views its text hold the arena, so it lives until
+// the last node of that file is gone and is then freed as a whole: a file's
+// nodes cost a handful of allocations instead of one or more each, and
+// freeing them costs none. The price: a node kept after its document keeps
+// that file's text and node blocks (not their child lists) allocated. Nodes of one file may be made on
 // several threads, so allocating takes a lock; the holds are atomic, so the
 // last node may go on any thread.
 class NodeArena
@@ -84,10 +87,25 @@ public:
     const std::string& sourceFile() const { return m_sourceFile; }
     void setSourceFile(std::string file) { m_sourceFile = std::move(file); }
 
+    // The parsed text; written only before any node is made.
+    std::string& text() { return m_text; }
+    // A copy of a text that is not a part of text() (a multi-line value);
+    // it never moves. Only while parsing.
+    std::string_view keep(std::string_view value)
+    {
+        if (value.empty())
+            return {};
+        auto* copy = static_cast<char*>(m_ownTexts.allocate(value.size(), 1));
+        std::memcpy(copy, value.data(), value.size());
+        return {copy, value.size()};
+    }
+
 private:
     ~NodeArena() = default;
 
     std::string m_sourceFile;
+    std::string m_text;
+    ChunkChain m_ownTexts;
     std::atomic<size_t> m_holds{1};
     std::atomic_flag m_busy;
     ChunkChain m_chunks;

@@ -13,8 +13,8 @@
 
 KZMLNode::~KZMLNode()
 {
-    if (m_holdsSourceFile)
-        dropSourceFile();
+    if (m_holdsArena)
+        m_arena->release();
     if (m_children.empty())
         return;
     // Tear the subtree down level by level: recursive destruction would go
@@ -34,27 +34,27 @@ KZMLNode::~KZMLNode()
 KZMLNode::KZMLNode(RecordKey, const kzml::NodeRecord& record, kzml::NodeArena* arena)
     : m_tag(record.tag),
       m_value(record.value),
-      // List items have no source.
-      m_sourceFile(record.line > 0 ? arena : nullptr),
+      m_arena(arena),
+      // List items have no source (line 0).
       m_sourceLine(record.line),
       m_unique(record.unique),
       m_null(record.null)
 {
 }
 
-KZMLNodePtr KZMLNode::create(std::string tag, bool unique)
+KZMLNodePtr KZMLNode::create(std::string_view tag, bool unique)
 {
     auto node = std::make_shared<KZMLNode>();
-    node->m_tag = std::move(tag);
+    node->m_tag.assign(tag);
     node->m_unique = unique;
     return node;
 }
 
-KZMLNodePtr KZMLNode::create(std::string tag, std::string value)
+KZMLNodePtr KZMLNode::create(std::string_view tag, std::string_view value)
 {
     auto node = std::make_shared<KZMLNode>();
-    node->m_tag = std::move(tag);
-    node->m_value = std::move(value);
+    node->m_tag.assign(tag);
+    node->m_value.assign(value);
     node->m_unique = true;
     return node;
 }
@@ -89,17 +89,17 @@ KZMLNodeList KZMLNode::children() const
     return list;
 }
 
-KZMLNodePtr KZMLNode::get(const std::string& childTag) const
+KZMLNodePtr KZMLNode::get(std::string_view childTag) const
 {
     makeChildren();
     for (const KZMLNodePtr& child : m_children) {
-        if (child->m_tag == childTag && !child->isNull())
+        if (child->tag() == childTag && !child->isNull())
             return child;
     }
     return nullptr;
 }
 
-KZMLNodePtr KZMLNode::at(const std::string& childTag) const
+KZMLNodePtr KZMLNode::at(std::string_view childTag) const
 {
     KZMLNodePtr child = get(childTag);
     if (!child)
@@ -126,7 +126,7 @@ void KZMLNode::addChild(const KZMLNodePtr& newChild)
             // No pointer copy for the siblings that do not match: its count
             // is one more cache line per sibling.
             const KZMLNode& candidate = *m_children[i];
-            if (!(candidate.isUnique() || newChild->isUnique()) || candidate.m_tag != newChild->m_tag)
+            if (!(candidate.isUnique() || newChild->isUnique()) || candidate.tag() != newChild->tag())
                 continue;
 
             // Held while it is replaced: the merge reads it.
@@ -141,7 +141,7 @@ void KZMLNode::addChild(const KZMLNodePtr& newChild)
             }
             replaceChild(old, newChild);
             std::erase_if(m_children, [&](const KZMLNodePtr& child) {
-                return child != newChild && child->m_tag == newChild->m_tag;
+                return child != newChild && child->tag() == newChild->tag();
             });
             return;
         }
@@ -169,10 +169,10 @@ bool KZMLNode::replaceChild(const KZMLNodePtr& oldChild, const KZMLNodePtr& newC
     return true;
 }
 
-void KZMLNode::writeIn(std::string value)
+void KZMLNode::writeIn(std::string_view value)
 {
     KZMLNodePtr child = create();
-    child->setValue(std::move(value));
+    child->setValue(value);
     addChild(child);
 }
 
@@ -182,14 +182,14 @@ void KZMLNode::merge(const KZMLNodePtr& node)
     const KZMLNodeList others = node->rawChildren();
     for (const KZMLNodePtr& child : others)
         addChild(child->clone());
-    m_tag = node->m_tag;
+    copyText(m_tag, node->m_tag, node->m_arena);
     copySource(*node);
 }
 
 void KZMLNode::copy(const KZMLNodePtr& node)
 {
-    m_tag = node->m_tag;
-    m_value = node->m_value;
+    copyText(m_tag, node->m_tag, node->m_arena);
+    copyText(m_value, node->m_value, node->m_arena);
     m_unique = node->m_unique;
     m_null = node->m_null;
     copySource(*node);
@@ -205,8 +205,9 @@ void KZMLNode::copy(const KZMLNodePtr& node)
 
 KZMLNodePtr KZMLNode::clone() const
 {
-    KZMLNodePtr node = create(m_tag, m_unique);
-    node->m_value = m_value;
+    KZMLNodePtr node = create({}, m_unique);
+    node->copyText(node->m_tag, m_tag, m_arena);
+    node->copyText(node->m_value, m_value, m_arena);
     node->m_null = m_null;
     node->copySource(*this);
     if (m_records) {
@@ -263,46 +264,67 @@ std::string KZMLNode::emit() const
 void KZMLNode::composeSource() const
 {
     // Read by one thread at a time, like every other field of a tree.
-    const std::string& file = m_sourceFile->sourceFile();
+    const std::string& file = m_arena->sourceFile();
     m_source.reserve(file.size() + 11);
     m_source.assign(file).append(":").append(fmt::format_int(m_sourceLine).c_str());
-    dropSourceFile();
+    m_sourceLine = 0;
 }
 
 void KZMLNode::copySource(const KZMLNode& other)
 {
     if (&other == this)
         return;
-    dropSourceFile();
+    if (other.m_sourceLine > 0)
+        referTo(other.m_arena);
     m_source = other.m_source;
     m_sourceLine = other.m_sourceLine;
-    if (other.m_sourceFile) {
-        other.m_sourceFile->hold();
-        m_sourceFile = other.m_sourceFile;
-        m_holdsSourceFile = true;
-    }
 }
 
-void KZMLNode::dropSourceFile() const
+void KZMLNode::copyText(kzml::NodeText& into, const kzml::NodeText& from, kzml::NodeArena* arena)
 {
-    if (m_holdsSourceFile)
-        m_sourceFile->release();
-    m_sourceFile = nullptr;
-    m_holdsSourceFile = false;
+    if (from.isBorrowed())
+        referTo(arena);
+    into.assign(from);
+}
+
+void KZMLNode::referTo(kzml::NodeArena* arena)
+{
+    if (arena == m_arena)
+        return;
+    if (m_arena) {
+        // Nothing may keep viewing the arena let go.
+        m_tag.own();
+        m_value.own();
+        if (m_sourceLine > 0)
+            composeSource();
+        dropArena();
+    }
+    arena->hold();
+    m_arena = arena;
+    m_holdsArena = true;
+}
+
+void KZMLNode::dropArena()
+{
+    if (m_holdsArena)
+        m_arena->release();
+    m_arena = nullptr;
+    m_holdsArena = false;
 }
 
 void KZMLNode::throwCastError(const std::string& typeName) const
 {
-    throw KZMLException(*this, fmt::format("failed to cast node value '{}' to type '{}'", m_value, typeName));
+    throw KZMLException(*this, fmt::format("failed to cast node value '{}' to type '{}'", value(), typeName));
 }
 
 template<>
 std::string KZMLNode::value<std::string>() const
 {
-    if (m_value.empty() || m_value.front() != '"' || m_value.back() != '"')
-        return m_value;
+    const std::string_view raw = value();
+    if (raw.empty() || raw.front() != '"' || raw.back() != '"')
+        return std::string(raw);
 
-    std::string text = m_value.size() >= 2 ? m_value.substr(1, m_value.size() - 2) : std::string();
+    std::string text = raw.size() >= 2 ? std::string(raw.substr(1, raw.size() - 2)) : std::string();
     stdext::replace_all(text, "\\\\", "\\");
     stdext::replace_all(text, "\\\"", "\"");
     stdext::replace_all(text, "\\t", "\t");

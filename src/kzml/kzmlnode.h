@@ -8,6 +8,7 @@
 
 #include "kzml/declarations.h"
 #include "kzml/kzmlexception.h"
+#include "kzml/kzmlnodetext.h"
 #include "stdext/cast.h"
 #include "stdext/demangle.h"
 
@@ -22,9 +23,10 @@ class NodeArena;
 // link. A null child ("~") is counted by size() and atIndex() but invisible
 // to every lookup. A parsed node makes its children from the parse's
 // records when they are first reached (read by one thread at a time, like
-// every other field of a tree). A node keeps no weak link to itself: with
-// one, the last release of every node would take four atomic steps where
-// it now takes none.
+// every other field of a tree). A parsed node's tag and value are views into
+// its file's text, which it keeps; a text set in code is the node's own
+// copy. A node keeps no weak link to itself: with one, the last release of
+// every node would take four atomic steps where it now takes none.
 class KZMLNode
 {
     // Only this class can name it, so only it makes nodes of records.
@@ -38,24 +40,24 @@ public:
     // rather than defaulted: make_shared value-initialises, which would
     // clear the whole node before constructing its members.
     KZMLNode() {}
-    // A node of a parse's record, all its fields set as it is built: its
-    // texts in place, where an assignment to built strings would take a
-    // library call each. `arena` is the one its block comes from.
+    // A node of a parse's record, all its fields set as it is built. `arena`
+    // is the one its block comes from and its texts live in.
     KZMLNode(RecordKey, const kzml::NodeRecord& record, kzml::NodeArena* arena);
     KZMLNode(const KZMLNode&) = delete;
     KZMLNode& operator=(const KZMLNode&) = delete;
     virtual ~KZMLNode();
 
-    static KZMLNodePtr create(std::string tag = {}, bool unique = false);
+    static KZMLNodePtr create(std::string_view tag = {}, bool unique = false);
     // A tag with a value is a unique setting.
-    static KZMLNodePtr create(std::string tag, std::string value);
-    static KZMLNodePtr create(std::string tag, const char* value) { return create(std::move(tag), std::string(value)); }
+    static KZMLNodePtr create(std::string_view tag, std::string_view value);
+    static KZMLNodePtr create(std::string_view tag, const char* value) { return create(tag, std::string_view(value)); }
 
-    const std::string& tag() const { return m_tag; }
-    const std::string& value() const { return m_value; }
+    // Views valid while the node lives and its field is not set again.
+    std::string_view tag() const { return m_tag.view(); }
+    std::string_view value() const { return m_value.view(); }
     const std::string& source() const
     {
-        if (m_sourceFile)
+        if (m_sourceLine > 0)
             composeSource();
         return m_source;
     }
@@ -64,12 +66,12 @@ public:
     bool hasTag() const { return !m_tag.empty(); }
     bool hasValue() const { return !m_value.empty(); }
 
-    void setTag(std::string tag) { m_tag = std::move(tag); }
-    void setValue(std::string value) { m_value = std::move(value); }
+    void setTag(std::string_view tag) { m_tag.assign(tag); }
+    void setValue(std::string_view value) { m_value.assign(value); }
     void setSource(std::string source)
     {
         m_source = std::move(source);
-        dropSourceFile();
+        m_sourceLine = 0;
     }
     void setUnique(bool unique) { m_unique = unique; }
     void setNull(bool null) { m_null = null; }
@@ -77,15 +79,15 @@ public:
     size_t size() const;
     bool hasChildren() const;
     KZMLNodeList children() const;
-    KZMLNodePtr get(const std::string& childTag) const;
-    KZMLNodePtr at(const std::string& childTag) const;
+    KZMLNodePtr get(std::string_view childTag) const;
+    KZMLNodePtr at(std::string_view childTag) const;
     KZMLNodePtr atIndex(int childIndex) const;
 
     void addChild(const KZMLNodePtr& newChild);
     bool removeChild(const KZMLNodePtr& oldChild);
     bool replaceChild(const KZMLNodePtr& oldChild, const KZMLNodePtr& newChild);
     void clear();
-    void writeIn(std::string value);
+    void writeIn(std::string_view value);
 
     void merge(const KZMLNodePtr& node);
     void copy(const KZMLNodePtr& node);
@@ -95,10 +97,10 @@ public:
     T value() const;
 
     template<typename T>
-    T valueAt(const std::string& childTag) const { return at(childTag)->template value<T>(); }
+    T valueAt(std::string_view childTag) const { return at(childTag)->template value<T>(); }
 
     template<typename T>
-    T valueAt(const std::string& childTag, const T& def) const
+    T valueAt(std::string_view childTag, const T& def) const
     {
         const KZMLNodePtr child = get(childTag);
         return child ? child->template value<T>() : def;
@@ -122,11 +124,16 @@ private:
     // A parsed node keeps its line and the arena of its file, which holds
     // the file's name, and writes "file:line" only when asked: most sources
     // are never read, and one text per line of a file would cost an
-    // allocation each. A node made in that arena needs no hold of it (its
-    // block holds it); a copy elsewhere holds it until the text is written.
+    // allocation each.
     void composeSource() const;
     void copySource(const KZMLNode& other);
-    void dropSourceFile() const;
+    // Takes `from`'s text, a view of `arena`'s text or a copy of its own.
+    void copyText(kzml::NodeText& into, const kzml::NodeText& from, kzml::NodeArena* arena);
+    // This node's views and pending source come to refer to `arena`. A node
+    // made in that arena needs no hold of it (its block holds it); any
+    // other holds it. Views into another arena become copies first.
+    void referTo(kzml::NodeArena* arena);
+    void dropArena();
 
     // Children still in the parse's records become nodes; a no-op after.
     void makeChildren() const
@@ -142,14 +149,16 @@ private:
     mutable KZMLNodeList m_children;
     mutable std::shared_ptr<const kzml::NodeTable> m_records;
     uint32_t m_record = 0;
-    std::string m_tag;
-    std::string m_value;
+    kzml::NodeText m_tag;
+    kzml::NodeText m_value;
     mutable std::string m_source;
-    mutable kzml::NodeArena* m_sourceFile = nullptr;
-    int m_sourceLine = 0;
+    // The arena the borrowed texts view and whose file a pending source names.
+    kzml::NodeArena* m_arena = nullptr;
+    // Above 0: the source is "file:line", not written yet.
+    mutable int m_sourceLine = 0;
     bool m_unique = false;
     bool m_null = false;
-    mutable bool m_holdsSourceFile = false;
+    bool m_holdsArena = false;
 };
 
 template<>
@@ -161,7 +170,7 @@ T KZMLNode::value() const
     T result{};
     bool converted = false;
     try {
-        converted = stdext::cast(m_value, result);
+        converted = stdext::cast(m_value.view(), result);
     } catch (const std::exception&) {
         // Some text readers throw on a malformed number inside a known form.
     }

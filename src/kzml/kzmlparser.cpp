@@ -19,15 +19,15 @@ KZMLParser::KZMLParser(const KZMLDocumentPtr& doc, std::istream& in) : m_doc(doc
 {
     m_readable = in.good();
     if (m_readable)
-        m_table->text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    m_text = m_table->text;
+        m_table->arena->text().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    m_text = m_table->arena->text();
 }
 
 KZMLParser::KZMLParser(const KZMLDocumentPtr& doc, std::string text, bool readable)
     : m_doc(doc), m_table(std::make_shared<kzml::NodeTable>()), m_readable(readable)
 {
-    m_table->text = std::move(text);
-    m_text = m_table->text;
+    m_table->arena->text() = std::move(text);
+    m_text = m_table->arena->text();
 }
 
 KZMLParser::~KZMLParser() = default;
@@ -204,7 +204,7 @@ void KZMLParser::buildNode(std::string_view line, const char* colon)
     }
     if (isMultilineMarker(value)) [[unlikely]] {
         readMultilineValue(value);
-        value = m_table->keep(m_multiline);
+        value = m_table->arena->keep(m_multiline);
     }
 
     // Filled where it is stored: a record built aside and copied in is

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "kzml/kzmlarena.h"
 
 // What a parse read: one flat record per line (and per list item), with
-// tags and values as views into the parsed text. Nodes are made from their
+// tags and values as views into the parsed text (which the arena keeps). Nodes are made from their
 // records only when a caller first reaches them, a level at a time; until
 // then a parsed file costs a few large blocks instead of a node, a count and
 // texts for every line. Never changed once the parse is done, so any number
@@ -54,22 +52,10 @@ struct NodeTable
     // The record of the document itself.
     static constexpr uint32_t Root = 0;
 
-    std::string text;
-    // Texts that are not a part of `text` (multi-line values); they never
-    // move, so views into them stay valid.
-    ChunkChain ownTexts;
     std::vector<NodeRecord> records;
-    // Where the nodes made from these records live (one hold of it).
+    // Where the nodes made from these records live, and the texts their
+    // views point into (one hold of it).
     NodeArena* arena;
-
-    std::string_view keep(std::string_view value)
-    {
-        if (value.empty())
-            return {};
-        auto* copy = static_cast<char*>(ownTexts.allocate(value.size(), 1));
-        std::memcpy(copy, value.data(), value.size());
-        return {copy, value.size()};
-    }
 
     template<typename Visit>
     void forEachChild(uint32_t parent, Visit&& visit) const

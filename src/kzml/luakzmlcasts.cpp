@@ -41,7 +41,7 @@ void pushChildValue(const KZMLNodePtr& child, bool& gaveValue)
 {
     gaveValue = true;
     if (child->hasValue()) {
-        const std::string& text = child->value();
+        const std::string_view text = child->value();
         bool flag;
         int integer;
         double number;

@@ -50,7 +50,7 @@ void readHook(const KZMLNodePtr& moduleNode, const std::string& key, std::string
 {
     if (const KZMLNodePtr node = moduleNode->get(key)) {
         code = node->value<std::string>();
-        source = "@" + node->source() + ":[" + node->tag() + "]";
+        source = "@" + node->source() + ":[" + std::string(node->tag()) + "]";
     }
 }
 

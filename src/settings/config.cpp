@@ -102,7 +102,7 @@ void Config::setList(const std::string& key, const std::vector<std::string>& lis
 std::string Config::getValue(const std::string& key)
 {
     const KZMLNodePtr node = getNode(key);
-    return node ? node->value() : std::string();
+    return node ? std::string(node->value()) : std::string();
 }
 
 std::vector<std::string> Config::getList(const std::string& key)
@@ -110,7 +110,7 @@ std::vector<std::string> Config::getList(const std::string& key)
     std::vector<std::string> list;
     if (const KZMLNodePtr node = getNode(key)) {
         for (const KZMLNodePtr& child : node->children())
-            list.push_back(child->value());
+            list.emplace_back(child->value());
     }
     return list;
 }

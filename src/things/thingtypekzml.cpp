@@ -6,7 +6,7 @@
 void ThingType::unserializeKzml(const KZMLNodePtr& node)
 {
     for (const KZMLNodePtr& setting : node->children()) {
-        const std::string& tag = setting->tag();
+        const std::string_view tag = setting->tag();
         if (tag == "opacity")
             setOpacity(setting->value<float>());
         else if (tag == "image")

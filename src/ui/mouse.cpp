@@ -25,7 +25,7 @@ void Mouse::loadCursors(const std::string& file)
         for (const KZMLNodePtr& cursor : cursors->children()) {
             const Point hotSpot = cursor->valueAt<Point>("hot-spot");
             const std::string image = stdext::resolve_path(cursor->valueAt<std::string>("image"), cursor->source());
-            addCursor(cursor->tag(), image, hotSpot);
+            addCursor(std::string(cursor->tag()), image, hotSpot);
         }
         if (const int id = getCursorId("default"); id >= 0)
             g_window.setMouseCursor(id);

@@ -193,11 +193,11 @@ void UIGraph::onStyleApply(const std::string& styleName, const KZMLNodePtr& styl
 {
     UIWidget::onStyleApply(styleName, styleNode);
     for (const KZMLNodePtr& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "capacity")
             setCapacity(node->value<int>());
         else if (tag == "title")
-            setTitle(node->value());
+            setTitle(std::string(node->value()));
         else if (tag == "show-labels")
             setShowLabels(node->value<bool>());
         else if (tag == "show-info")

@@ -8,7 +8,7 @@
 void UIGridLayout::applyStyle(const KZMLNodePtr& styleNode)
 {
     for (const KZMLNodePtr& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "cell-size")
             setCellSize(node->value<Size>());
         else if (tag == "cell-width")

@@ -35,7 +35,7 @@ namespace
     void applyLayoutStyle(UIWidget& widget, const KZMLNodePtr& node)
     {
         // Each style with a type makes a fresh layout, even of the same kind.
-        std::string type = node->value();
+        std::string type(node->value());
         if (type.empty())
             if (const KZMLNodePtr typeNode = node->get("type"))
                 type = typeNode->value();
@@ -61,11 +61,11 @@ namespace
             throw KZMLException(node, "cannot create anchor, the parent widget doesn't use anchor layout!");
 
         if (name == "fill") {
-            widget.fill(node->value());
+            widget.fill(std::string(node->value()));
             return;
         }
         if (name == "centerIn") {
-            widget.centerIn(node->value());
+            widget.centerIn(std::string(node->value()));
             return;
         }
 

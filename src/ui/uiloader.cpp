@@ -31,7 +31,7 @@ namespace
 
     NodeKind kindOf(const KZMLNodePtr& node)
     {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (!tag.empty() && tag[0] == '&')
             return NodeKind::Skipped;
         if (tag.find('<') != std::string::npos)
@@ -189,8 +189,8 @@ UIWidgetPtr UIManager::createWidget(const std::string& styleName, const UIWidget
 
 UIWidgetPtr UIManager::createWidgetFromKZML(const KZMLNodePtr& widgetNode, const UIWidgetPtr& parent)
 {
-    const NestingLevel level(widgetNode->tag());
-    const KZMLNodePtr style = getStyle(widgetNode->tag());
+    const NestingLevel level(std::string(widgetNode->tag()));
+    const KZMLNodePtr style = getStyle(std::string(widgetNode->tag()));
     if (!style)
         throw stdext::exception("'{}' is not a defined style", widgetNode->tag());
 

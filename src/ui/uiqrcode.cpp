@@ -30,7 +30,7 @@ void UIQrCode::parseCustomStyle(const KZMLNodePtr& styleNode)
 {
     for (const KZMLNodePtr& node : styleNode->children()) {
         if (node->tag() == "code")
-            setCode(node->value(), m_codeBorder);
+            setCode(std::string(node->value()), m_codeBorder);
         else if (node->tag() == "code-border")
             setCodeBorder(node->value<int>());
     }

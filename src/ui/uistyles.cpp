@@ -32,7 +32,7 @@ bool UIManager::importStyle(const std::string& file, bool checkDeviceStyles)
     try {
         const KZMLDocumentPtr document = KZMLDocument::parse(path);
         for (const KZMLNodePtr& node : document->children()) {
-            const std::string& tag = node->tag();
+            const std::string tag(node->tag());
             if (!tag.empty() && tag[0] != '&' && isDeclarationTag(tag))
                 importStyleFromKZML(node);
         }
@@ -86,7 +86,7 @@ void UIManager::importStyleFromKZML(const KZMLNodePtr& declaration)
 void UIManager::importStylesFromNode(const KZMLNodePtr& node)
 {
     for (const KZMLNodePtr& child : node->children())
-        if (!child->tag().empty() && isDeclarationTag(child->tag()))
+        if (!child->tag().empty() && isDeclarationTag(std::string(child->tag())))
             importStyleFromKZML(child);
 }
 
@@ -115,5 +115,5 @@ std::string UIManager::getStyleClass(const std::string& styleName)
 std::string UIManager::getStyleName(const std::string& styleName)
 {
     const KZMLNodePtr style = getStyle(styleName);
-    return style ? style->tag() : std::string();
+    return style ? std::string(style->tag()) : std::string();
 }

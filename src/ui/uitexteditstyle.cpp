@@ -29,7 +29,7 @@ void uistylekeys::registerTextEditStyleKeys(UIStyleKeyRegistry& registry)
     };
 
     add("text", [](UIWidget& w, Node n) {
-        w.setText(n->value());
+        w.setText(std::string(n->value()));
         edit(w).setCursorPos(static_cast<int>(w.getText().size()), false, true);
     });
     add("text-hidden", [](UIWidget& w, Node n) { edit(w).setTextHidden(n->value<bool>()); });
@@ -49,10 +49,10 @@ void uistylekeys::registerTextEditStyleKeys(UIStyleKeyRegistry& registry)
         const Point range = n->value<Point>();
         edit(w).setSelection(range.x, range.y);
     });
-    add("placeholder", [](UIWidget& w, Node n) { edit(w).setPlaceholder(n->value()); });
+    add("placeholder", [](UIWidget& w, Node n) { edit(w).setPlaceholder(std::string(n->value())); });
     add("placeholder-align",
         [](UIWidget& w, Node n) { edit(w).setPlaceholderAlign(Fw::translateAlignment(n->value())); });
-    add("placeholder-font", [](UIWidget& w, Node n) { edit(w).setPlaceholderFont(n->value()); });
+    add("placeholder-font", [](UIWidget& w, Node n) { edit(w).setPlaceholderFont(std::string(n->value())); });
 }
 
 void UITextEdit::onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode)

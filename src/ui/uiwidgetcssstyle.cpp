@@ -80,7 +80,7 @@ namespace
 
     float flexFactor(const KZMLNodePtr& node)
     {
-        const std::string& text = node->value();
+        const std::string text(node->value());
         char* end = nullptr;
         const float value = std::strtof(text.c_str(), &end);
         if (!text.empty() && end == text.c_str() + text.size())
@@ -90,7 +90,7 @@ namespace
 
     int orderNumber(const KZMLNodePtr& node)
     {
-        const std::string& text = node->value();
+        const std::string text(node->value());
         char* end = nullptr;
         const long value = std::strtol(text.c_str(), &end, 10);
         if (!text.empty() && end == text.c_str() + text.size())
@@ -176,7 +176,7 @@ void uistylekeys::registerCssStyleKeys(UIStyleKeyRegistry& registry)
     add("flex-direction", [](UIWidget& w, Node n) { w.setFlexDirection(lookUp(lowered(n), DirectionWords, FlexDirection::Row)); });
     add("flex-wrap", [](UIWidget& w, Node n) { w.setFlexWrap(lookUp(lowered(n), WrapWords, FlexWrap::NoWrap)); });
     add("flex-flow", [](UIWidget& w, Node n) {
-        for (std::string word : blankSeparated(n->value())) {
+        for (std::string word : blankSeparated(std::string(n->value()))) {
             stdext::tolower(word);
             if (word == "row" || word == "row-reverse" || word == "column" || word == "column-reverse")
                 w.setFlexDirection(lookUp(word, DirectionWords, FlexDirection::Row));
@@ -229,12 +229,12 @@ void uistylekeys::registerCssStyleKeys(UIStyleKeyRegistry& registry)
     add("width", [](UIWidget& w, Node n) { w.applyCssSize(true, n->value()); });
     add("height", [](UIWidget& w, Node n) { w.applyCssSize(false, n->value()); });
 
-    add("margin-top", [](UIWidget& w, Node n) { applyMargin(w, Sides[0], n->value()); });
-    add("margin-right", [](UIWidget& w, Node n) { applyMargin(w, Sides[1], n->value()); });
-    add("margin-bottom", [](UIWidget& w, Node n) { applyMargin(w, Sides[2], n->value()); });
-    add("margin-left", [](UIWidget& w, Node n) { applyMargin(w, Sides[3], n->value()); });
+    add("margin-top", [](UIWidget& w, Node n) { applyMargin(w, Sides[0], std::string(n->value())); });
+    add("margin-right", [](UIWidget& w, Node n) { applyMargin(w, Sides[1], std::string(n->value())); });
+    add("margin-bottom", [](UIWidget& w, Node n) { applyMargin(w, Sides[2], std::string(n->value())); });
+    add("margin-left", [](UIWidget& w, Node n) { applyMargin(w, Sides[3], std::string(n->value())); });
     add("margin", [](UIWidget& w, Node n) {
-        const std::vector<std::string> words = blankSeparated(n->value());
+        const std::vector<std::string> words = blankSeparated(std::string(n->value()));
         if (words.empty())
             return;
         const std::array<std::string, 4> values = fourSides(words);
@@ -246,7 +246,7 @@ void uistylekeys::registerCssStyleKeys(UIStyleKeyRegistry& registry)
     add("padding-bottom", [](UIWidget& w, Node n) { applyPaddings(w, [&] { w.setPaddingBottom(number(n)); }); });
     add("padding-left", [](UIWidget& w, Node n) { applyPaddings(w, [&] { w.setPaddingLeft(number(n)); }); });
     add("padding", [](UIWidget& w, Node n) {
-        const std::vector<std::string> words = blankSeparated(n->value());
+        const std::vector<std::string> words = blankSeparated(std::string(n->value()));
         if (words.empty() || words.size() > 4)
             return;
         const std::array<std::string, 4> values = fourSides(words);

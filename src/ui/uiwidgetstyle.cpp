@@ -38,7 +38,7 @@ namespace
 
 std::string UIWidget::getStyleName() const
 {
-    return m_style ? m_style->tag() : std::string();
+    return m_style ? std::string(m_style->tag()) : std::string();
 }
 
 void UIWidget::setStyle(const std::string& styleName)
@@ -70,7 +70,7 @@ void UIWidget::mergeStyle(const KZMLNodePtr& node)
     if (!m_style) {
         m_style = node;
     } else {
-        const std::string tag = m_style->tag();
+        const std::string tag(m_style->tag());
         const std::string source = m_style->source();
         m_style->merge(node);
         m_style->setTag(tag);
@@ -94,7 +94,7 @@ void UIWidget::applyStyle(const KZMLNodePtr& styleNode)
             entry->setValue(g_lua.popString());
         });
 
-        onStyleApply(styleNode->tag(), styleNode);
+        onStyleApply(std::string(styleNode->tag()), styleNode);
         if (g_lua.isInitialized())
             callLuaField("onStyleApply", styleNode->tag(), styleNode);
 
@@ -168,7 +168,7 @@ void UIWidget::onStyleApply(const std::string&, const KZMLNodePtr& styleNode)
         return;
     for (const KZMLNodePtr& entry : styleNode->rawChildren()) {
         if (entry->tag() == "id" && !entry->isNull()) {
-            setId(entry->value());
+            setId(std::string(entry->value()));
             break;
         }
     }
@@ -202,10 +202,10 @@ void UIWidget::parseStyleKeys(UIStyleParser parser, const KZMLNodePtr& styleNode
 
 void UIWidget::parseLuaFieldStyle(const KZMLNodePtr& styleNode)
 {
-    const auto isLuaField = [](const KZMLNode& node) { return isLuaFieldTag(node.tag()); };
+    const auto isLuaField = [](const KZMLNode& node) { return isLuaFieldTag(std::string(node.tag())); };
     forEachChild(styleNode, isLuaField, [this](const KZMLNodePtr& node) {
-        const std::string& tag = node->tag();
-        const std::string field = tag.substr(1);
+        const std::string_view tag = node->tag();
+        const std::string field(tag.substr(1));
         const std::string chunkName = fmt::format("@{}: [{}]", node->source(), tag);
         if (tag[0] == '@') {
             // Handlers come from the first style only.

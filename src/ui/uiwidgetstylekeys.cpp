@@ -85,7 +85,7 @@ void uistylekeys::registerBaseStyleKeys(UIStyleKeyRegistry& registry)
     };
 
     add("color", [](UIWidget& w, Node n) { w.setColor(n->value<Color>()); });
-    add("shader", [](UIWidget& w, Node n) { w.setShader(n->value()); });
+    add("shader", [](UIWidget& w, Node n) { w.setShader(std::string(n->value())); });
     add("opacity", [](UIWidget& w, Node n) { w.setOpacity(n->value<float>()); });
     add("rotation", [](UIWidget& w, Node n) { w.setRotation(n->value<float>()); });
 

@@ -51,7 +51,7 @@ void UIWidget::parseTrueTypeFontStyle(const KZMLNodePtr& styleNode)
     int strokeWidth = 0;
     Color strokeColor = Color::black;
     for (const KZMLNodePtr& node : styleNode->rawChildren()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "ttf-font")
             file = node->value();
         else if (tag == "ttf-font-size")
@@ -61,7 +61,7 @@ void UIWidget::parseTrueTypeFontStyle(const KZMLNodePtr& styleNode)
         else if (tag == "ttf-stroke-color")
             strokeColor = colorOf(node->value());
         else if (tag == "ttf-stroke" || tag == "stroke")
-            readStroke(node->value(), strokeWidth, strokeColor);
+            readStroke(std::string(node->value()), strokeWidth, strokeColor);
     }
     m_styleGaveTrueTypeFont = !file.empty();
     if (file.empty())
@@ -78,7 +78,7 @@ void uistylekeys::registerTextStyleKeys(UIStyleKeyRegistry& registry)
         registry.add(UIStyleParser::Text, key, handler);
     };
 
-    add("text", [](UIWidget& w, Node n) { w.setText(n->value()); });
+    add("text", [](UIWidget& w, Node n) { w.setText(std::string(n->value())); });
     add("text-align", [](UIWidget& w, Node n) { w.setTextAlign(Fw::translateAlignment(n->value())); });
     add("text-offset", [](UIWidget& w, Node n) { w.setTextOffset(n->value<Point>()); });
     add("text-wrap", [](UIWidget& w, Node n) { setBit(w, n->value<bool>(), &UIWidget::setTextWrap); });
@@ -90,33 +90,33 @@ void uistylekeys::registerTextStyleKeys(UIStyleKeyRegistry& registry)
     add("text-only-upper-case", [](UIWidget& w, Node n) { w.setTextOnlyUpperCase(n->value<bool>()); });
     add("font", [](UIWidget& w, Node n) {
         if (!w.styleGaveTrueTypeFont())
-            w.setFont(n->value());
+            w.setFont(std::string(n->value()));
     });
     add("font-scale", [](UIWidget& w, Node n) { w.setFontScale(n->value<float>()); });
     add("font-size", [](UIWidget& w, Node n) {
-        const float size = std::strtof(n->value().c_str(), nullptr);
+        const float size = std::strtof(std::string(n->value()).c_str(), nullptr);
         if (size > 0)
             w.setFontScale(size / 10.0f);
     });
     add("word-break", [](UIWidget& w, Node n) {
-        const std::string& v = n->value();
+        const std::string_view v = n->value();
         w.textWrapOptions().wordBreak = v == "break-all" ? TextWrapOptions::BreakAll
                                        : v == "keep-all" ? TextWrapOptions::KeepAll
                                                          : TextWrapOptions::WordBreakNormal;
     });
     add("overflow-wrap", [](UIWidget& w, Node n) {
-        const std::string& v = n->value();
+        const std::string_view v = n->value();
         w.textWrapOptions().overflowWrap = v == "break-word" ? TextWrapOptions::BreakWord
                                           : v == "anywhere"  ? TextWrapOptions::Anywhere
                                                              : TextWrapOptions::OverflowWrapNormal;
     });
     add("hyphens", [](UIWidget& w, Node n) {
-        const std::string& v = n->value();
+        const std::string_view v = n->value();
         w.textWrapOptions().hyphens = v == "none"   ? TextWrapOptions::HyphensNone
                                      : v == "auto" ? TextWrapOptions::HyphensAuto
                                                    : TextWrapOptions::HyphensManual;
     });
     add("text-lang", [](UIWidget& w, Node n) { w.textWrapOptions().language = n->value(); });
     add("text-overflow-length", [](UIWidget& w, Node n) { w.setTextOverflowLength(n->value<uint16_t>()); });
-    add("text-overflow-character", [](UIWidget& w, Node n) { w.setTextOverflowCharacter(n->value()); });
+    add("text-overflow-character", [](UIWidget& w, Node n) { w.setTextOverflowCharacter(std::string(n->value())); });
 }

@@ -106,7 +106,7 @@ Outfit UICreature::currentOutfit()
 void UICreature::onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode)
 {
     for (const KZMLNodePtr& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "creature-center") {
             setCenter(node->value<bool>());
         } else if (tag == "creature-size") {

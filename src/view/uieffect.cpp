@@ -5,7 +5,7 @@
 void UIEffect::onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode)
 {
     for (const KZMLNodePtr& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "effect-id")
             setEffectId(node->value<int>());
         else if (tag == "effect-visible")

@@ -117,7 +117,7 @@ void UIItem::drawCount()
 void UIItem::onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode)
 {
     for (const KZMLNodePtr& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "item-id")
             setItemId(node->value<int>());
         else if (tag == "item-count")

@@ -116,7 +116,7 @@ void UIMinimap::onStyleApply(const std::string& styleName, const KZMLNodePtr& st
 {
     UIWidget::onStyleApply(styleName, styleNode);
     for (const KZMLNodePtr& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "zoom")
             setZoom(static_cast<int8_t>(node->value<int>()));
         else if (tag == "max-zoom")

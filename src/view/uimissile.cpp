@@ -18,7 +18,7 @@ void UIMissile::setDirection(Kvn::Direction direction)
 void UIMissile::onStyleApply(const std::string& styleName, const KZMLNodePtr& styleNode)
 {
     for (const KZMLNodePtr& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "missile-id")
             setMissileId(node->value<int>());
         else if (tag == "missile-visible")

@@ -191,7 +191,7 @@ void UIProgressRect::onStyleApply(const std::string& styleName, const KZMLNodePt
 {
     UIWidget::onStyleApply(styleName, styleNode);
     for (const KZMLNodePtr& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "percent")
             setPercent(node->value<float>());
         else if (tag == "duration")

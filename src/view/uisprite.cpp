@@ -34,7 +34,7 @@ void UISprite::onStyleApply(const std::string& styleName, const KZMLNodePtr& sty
 {
     UIWidget::onStyleApply(styleName, styleNode);
     for (const KZMLNodePtr& node : styleNode->children()) {
-        const std::string& tag = node->tag();
+        const std::string_view tag = node->tag();
         if (tag == "sprite-id")
             setSpriteId(node->value<int>());
         else if (tag == "sprite-visible")

@@ -23,7 +23,7 @@ std::vector<std::string> valuesOf(const KZMLNodePtr& node)
 {
     std::vector<std::string> values;
     for (const KZMLNodePtr& child : node->rawChildren())
-        values.push_back(child->tag() + "=" + child->value());
+        values.push_back(std::string(child->tag()) + "=" + std::string(child->value()));
     return values;
 }
 
@@ -247,4 +247,62 @@ TEST(KZMLNodeTest, ExceptionMessages)
     } catch (const stdext::exception& e) {
         EXPECT_STREQ(e.what(), "KZML error: broken");
     }
+}
+
+// Parsed tags and values view their file's text: every node that takes one
+// (a clone, a copy, a merge from another file) must keep that text, and one
+// that lets a file go must keep copies of what it still shows of it.
+TEST(KZMLNodeTest, ParsedTextsOutliveTheirDocumentsInEveryNodeThatTookThem)
+{
+    const auto fileOf = [](char letter) {
+        const std::string word(40, letter);
+        return fmt::format("{0}-block-tag: {0}-block-value\n  {0}-child-tag: {0}-child-value\n", word);
+    };
+    KZMLDocumentPtr first = parseText(fileOf('a'), "/first.kzml");
+    KZMLDocumentPtr second = parseText(fileOf('b'), "/second.kzml");
+    const std::string a(40, 'a');
+    const std::string b(40, 'b');
+
+    KZMLNodePtr cloned = first->atIndex(0)->clone();
+    KZMLNodePtr copied = KZMLNode::create("mine", "own value that is longer than a small buffer");
+    copied->copy(second->atIndex(0));
+    // Takes the second file's tag and source, keeps the first file's value.
+    KZMLNodePtr merged = first->atIndex(0)->clone();
+    merged->merge(second->atIndex(0));
+    KZMLNodePtr changed = first->atIndex(0)->atIndex(0);
+    changed->setTag(fmt::format("{}-set-tag", b));
+    KZMLNodePtr child = second->atIndex(0)->atIndex(0);
+    // A leaf of a file nothing else keeps, merged with one of another file.
+    KZMLDocumentPtr third = parseText(fileOf('c'), "/third.kzml");
+    KZMLNodePtr mergedLeaf = third->atIndex(0)->atIndex(0)->clone();
+    mergedLeaf->merge(child);
+    first.reset();
+    second.reset();
+    third.reset();
+    // Files of the same sizes take the blocks the two held.
+    for (char letter : {'x', 'y', 'z', 'w', 'v', 'u'}) {
+        const KZMLDocumentPtr other = parseText(fileOf(letter));
+        EXPECT_EQ(other->atIndex(0)->atIndex(0)->value(), fmt::format("{}-child-value", std::string(40, letter)));
+    }
+
+    EXPECT_EQ(cloned->tag(), fmt::format("{}-block-tag", a));
+    EXPECT_EQ(cloned->value(), fmt::format("{}-block-value", a));
+    EXPECT_EQ(cloned->source(), "/first.kzml:1");
+    EXPECT_EQ(valuesOf(cloned), (std::vector<std::string>{fmt::format("{}-child-tag={}-child-value", a, a)}));
+    EXPECT_EQ(copied->tag(), fmt::format("{}-block-tag", b));
+    EXPECT_EQ(copied->value(), fmt::format("{}-block-value", b));
+    EXPECT_EQ(copied->source(), "/second.kzml:1");
+    EXPECT_EQ(merged->tag(), fmt::format("{}-block-tag", b));
+    EXPECT_EQ(merged->value(), fmt::format("{}-block-value", a));
+    EXPECT_EQ(merged->source(), "/second.kzml:1");
+    EXPECT_EQ(valuesOf(merged), (std::vector<std::string>{fmt::format("{}-child-tag={}-child-value", a, a),
+                                                          fmt::format("{}-child-tag={}-child-value", b, b)}));
+    EXPECT_EQ(changed->tag(), fmt::format("{}-set-tag", b));
+    EXPECT_EQ(changed->value(), fmt::format("{}-child-value", a));
+    EXPECT_EQ(changed->source(), "/first.kzml:2");
+    EXPECT_EQ(mergedLeaf->tag(), fmt::format("{}-child-tag", b));
+    EXPECT_EQ(mergedLeaf->value(), fmt::format("{}-child-value", std::string(40, 'c')));
+    EXPECT_EQ(mergedLeaf->source(), "/second.kzml:2");
+    EXPECT_EQ(child->tag(), fmt::format("{}-child-tag", b));
+    EXPECT_EQ(child->value(), fmt::format("{}-child-value", b));
 }

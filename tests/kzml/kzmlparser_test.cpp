@@ -20,7 +20,7 @@ std::string describe(const KZMLNodePtr& node)
     for (const KZMLNodePtr& child : node->rawChildren()) {
         if (!text.empty())
             text += " | ";
-        text += child->tag() + "=" + child->value();
+        text += std::string(child->tag()) + "=" + std::string(child->value());
         if (child->isUnique())
             text += "!";
         if (child->isNull())
