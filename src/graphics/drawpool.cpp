@@ -126,8 +126,6 @@ std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type)
     case DrawPoolType::FOREGROUND: {
         pool->setFPS(10);
         pool->setFrameBufferSize(Size(-1, -1));
-        // Drawn into a transparent buffer, its colours carry their alpha.
-        pool->m_frameBuffer->setCompositionMode(CompositionMode::Premultiplied);
         auto temporary = std::make_shared<FrameBuffer>();
         temporary->setSmooth(true);
         pool->m_temporaryFrameBuffers.push_back(std::move(temporary));

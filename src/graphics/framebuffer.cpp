@@ -150,8 +150,24 @@ void FrameBuffer::draw()
     if (m_disableBlend)
         glDisable(GL_BLEND);
     g_painter.setCompositionMode(m_compositionMode);
+    // Premultiplied pixels take a tint and an opacity on all four channels,
+    // as the alpha of the draws they hold would have taken them: the
+    // programs apply both to the alpha only.
+    const Color tint = g_painter.getColor();
+    const float opacity = g_painter.getOpacity();
+    const bool scaled = !m_disableBlend && m_compositionMode == CompositionMode::Premultiplied &&
+                        (tint != Color::white || opacity != 1.0f);
+    if (scaled) {
+        const float alpha = tint.a() * opacity;
+        g_painter.setColor(Color::fromChannels(tint.r() * alpha, tint.g() * alpha, tint.b() * alpha, alpha));
+        g_painter.setOpacity(1.0f);
+    }
     g_painter.setTexture(m_texture);
     g_painter.drawCoords(m_screenQuad, Painter::TriangleStrip);
+    if (scaled) {
+        g_painter.setColor(tint);
+        g_painter.setOpacity(opacity);
+    }
     g_painter.resetCompositionMode();
     if (m_disableBlend)
         glEnable(GL_BLEND);

@@ -85,7 +85,9 @@ private:
     TexturePtr m_texture;
     uint32_t m_fbo{0};
     uint32_t m_previousFbo{0};
-    CompositionMode m_compositionMode{CompositionMode::Normal};
+    // Cleared to transparent and drawn into with alpha blending, its pixels
+    // carry their alpha already: composed normally, they would be blended twice.
+    CompositionMode m_compositionMode{CompositionMode::Premultiplied};
     bool m_smooth{true};
     bool m_alphaWriting{true};
     bool m_disableBlend{false};

@@ -528,6 +528,57 @@ TEST_F(DrawPoolTest, HalfTransparentInterfaceDrawsShowAsDrawnOnTheScreen)
     emptyPoolsBut(DrawPoolType::LAST);
 }
 
+// A temporary buffer holds what was drawn into it as it lies over
+// transparent, its colours carrying their alpha: drawn back, with or without
+// a tint or an opacity, a half-transparent draw shows as if drawn where the
+// buffer goes, blended once, in the pools drawn straight on the screen and in
+// the interface's own buffer.
+TEST_F(DrawPoolTest, ATemporaryBufferDrawnBackShowsItsHalfTransparentDrawsAsDrawnThere)
+{
+    const Size window = g_graphics.getViewportSize();
+    const Rect whole(0, 0, window.width(), window.height());
+    g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(window);
+    const Color half(0x33, 0x66, 0x99, 0x7f);
+    const struct
+    {
+        const char* name;
+        Color background;
+        Color tint;
+        float opacity;
+        GLTest::Rgba expected;
+    } cases[] = {
+        {"over black", Color::black, Color::white, 1.0f, {25, 51, 76, 255}},
+        {"over white", Color::white, Color::white, 1.0f, {153, 179, 204, 255}},
+        {"at half opacity", Color::black, Color::white, 0.5f, {13, 25, 38, 255}},
+        {"tinted half transparent", Color::black, Color(255, 255, 255, 128), 1.0f, {13, 25, 38, 255}},
+        {"tinted red", Color::black, Color::red, 1.0f, {25, 0, 0, 255}},
+    };
+    for (const DrawPoolType type : {DrawPoolType::CREATURE_INFORMATION, DrawPoolType::FOREGROUND_MAP,
+                                    DrawPoolType::FOREGROUND}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "pool " << static_cast<int>(type) << ", " << c.name);
+            emptyPoolsBut(DrawPoolType::LAST);
+            g_drawPool.preDraw(
+                type,
+                [&] {
+                    // A pool keeps its draw order from one recording to the next.
+                    g_drawPool.resetDrawOrder();
+                    g_drawPool.addFilledRect(whole, c.background);
+                    g_drawPool.setOpacity(c.opacity);
+                    g_drawPool.bindFrameBuffer(Size(16, 16), c.tint);
+                    g_drawPool.addFilledRect(Rect(0, 0, 16, 16), half);
+                    g_drawPool.releaseFrameBuffer(Rect(20, 20, 16, 16));
+                },
+                whole, Rect(), Color::alpha);
+            g_drawPool.draw();
+            EXPECT_TRUE(rgbaNear(windowPixel({28, 28}), c.expected, 2));
+            EXPECT_TRUE(rgbaNear(windowPixel({40, 40}), c.background == Color::black ? GLTest::Rgba{0, 0, 0, 255}
+                                                                                      : GLTest::Rgba{255, 255, 255, 255}));
+        }
+    }
+    emptyPoolsBut(DrawPoolType::LAST);
+}
+
 // A frame of a few plain draws goes straight onto the screen, every frame,
 // instead of through the buffer and a window-sized textured quad; the
 // pixels are those the buffer gives. A costly frame, or one whose draws
