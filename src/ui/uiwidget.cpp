@@ -112,72 +112,86 @@ void UIWidget::updateState(Fw::WidgetState state, bool value)
         updateState(state, value, peekParent());
 }
 
+namespace
+{
+    // The order updateStates recomputes the states in.
+    constexpr Fw::WidgetState UpdateOrder[] = {Fw::ActiveState,   Fw::FocusState,    Fw::HoverState,     Fw::PressedState,
+                                               Fw::DisabledState, Fw::CheckedState,  Fw::OnState,        Fw::FirstState,
+                                               Fw::MiddleState,   Fw::LastState,     Fw::AlternateState, Fw::DraggingState,
+                                               Fw::HiddenState,   Fw::MobileState};
+
+    // Checked and on have no rule: only their setters change them.
+    constexpr uint32_t UnruledStates = Fw::CheckedState | Fw::OnState;
+    // A change of these reaches the children first.
+    constexpr uint32_t AncestralStates = Fw::ActiveState | Fw::DisabledState | Fw::HiddenState;
+    // The states whose change runs nothing but the style update.
+    constexpr uint32_t QuietStates = Fw::FocusState | Fw::HoverState | Fw::PressedState | Fw::FirstState |
+                                     Fw::MiddleState | Fw::LastState | Fw::AlternateState | Fw::DraggingState |
+                                     Fw::MobileState;
+}
+
+uint32_t UIWidget::ruledStates(uint32_t wanted, bool value, const UIWidget* parent) const
+{
+    uint32_t on = 0;
+    if (wanted & Fw::ActiveState) {
+        bool active = true;
+        // Up the chain by pointer: only flags are read, no handler runs.
+        const UIWidget* widget = this;
+        for (const UIWidget* up = parent;;) {
+            if (!widget->isExplicitlyEnabled() || (up && up->getFocusedChild().get() != widget)) {
+                active = false;
+                break;
+            }
+            if (!up)
+                break;
+            widget = up;
+            up = up->peekParent();
+        }
+        if (active)
+            on |= Fw::ActiveState;
+    }
+    if ((wanted & Fw::FocusState) && parent && parent->getFocusedChild().get() == this)
+        on |= Fw::FocusState;
+    if (wanted & Fw::HoverState) {
+        const bool hovered = g_ui.getHoveredWidget().get() == this && !hasState(Fw::DisabledState);
+        if (isOnHtml() ? value : hovered)
+            on |= Fw::HoverState;
+    }
+    if ((wanted & Fw::PressedState) && (isOnHtml() ? value : g_ui.getPressedWidget().get() == this))
+        on |= Fw::PressedState;
+    // From the flags up the chain, not the parent's bit: the children
+    // recompute before their parent stores its own.
+    if ((wanted & Fw::DisabledState) && !chainHolds(&UIWidget::isExplicitlyEnabled, parent))
+        on |= Fw::DisabledState;
+    if ((wanted & Fw::HiddenState) && !chainHolds(&UIWidget::isExplicitlyVisible, parent))
+        on |= Fw::HiddenState;
+    if (wanted & (Fw::FirstState | Fw::MiddleState | Fw::LastState | Fw::AlternateState)) {
+        const int count = parent ? parent->getChildCount() : 0;
+        if (parent && m_childIndex == 1)
+            on |= Fw::FirstState;
+        if (!parent || (m_childIndex != 1 && m_childIndex != count))
+            on |= Fw::MiddleState;
+        if (parent && m_childIndex == count)
+            on |= Fw::LastState;
+        if (parent && (m_childIndex % 2) == 1)
+            on |= Fw::AlternateState;
+    }
+    if ((wanted & Fw::DraggingState) && g_ui.getDraggingWidget().get() == this)
+        on |= Fw::DraggingState;
+    if ((wanted & Fw::MobileState) && g_platform.getDevice().type == Platform::Mobile)
+        on |= Fw::MobileState;
+    return on & wanted;
+}
+
 bool UIWidget::updateState(Fw::WidgetState state, bool value, const UIWidget* parent)
 {
-    bool newValue = false;
-    bool ancestral = false;
-    switch (state) {
-        case Fw::ActiveState: {
-            ancestral = true;
-            newValue = true;
-            // Up the chain by pointer: only flags are read, no handler runs.
-            const UIWidget* widget = this;
-            for (const UIWidget* up = parent;;) {
-                if (!widget->isExplicitlyEnabled() || (up && up->getFocusedChild().get() != widget)) {
-                    newValue = false;
-                    break;
-                }
-                if (!up)
-                    break;
-                widget = up;
-                up = up->peekParent();
-            }
-            break;
-        }
-        case Fw::FocusState:
-            newValue = parent && parent->getFocusedChild().get() == this;
-            break;
-        // From the flags up the chain, not the parent's bit: the children
-        // recompute before their parent stores its own.
-        case Fw::DisabledState:
-            ancestral = true;
-            newValue = !chainHolds(&UIWidget::isExplicitlyEnabled, parent);
-            break;
-        case Fw::HiddenState:
-            ancestral = true;
-            newValue = !chainHolds(&UIWidget::isExplicitlyVisible, parent);
-            break;
-        case Fw::FirstState:
-            newValue = parent && m_childIndex == 1;
-            break;
-        case Fw::MiddleState:
-            newValue = !parent || (m_childIndex != 1 && m_childIndex != parent->getChildCount());
-            break;
-        case Fw::LastState:
-            newValue = parent && m_childIndex == parent->getChildCount();
-            break;
-        case Fw::AlternateState:
-            newValue = parent && (m_childIndex % 2) == 1;
-            break;
-        case Fw::HoverState:
-            newValue = isOnHtml() ? value : g_ui.getHoveredWidget().get() == this && !hasState(Fw::DisabledState);
-            break;
-        case Fw::PressedState:
-            newValue = isOnHtml() ? value : g_ui.getPressedWidget().get() == this;
-            break;
-        case Fw::DraggingState:
-            newValue = g_ui.getDraggingWidget().get() == this;
-            break;
-        case Fw::MobileState:
-            newValue = g_platform.getDevice().type == Platform::Mobile;
-            break;
-        default:
-            // Checked and on have no rule.
-            return false;
-    }
+    const uint32_t bit = static_cast<uint32_t>(state);
+    if (bit & UnruledStates)
+        return false;
+    const bool newValue = ruledStates(bit, value, parent) != 0;
 
     // The children's handlers may have moved this widget too.
-    const bool childrenUpdated = ancestral && newValue != hasState(state) && !m_children.empty();
+    const bool childrenUpdated = (bit & AncestralStates) && newValue != hasState(state) && !m_children.empty();
     if (childrenUpdated)
         for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end()))
             child->updateState(state);
@@ -198,14 +212,25 @@ void UIWidget::updateStates()
     // The parent is looked up again only after a change, whose handlers
     // may have moved the widget.
     const UIWidget* parent = peekParent();
-    for (Fw::WidgetState state : {Fw::ActiveState, Fw::FocusState, Fw::HoverState, Fw::PressedState,
-                                  Fw::DisabledState, Fw::CheckedState, Fw::OnState, Fw::FirstState,
-                                  Fw::MiddleState, Fw::LastState, Fw::AlternateState, Fw::DraggingState,
-                                  Fw::HiddenState, Fw::MobileState}) {
+    // While no handler has run, the rules read what they read here: a
+    // state they give its current value is passed over, as updateState
+    // would change nothing.
+    const uint32_t ruled = ruledStates(~UnruledStates, false, parent);
+    if (ruled == (m_states & ~UnruledStates))
+        return;
+    bool quiet = true;
+    for (Fw::WidgetState state : UpdateOrder) {
         if (isDestroyed())
             return;
+        if (quiet) {
+            if (((ruled ^ m_states) & ~UnruledStates & state) == 0)
+                continue;
+            // A change of a quiet state without a style runs no handler.
+            quiet = (state & QuietStates) != 0 && !m_style;
+        }
         if (updateState(state, false, parent))
             parent = peekParent();
+        quiet = quiet && !m_style;
     }
 }
 

@@ -801,6 +801,9 @@ private:
     // read before any handler runs); true when the state, or a child's, may
     // have changed.
     bool updateState(Fw::WidgetState state, bool value, const UIWidget* parent);
+    // The states of `wanted` whose rules hold now, read from flags alone
+    // (no handler runs); checked and on have no rule.
+    uint32_t ruledStates(uint32_t wanted, bool value, const UIWidget* parent) const;
     Timer m_clickTimer;
     Point m_lastClickPosition;
     uint16_t m_autoRepeatDelay{500};
