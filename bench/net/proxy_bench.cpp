@@ -1,20 +1,16 @@
 // 10,000 echoes of 100-byte game messages through one loopback proxy
-// against a direct connection to the same kind of game server, each echo
-// waited for before the next is sent, in the same rounds. An echo through
-// the proxy wakes four threads in turn (the proxy server's, the game
-// server's, the proxy server's again, the proxy thread) where a direct one
-// wakes the game server's alone: the sending thread writes to the proxy's
-// socket itself. Of the four only the proxy thread's is the client's, and
-// it costs one wake, one socket read that takes the echo and one that
-// finds the socket empty; a shorter proxied echo needs a leaner server or
-// a proxy thread that never sleeps.
+// against a direct connection to the same echo server, each echo waited
+// for before the next is sent, in the same rounds. The proxy server and the
+// echo server share one thread, so an echo through the proxy wakes two
+// threads in turn (that one, which carries the message to the echo and
+// back, then the proxy thread) where a direct one wakes that thread alone:
+// the sending thread writes to the proxy's socket itself. Both sides wait
+// for their echo alike, polling the connections as the logic thread does.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/gametestserver.h"
@@ -30,14 +26,6 @@ constexpr int Echoes = 10000;
 constexpr size_t BodySize = 100;
 const GameFrameFormat Format{1098, false, false, false, {}};
 
-GameTestServer::Handler echo()
-{
-    return [](GameTestConnection& peer) {
-        while (std::optional<std::string> frame = peer.readFrame())
-            peer.send(*frame);
-    };
-}
-
 // The size field and the body, as a protocol frames it below 1405.
 std::vector<uint8_t> frame()
 {
@@ -47,16 +35,23 @@ std::vector<uint8_t> frame()
     return bytes;
 }
 
+// As the logic thread waits: it polls the connections.
+template<typename Done>
+void pollUntil(const Done& done)
+{
+    while (!done())
+        Connection::poll();
+}
+
 // A connection polled as the logic thread polls it.
 class DirectEchoes
 {
 public:
-    explicit DirectEchoes(const GameTestServer& server) : m_connection(std::make_shared<Connection>())
+    explicit DirectEchoes(uint16_t port) : m_connection(std::make_shared<Connection>())
     {
         bool connected = false;
-        m_connection->connect("127.0.0.1", server.port(), [&connected] { connected = true; });
-        while (!connected)
-            Connection::poll();
+        m_connection->connect("127.0.0.1", port, [&connected] { connected = true; });
+        pollUntil([&connected] { return connected; });
     }
     ~DirectEchoes() { m_connection->close(); }
 
@@ -67,8 +62,7 @@ public:
             bool back = false;
             m_connection->write(bytes.data(), bytes.size());
             m_connection->read(static_cast<uint16_t>(bytes.size()), [&back](const uint8_t*, uint16_t) { back = true; });
-            while (!back)
-                Connection::poll();
+            pollUntil([&back] { return back; });
         }
     }
 
@@ -80,11 +74,10 @@ private:
 class ProxiedEchoes
 {
 public:
-    explicit ProxiedEchoes(const GameTestServer& server)
+    explicit ProxiedEchoes(uint16_t port)
     {
         m_session = g_proxy.addSession(
-            server.port(), [this](ProxyManager::Packet) { m_received.fetch_add(1, std::memory_order_release); },
-            nullptr);
+            port, [this](ProxyManager::Packet) { m_received.fetch_add(1, std::memory_order_release); }, nullptr);
     }
     ~ProxiedEchoes() { g_proxy.removeSession(m_session); }
 
@@ -94,13 +87,11 @@ public:
             echoOnce();
     }
 
-    // Waits as the logic thread does, polling, not sleeping.
     void echoOnce()
     {
         const int expected = m_received.load() + 1;
         g_proxy.send(m_session, m_bytes);
-        while (m_received.load(std::memory_order_acquire) < expected)
-            std::this_thread::yield();
+        pollUntil([&] { return m_received.load(std::memory_order_acquire) >= expected; });
     }
 
 private:
@@ -112,14 +103,13 @@ private:
 void BM_ProxiedEchoesAgainstDirect(benchmark::State& state)
 {
     gamewire::setSources([] { return uint16_t(1098); }, [] { return std::string(); });
-    GameTestServer directServer(Format, echo());
-    GameTestServer proxiedServer(Format, echo());
     ProxyTestServer proxies(Format);
+    const uint16_t echoPort = proxies.startEchoServer();
     g_proxy.init();
     g_proxy.addProxy("127.0.0.1", proxies.port(), 0);
     {
-        DirectEchoes direct(directServer);
-        ProxiedEchoes proxied(proxiedServer);
+        DirectEchoes direct(echoPort);
+        ProxiedEchoes proxied(echoPort);
         // The first echo waits until the proxy is active and carries the session.
         proxied.echoOnce();
         pairedrounds::run(state, direct, proxied, "proxied/direct");

@@ -90,6 +90,17 @@ struct Reader : Writer
     std::array<char, ReadSize> chunk{};
 };
 
+// The echo game server's side of a connection.
+void echo(const std::shared_ptr<Reader>& peer)
+{
+    peer->socket.async_read_some(asio::buffer(peer->chunk), [peer](const std::error_code& error, size_t size) {
+        if (error)
+            return;
+        write(peer, std::string(peer->chunk.data(), size));
+        echo(peer);
+    });
+}
+
 // One client connection at a front.
 struct Link : Reader
 {
@@ -142,8 +153,10 @@ struct ProxyTestServer::Impl
     void toClient(uint32_t sessionId, const std::string& frame);
     void sendData(Front& front, const LinkPtr& link, std::string message);
     void endSession(uint32_t sessionId);
+    void acceptEcho(tcp::acceptor& acceptor);
 
-    asio::io_context context;
+    // Run by its one thread.
+    asio::io_context context{1};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::thread thread;
     GameTestFramer framer;
@@ -152,6 +165,7 @@ struct ProxyTestServer::Impl
     std::map<uint32_t, SessionState> sessions;
     std::vector<LinkPtr> links;
     int forwarded{0};
+    std::vector<std::shared_ptr<tcp::acceptor>> echoAcceptors;
 };
 
 void ProxyTestServer::Impl::accept(int front)
@@ -334,6 +348,19 @@ void ProxyTestServer::Impl::sendData(Front& front, const LinkPtr& link, std::str
     write(link, std::move(message));
 }
 
+void ProxyTestServer::Impl::acceptEcho(tcp::acceptor& acceptor)
+{
+    auto peer = std::make_shared<Reader>(context);
+    acceptor.async_accept(peer->socket, [this, peer, &acceptor](const std::error_code& error) {
+        if (error)
+            return;
+        peer->socket.set_option(tcp::no_delay(true));
+        peer->ready = true;
+        echo(peer);
+        acceptEcho(acceptor);
+    });
+}
+
 // The game server or the client ended it: every carrier is told.
 void ProxyTestServer::Impl::endSession(uint32_t sessionId)
 {
@@ -435,6 +462,18 @@ void ProxyTestServer::sendOverrunningData(int front)
                 write(link, proxyMessage(1, 1, rest));
         }
     });
+}
+
+uint16_t ProxyTestServer::startEchoServer()
+{
+    const auto acceptor =
+        std::make_shared<tcp::acceptor>(m_impl->context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    const uint16_t port = acceptor->local_endpoint().port();
+    asio::post(m_impl->context, [impl = m_impl.get(), acceptor] {
+        impl->echoAcceptors.push_back(acceptor);
+        impl->acceptEcho(*acceptor);
+    });
+    return port;
 }
 
 std::vector<ProxyTestServer::Seen> ProxyTestServer::received(int front) const

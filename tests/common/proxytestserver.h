@@ -8,7 +8,8 @@
 // client sends through any front reaches the game server once and in
 // order; each game frame the server answers goes to every front that
 // carries the session, numbered. Pongs leave after a set delay, and faults
-// are made on demand: drop, duplicate, reorder, silence.
+// are made on demand: drop, duplicate, reorder, silence. It can also serve
+// as the game server itself (an echo), on its own thread.
 
 #include <chrono>
 #include <cstdint>
@@ -44,6 +45,11 @@ public:
     ProxyTestServer& operator=(const ProxyTestServer&) = delete;
 
     uint16_t port(int front = 0) const;
+    // Opens a game server on 127.0.0.1 that sends back every byte it gets
+    // and returns its port. It runs on this server's thread: a message that
+    // goes from a front to it and back wakes that thread once, as a direct
+    // connection to it does.
+    uint16_t startEchoServer();
     // 2 ms unless set.
     void setPongDelay(int front, std::chrono::milliseconds delay);
     // No pong at all while set.
