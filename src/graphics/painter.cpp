@@ -34,10 +34,8 @@ void Painter::init()
     // A painter of an earlier init belongs to a context that may be gone.
     *this = Painter();
     setResolution(g_graphics.getViewportSize(), IdentityMatrix);
-    m_texturedProgram = PainterShaderProgram::createAtFirstBind(join(TexcoordMainVertex, PositionVertex),
-                                                                join(OpacityMainFragment, TexturedPixelFragment));
-    m_solidColorProgram = PainterShaderProgram::createAtFirstBind(join(ColorMainVertex, PositionVertex),
-                                                                  std::string(SolidColorFragment));
+    m_texturedProgram = PainterShaderProgram::createAtFirstBind(join(PaintMainVertex, PositionVertex),
+                                                                join(OpacityMainFragment, PaintPixelFragment));
     m_maskedColorProgram = PainterShaderProgram::createAtFirstBind(join(TexcoordMainVertex, PositionVertex),
                                                                    join(OpacityMainFragment, MaskedPixelFragment));
     m_plainProgram = PainterShaderProgram::createAtFirstBind(std::string(PlainVertex), std::string(PlainFragment));
@@ -46,6 +44,7 @@ void Painter::init()
     glEnableVertexAttribArray(PainterShaderProgram::VertexAttr);
     glEnableVertexAttribArray(PainterShaderProgram::TexcoordAttr);
     glDisableVertexAttribArray(PainterShaderProgram::ColorAttr);
+    glDisableVertexAttribArray(PainterShaderProgram::SolidAttr);
     m_textureCoordArray = true;
     m_colorArray = false;
 }
@@ -227,6 +226,9 @@ void Painter::refreshState()
         texturebinding::bind(m_textureId);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, m_alphaWriting ? GL_TRUE : GL_FALSE);
     g_glCalls.stateChanges += 3;
+    // The constant attributes are set again by the next draw.
+    m_attributeColorKnown = false;
+    m_attributeSolid = -1.0f;
     if (isInitialized()) {
         (m_textureCoordArray ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::TexcoordAttr);
         (m_colorArray ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::ColorAttr);
@@ -281,16 +283,11 @@ void Painter::drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode)
     if (textured && m_textureId == 0)
         return;
 
+    const float* vertices = coordsBuffer.getVertexArray().data();
+    const float* textureCoords = textured ? coordsBuffer.getTextureCoordArray().data() : nullptr;
     PainterShaderProgram* program = m_shaderProgram;
-    if (!program)
-        program = textured ? m_texturedProgram.get() : m_solidColorProgram.get();
-    // The solid-colour program takes its colour from the vertices.
-    if (program == m_solidColorProgram.get() && !textured) {
-        m_vertexColors.resize(static_cast<size_t>(vertexCount) * 4);
-        const float color[4] = {m_color.r(), m_color.g(), m_color.b(), m_color.a()};
-        for (size_t at = 0; at < m_vertexColors.size(); at += 4)
-            std::copy(color, color + 4, m_vertexColors.data() + at);
-        drawSolid(coordsBuffer.getVertexArray().data(), m_vertexColors.data(), vertexCount, drawMode);
+    if (!program || program == m_texturedProgram.get()) {
+        drawBuiltIn(vertices, textureCoords, nullptr, vertexCount, drawMode);
         return;
     }
     useProgram(*program);
@@ -298,33 +295,68 @@ void Painter::drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode)
         program->setTextureMatrix(m_textureMatrix);
         program->bindMultiTextures();
         setVertexArrays(true, false);
-        glVertexAttribPointer(PainterShaderProgram::TexcoordAttr, 2, GL_FLOAT, GL_FALSE, 0,
-                              coordsBuffer.getTextureCoordArray().data());
+        glVertexAttribPointer(PainterShaderProgram::TexcoordAttr, 2, GL_FLOAT, GL_FALSE, 0, textureCoords);
     } else {
         setVertexArrays(false, false);
     }
-    glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0,
-                          coordsBuffer.getVertexArray().data());
-    glDrawArrays(drawMode, 0, vertexCount);
-    ++g_glCalls.drawCalls;
-}
-
-void Painter::drawColoredTriangles(const VertexArray& vertices, const std::vector<float>& colors)
-{
-    const int vertexCount = std::min(vertices.vertexCount(), static_cast<int>(colors.size() / 4));
-    if (vertexCount == 0)
-        return;
-    drawSolid(vertices.data(), colors.data(), vertexCount, Triangles);
-}
-
-void Painter::drawSolid(const float* vertices, const float* colors, int vertexCount, DrawMode drawMode)
-{
-    useProgram(*m_solidColorProgram);
-    setVertexArrays(false, true);
-    glVertexAttribPointer(PainterShaderProgram::ColorAttr, 4, GL_FLOAT, GL_FALSE, 0, colors);
     glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0, vertices);
     glDrawArrays(drawMode, 0, vertexCount);
     ++g_glCalls.drawCalls;
+}
+
+void Painter::drawColoredTriangles(const VertexArray& vertices, const std::vector<float>& colors,
+                                   const VertexArray* textureCoords)
+{
+    int vertexCount = std::min(vertices.vertexCount(), static_cast<int>(colors.size() / 4));
+    if (textureCoords)
+        vertexCount = std::min(vertexCount, textureCoords->vertexCount());
+    if (vertexCount == 0 || (textureCoords && m_textureId == 0))
+        return;
+    drawBuiltIn(vertices.data(), textureCoords ? textureCoords->data() : nullptr, colors.data(), vertexCount,
+                Triangles);
+}
+
+void Painter::drawBuiltIn(const float* vertices, const float* textureCoords, const float* colors, int vertexCount,
+                          DrawMode drawMode)
+{
+    PainterShaderProgram& program = *m_texturedProgram;
+    useProgram(program);
+    if (textureCoords)
+        program.setTextureMatrix(m_textureMatrix);
+    setVertexArrays(textureCoords != nullptr, colors != nullptr);
+    if (colors)
+        glVertexAttribPointer(PainterShaderProgram::ColorAttr, 4, GL_FLOAT, GL_FALSE, 0, colors);
+    else
+        setAttributeColor(m_color);
+    setAttributeSolid(textureCoords == nullptr);
+    if (textureCoords)
+        glVertexAttribPointer(PainterShaderProgram::TexcoordAttr, 2, GL_FLOAT, GL_FALSE, 0, textureCoords);
+    glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    glDrawArrays(drawMode, 0, vertexCount);
+    ++g_glCalls.drawCalls;
+    // GL leaves the constant value of an attribute drawn from an array undefined.
+    if (colors)
+        m_attributeColorKnown = false;
+}
+
+void Painter::setAttributeColor(const Color& color)
+{
+    if (m_attributeColorKnown && color == m_attributeColor)
+        return;
+    m_attributeColor = color;
+    m_attributeColorKnown = true;
+    glVertexAttrib4f(PainterShaderProgram::ColorAttr, color.r(), color.g(), color.b(), color.a());
+    ++g_glCalls.stateChanges;
+}
+
+void Painter::setAttributeSolid(bool solid)
+{
+    const float value = solid ? 1.0f : 0.0f;
+    if (value == m_attributeSolid)
+        return;
+    m_attributeSolid = value;
+    glVertexAttrib1f(PainterShaderProgram::SolidAttr, value);
+    ++g_glCalls.stateChanges;
 }
 
 void Painter::drawLine(const float* vertices, int count, int width)

@@ -29,8 +29,10 @@ enum class CompositionMode : uint32_t
 
 // The renderer's GL state machine, main thread only: keeps a shadow copy
 // of every piece of GL state that drawing changes and calls GL only when
-// a value differs from it. Draws with one of its four built-in programs
-// unless a program is set.
+// a value differs from it. Draws with one of its built-in programs unless a
+// program is set: fills and textured draws with the same one, so that the
+// two in turn switch no program (a switch costs Mesa's software rasteriser
+// more than the draw).
 class Painter
 {
 public:
@@ -41,7 +43,7 @@ public:
     };
     static constexpr uint32_t BlendEquationAdd = 0x8006;
 
-    // Needs the GL context and its entry points: makes the four programs
+    // Needs the GL context and its entry points: makes the programs
     // (each compiled at its first bind) and applies the state of a new
     // painter. Graphics::init calls it.
     void init();
@@ -84,10 +86,12 @@ public:
     void clearRect(const Color& color, const Rect& rect);
 
     void drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode = Triangles);
-    // Untextured triangles with a colour for each vertex (its four channels
-    // as floats) through the solid-colour program, whatever program is set:
-    // fills of many colours in one draw. The painter's colour stays.
-    void drawColoredTriangles(const VertexArray& vertices, const std::vector<float>& colors);
+    // Triangles with a colour for each vertex (its four channels as floats)
+    // through the built-in program, whatever program is set: fills, or with
+    // texture coordinates draws of the bound texture, of many colours in one
+    // draw. The painter's colour stays.
+    void drawColoredTriangles(const VertexArray& vertices, const std::vector<float>& colors,
+                              const VertexArray* textureCoords = nullptr);
     // A strip of anti-aliased lines through `count` vertices (x, y pairs)
     // in the current colour, without opacity.
     void drawLine(const float* vertices, int count, int width);
@@ -109,7 +113,8 @@ public:
     const Rect& getClipRect() const { return m_clipRect; }
     PainterShaderProgram* getDrawProgram() const { return m_drawProgram; }
     const PainterShaderProgramPtr& getTexturedProgram() const { return m_texturedProgram; }
-    const PainterShaderProgramPtr& getSolidColorProgram() const { return m_solidColorProgram; }
+    // The textured program, which draws fills too.
+    const PainterShaderProgramPtr& getSolidColorProgram() const { return m_texturedProgram; }
     const PainterShaderProgramPtr& getMaskedColorProgram() const { return m_maskedColorProgram; }
     const PainterShaderProgramPtr& getPlainProgram() const { return m_plainProgram; }
 
@@ -121,7 +126,14 @@ private:
     // Enables the texture-coordinate and colour arrays that are wanted and
     // disables the others (the vertex array stays enabled).
     void setVertexArrays(bool textureCoords, bool colors);
-    void drawSolid(const float* vertices, const float* colors, int vertexCount, DrawMode drawMode);
+    // Draws through the built-in program: untextured without texture
+    // coordinates, in the painter's colour without colours.
+    void drawBuiltIn(const float* vertices, const float* textureCoords, const float* colors, int vertexCount,
+                     DrawMode drawMode);
+    // The values the built-in program's colour and fill flag take while
+    // their arrays are off.
+    void setAttributeColor(const Color& color);
+    void setAttributeSolid(bool solid);
 
     Matrix3 m_transformMatrix;
     Matrix3 m_projectionMatrix;
@@ -138,10 +150,11 @@ private:
     PainterShaderProgram* m_drawProgram{nullptr};
     bool m_textureCoordArray{false};
     bool m_colorArray{false};
-    // The painter's colour for each vertex of a solid draw.
-    std::vector<float> m_vertexColors;
+    // Shadows of the constant colour and fill flag; unknown until set.
+    Color m_attributeColor;
+    bool m_attributeColorKnown{false};
+    float m_attributeSolid{-1.0f};
     PainterShaderProgramPtr m_texturedProgram;
-    PainterShaderProgramPtr m_solidColorProgram;
     PainterShaderProgramPtr m_maskedColorProgram;
     PainterShaderProgramPtr m_plainProgram;
 };

@@ -35,6 +35,7 @@ bool PainterShaderProgram::link()
     bindAttributeLocation(VertexAttr, "a_Vertex");
     bindAttributeLocation(TexcoordAttr, "a_TexCoord");
     bindAttributeLocation(ColorAttr, "a_Color");
+    bindAttributeLocation(SolidAttr, "a_Solid");
     if (!ShaderProgram::link())
         return false;
     bind();

@@ -19,8 +19,10 @@ public:
     {
         VertexAttr = 0,
         TexcoordAttr = 1,
-        // The solid-colour program's colour of each vertex.
+        // The built-in program's colour of each vertex, and its flag that
+        // tells a fill (1) from a textured draw (0).
         ColorAttr = 2,
+        SolidAttr = 3,
         ProjectionMatrixUniform = 0,
         TextureMatrixUniform = 1,
         ColorUniform = 2,

@@ -24,20 +24,27 @@ void main()
 }
 )";
 
-// The colour comes with each vertex, so that fills of many colours are one
-// draw without an upload between them, and goes to the pixels through a
-// varying: Mesa's software rasteriser fills triangles of a fragment shader
-// that only reads uniforms on a fast path that takes the wrong uniform (a
-// projection column).
-const std::string_view ColorMainVertex = R"(
+// The built-in program's vertex piece: the colour comes with each vertex
+// (one value for a whole draw, or an array for a run of draws of many
+// colours without an upload between them) and, with the flag that tells a
+// fill from a textured draw, goes to the pixels through varyings: Mesa's
+// software rasteriser fills triangles of a fragment shader that only reads
+// uniforms on a fast path that takes the wrong uniform (a projection column).
+const std::string_view PaintMainVertex = R"(
+attribute highp vec2 a_TexCoord;
 attribute lowp vec4 a_Color;
-uniform lowp float u_Opacity;
+attribute lowp float a_Solid;
+uniform highp mat3 u_TextureMatrix;
+varying highp vec2 v_TexCoord;
 varying lowp vec4 v_Color;
+varying lowp float v_Solid;
 highp vec4 calculatePosition();
 void main()
 {
     gl_Position = calculatePosition();
-    v_Color = vec4(a_Color.rgb, a_Color.a * u_Opacity);
+    v_TexCoord = (u_TextureMatrix * vec3(a_TexCoord, 1.0)).xy;
+    v_Color = a_Color;
+    v_Solid = a_Solid;
 }
 )";
 
@@ -51,21 +58,18 @@ void main()
 }
 )";
 
-const std::string_view TexturedPixelFragment = R"(
+// A fill is its colour, a textured draw the texel times the colour: one
+// program draws both, so that fills and texts in turn switch no program.
+const std::string_view PaintPixelFragment = R"(
 varying mediump vec2 v_TexCoord;
-uniform lowp vec4 u_Color;
+varying lowp vec4 v_Color;
+varying lowp float v_Solid;
 uniform sampler2D u_Tex0;
 lowp vec4 calculatePixel()
 {
-    return texture2D(u_Tex0, v_TexCoord) * u_Color;
-}
-)";
-
-const std::string_view SolidColorFragment = R"(
-varying lowp vec4 v_Color;
-void main()
-{
-    gl_FragColor = v_Color;
+    if (v_Solid > 0.5)
+        return v_Color;
+    return texture2D(u_Tex0, v_TexCoord) * v_Color;
 }
 )";
 

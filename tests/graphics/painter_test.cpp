@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -262,6 +263,43 @@ TEST_F(PainterTest, ColoursOfTheVerticesAndOfThePainterDrawInTurn)
     EXPECT_TRUE(rgbaNear(at(0, 20), {255, 0, 0, 255}));
     EXPECT_TRUE(rgbaNear(at(1, 21), {255, 255, 0, 255}));
     EXPECT_TRUE(rgbaNear(at(35, 5), {0, 0, 255, 255}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Fills and textured draws of many colours in turn, as a user interface
+// lays texts over panels: one program draws them all, their colours come
+// with the vertices, so after the first frame no program is made current
+// and no uniform uploaded again; each draw keeps its own colour.
+TEST_F(PainterTest, FillsAndTexturedDrawsOfManyColoursInTurnSwitchNoProgramAndUploadNothing)
+{
+    fill(Color::black);
+    const TexturePtr texture = quadrantTexture();
+    const Color colours[] = {Color(128, 64, 255, 255), Color::green, Color::red, Color::white};
+    const auto frame = [&] {
+        g_glCalls.reset();
+        for (int i = 0; i < 4; ++i) {
+            g_painter.setColor(colours[i]);
+            g_painter.drawCoords(solidRect(Rect(i * 10, 0, 10, 10)));
+            g_painter.setTexture(texture);
+            g_painter.setColor(colours[3 - i]);
+            g_painter.drawCoords(texturedRect(Rect(i * 10, 20, 2, 2), Rect(0, 0, 2, 2)));
+        }
+    };
+    frame();
+    frame();
+    EXPECT_EQ(g_glCalls.drawCalls, 8u);
+    EXPECT_EQ(g_glCalls.programBinds, 0u);
+    EXPECT_EQ(g_glCalls.uniformUploads, 0u);
+    const auto channel = [](float value) { return static_cast<int>(std::lround(value * 255)); };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Color& fillColour = colours[i];
+        EXPECT_TRUE(rgbaNear(at(i * 10 + 5, 5),
+                             {channel(fillColour.r()), channel(fillColour.g()), channel(fillColour.b()), 255}));
+        // The yellow texel times the draw's colour.
+        const Color& tint = colours[3 - i];
+        EXPECT_TRUE(rgbaNear(at(i * 10 + 1, 21), {channel(tint.r()), channel(tint.g()), 0, 255}));
+    }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

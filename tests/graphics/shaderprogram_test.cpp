@@ -79,7 +79,8 @@ TEST_F(ShaderProgramTest, EveryBuiltInProgramCompilesAndLinksAtItsFirstBind)
         (*program)->bind();
         EXPECT_TRUE((*program)->isLinked());
         EXPECT_EQ((*program)->getShaders().size(), 2u);
-        // The solid colour comes with each vertex, the others' as a uniform.
+        // The built-in program's colour comes with each vertex (it draws the
+        // fills too), the others' as a uniform.
         if (program == &g_painter.getSolidColorProgram())
             EXPECT_EQ(glGetAttribLocation((*program)->getProgramId(), "a_Color"), PainterShaderProgram::ColorAttr);
         else
@@ -219,10 +220,9 @@ TEST_F(ShaderProgramTest, TimeCountsFromTheLastLink)
 
 TEST_F(ShaderProgramTest, AUniformTheProgramLacksIsNeitherUploadedNorMakesTheProgramCurrent)
 {
-    // The solid colour program has no time, resolution or texture matrix.
-    const auto solid = PainterShaderProgram::createFromSources(
-        std::string(shadersources::ColorMainVertex) + std::string(shadersources::PositionVertex),
-        std::string(shadersources::SolidColorFragment));
+    // The plain program has no time, resolution or texture matrix.
+    const auto plain = PainterShaderProgram::createFromSources(std::string(shadersources::PlainVertex),
+                                                               std::string(shadersources::PlainFragment));
     const auto textured = PainterShaderProgram::createFromSources(texturedVertex(), texturedFragment());
     static const Matrix3 textureMatrix(0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 1);
     const std::pair<const char*, std::function<void(PainterShaderProgram&)>> setters[] = {
@@ -236,7 +236,7 @@ TEST_F(ShaderProgramTest, AUniformTheProgramLacksIsNeitherUploadedNorMakesThePro
         SCOPED_TRACE(name);
         textured->bind();
         g_glCalls.reset();
-        set(*solid);
+        set(*plain);
         EXPECT_EQ(g_glCalls.uniformUploads, 0u);
         EXPECT_EQ(g_glCalls.programBinds, 0u);
         EXPECT_EQ(ShaderProgram::getCurrentProgram(), textured->getProgramId());
