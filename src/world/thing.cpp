@@ -18,10 +18,8 @@ Global<WorldLookups> s_worldLookups;
 }
 WorldLookups& g_worldLookups = s_worldLookups.object;
 
-void Thing::setPosition(const Position& position, uint8_t)
+void Thing::moveTo(const Position& position)
 {
-    if (m_position == position)
-        return;
     const Position old = m_position;
     m_position = position;
     onPositionChange(position, old);
@@ -48,7 +46,7 @@ Light Thing::getLight() const
     return type ? type->getLight() : Light{};
 }
 
-int Thing::getStackPos() const
+int Thing::stackPosOffStack() const
 {
     if (m_position.x == OffMapX && isItem())
         return m_position.z;

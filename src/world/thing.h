@@ -39,7 +39,12 @@ public:
     virtual void draw(const Point&, bool /*drawThings*/, LightReceiver*) {}
     virtual void drawLight(const Point&, LightReceiver*) {}
     virtual void setId(uint32_t) {}
-    virtual void setPosition(const Position& position, uint8_t stackPos = 0);
+    // The stack position is not kept here: the tile numbers its things.
+    virtual void setPosition(const Position& position, uint8_t /*stackPos*/ = 0)
+    {
+        if (!(position == m_position))
+            moveTo(position);
+    }
     virtual uint32_t getId() const { return m_id; }
     virtual Position getPosition() const { return m_position; }
     virtual bool isItem() const { return false; }
@@ -66,7 +71,11 @@ public:
     // on-bottom and on-top bits cleared for creatures; 0 without a type.
     uint64_t getTypeFlags() const;
 
-    int getStackPos() const;
+    int getStackPos() const
+    {
+        // Inline for the tiles, which ask it of every thing they place.
+        return m_position.x != OffMapX && m_stackPos >= 0 ? m_stackPos : stackPosOffStack();
+    }
     void setStackPos(int8_t stackPos) { m_stackPos = stackPos; }
     int getStackPriority() const;
     // The priority of a thing of these type flags (getTypeFlags) in a
@@ -214,6 +223,11 @@ protected:
     Timer m_animationTimer;
 
 private:
+    // setPosition of a new position: it replaces the old, then
+    // onPositionChange hears of both.
+    void moveTo(const Position& position);
+    // getStackPos of a thing off the map or not numbered on a stack.
+    int stackPosOffStack() const;
     bool flag(bool (ThingType::*test)() const) const
     {
         const ThingType* type = getThingType();

@@ -489,7 +489,8 @@ void Tile::recomputeFlags(bool restack)
         highlightFirstCommon(highlighted);
 }
 
-void Tile::highlightFirstCommon(int firstCommon)
+// Inline, as the next one: every change of the stack runs them.
+inline void Tile::highlightFirstCommon(int firstCommon)
 {
     // The first such thing is its own first place in the stack, as
     // findHighlighted(1) gives it where no creature comes before and the
@@ -503,7 +504,7 @@ void Tile::highlightFirstCommon(int firstCommon)
         m_things[firstCommon]->setMarkColor(SelectionColor);
 }
 
-int Tile::renumberStack(size_t from, int firstCommon)
+inline int Tile::renumberStack(size_t from, int firstCommon)
 {
     const uint64_t revision = ThingType::getRevision();
     size_t i = from;
