@@ -7,6 +7,9 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include "kzml/kzmltable.h"
 
 namespace kzml {
 
@@ -46,15 +49,16 @@ private:
     size_t m_used = 0;
 };
 
-// Room for the nodes made from the records of one parse, and the file's
-// text that their tags and values view. The records, every node block and
-// every other node that views its text hold the arena, so it lives until
-// the last node of that file is gone and is then freed as a whole: a file's
-// nodes cost a handful of allocations instead of one or more each, and
-// freeing them costs none. The price: a node kept after its document keeps
-// that file's text and node blocks (not their child lists) allocated. Nodes of one file may be made on
-// several threads, so allocating takes a lock; the holds are atomic, so the
-// last node may go on any thread.
+// One parse: its records, the file's text that their tags and values view,
+// and room for the nodes made from them and their child lists. The parse,
+// every node block and every other node that refers to the file hold the
+// arena, so it lives until the last node of that file is gone and is then
+// freed as a whole: a file's nodes cost a handful of allocations instead of
+// a few each, and freeing them costs none. The records go once no node has
+// children still to make from them. The price: a node kept after its
+// document keeps that file's text and node blocks allocated. Nodes of one
+// file may be made on several threads, so allocating takes a lock; the
+// holds are atomic, so the last node may go on any thread.
 class NodeArena
 {
 public:
@@ -62,7 +66,8 @@ public:
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
 
-    // One hold per node and one for the parse; the last release frees it.
+    // One hold per node block, per other node that refers to the file and
+    // one for the parse; the last release frees it.
     void hold(size_t count = 1) { m_holds.fetch_add(count, std::memory_order_relaxed); }
     void release(size_t count = 1)
     {
@@ -89,6 +94,20 @@ public:
 
     // The parsed text; written only before any node is made.
     std::string& text() { return m_text; }
+    NodeTable& table() { return m_table; }
+
+    // Nodes whose children are still to be made from the records: each one
+    // added counts, each one made or gone is taken off.
+    void addPendingParents(uint32_t count)
+    {
+        if (count > 0)
+            m_pendingParents.fetch_add(count, std::memory_order_relaxed);
+    }
+    void dropPendingParent()
+    {
+        if (m_pendingParents.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            std::vector<NodeRecord>().swap(m_table.records);
+    }
     // A copy of a text that is not a part of text() (a multi-line value);
     // it never moves. Only while parsing.
     std::string_view keep(std::string_view value)
@@ -106,6 +125,8 @@ private:
     std::string m_sourceFile;
     std::string m_text;
     ChunkChain m_ownTexts;
+    NodeTable m_table;
+    std::atomic<uint32_t> m_pendingParents{0};
     std::atomic<size_t> m_holds{1};
     std::atomic_flag m_busy;
     ChunkChain m_chunks;

@@ -3,38 +3,50 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "kzml/kzmlarena.h"
 #include "kzml/kzmlemitter.h"
 #include "kzml/kzmltable.h"
+#include "core/global.h"
 #include "stdext/string.h"
+
+namespace {
+
+// The source of a node that has none; never destroyed, as nodes may be read
+// while the process exits.
+constinit Global<std::string> s_noSource;
+
+} // namespace
 
 KZMLNode::~KZMLNode()
 {
-    if (m_holdsArena)
-        m_arena->release();
-    if (m_children.empty())
-        return;
-    // Tear the subtree down level by level: recursive destruction would go
-    // as deep as the tree.
-    KZMLNodeList pending = std::move(m_children);
-    while (!pending.empty()) {
-        KZMLNodePtr node = std::move(pending.back());
-        pending.pop_back();
-        if (node.use_count() == 1) {
-            for (KZMLNodePtr& child : node->m_children)
-                pending.push_back(std::move(child));
-            node->m_children.clear();
+    dropRecords();
+    if (!m_children.empty()) {
+        // Tear the subtree down level by level: recursive destruction would
+        // go as deep as the tree. Every child list is moved out before any
+        // child goes: the last node of a file frees the room its list is in.
+        std::vector<KZMLNodePtr> pending;
+        pending.reserve(m_children.size());
+        m_children.moveInto(pending);
+        while (!pending.empty()) {
+            KZMLNodePtr node = std::move(pending.back());
+            pending.pop_back();
+            if (node.use_count() == 1 && !node->m_children.empty())
+                node->m_children.moveInto(pending);
         }
     }
+    // Last: the children's room may be in the arena this node holds.
+    if (m_holdsArena)
+        m_arena->release();
 }
 
 KZMLNode::KZMLNode(RecordKey, const kzml::NodeRecord& record, kzml::NodeArena* arena)
-    : m_tag(record.tag),
+    : m_arena(arena),
+      m_tag(record.tag),
       m_value(record.value),
-      m_arena(arena),
       // List items have no source (line 0).
       m_sourceLine(record.line),
       m_unique(record.unique),
@@ -61,19 +73,19 @@ KZMLNodePtr KZMLNode::create(std::string_view tag, std::string_view value)
 
 size_t KZMLNode::size() const
 {
-    return m_records ? m_records->records[m_record].childCount : m_children.size();
+    return m_record != NoRecord ? m_arena->table().records[m_record].childCount : m_children.size();
 }
 
 void KZMLNode::clear()
 {
     m_children.clear();
-    m_records.reset();
+    dropRecords();
 }
 
 bool KZMLNode::hasChildren() const
 {
-    if (m_records)
-        return m_records->hasVisibleChild(m_record);
+    if (m_record != NoRecord)
+        return m_arena->table().hasVisibleChild(m_record);
     return std::any_of(m_children.begin(), m_children.end(), [](const KZMLNodePtr& child) { return !child->isNull(); });
 }
 
@@ -140,7 +152,7 @@ void KZMLNode::addChild(const KZMLNodePtr& newChild)
                 newChild->copy(merged);
             }
             replaceChild(old, newChild);
-            std::erase_if(m_children, [&](const KZMLNodePtr& child) {
+            m_children.eraseIf([&](const KZMLNodePtr& child) {
                 return child != newChild && child->tag() == newChild->tag();
             });
             return;
@@ -152,7 +164,7 @@ void KZMLNode::addChild(const KZMLNodePtr& newChild)
 bool KZMLNode::removeChild(const KZMLNodePtr& oldChild)
 {
     makeChildren();
-    const auto it = std::find(m_children.begin(), m_children.end(), oldChild);
+    KZMLNodePtr* const it = std::find(m_children.begin(), m_children.end(), oldChild);
     if (it == m_children.end())
         return false;
     m_children.erase(it);
@@ -162,7 +174,7 @@ bool KZMLNode::removeChild(const KZMLNodePtr& oldChild)
 bool KZMLNode::replaceChild(const KZMLNodePtr& oldChild, const KZMLNodePtr& newChild)
 {
     makeChildren();
-    const auto it = std::find(m_children.begin(), m_children.end(), oldChild);
+    KZMLNodePtr* const it = std::find(m_children.begin(), m_children.end(), oldChild);
     if (it == m_children.end())
         return false;
     *it = newChild;
@@ -178,27 +190,31 @@ void KZMLNode::writeIn(std::string_view value)
 
 void KZMLNode::merge(const KZMLNodePtr& node)
 {
-    // A snapshot: the node may be this one.
-    const KZMLNodeList others = node->rawChildren();
+    // Held, and a snapshot of its children: the node may be this one or
+    // one of its children.
+    const KZMLNodePtr from = node;
+    const std::span<const KZMLNodePtr> children = from->rawChildren();
+    const KZMLNodeList others(children.begin(), children.end());
     for (const KZMLNodePtr& child : others)
         addChild(child->clone());
-    copyText(m_tag, node->m_tag, node->m_arena);
-    copySource(*node);
+    copyText(m_tag, from->m_tag, from->m_arena);
+    copySource(*from);
 }
 
 void KZMLNode::copy(const KZMLNodePtr& node)
 {
-    copyText(m_tag, node->m_tag, node->m_arena);
-    copyText(m_value, node->m_value, node->m_arena);
-    m_unique = node->m_unique;
-    m_null = node->m_null;
-    copySource(*node);
+    // Held: the node may be one of this one's children.
+    const KZMLNodePtr from = node;
+    copyText(m_tag, from->m_tag, from->m_arena);
+    copyText(m_value, from->m_value, from->m_arena);
+    m_unique = from->m_unique;
+    m_null = from->m_null;
+    copySource(*from);
     // Children not made yet are made again from the same records.
-    if (node->m_records)
-        return shareRecords(*node);
-    const KZMLNodeList others = node->m_children;
-    m_children.clear();
-    m_records.reset();
+    if (from->m_record != NoRecord)
+        return shareRecords(*from);
+    const KZMLNodeList others(from->m_children.begin(), from->m_children.end());
+    clear();
     for (const KZMLNodePtr& child : others)
         addChild(child->clone());
 }
@@ -210,7 +226,7 @@ KZMLNodePtr KZMLNode::clone() const
     node->copyText(node->m_value, m_value, m_arena);
     node->m_null = m_null;
     node->copySource(*this);
-    if (m_records) {
+    if (m_record != NoRecord) {
         node->shareRecords(*this);
         return node;
     }
@@ -221,39 +237,61 @@ KZMLNodePtr KZMLNode::clone() const
 
 void KZMLNode::makeChildrenFromRecords() const
 {
-    const std::shared_ptr<const kzml::NodeTable> records = std::move(m_records);
-    m_records.reset();
-    const kzml::NodeRecord* const lines = records->records.data();
+    kzml::NodeArena* const arena = m_arena;
+    const kzml::NodeRecord* const lines = arena->table().records.data();
     const kzml::NodeRecord& own = lines[m_record];
-    m_children.reserve(own.childCount);
-    kzml::NodeBatch batch(records->arena, own.childCount);
-    const kzml::ArenaAllocator<KZMLNode> allocator(records->arena, &batch);
-    for (uint32_t child = own.firstChild; child != kzml::NodeRecord::None; child = lines[child].nextSibling) {
-        const kzml::NodeRecord& line = lines[child];
-        KZMLNode& node = *m_children.emplace_back(std::allocate_shared<KZMLNode>(allocator, RecordKey(), line, records->arena));
-        if (line.childCount > 0) {
-            node.m_records = records;
-            node.m_record = child;
+    const uint32_t count = own.childCount;
+    // The list's room and the children's blocks come from the arena this
+    // node keeps, so each child holds it and the room lives as long as they.
+    m_children.useRoom(arena->allocate(count * sizeof(KZMLNodePtr), alignof(KZMLNodePtr)));
+    kzml::NodeBatch batch(arena, count);
+    const kzml::ArenaAllocator<KZMLNode> allocator(arena, &batch);
+    uint32_t parents = 0;
+    try {
+        for (uint32_t child = own.firstChild; child != kzml::NodeRecord::None; child = lines[child].nextSibling) {
+            const kzml::NodeRecord& line = lines[child];
+            KZMLNodePtr node = std::allocate_shared<KZMLNode>(allocator, RecordKey(), line, arena);
+            if (line.childCount > 0) {
+                node->m_record = child;
+                ++parents;
+            }
+            m_children.buildAtEnd(std::move(node));
         }
+    } catch (...) {
+        // Out of memory: the children stay to be made. (Their pending
+        // counts were never added.)
+        for (KZMLNodePtr& child : m_children)
+            child->m_record = NoRecord;
+        m_children.clear();
+        throw;
     }
+    // The new parents count before this one goes: the records stay.
+    arena->addPendingParents(parents);
+    dropRecords();
 }
 
-void KZMLNode::adoptRecords(std::shared_ptr<const kzml::NodeTable> records, uint32_t record)
+void KZMLNode::adoptRecords(kzml::NodeArena* arena, uint32_t record)
 {
-    m_children.clear();
-    m_records.reset();
-    if (records->records[record].childCount > 0) {
-        m_records = std::move(records);
+    clear();
+    referTo(arena);
+    if (arena->table().records[record].childCount > 0) {
         m_record = record;
+        arena->addPendingParents(1);
     }
 }
 
 void KZMLNode::shareRecords(const KZMLNode& other)
 {
-    // The other node may be this one.
-    std::shared_ptr<const kzml::NodeTable> records = other.m_records;
-    const uint32_t record = other.m_record;
-    adoptRecords(std::move(records), record);
+    if (&other != this)
+        adoptRecords(other.m_arena, other.m_record);
+}
+
+void KZMLNode::dropRecords() const
+{
+    if (m_record == NoRecord)
+        return;
+    m_record = NoRecord;
+    m_arena->dropPendingParent();
 }
 
 std::string KZMLNode::emit() const
@@ -261,12 +299,32 @@ std::string KZMLNode::emit() const
     return KZMLEmitter::emitNode(*this, 0);
 }
 
+const std::string& KZMLNode::source() const
+{
+    if (m_sourceLine > 0)
+        composeSource();
+    return m_source ? *m_source : s_noSource.object;
+}
+
+void KZMLNode::setSource(std::string source)
+{
+    m_sourceLine = 0;
+    if (source.empty())
+        m_source.reset();
+    else if (m_source)
+        *m_source = std::move(source);
+    else
+        m_source = std::make_unique<std::string>(std::move(source));
+}
+
 void KZMLNode::composeSource() const
 {
     // Read by one thread at a time, like every other field of a tree.
     const std::string& file = m_arena->sourceFile();
-    m_source.reserve(file.size() + 11);
-    m_source.assign(file).append(":").append(fmt::format_int(m_sourceLine).c_str());
+    if (!m_source)
+        m_source = std::make_unique<std::string>();
+    m_source->reserve(file.size() + 11);
+    m_source->assign(file).append(":").append(fmt::format_int(m_sourceLine).c_str());
     m_sourceLine = 0;
 }
 
@@ -274,10 +332,13 @@ void KZMLNode::copySource(const KZMLNode& other)
 {
     if (&other == this)
         return;
-    if (other.m_sourceLine > 0)
+    if (other.m_sourceLine > 0) {
         referTo(other.m_arena);
-    m_source = other.m_source;
-    m_sourceLine = other.m_sourceLine;
+        m_source.reset();
+        m_sourceLine = other.m_sourceLine;
+        return;
+    }
+    setSource(other.m_source ? *other.m_source : std::string());
 }
 
 void KZMLNode::copyText(kzml::NodeText& into, const kzml::NodeText& from, kzml::NodeArena* arena)
@@ -292,7 +353,9 @@ void KZMLNode::referTo(kzml::NodeArena* arena)
     if (arena == m_arena)
         return;
     if (m_arena) {
-        // Nothing may keep viewing the arena let go.
+        // Nothing may stay in the arena let go.
+        makeChildren();
+        m_children.ownRoom();
         m_tag.own();
         m_value.own();
         if (m_sourceLine > 0)

@@ -2,18 +2,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "kzml/declarations.h"
+#include "kzml/kzmlchildlist.h"
 #include "kzml/kzmlexception.h"
 #include "kzml/kzmlnodetext.h"
 #include "stdext/cast.h"
 #include "stdext/demangle.h"
 
 namespace kzml {
-struct NodeTable;
 struct NodeRecord;
 class NodeArena;
 }
@@ -55,12 +56,7 @@ public:
     // Views valid while the node lives and its field is not set again.
     std::string_view tag() const { return m_tag.view(); }
     std::string_view value() const { return m_value.view(); }
-    const std::string& source() const
-    {
-        if (m_sourceLine > 0)
-            composeSource();
-        return m_source;
-    }
+    const std::string& source() const;
     bool isUnique() const { return m_unique; }
     bool isNull() const { return m_null; }
     bool hasTag() const { return !m_tag.empty(); }
@@ -68,11 +64,7 @@ public:
 
     void setTag(std::string_view tag) { m_tag.assign(tag); }
     void setValue(std::string_view value) { m_value.assign(value); }
-    void setSource(std::string source)
-    {
-        m_source = std::move(source);
-        m_sourceLine = 0;
-    }
+    void setSource(std::string source);
     void setUnique(bool unique) { m_unique = unique; }
     void setNull(bool null) { m_null = null; }
 
@@ -108,11 +100,12 @@ public:
 
     virtual std::string emit() const;
 
-    // All children, null ones included, for the parser and the emitter.
-    const KZMLNodeList& rawChildren() const
+    // All children, null ones included, for the parser and the emitter;
+    // valid until the children change.
+    std::span<const KZMLNodePtr> rawChildren() const
     {
         makeChildren();
-        return m_children;
+        return m_children.items();
     }
 
 private:
@@ -120,6 +113,8 @@ private:
     friend class KZMLParser;
 
     [[noreturn]] void throwCastError(const std::string& typeName) const;
+
+    static constexpr uint32_t NoRecord = UINT32_MAX;
 
     // A parsed node keeps its line and the arena of its file, which holds
     // the file's name, and writes "file:line" only when asked: most sources
@@ -129,31 +124,36 @@ private:
     void copySource(const KZMLNode& other);
     // Takes `from`'s text, a view of `arena`'s text or a copy of its own.
     void copyText(kzml::NodeText& into, const kzml::NodeText& from, kzml::NodeArena* arena);
-    // This node's views and pending source come to refer to `arena`. A node
-    // made in that arena needs no hold of it (its block holds it); any
-    // other holds it. Views into another arena become copies first.
+    // Everything of this node that lives in an arena (borrowed texts, the
+    // pending source, records still to make children from, children in
+    // room of the arena) lives in m_arena, which the node keeps: a node made
+    // in that arena through its block, any other through a hold. Switching
+    // to `arena` first moves what lives in the old one out of it.
     void referTo(kzml::NodeArena* arena);
     void dropArena();
 
     // Children still in the parse's records become nodes; a no-op after.
     void makeChildren() const
     {
-        if (m_records)
+        if (m_record != NoRecord)
             makeChildrenFromRecords();
     }
     void makeChildrenFromRecords() const;
-    // The children are those of `record` in `records` (this node has none yet).
-    void adoptRecords(std::shared_ptr<const kzml::NodeTable> records, uint32_t record);
+    // The children are those of `record` of `arena`'s records, replacing
+    // any this node has.
+    void adoptRecords(kzml::NodeArena* arena, uint32_t record);
     void shareRecords(const KZMLNode& other);
+    void dropRecords() const;
 
-    mutable KZMLNodeList m_children;
-    mutable std::shared_ptr<const kzml::NodeTable> m_records;
-    uint32_t m_record = 0;
+    mutable kzml::ChildList m_children;
+    // The arena of every borrowed field (see referTo).
+    kzml::NodeArena* m_arena = nullptr;
     kzml::NodeText m_tag;
     kzml::NodeText m_value;
-    mutable std::string m_source;
-    // The arena the borrowed texts view and whose file a pending source names.
-    kzml::NodeArena* m_arena = nullptr;
+    // Set or composed; none is the empty source.
+    mutable std::unique_ptr<std::string> m_source;
+    // The record whose children this node has still to make, or NoRecord.
+    mutable uint32_t m_record = NoRecord;
     // Above 0: the source is "file:line", not written yet.
     mutable int m_sourceLine = 0;
     bool m_unique = false;

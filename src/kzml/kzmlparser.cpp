@@ -15,22 +15,26 @@
 #include "kzml/kzmltext.h"
 #include "kzml/kzmlvariables.h"
 
-KZMLParser::KZMLParser(const KZMLDocumentPtr& doc, std::istream& in) : m_doc(doc), m_table(std::make_shared<kzml::NodeTable>())
+KZMLParser::KZMLParser(const KZMLDocumentPtr& doc, std::istream& in)
+    : m_doc(doc), m_arena(new kzml::NodeArena), m_table(&m_arena->table())
 {
     m_readable = in.good();
     if (m_readable)
-        m_table->arena->text().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    m_text = m_table->arena->text();
+        m_arena->text().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    m_text = m_arena->text();
 }
 
 KZMLParser::KZMLParser(const KZMLDocumentPtr& doc, std::string text, bool readable)
-    : m_doc(doc), m_table(std::make_shared<kzml::NodeTable>()), m_readable(readable)
+    : m_doc(doc), m_arena(new kzml::NodeArena), m_table(&m_arena->table()), m_readable(readable)
 {
-    m_table->arena->text() = std::move(text);
-    m_text = m_table->arena->text();
+    m_arena->text() = std::move(text);
+    m_text = m_arena->text();
 }
 
-KZMLParser::~KZMLParser() = default;
+KZMLParser::~KZMLParser()
+{
+    m_arena->release();
+}
 
 // Like a stream's line read: a read at the very end yields an empty line,
 // and the last line needs no line feed.
@@ -58,7 +62,7 @@ void KZMLParser::parse()
     if (!m_readable)
         fail("cannot read from input stream", -1);
 
-    m_table->arena->setSourceFile(m_doc->source());
+    m_arena->setSourceFile(m_doc->source());
     // Room for one record per 16 bytes of text, more than a file of short
     // lines needs: growing would copy every record.
     m_table->records.reserve(m_text.size() / 16 + 16);
@@ -78,7 +82,7 @@ void KZMLParser::parse()
         records.shrink_to_fit();
 
     kzml::resolveVariables(*m_table, m_doc->globals());
-    m_doc->adoptRecords(std::move(m_table), root);
+    m_doc->adoptRecords(m_arena, root);
 }
 
 int KZMLParser::multilineDepth(std::string_view line)
@@ -204,7 +208,7 @@ void KZMLParser::buildNode(std::string_view line, const char* colon)
     }
     if (isMultilineMarker(value)) [[unlikely]] {
         readMultilineValue(value);
-        value = m_table->arena->keep(m_multiline);
+        value = m_arena->keep(m_multiline);
     }
 
     // Filled where it is stored: a record built aside and copied in is

@@ -13,6 +13,7 @@
 namespace kzml {
 struct NodeTable;
 struct NodeRecord;
+class NodeArena;
 }
 
 // Reads markup text into the record table of a document, then resolves its
@@ -96,7 +97,9 @@ private:
     std::vector<Parent> m_parents;
     uint32_t m_previousNode;
 
-    std::shared_ptr<kzml::NodeTable> m_table;
+    // The parse's hold of its arena; the document takes one of its own.
+    kzml::NodeArena* m_arena;
+    kzml::NodeTable* m_table;
     std::string_view m_text;
     size_t m_position = 0;
     bool m_atEnd = false;

@@ -1,18 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "kzml/kzmlarena.h"
-
 // What a parse read: one flat record per line (and per list item), with
-// tags and values as views into the parsed text (which the arena keeps). Nodes are made from their
-// records only when a caller first reaches them, a level at a time; until
-// then a parsed file costs a few large blocks instead of a node, a count and
-// texts for every line. Never changed once the parse is done, so any number
-// of nodes (clones among them) may make their children from one record.
+// tags and values as views into the parsed text; the arena of the parse
+// keeps both. Nodes are made from their records only when a caller first
+// reaches them, a level at a time; until then a parsed file costs a few
+// large blocks instead of a node, a count and texts for every line. Never
+// changed once the parse is done, so any number of nodes (clones among
+// them) may make their children from one record.
 namespace kzml {
 
 struct NodeRecord
@@ -44,18 +42,10 @@ static_assert(sizeof(NodeRecord) <= 56);
 
 struct NodeTable
 {
-    NodeTable();
-    ~NodeTable();
-    NodeTable(const NodeTable&) = delete;
-    NodeTable& operator=(const NodeTable&) = delete;
-
     // The record of the document itself.
     static constexpr uint32_t Root = 0;
 
     std::vector<NodeRecord> records;
-    // Where the nodes made from these records live, and the texts their
-    // views point into (one hold of it).
-    NodeArena* arena;
 
     template<typename Visit>
     void forEachChild(uint32_t parent, Visit&& visit) const
@@ -74,7 +64,5 @@ struct NodeTable
         return false;
     }
 };
-
-using NodeTablePtr = std::shared_ptr<const NodeTable>;
 
 } // namespace kzml

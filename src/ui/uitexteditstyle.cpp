@@ -65,7 +65,8 @@ void UITextEdit::onStyleApply(const std::string& styleName, const KZMLNodePtr& s
     };
     unscaled();
     const UIStyleKeys& keys = uiStyleKeys().keys(UIStyleParser::TextEdit);
-    for (const KZMLNodePtr& node : KZMLNodeList(styleNode->rawChildren())) {
+    const std::span<const KZMLNodePtr> entries = styleNode->rawChildren();
+    for (const KZMLNodePtr& node : KZMLNodeList(entries.begin(), entries.end())) {
         unscaled();
         if (const UIStyleKeyHandler handler = keys.find(node->tag()))
             handler(*this, node);

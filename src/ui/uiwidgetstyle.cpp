@@ -24,11 +24,10 @@ namespace
     template<typename Wanted, typename Visit>
     void forEachChild(const KZMLNodePtr& node, Wanted&& wanted, Visit&& visit)
     {
-        const KZMLNodeList& children = node->rawChildren();
-        for (size_t i = 0; i < children.size(); ++i) {
-            if (!wanted(*children[i]))
+        for (size_t i = 0; i < node->rawChildren().size(); ++i) {
+            if (!wanted(*node->rawChildren()[i]))
                 continue;
-            const KZMLNodePtr child = children[i];
+            const KZMLNodePtr child = node->rawChildren()[i];
             visit(child);
         }
     }

@@ -306,3 +306,48 @@ TEST(KZMLNodeTest, ParsedTextsOutliveTheirDocumentsInEveryNodeThatTookThem)
     EXPECT_EQ(child->tag(), fmt::format("{}-child-tag", b));
     EXPECT_EQ(child->value(), fmt::format("{}-child-value", b));
 }
+
+// A parsed node's children sit in room of its file; a node made before the
+// others were read still makes its own from the file's records after the
+// rest of the tree was read and dropped, and one that replaced them all and
+// then took another file's tag still lists its own.
+TEST(KZMLNodeTest, ParsedChildrenStayReadableWhateverHappensToTheirFile)
+{
+    const auto fileOf = [](char letter) {
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += fmt::format("{0}block{1}\n  {0}first: {1}\n  {0}second: {1}\n", letter, i);
+        return text;
+    };
+    const auto readAll = [](const KZMLNodePtr& node, auto& self) -> size_t {
+        size_t count = 1;
+        for (const KZMLNodePtr& child : node->rawChildren())
+            count += self(child, self);
+        return count;
+    };
+
+    KZMLDocumentPtr doc = parseText(fileOf('a'));
+    const KZMLNodePtr unread = doc->atIndex(5)->clone();
+    // Of a file that only it keeps, once its children are replaced.
+    const KZMLNodePtr replaced = parseText(fileOf('r'))->atIndex(6)->clone();
+    ASSERT_EQ(replaced->size(), 2u);
+    replaced->replaceChild(replaced->atIndex(0), KZMLNode::create("own", "1"));
+    replaced->replaceChild(replaced->atIndex(1), KZMLNode::create("own2", "2"));
+    const KZMLNodePtr grown = doc->atIndex(7);
+    grown->addChild(KZMLNode::create("added", "3"));
+    grown->removeChild(grown->atIndex(0));
+    EXPECT_EQ(readAll(doc, readAll), 1u + 200u * 3u);
+    doc.reset();
+
+    const KZMLDocumentPtr other = parseText(fileOf('b'), "/other.kzml");
+    // A leaf: the list does not grow, it has to move.
+    replaced->merge(other->atIndex(0)->atIndex(0));
+    for (char letter : {'c', 'd', 'e', 'f'})
+        EXPECT_EQ(readAll(parseText(fileOf(letter)), readAll), 1u + 200u * 3u);
+
+    EXPECT_EQ(valuesOf(unread), (std::vector<std::string>{"afirst=5", "asecond=5"}));
+    EXPECT_EQ(unread->atIndex(1)->source(), "/test.kzml:18");
+    EXPECT_EQ(replaced->tag(), "bfirst");
+    EXPECT_EQ(valuesOf(replaced), (std::vector<std::string>{"own=1", "own2=2"}));
+    EXPECT_EQ(valuesOf(grown), (std::vector<std::string>{"asecond=7", "added=3"}));
+}
