@@ -214,9 +214,9 @@ void LightView::draw(const Rect& dest, const Rect& src)
         m_back ^= 1;
         s_uploadPending.store(true, std::memory_order_release);
     }
-    pool->addAction([self = std::static_pointer_cast<LightView>(shared_from_this()), dest, src] {
+    pool->addAction([self = std::static_pointer_cast<LightView>(shared_from_this()), dest, src, tile = m_tileSize] {
         self->upload();
-        self->updateCoords(dest, src);
+        self->updateCoords(dest, src, tile);
         self->drawQuad();
     });
 }
@@ -237,13 +237,14 @@ void LightView::upload()
     s_uploadPending.store(false, std::memory_order_release);
 }
 
-void LightView::updateCoords(const Rect& dest, const Rect& src)
+void LightView::updateCoords(const Rect& dest, const Rect& src, uint16_t tileSize)
 {
-    if (dest == m_destRect && src == m_srcRect)
+    if (dest == m_destRect && src == m_srcRect && tileSize == m_coordsTileSize)
         return;
     m_destRect = dest;
     m_srcRect = src;
-    const int tile = m_tileSize;
+    m_coordsTileSize = tileSize;
+    const int tile = tileSize;
     m_coords.clear();
     m_coords.addRect(dest, Rect(src.x() / tile, src.y() / tile, src.width() / tile, src.height() / tile));
 }

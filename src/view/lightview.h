@@ -75,7 +75,9 @@ private:
 
     // Main thread, at replay.
     void upload();
-    void updateCoords(const Rect& dest, const Rect& src);
+    // The tile size is the recording's: a resize may come in on the logic
+    // thread while the main thread replays the frame before it.
+    void updateCoords(const Rect& dest, const Rect& src, uint16_t tileSize);
     void drawQuad();
 
     // Read by the tile collection's workers while the logic thread sets it.
@@ -83,8 +85,10 @@ private:
     Size m_mapSize{-1, -1};
     uint16_t m_tileSize{32};
     Color m_ambientColor{Color::white};
+    // Main thread: what the quad's coordinates were made for.
     Rect m_destRect{0, 0, -1, -1};
     Rect m_srcRect{0, 0, -1, -1};
+    uint16_t m_coordsTileSize{0};
     CoordsBuffer m_coords;
     std::shared_ptr<Gpu> m_gpu;
     std::vector<size_t> m_cellStart;

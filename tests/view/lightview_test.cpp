@@ -72,6 +72,25 @@ protected:
         });
     }
 
+    // White under the view's light map, lit from the first cell.
+    void recordLitWhite()
+    {
+        const Rect dest(0, 0, 5 * Tile, 2 * Tile);
+        g_drawPool.preDraw(DrawPoolType::LIGHT, [&] {
+            g_drawPool.addFilledRect(dest, Color::white);
+            m_view->resetSources();
+            m_view->addLightSource(centreOf(0, 0), Light{3, White}, 1.f);
+            m_view->draw(dest, dest);
+        });
+    }
+    // Light falling off from the first cell to none at the last.
+    static void expectLitWhiteShown()
+    {
+        EXPECT_TRUE(rgbaNear(windowPixel(centreOf(0, 0)), {153, 153, 153, 255}));
+        EXPECT_TRUE(rgbaNear(windowPixel(centreOf(1, 0)), {102, 102, 102, 255}));
+        EXPECT_TRUE(rgbaNear(windowPixel(centreOf(4, 0)), {0, 0, 0, 255}));
+    }
+
     LightViewPtr m_view;
 };
 
@@ -218,19 +237,21 @@ TEST_F(LightViewTest, PoolEnabledStateIsTheLightPools)
 // At replay the light map is uploaded and multiplies what lies under it.
 TEST_F(LightViewTest, TheLightMapMultipliesTheWindow)
 {
-    const Rect dest(0, 0, 5 * Tile, 2 * Tile);
-    g_drawPool.preDraw(DrawPoolType::LIGHT, [&] {
-        g_drawPool.addFilledRect(dest, Color::white);
-        m_view->resetSources();
-        m_view->addLightSource(centreOf(0, 0), Light{3, White}, 1.f);
-        m_view->draw(dest, dest);
-    });
+    recordLitWhite();
     g_drawPool.draw();
-    EXPECT_TRUE(rgbaNear(windowPixel(centreOf(0, 0)), {153, 153, 153, 255}));
-    EXPECT_TRUE(rgbaNear(windowPixel(centreOf(1, 0)), {102, 102, 102, 255}));
-    EXPECT_TRUE(rgbaNear(windowPixel(centreOf(4, 0)), {0, 0, 0, 255}));
+    expectLitWhiteShown();
     ASSERT_TRUE(m_view->getTexture());
     EXPECT_EQ(m_view->getTexture()->getSize(), Size(5, 2));
+}
+
+// The main thread replays a frame while the logic thread may already have
+// resized the view for the next: the frame's light map lies as recorded.
+TEST_F(LightViewTest, AFrameRecordedBeforeAResizeIsReplayedWithItsOwnTileSize)
+{
+    recordLitWhite();
+    m_view->resize(Size(5, 2), Tile / 2);
+    g_drawPool.draw();
+    expectLitWhiteShown();
 }
 
 } // namespace
