@@ -172,7 +172,9 @@ void ThingType::draw(const Point& dest, int layer, int x, int y, int z, int phas
 {
     if (m_null || m_animationPhases == 0)
         return;
-    phase %= m_animationPhases;
+    // Most draws ask for a phase in range: no division for them.
+    if (phase < 0 || phase >= m_animationPhases)
+        phase %= m_animationPhases;
     // A built phase is read once; only a phase without its texture takes
     // getTexture's way, which builds it or starts the build. Inside a read
     // section (a recording) the record is read through its plain pointer.

@@ -263,11 +263,10 @@ bool AttachableObject::holdsAttachedWidget(const UIWidgetPtr& widget) const
     return m_data && std::find(m_data->widgets.begin(), m_data->widgets.end(), widget) != m_data->widgets.end();
 }
 
-void AttachableObject::drawAttachedEffect(const Point& dest, const Point& followDest, LightReceiver* lightView, bool isOnTop)
+void AttachableObject::drawEffectsOf(const Data& data, const Point& dest, const Point& followDest,
+                                     LightReceiver* lightView, bool isOnTop)
 {
-    if (!m_data)
-        return;
-    for (const auto& effect : m_data->effects) {
+    for (const auto& effect : data.effects) {
         effect->draw(effect->isFollowingOwner() ? followDest : dest, isOnTop, lightView);
         if (effect->getLoop() == 0) {
             // Never while the list is walked: a later turn detaches it.
@@ -277,21 +276,19 @@ void AttachableObject::drawAttachedEffect(const Point& dest, const Point& follow
     }
 }
 
-void AttachableObject::drawAttachedLights(const Point& dest, LightReceiver* lightView)
+void AttachableObject::drawLightsOf(const Data& data, const Point& dest, LightReceiver* lightView)
 {
-    if (!m_data)
-        return;
-    for (const auto& effect : m_data->effects)
+    for (const auto& effect : data.effects)
         effect->drawLight(dest, lightView);
 }
 
-void AttachableObject::drawAttachedParticles(const Point& dest)
+void AttachableObject::drawParticlesOf(const Data& data, const Point& dest)
 {
-    if (!m_data || m_data->particles.empty())
+    if (data.particles.empty())
         return;
     g_drawPool.pushTransformMatrix();
     g_drawPool.translate(dest.x, dest.y);
-    for (const auto& effect : m_data->particles)
+    for (const auto& effect : data.particles)
         effect->render();
     g_drawPool.popTransformMatrix();
 }

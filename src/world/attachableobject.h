@@ -54,9 +54,22 @@ public:
     void detachAllWidgets(bool raiseEvents);
     bool holdsAttachedWidget(const UIWidgetPtr& widget) const;
 
-    void drawAttachedEffect(const Point& dest, const Point& followDest, LightReceiver* lightView, bool isOnTop);
-    void drawAttachedLights(const Point& dest, LightReceiver* lightView);
-    void drawAttachedParticles(const Point& dest);
+    // Inline, as most objects have no attachments to draw.
+    void drawAttachedEffect(const Point& dest, const Point& followDest, LightReceiver* lightView, bool isOnTop)
+    {
+        if (m_data)
+            drawEffectsOf(*m_data, dest, followDest, lightView, isOnTop);
+    }
+    void drawAttachedLights(const Point& dest, LightReceiver* lightView)
+    {
+        if (m_data)
+            drawLightsOf(*m_data, dest, lightView);
+    }
+    void drawAttachedParticles(const Point& dest)
+    {
+        if (m_data)
+            drawParticlesOf(*m_data, dest);
+    }
 
 protected:
     // A copy of another object's attachments, for clones.
@@ -71,6 +84,10 @@ private:
     };
 
     Data& data();
+    void drawEffectsOf(const Data& data, const Point& dest, const Point& followDest, LightReceiver* lightView,
+                       bool isOnTop);
+    void drawLightsOf(const Data& data, const Point& dest, LightReceiver* lightView);
+    static void drawParticlesOf(const Data& data, const Point& dest);
     // The owner as a shared pointer; logs and answers none for an object no
     // shared pointer holds.
     AttachableObjectPtr sharedSelf(const char* operation);

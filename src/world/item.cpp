@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "features/gameconfig.h"
 #include "features/gamefeatures.h"
+#include "graphics/drawpool.h"
 #include "graphics/drawpoolmanager.h"
 #include "graphics/painter.h"
 #include "graphics/shadermanager.h"
@@ -129,30 +130,38 @@ int Item::getExactSize(int layer, int, int, int, int)
 
 void Item::draw(const Point& dest, bool drawThings, LightReceiver* lightView)
 {
-    // One type lookup serves the checks, the phase and the draws.
-    ThingType* type = getThingType();
-    if (!canDrawAs(type, m_color) || isOwnerHidden())
-        return;
-    const int phase = phaseOf(*type);
-    internalDraw(*type, phase, dest, m_color, drawThings, false, lightView);
-    if (isMarked())
-        internalDraw(*type, phase, dest, getMarkedColor(), drawThings, true, lightView);
-    else if (isHighlighted())
-        internalDraw(*type, phase, dest, getHighlightColor(), drawThings, true, lightView);
+    drawWithType(getThingType(), dest, drawThings, lightView);
 }
 
-void Item::internalDraw(ThingType& type, int phase, const Point& dest, const Color& color, bool drawThings,
-                        bool replaceColor, LightReceiver* lightView)
+void Item::drawWithType(ThingType* type, const Point& dest, bool drawThings, LightReceiver* lightView)
+{
+    // One type lookup serves the checks, the phase and the draws.
+    if (!canDrawAs(type, m_color) || isOwnerHidden())
+        return;
+    ThingType& drawn = *type;
+    DrawPool& pool = *g_drawPool.getCurrentPool();
+    const int phase = phaseOf(drawn);
+    internalDraw(pool, drawn, phase, dest, m_color, drawThings, false, lightView);
+    if (isMarked())
+        internalDraw(pool, drawn, phase, dest, getMarkedColor(), drawThings, true, lightView);
+    else if (isHighlighted())
+        internalDraw(pool, drawn, phase, dest, getHighlightColor(), drawThings, true, lightView);
+}
+
+void Item::internalDraw(DrawPool& pool, ThingType& type, int phase, const Point& dest, const Color& color,
+                        bool drawThings, bool replaceColor, LightReceiver* lightView)
 {
     if (replaceColor) {
-        g_drawPool.setShaderProgram(g_painter.getMaskedColorProgram(), true);
+        pool.setShaderProgram(g_painter.getMaskedColorProgram(), true);
     } else {
         drawAttachedEffect(dest, dest, lightView, false);
         if (m_shaderId != 0)
-            g_drawPool.setShaderProgram(g_shaders.getShaderById(m_shaderId), true);
+            pool.setShaderProgram(g_shaders.getShaderById(m_shaderId), true);
     }
     type.draw(dest, 0, m_numPatternX, m_numPatternY, m_numPatternZ, phase, color, drawThings, lightView);
-    g_drawPool.resetShaderProgram();
+    // Most draws leave no program to clear.
+    if (const PoolState& state = pool.getCurrentState(); state.shaderProgram || state.action)
+        pool.resetShaderProgram();
     if (!replaceColor) {
         drawAttachedEffect(dest, dest, lightView, true);
         drawAttachedParticles(dest);

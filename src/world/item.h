@@ -14,6 +14,7 @@ public:
     ItemPtr clone() const;
 
     void draw(const Point& dest, bool drawThings, LightReceiver* lightView) override;
+    void drawWithType(ThingType* type, const Point& dest, bool drawThings, LightReceiver* lightView) override;
     void drawLight(const Point& dest, LightReceiver* lightView) override;
     // Ids outside the item types store 0.
     void setId(uint32_t id) override;
@@ -58,13 +59,14 @@ private:
     ThingType* type() const { return getThingType(); }
     void updatePatterns();
     int phaseOf(const ThingType& type) const;
-    void internalDraw(ThingType& type, int phase, const Point& dest, const Color& color, bool drawThings,
-                      bool replaceColor, LightReceiver* lightView);
+    void internalDraw(DrawPool& pool, ThingType& type, int phase, const Point& dest, const Color& color,
+                      bool drawThings, bool replaceColor, LightReceiver* lightView);
 
+    // First, in the line of the thing's last fields a draw reads.
+    Color m_color{Color::white};
     uint16_t m_countOrSubType{0};
     uint32_t m_duration{0};
     uint32_t m_charges{0};
     uint8_t m_tier{0};
-    Color m_color{Color::white};
     std::string m_tooltip;
 };

@@ -26,7 +26,7 @@ enum StackPriority : uint8_t
 // is, its look (client id and thing type), its place in the tile's stack,
 // its drawing patterns and modifiers. A thing without a type answers false
 // and zero to every question about its look.
-class Thing : public AttachableObject
+class alignas(64) Thing : public AttachableObject
 {
 public:
     // An off-map position's x; y carries this bit for a container slot.
@@ -37,6 +37,11 @@ public:
     bool isThing() override { return true; }
 
     virtual void draw(const Point&, bool /*drawThings*/, LightReceiver*) {}
+    // draw with the type (getThingType) the caller looked up already.
+    virtual void drawWithType(ThingType*, const Point& dest, bool drawThings, LightReceiver* lightView)
+    {
+        draw(dest, drawThings, lightView);
+    }
     virtual void drawLight(const Point&, LightReceiver*) {}
     virtual void setId(uint32_t) {}
     // The stack position is not kept here: the tile numbers its things.
@@ -198,10 +203,11 @@ private:
     friend class Tile;
 
     // What the thing makes of its tile (see tile.cpp), as worked out from
-    // its type at ThingType revision m_tileTraitsRevision (0: never). In
-    // one cache line with the fields after it, which a tile reads with
-    // them from each of its things on every change.
-    alignas(64) uint64_t m_tileTraits{0};
+    // its type at ThingType revision m_tileTraitsRevision (0: never). The
+    // class is line-aligned: these open the line after the attachments'
+    // count, which the fields a tile reads of its things and a draw reads
+    // first share with them; the rest of a draw's fields lie in the next.
+    uint64_t m_tileTraits{0};
     uint64_t m_tileTraitsRevision{0};
     // Items that took another id, ever.
     inline static std::atomic<uint64_t> s_forgottenTraits{0};
@@ -211,11 +217,11 @@ protected:
     uint16_t m_id{0};
     int8_t m_stackPos{-1};
     bool m_drawable{true};
-    Color m_markedColor{Color::white};
     uint8_t m_numPatternX{0};
     uint8_t m_numPatternY{0};
     uint8_t m_numPatternZ{0};
     uint8_t m_shaderId{0};
+    Color m_markedColor{Color::white};
     bool m_animate{true};
     uint16_t m_scaleDuration{0};
     uint16_t m_scaleFactor{100};

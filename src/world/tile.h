@@ -230,7 +230,7 @@ private:
     void drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlags, uint8_t& elevation,
                    LightReceiver* lightView);
     // With the thing's type the caller looked up.
-    void drawThing(const ThingPtr& thing, const ThingType* type, const Point& dest, uint32_t drawFlags,
+    void drawThing(const ThingPtr& thing, ThingType* type, const Point& dest, uint32_t drawFlags,
                    uint8_t& elevation, LightReceiver* lightView);
     void drawCreatures(const Point& dest, uint32_t drawFlags, bool forced, uint8_t elevation,
                        LightReceiver* lightView);

@@ -39,21 +39,23 @@ void raiseElevation(uint8_t& elevation, const ThingType* type)
     elevation = static_cast<uint8_t>(std::min<int>(g_gameConfig.getTileMaxElevation(), elevation + type->getElevation()));
 }
 
-Point elevated(const Point& dest, uint8_t elevation)
+Point elevated(const Point& dest, uint8_t elevation, float scale)
 {
-    const int shift = static_cast<int>(elevation * g_drawPool.getScaleFactor());
+    const int shift = static_cast<int>(elevation * scale);
     return Point(dest.x - shift, dest.y - shift);
 }
 
-// The order from the thing's type, looked up once by the caller.
+Point elevated(const Point& dest, uint8_t elevation)
+{
+    return elevated(dest, elevation, g_drawPool.getScaleFactor());
+}
+
+// The order from the thing's type, looked up once by the caller; the
+// thing's kind is asked only where the type leaves the order open.
 uint8_t drawOrderOf(const Thing& thing, const ThingType* type)
 {
-    if (type && !thing.isCreature()) {
-        if (type->isSingleGround())
-            return OrderGround;
-        if (type->isSingleGroundBorder())
-            return OrderBorder;
-    }
+    if (type && (type->isSingleGround() || type->isSingleGroundBorder()) && !thing.isCreature())
+        return type->isSingleGround() ? OrderGround : OrderBorder;
     if (thing.isEffect() && g_effectSources.isDrawingEffectsOnTop())
         return OrderEffectOnTop;
     return OrderThing;
@@ -62,11 +64,12 @@ uint8_t drawOrderOf(const Thing& thing, const ThingType* type)
 // The local player of the innermost scope on the thread, if any.
 thread_local const LocalPlayerPtr* t_scopeLocalPlayer = nullptr;
 
-// The lines of an item's object its draw reads (an item is five lines long).
+// The lines of an item's object its draw reads, its first three (see
+// Thing's fields).
 void prefetchObject(const Thing* thing)
 {
     constexpr int Line = 64;
-    constexpr int Lines = 5;
+    constexpr int Lines = 3;
     const auto* bytes = reinterpret_cast<const char*>(thing);
     for (int line = 0; line < Lines; ++line)
         __builtin_prefetch(bytes + line * Line);
@@ -121,17 +124,17 @@ void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlag
     drawThing(thing, thing->getThingType(), dest, drawFlags, elevation, lightView);
 }
 
-void Tile::drawThing(const ThingPtr& thing, const ThingType* type, const Point& dest, uint32_t drawFlags,
+void Tile::drawThing(const ThingPtr& thing, ThingType* type, const Point& dest, uint32_t drawFlags,
                      uint8_t& elevation, LightReceiver* lightView)
 {
-    const Point at = elevated(dest, elevation);
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    const Point at = elevated(dest, elevation, pool->getScaleFactor());
     if (drawFlags == LightPass) {
         thing->drawLight(at, lightView);
         return;
     }
-    DrawPool* pool = g_drawPool.getCurrentPool();
     pool->setDrawOrder(drawOrderOf(*thing, type));
-    thing->draw(at, (drawFlags & TileDrawThings) != 0, lightView);
+    thing->drawWithType(type, at, (drawFlags & TileDrawThings) != 0, lightView);
     raiseElevation(elevation, type);
     pool->setDrawOrder(0);
 }
@@ -158,7 +161,7 @@ void Tile::draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
         // Ground, border or on bottom (never a creature), read from the one
         // type lookup the draw uses too.
         constexpr uint64_t BottomBits = 0x7;
-        const ThingType* type = thing->getThingType();
+        ThingType* type = thing->getThingType();
         if (!type || (type->getFlags() & BottomBits) == 0 || thing->isCreature())
             break;
         drawThing(thing, type, dest, drawFlags, elevation, nullptr);
@@ -168,8 +171,11 @@ void Tile::draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
 
     if (hasFlag(TileFlagCommon)) {
         for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
-            if ((*it)->isCommon())
-                drawThing(*it, dest, drawFlags, elevation, nullptr);
+            // Thing::isCommon from the one type lookup the draw uses too.
+            ThingType* type = (*it)->getThingType();
+            const uint64_t flags = type ? type->getFlags() : 0;
+            if ((flags & 0xF) == 0 && !(*it)->isCreature())
+                drawThing(*it, type, dest, drawFlags, elevation, nullptr);
         }
     }
 
@@ -210,9 +216,10 @@ void Tile::drawCreatures(const Point& dest, uint32_t drawFlags, bool forced, uin
         }
     }
 
+    DrawPool* pool = g_drawPool.getCurrentPool();
     const int spriteSize = g_gameConfig.getSpriteSize();
-    const float scale = g_drawPool.getScaleFactor();
-    g_drawPool.setDrawOrder(OrderThing);
+    const float scale = pool->getScaleFactor();
+    pool->setDrawOrder(OrderThing);
     for (const ThingPtr& thing : m_walkingCreatures) {
         const auto& creature = static_cast<Creature&>(*thing);
         const Position at = creature.getPosition();
@@ -224,7 +231,7 @@ void Tile::drawCreatures(const Point& dest, uint32_t drawFlags, bool forced, uin
         else
             thing->draw(point, (drawFlags & TileDrawThings) != 0, lightView);
     }
-    g_drawPool.resetDrawOrder();
+    pool->setDrawOrder(0);
 
     if (!localPlayerDrawn && localPlayer && !localPlayer->isWalking() &&
         localPlayer->getLastPredictedPosition() == m_position)
