@@ -108,6 +108,15 @@ public:
         if (m_pendingParents.fetch_sub(1, std::memory_order_acq_rel) == 1)
             std::vector<NodeRecord>().swap(m_table.records);
     }
+    // A pending node made its children, `count` of them pending: one step
+    // where adding them and dropping it would take two.
+    void replacePendingParent(uint32_t count)
+    {
+        if (count == 0)
+            dropPendingParent();
+        else if (count > 1)
+            m_pendingParents.fetch_add(count - 1, std::memory_order_relaxed);
+    }
     // A copy of a text that is not a part of text() (a multi-line value);
     // it never moves. Only while parsing.
     std::string_view keep(std::string_view value)
@@ -133,14 +142,16 @@ private:
 };
 
 // Room and holds for the blocks of a known number of nodes (the children of
-// one node), taken from the arena at once: one exchange of the arena's flag
-// and one addition to its holds for all of them instead of one each. The
-// room is reserved at the first block, whose size it takes for all; holds
-// of blocks never taken are given back at the end.
+// one node) and the list of them, taken from the arena at once: one
+// exchange of the arena's flag and one addition to its holds for all of
+// them instead of one each. The room is reserved at the first block, whose
+// size it takes for all; holds of blocks never taken are given back at the
+// end.
 class NodeBatch
 {
 public:
-    NodeBatch(NodeArena* arena, size_t count) : m_arena(arena), m_left(count) {}
+    // `listBytes`: room for the list, at list() once a block is taken.
+    NodeBatch(NodeArena* arena, size_t count, size_t listBytes) : m_arena(arena), m_left(count), m_listBytes(listBytes) {}
     NodeBatch(const NodeBatch&) = delete;
     NodeBatch& operator=(const NodeBatch&) = delete;
     ~NodeBatch()
@@ -160,7 +171,9 @@ public:
         }
         if (!m_next) {
             m_size = size;
-            m_next = static_cast<std::byte*>(m_arena->allocate(size * m_left, alignment));
+            const size_t listBytes = (m_listBytes + alignment - 1) & ~(alignment - 1);
+            m_list = static_cast<std::byte*>(m_arena->allocate(listBytes + size * m_left, alignment));
+            m_next = m_list + listBytes;
             m_arena->hold(m_left);
         }
         void* block = m_next;
@@ -169,11 +182,16 @@ public:
         return block;
     }
 
+    // The list's room, from the first block taken on; aligned as that block.
+    void* list() const { return m_list; }
+
 private:
     NodeArena* m_arena;
+    std::byte* m_list = nullptr;
     std::byte* m_next = nullptr;
     size_t m_size = 0;
     size_t m_left;
+    size_t m_listBytes;
 };
 
 // For std::allocate_shared: the node and its count come from the arena and

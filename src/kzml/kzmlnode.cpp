@@ -243,8 +243,7 @@ void KZMLNode::makeChildrenFromRecords() const
     const uint32_t count = own.childCount;
     // The list's room and the children's blocks come from the arena this
     // node keeps, so each child holds it and the room lives as long as they.
-    m_children.useRoom(arena->allocate(count * sizeof(KZMLNodePtr), alignof(KZMLNodePtr)));
-    kzml::NodeBatch batch(arena, count);
+    kzml::NodeBatch batch(arena, count, count * sizeof(KZMLNodePtr));
     const kzml::ArenaAllocator<KZMLNode> allocator(arena, &batch);
     uint32_t parents = 0;
     try {
@@ -255,6 +254,8 @@ void KZMLNode::makeChildrenFromRecords() const
                 node->m_record = child;
                 ++parents;
             }
+            if (m_children.empty())
+                m_children.useRoom(batch.list());
             m_children.buildAtEnd(std::move(node));
         }
     } catch (...) {
@@ -265,9 +266,8 @@ void KZMLNode::makeChildrenFromRecords() const
         m_children.clear();
         throw;
     }
-    // The new parents count before this one goes: the records stay.
-    arena->addPendingParents(parents);
-    dropRecords();
+    m_record = NoRecord;
+    arena->replacePendingParent(parents);
 }
 
 void KZMLNode::adoptRecords(kzml::NodeArena* arena, uint32_t record)
