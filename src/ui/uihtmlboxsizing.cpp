@@ -96,9 +96,9 @@ namespace
 UIWidgetPtr UIWidget::getContainingBlock() const
 {
     UIWidgetPtr block = getParent();
-    if (m_css.position != PositionType::Absolute)
+    if (css().position != PositionType::Absolute)
         return block;
-    while (block && block->m_css.position == PositionType::Static)
+    while (block && block->css().position == PositionType::Static)
         block = block->getParent();
     return block;
 }
@@ -106,10 +106,10 @@ UIWidgetPtr UIWidget::getContainingBlock() const
 void UIWidget::measureHtmlContent(int& width, int& height)
 {
     const bool flex = isFlexContainer();
-    const bool rowFlex = flex && !cssbox::isColumnDirection(m_css.flexDirection);
+    const bool rowFlex = flex && !cssbox::isColumnDirection(css().flexDirection);
     const bool columnFlex = flex && !rowFlex;
-    const int columnGap = std::max(0, m_css.columnGap);
-    const int rowGap = std::max(0, m_css.rowGap);
+    const int columnGap = std::max(0, css().columnGap);
+    const int rowGap = std::max(0, css().rowGap);
 
     int maxWidth = 0;
     int total = 0;
@@ -125,24 +125,24 @@ void UIWidget::measureHtmlContent(int& width, int& height)
     };
 
     for (const UIWidgetPtr& child : m_children) {
-        if (child->m_css.floating != FloatType::None || child->m_css.position == PositionType::Absolute)
+        if (child->css().floating != FloatType::None || child->css().position == PositionType::Absolute)
             continue;
         if (child->m_htmlNode && child->m_htmlNode->getType() == HtmlNodeType::Text)
             child->updateHtmlLayout();
 
-        const bool widthKnown = (child->getWidth() >= 1 || child->m_css.width.computed >= 0) && !htmlbox::isStale(child->m_css.width);
-        const bool heightKnown = (child->getHeight() >= 1 || child->m_css.height.computed >= 0) && !htmlbox::isStale(child->m_css.height);
-        const DisplayType display = child->m_css.display;
+        const bool widthKnown = (child->getWidth() >= 1 || child->css().width.computed >= 0) && !htmlbox::isStale(child->css().width);
+        const bool heightKnown = (child->getHeight() >= 1 || child->css().height.computed >= 0) && !htmlbox::isStale(child->css().height);
+        const DisplayType display = child->css().display;
         int cw = 0;
         int ch = 0;
         if (widthKnown && heightKnown &&
             (display == DisplayType::None || display == DisplayType::Block || display > DisplayType::TableCaption)) {
             // Known size: the child's own extents below serve.
         } else if (!child->m_children.empty()) {
-            const CssSize saved = child->m_css.width;
-            child->m_css.width.unit = SizeUnit::FitContent;
+            const CssSize saved = child->css().width;
+            child->editCss().width.unit = SizeUnit::FitContent;
             child->measureHtmlContent(cw, ch);
-            child->m_css.width = saved;
+            child->editCss().width = saved;
             // Its texts took their own widths for the measure: a child that
             // does not fit its content gives them its width back.
             if (saved.unit != SizeUnit::FitContent)
@@ -163,12 +163,12 @@ void UIWidget::measureHtmlContent(int& width, int& height)
         if (usedWidth >= 1)
             usedWidth = cw > usedWidth ? cw : usedWidth;
         else
-            usedWidth = child->m_css.width.computed >= 0 ? child->m_css.width.computed : cw;
+            usedWidth = child->css().width.computed >= 0 ? child->css().width.computed : cw;
         int usedHeight = child->getHeight();
         if (usedHeight >= 1)
             usedHeight = ch > usedHeight ? ch : usedHeight;
         else
-            usedHeight = child->m_css.height.computed >= 0 ? child->m_css.height.computed : ch;
+            usedHeight = child->css().height.computed >= 0 ? child->css().height.computed : ch;
         const int outerWidth = std::max(0, child->m_marginLeft + child->m_marginRight + usedWidth);
         const int outerHeight = std::max(0, child->m_marginTop + child->m_marginBottom + usedHeight);
 
@@ -190,13 +190,13 @@ void UIWidget::measureHtmlContent(int& width, int& height)
     width = std::max(width, maxWidth);
     height += total;
 
-    if (htmlbox::isStale(m_css.width)) {
+    if (htmlbox::isStale(css().width)) {
         setWidth(std::max(0, m_paddingLeft + m_paddingRight + maxWidth));
-        htmlbox::record(m_css.width, getWidth());
+        htmlbox::record(editCss().width, getWidth());
     }
-    if (htmlbox::isStale(m_css.height)) {
+    if (htmlbox::isStale(css().height)) {
         setHeight(std::max(0, m_paddingTop + m_paddingBottom + total));
-        htmlbox::record(m_css.height, getHeight());
+        htmlbox::record(editCss().height, getHeight());
     }
 }
 
@@ -219,21 +219,21 @@ int htmlbox::measureContentHeight(UIWidget& widget)
 bool UIWidget::applyContainingSize(int availableWidth, int availableHeight)
 {
     const UIWidgetPtr parent = getParent();
-    const bool inFlex = parent && parent->isFlexContainer() && m_css.position != PositionType::Absolute;
+    const bool inFlex = parent && parent->isFlexContainer() && css().position != PositionType::Absolute;
     const int32_t generation = static_cast<int32_t>(htmlLayoutGeneration());
 
     bool changed = false;
-    if (availableWidth >= 0 && m_css.width.unit == SizeUnit::Percent && htmlbox::isStale(m_css.width)) {
-        changed = setWidth(htmlbox::toPixels(m_css.width.value / 100.0 * availableWidth)) || changed;
-        htmlbox::record(m_css.width, getWidth());
-    } else if (availableWidth >= 0 && !inFlex && m_css.width.unit == SizeUnit::Auto &&
-               (cssbox::isBlockDisplay(m_css.display) || (m_css.width.dirty && m_css.width.generation != generation))) {
+    if (availableWidth >= 0 && css().width.unit == SizeUnit::Percent && htmlbox::isStale(css().width)) {
+        changed = setWidth(htmlbox::toPixels(css().width.value / 100.0 * availableWidth)) || changed;
+        htmlbox::record(editCss().width, getWidth());
+    } else if (availableWidth >= 0 && !inFlex && css().width.unit == SizeUnit::Auto &&
+               (cssbox::isBlockDisplay(css().display) || (css().width.dirty && css().width.generation != generation))) {
         changed = setWidth(availableWidth) || changed;
-        htmlbox::record(m_css.width, getWidth());
+        htmlbox::record(editCss().width, getWidth());
     }
-    if (availableHeight >= 0 && m_css.height.unit == SizeUnit::Percent && htmlbox::isStale(m_css.height)) {
-        changed = setHeight(htmlbox::toPixels(m_css.height.value / 100.0 * availableHeight)) || changed;
-        htmlbox::record(m_css.height, getHeight());
+    if (availableHeight >= 0 && css().height.unit == SizeUnit::Percent && htmlbox::isStale(css().height)) {
+        changed = setHeight(htmlbox::toPixels(css().height.value / 100.0 * availableHeight)) || changed;
+        htmlbox::record(editCss().height, getHeight());
     }
     if (!changed || isFlexContainer())
         return changed;
@@ -264,30 +264,30 @@ void UIWidget::updateHtmlLayout()
     // to another height across the parent, the boxes that fit their
     // content measure it again.
     if (htmlbox::inheritsText(*this)) {
-        if (layOutInheritedText(*parent) && parent->m_css.width.unit != SizeUnit::FitContent)
+        if (layOutInheritedText(*parent) && parent->css().width.unit != SizeUnit::FitContent)
             refreshHtmlAutoSize(false);
         return;
     }
 
-    const bool absolute = m_css.position == PositionType::Absolute;
+    const bool absolute = css().position == PositionType::Absolute;
     const bool inFlex = !absolute && parent->isFlexContainer();
-    const bool inColumnFlex = inFlex && cssbox::isColumnDirection(parent->m_css.flexDirection);
+    const bool inColumnFlex = inFlex && cssbox::isColumnDirection(parent->css().flexDirection);
     const bool parentBusy = UIFlexLayout::isLayingOut(*parent);
     const int32_t generation = static_cast<int32_t>(htmlLayoutGeneration());
     const bool needWidth =
-        (inFlex && parentBusy && m_css.width.isAutoLike() &&
-         (m_css.width.dirty || m_css.width.computed < 0 || getWidth() < 1)) ||
-        (m_css.width.dirty && (m_css.width.unit == SizeUnit::Auto || m_css.width.unit == SizeUnit::Percent) &&
-         m_css.width.generation != generation);
+        (inFlex && parentBusy && css().width.isAutoLike() &&
+         (css().width.dirty || css().width.computed < 0 || getWidth() < 1)) ||
+        (css().width.dirty && (css().width.unit == SizeUnit::Auto || css().width.unit == SizeUnit::Percent) &&
+         css().width.generation != generation);
     const bool needHeight =
-        (inColumnFlex && parentBusy && m_css.height.isAutoLike() &&
-         (m_css.height.dirty || m_css.height.computed < 0 || getHeight() < 1)) ||
-        (m_css.height.dirty && m_css.height.unit == SizeUnit::Percent && m_css.height.generation != generation);
+        (inColumnFlex && parentBusy && css().height.isAutoLike() &&
+         (css().height.dirty || css().height.computed < 0 || getHeight() < 1)) ||
+        (css().height.dirty && css().height.unit == SizeUnit::Percent && css().height.generation != generation);
 
     if (needWidth || needHeight) {
         UIWidgetPtr reference = parent;
         if (absolute)
-            while (reference && reference->m_css.position == PositionType::Static)
+            while (reference && reference->css().position == PositionType::Static)
                 reference = reference->getParent();
         if (reference)
             sizeFromReference(*reference);
@@ -304,21 +304,21 @@ void UIWidget::updateHtmlLayout()
 
     if (!m_children.empty()) {
         if (!isFlexContainer() &&
-            ((m_css.width.dirty && m_css.width.unit == SizeUnit::FitContent && m_css.width.generation != generation) ||
-             (m_css.height.dirty && m_css.height.unit == SizeUnit::FitContent && m_css.height.generation != generation))) {
+            ((css().width.dirty && css().width.unit == SizeUnit::FitContent && css().width.generation != generation) ||
+             (css().height.dirty && css().height.unit == SizeUnit::FitContent && css().height.generation != generation))) {
             int width = 0;
             int height = 0;
             measureHtmlContent(width, height);
         }
         if (isFlexContainer()) {
             UIFlexLayout::layOut(*this);
-        } else if (m_css.display == DisplayType::Table) {
+        } else if (css().display == DisplayType::Table) {
             UITableLayout::layOut(*this);
             UITableLayout::distributeColumns(*this);
             return;
-        } else if (cssbox::isTablePart(m_css.display)) {
+        } else if (cssbox::isTablePart(css().display)) {
             for (UIWidgetPtr table = parent; table; table = table->getParent())
-                if (table->m_css.display == DisplayType::Table) {
+                if (table->css().display == DisplayType::Table) {
                     UITableLayout::layOut(*table);
                     break;
                 }
@@ -327,14 +327,14 @@ void UIWidget::updateHtmlLayout()
             return;
         }
     }
-    m_css.width.dirty = false;
-    m_css.height.dirty = false;
+    editCss().width.dirty = false;
+    editCss().height.dirty = false;
 }
 
 bool UIWidget::layOutInheritedText(const UIWidget& parent)
 {
     setProp(PropTextVerticalAutoResize, true);
-    const bool fit = parent.m_css.width.unit == SizeUnit::FitContent;
+    const bool fit = parent.css().width.unit == SizeUnit::FitContent;
     setProp(PropTextHorizontalAutoResize, fit);
     const int width = fit ? getTextSize().width() : parent.getWidth();
     if (width != getWidth())
@@ -346,7 +346,7 @@ bool UIWidget::layOutInheritedText(const UIWidget& parent)
 
 void UIWidget::sizeFromReference(UIWidget& reference)
 {
-    const bool absolute = m_css.position == PositionType::Absolute;
+    const bool absolute = css().position == PositionType::Absolute;
     int availableWidth = -1;
     int availableHeight = -1;
     // The reference's extent, less its paddings for a box in its flow.
@@ -354,33 +354,33 @@ void UIWidget::sizeFromReference(UIWidget& reference)
         return extent >= 0 && !absolute ? extent - paddings : extent;
     };
 
-    if (reference.isFlexContainer() && m_css.width.isAutoLike()) {
-        const SizeUnit unit = m_css.width.unit;
-        htmlbox::markDirty(m_css.width);
-        m_css.width.unit = SizeUnit::FitContent;
+    if (reference.isFlexContainer() && css().width.isAutoLike()) {
+        const SizeUnit unit = css().width.unit;
+        htmlbox::markDirty(editCss().width);
+        editCss().width.unit = SizeUnit::FitContent;
         settleMeasuredSize(true, unit, std::max(0, m_paddingLeft + m_paddingRight + htmlbox::measureContentWidth(*this)));
     } else {
         availableWidth = available(reference.getWidth(), reference.m_paddingLeft + reference.m_paddingRight);
     }
 
-    if (reference.isFlexContainer() && cssbox::isColumnDirection(reference.m_css.flexDirection) && m_css.height.isAutoLike()) {
-        const SizeUnit unit = m_css.height.unit;
-        htmlbox::markDirty(m_css.height);
-        m_css.height.unit = SizeUnit::FitContent;
+    if (reference.isFlexContainer() && cssbox::isColumnDirection(reference.css().flexDirection) && css().height.isAutoLike()) {
+        const SizeUnit unit = css().height.unit;
+        htmlbox::markDirty(editCss().height);
+        editCss().height.unit = SizeUnit::FitContent;
         int height = 0;
         if (isFlexContainer()) {
-            const bool column = cssbox::isColumnDirection(m_css.flexDirection);
-            if (column || m_css.flexWrap == FlexWrap::NoWrap || getWidth() < 1) {
+            const bool column = cssbox::isColumnDirection(css().flexDirection);
+            if (column || css().flexWrap == FlexWrap::NoWrap || getWidth() < 1) {
                 int count = 0;
                 for (const UIWidgetPtr& child : m_children) {
-                    if (child->m_css.position == PositionType::Absolute || child->m_css.display == DisplayType::None)
+                    if (child->css().position == PositionType::Absolute || child->css().display == DisplayType::None)
                         continue;
                     const int outer = std::max(0, child->getHeight()) + child->m_marginTop + child->m_marginBottom;
                     height = column ? height + outer : std::max(height, outer);
                     ++count;
                 }
                 if (column && count > 1)
-                    height += m_css.rowGap * (count - 1);
+                    height += css().rowGap * (count - 1);
                 height = std::max(0, height + m_paddingTop + m_paddingBottom);
             } else {
                 UIFlexLayout::layOut(*this);
@@ -414,7 +414,7 @@ void UIWidget::settleMeasuredSize(bool isWidth, SizeUnit unit, int extent)
         else
             setHeight(extent);
     }
-    CssSize& size = isWidth ? m_css.width : m_css.height;
+    CssSize& size = isWidth ? editCss().width : editCss().height;
     size.unit = unit;
     htmlbox::record(size, isWidth ? getWidth() : getHeight());
 }
@@ -494,34 +494,34 @@ void UIWidget::placeAbsolutely(UIWidget& block)
     const int cw = std::max(0, block.getWidth());
     const int ch = std::max(0, block.getHeight());
     const AbsoluteAxis horizontal{cw, std::max(0, cw + block.m_paddingLeft + block.m_paddingRight),
-                                  block.m_paddingLeft, block.m_paddingRight, m_css.insetLeft, m_css.insetRight,
+                                  block.m_paddingLeft, block.m_paddingRight, css().insetLeft, css().insetRight,
                                   m_marginLeft, m_marginRight, m_minSize.width(), m_maxSize.width()};
     const AbsoluteAxis vertical{ch, std::max(0, ch + block.m_paddingTop + block.m_paddingBottom),
-                                block.m_paddingTop, block.m_paddingBottom, m_css.insetTop, m_css.insetBottom,
+                                block.m_paddingTop, block.m_paddingBottom, css().insetTop, css().insetBottom,
                                 m_marginTop, m_marginBottom, m_minSize.height(), m_maxSize.height()};
 
-    int width = getWidth() < 0 ? m_css.width.computed : getWidth();
+    int width = getWidth() < 0 ? css().width.computed : getWidth();
     const AxisResult x = solveAxis(
-        horizontal, m_css.width.isAutoLike(), width,
+        horizontal, css().width.isAutoLike(), width,
         [this] { return htmlbox::measureContentWidth(*this) + m_paddingLeft + m_paddingRight; },
         [this](int value) {
             setWidth(value);
-            htmlbox::record(m_css.width, getWidth());
+            htmlbox::record(editCss().width, getWidth());
             return getWidth();
         });
-    int height = getHeight() < 0 ? m_css.height.computed : getHeight();
+    int height = getHeight() < 0 ? css().height.computed : getHeight();
     const AxisResult y = solveAxis(
-        vertical, m_css.height.isAutoLike(), height,
+        vertical, css().height.isAutoLike(), height,
         [this] { return htmlbox::measureContentHeight(*this) + m_paddingTop + m_paddingBottom; },
         [this](int value) {
             setHeight(value);
-            htmlbox::record(m_css.height, getHeight());
+            htmlbox::record(editCss().height, getHeight());
             return getHeight();
         });
     // The offsets of the insets given; the CSS margins stay as they are,
     // so a second pass solves the same box. The anchors read them: new
     // ones (percentages of a resized block) move the box.
     const HtmlOffsets offsets{y.start, x.end, y.end, x.start};
-    if (std::exchange(m_css.offsets, offsets) != offsets)
+    if (std::exchange(editCss().offsets, offsets) != offsets)
         updateParentLayout();
 }

@@ -100,7 +100,7 @@ void flushHtmlUpdates()
 
 void UIWidget::scheduleParentFlexLayout()
 {
-    if (m_css.position == PositionType::Absolute)
+    if (css().position == PositionType::Absolute)
         return;
     if (const UIWidgetPtr parent = getParent(); parent && parent->isFlexContainer())
         parent->scheduleHtmlUpdate(PendingHtmlLayout);
@@ -117,19 +117,19 @@ void UIWidget::refreshHtmlAutoSize(bool siblings)
     // only the highest: a nested one would keep its old size and hold the
     // content to it.
     for (UIWidgetPtr ancestor = parent; ancestor && ancestor->isOnHtml(); ancestor = ancestor->getParent()) {
-        if (ancestor->m_css.width.unit == SizeUnit::FitContent) {
-            htmlbox::markDirty(ancestor->m_css.width);
+        if (ancestor->css().width.unit == SizeUnit::FitContent) {
+            htmlbox::markDirty(ancestor->editCss().width);
             fitWidth = ancestor;
         }
-        if (ancestor->m_css.height.unit == SizeUnit::FitContent) {
-            htmlbox::markDirty(ancestor->m_css.height);
+        if (ancestor->css().height.unit == SizeUnit::FitContent) {
+            htmlbox::markDirty(ancestor->editCss().height);
             fitHeight = ancestor;
         }
     }
     if (fitWidth)
-        fitWidth->setCssSize(true, SizeUnit::FitContent, fitWidth->m_css.width.value);
+        fitWidth->setCssSize(true, SizeUnit::FitContent, fitWidth->css().width.value);
     if (fitHeight)
-        fitHeight->setCssSize(false, SizeUnit::FitContent, fitHeight->m_css.height.value);
+        fitHeight->setCssSize(false, SizeUnit::FitContent, fitHeight->css().height.value);
 
     if (!siblings || parent == g_ui.getRootWidget())
         return;
@@ -149,7 +149,7 @@ void UIWidget::scheduleContainedLayout()
     if (!isOnHtml())
         return;
     // Flex and table layouts size and place their items and cells.
-    if (isFlexContainer() || m_css.display == DisplayType::Table) {
+    if (isFlexContainer() || css().display == DisplayType::Table) {
         scheduleHtmlUpdate(PendingHtmlLayout);
         return;
     }
@@ -158,10 +158,10 @@ void UIWidget::scheduleContainedLayout()
             continue;
         if (htmlbox::sizedByContainer(*child)) {
             // Sizes recorded in this pass are computed again.
-            if (child->m_css.width.unit == SizeUnit::Auto || child->m_css.width.unit == SizeUnit::Percent)
-                htmlbox::markDirty(child->m_css.width);
-            if (child->m_css.height.unit == SizeUnit::Percent)
-                htmlbox::markDirty(child->m_css.height);
+            if (child->css().width.unit == SizeUnit::Auto || child->css().width.unit == SizeUnit::Percent)
+                htmlbox::markDirty(child->editCss().width);
+            if (child->css().height.unit == SizeUnit::Percent)
+                htmlbox::markDirty(child->editCss().height);
         } else if (!htmlbox::placedByContainer(*child)) {
             continue;
         }

@@ -25,6 +25,7 @@
 #include "ui/uiconstants.h"
 #include "ui/uitextevent.h"
 #include "ui/uiwidgetchildren.h"
+#include "ui/uiwidgetpart.h"
 
 enum class UIStyleParser : uint8_t;
 class AtlasRegion;
@@ -144,37 +145,37 @@ public:
 
     // The icon loads on the next dispatcher turn; an empty path removes it.
     void setIcon(const std::string& path);
-    const TexturePtr& getIcon() const { return m_icon; }
-    const std::string& getIconPath() const { return m_iconPath; }
-    void setIconColor(const Color& color) { m_iconColor = color; repaint(); }
-    void setIconOffsetX(int x) { m_iconOffset.x = x; repaint(); }
-    void setIconOffsetY(int y) { m_iconOffset.y = y; repaint(); }
-    void setIconOffset(const Point& offset) { m_iconOffset = offset; repaint(); }
-    void setIconWidth(int width) { m_iconRect.setWidth(width); repaint(); }
-    void setIconHeight(int height) { m_iconRect.setHeight(height); repaint(); }
-    void setIconSize(const Size& size) { m_iconRect.resize(size); repaint(); }
-    void setIconRect(const Rect& rect) { m_iconRect = rect; repaint(); }
-    void setIconClip(const Rect& rect) { m_iconClipRect = rect; repaint(); }
-    void setIconAlign(Fw::AlignmentFlag align) { m_iconAlign = align; repaint(); }
-    const Color& getIconColor() const { return m_iconColor; }
-    const Point& getIconOffset() const { return m_iconOffset; }
-    const Rect& getIconRect() const { return m_iconRect; }
-    const Rect& getIconClip() const { return m_iconClipRect; }
-    Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
+    const TexturePtr& getIcon() const { return m_iconPart.get().texture; }
+    const std::string& getIconPath() const { return m_iconPart.get().path; }
+    void setIconColor(const Color& color) { m_iconPart.edit().color = color; repaint(); }
+    void setIconOffsetX(int x) { m_iconPart.edit().offset.x = x; repaint(); }
+    void setIconOffsetY(int y) { m_iconPart.edit().offset.y = y; repaint(); }
+    void setIconOffset(const Point& offset) { m_iconPart.edit().offset = offset; repaint(); }
+    void setIconWidth(int width) { m_iconPart.edit().rect.setWidth(width); repaint(); }
+    void setIconHeight(int height) { m_iconPart.edit().rect.setHeight(height); repaint(); }
+    void setIconSize(const Size& size) { m_iconPart.edit().rect.resize(size); repaint(); }
+    void setIconRect(const Rect& rect) { m_iconPart.edit().rect = rect; repaint(); }
+    void setIconClip(const Rect& rect) { m_iconPart.edit().clip = rect; repaint(); }
+    void setIconAlign(Fw::AlignmentFlag align) { m_iconPart.edit().align = align; repaint(); }
+    const Color& getIconColor() const { return m_iconPart.get().color; }
+    const Point& getIconOffset() const { return m_iconPart.get().offset; }
+    const Rect& getIconRect() const { return m_iconPart.get().rect; }
+    const Rect& getIconClip() const { return m_iconPart.get().clip; }
+    Fw::AlignmentFlag getIconAlign() const { return m_iconPart.get().align; }
 
     // Four sides, top, right, bottom, left; all four update the layout.
     void setBorderWidth(int width);
     void setBorderColor(const Color& color);
-    void setBorderWidthTop(int width) { m_borderWidth[Fw::SideTop] = width; repaint(); }
-    void setBorderWidthRight(int width) { m_borderWidth[Fw::SideRight] = width; repaint(); }
-    void setBorderWidthBottom(int width) { m_borderWidth[Fw::SideBottom] = width; repaint(); }
-    void setBorderWidthLeft(int width) { m_borderWidth[Fw::SideLeft] = width; repaint(); }
-    void setBorderColorTop(const Color& color) { m_borderColor[Fw::SideTop] = color; repaint(); }
-    void setBorderColorRight(const Color& color) { m_borderColor[Fw::SideRight] = color; repaint(); }
-    void setBorderColorBottom(const Color& color) { m_borderColor[Fw::SideBottom] = color; repaint(); }
-    void setBorderColorLeft(const Color& color) { m_borderColor[Fw::SideLeft] = color; repaint(); }
-    int getBorderWidth(Fw::Side side) const { return m_borderWidth[side]; }
-    const Color& getBorderColor(Fw::Side side) const { return m_borderColor[side]; }
+    void setBorderWidthTop(int width) { m_borderPart.edit().width[Fw::SideTop] = width; repaint(); }
+    void setBorderWidthRight(int width) { m_borderPart.edit().width[Fw::SideRight] = width; repaint(); }
+    void setBorderWidthBottom(int width) { m_borderPart.edit().width[Fw::SideBottom] = width; repaint(); }
+    void setBorderWidthLeft(int width) { m_borderPart.edit().width[Fw::SideLeft] = width; repaint(); }
+    void setBorderColorTop(const Color& color) { m_borderPart.edit().color[Fw::SideTop] = color; repaint(); }
+    void setBorderColorRight(const Color& color) { m_borderPart.edit().color[Fw::SideRight] = color; repaint(); }
+    void setBorderColorBottom(const Color& color) { m_borderPart.edit().color[Fw::SideBottom] = color; repaint(); }
+    void setBorderColorLeft(const Color& color) { m_borderPart.edit().color[Fw::SideLeft] = color; repaint(); }
+    int getBorderWidth(Fw::Side side) const { return m_borderPart.get().width[side]; }
+    const Color& getBorderColor(Fw::Side side) const { return m_borderPart.get().color[side]; }
 
     // Layers draw in their order, 0 to 4; larger values give 4.
     void setDrawOrder(Fw::DrawLayer layer, int order);
@@ -251,15 +252,15 @@ public:
     TextWrapOptions& textWrapOptions() { return m_textWrapOptions; }
     const TextColors& getTextColors() const { return m_textColors; }
     const TextColors& getDrawTextColors() const { return m_drawTextColors; }
-    const std::vector<TextEvent>& getTextEvents() const { return m_textEvents; }
-    const std::vector<std::pair<Rect, std::string>>& getTextEventAreas() const { return m_textEventAreas; }
-    const std::vector<Rect>& getGlyphRects() const { return m_glyphRects; }
-    int getStrokeWidth() const { return m_strokeWidth; }
-    const Color& getStrokeColor() const { return m_strokeColor; }
+    const std::vector<TextEvent>& getTextEvents() const { return m_textEventPart.get().events; }
+    const std::vector<std::pair<Rect, std::string>>& getTextEventAreas() const { return m_textEventPart.get().areas; }
+    const std::vector<Rect>& getGlyphRects() const { return m_textEventPart.get().glyphRects; }
+    int getStrokeWidth() const { return m_trueTypePart.get().strokeWidth; }
+    const Color& getStrokeColor() const { return m_trueTypePart.get().strokeColor; }
     // The first key of the text style parser: the TrueType keys of the
     // node as one font ("font" is then ignored for that node).
     void parseTrueTypeFontStyle(const KZMLNodePtr& styleNode);
-    bool styleGaveTrueTypeFont() const { return m_styleGaveTrueTypeFont; }
+    bool styleGaveTrueTypeFont() const { return m_trueTypePart.get().styleGave; }
 
     // Properties and states (uiwidget.cpp).
     bool hasProp(uint64_t bits) const { return (m_props & bits) != 0; }
@@ -499,7 +500,7 @@ public:
     // With a false condition the widget takes display none, keeping the
     // display it had; a true one gives that display back.
     void setConditionIf(bool condition);
-    bool isEffectivelyVisible() const { return isVisible() || m_css.display != DisplayType::None; }
+    bool isEffectivelyVisible() const { return isVisible() || css().display != DisplayType::None; }
     // An edge offset ("top", "right", "bottom", "left") in pixels.
     void setEdgeOffset(std::string_view edge, int pixels);
 
@@ -508,48 +509,51 @@ public:
     void setLineHeight(std::string_view text);
     void setInset(std::string_view name, std::string_view text);
     // The whole record, for the layouts that read many of its values.
-    const CssBox& getCssBox() const { return m_css; }
-    const CssSize& getCssWidth() const { return m_css.width; }
-    const CssSize& getCssHeight() const { return m_css.height; }
-    const CssSize& getCssLineHeight() const { return m_css.lineHeight; }
-    CssSize& cssWidth() { return m_css.width; }
-    CssSize& cssHeight() { return m_css.height; }
-    const Inset& getInsetTop() const { return m_css.insetTop; }
-    const Inset& getInsetRight() const { return m_css.insetRight; }
-    const Inset& getInsetBottom() const { return m_css.insetBottom; }
-    const Inset& getInsetLeft() const { return m_css.insetLeft; }
+    const CssBox& getCssBox() const { return css(); }
+    // The CSS values as they are; changing them makes the widget's own.
+    const CssBox& css() const { return m_css.get(); }
+    CssBox& editCss() { return m_css.edit(); }
+    const CssSize& getCssWidth() const { return css().width; }
+    const CssSize& getCssHeight() const { return css().height; }
+    const CssSize& getCssLineHeight() const { return css().lineHeight; }
+    CssSize& cssWidth() { return editCss().width; }
+    CssSize& cssHeight() { return editCss().height; }
+    const Inset& getInsetTop() const { return css().insetTop; }
+    const Inset& getInsetRight() const { return css().insetRight; }
+    const Inset& getInsetBottom() const { return css().insetBottom; }
+    const Inset& getInsetLeft() const { return css().insetLeft; }
     // Where an absolute box stands from its containing block's edges.
-    const HtmlOffsets& getHtmlOffsets() const { return m_css.offsets; }
+    const HtmlOffsets& getHtmlOffsets() const { return css().offsets; }
 
     void setDisplay(DisplayType display);
-    DisplayType getDisplay() const { return m_css.display; }
+    DisplayType getDisplay() const { return css().display; }
     void setPositionType(PositionType position);
-    PositionType getPositionType() const { return m_css.position; }
+    PositionType getPositionType() const { return css().position; }
     void setFloat(FloatType value);
-    FloatType getFloat() const { return m_css.floating; }
+    FloatType getFloat() const { return css().floating; }
     void setClear(ClearType value);
-    ClearType getClear() const { return m_css.clear; }
+    ClearType getClear() const { return css().clear; }
     void setJustifyItems(JustifyItemsType value);
-    JustifyItemsType getJustifyItems() const { return m_css.justifyItems; }
+    JustifyItemsType getJustifyItems() const { return css().justifyItems; }
     void setPlacement(int placement);
-    int getPlacement() const { return m_css.placement; }
+    int getPlacement() const { return css().placement; }
     void setOverflow(OverflowType overflow);
-    OverflowType getOverflow() const { return m_css.overflow; }
+    OverflowType getOverflow() const { return css().overflow; }
     void setMarginTopAuto(bool on);
     void setMarginRightAuto(bool on);
     void setMarginBottomAuto(bool on);
     void setMarginLeftAuto(bool on);
-    bool isMarginTopAuto() const { return m_css.marginTopAuto; }
-    bool isMarginRightAuto() const { return m_css.marginRightAuto; }
-    bool isMarginBottomAuto() const { return m_css.marginBottomAuto; }
-    bool isMarginLeftAuto() const { return m_css.marginLeftAuto; }
-    int getBorderTopWidth() const { return m_borderWidth[Fw::SideTop]; }
-    int getBorderRightWidth() const { return m_borderWidth[Fw::SideRight]; }
-    int getBorderBottomWidth() const { return m_borderWidth[Fw::SideBottom]; }
-    int getBorderLeftWidth() const { return m_borderWidth[Fw::SideLeft]; }
+    bool isMarginTopAuto() const { return css().marginTopAuto; }
+    bool isMarginRightAuto() const { return css().marginRightAuto; }
+    bool isMarginBottomAuto() const { return css().marginBottomAuto; }
+    bool isMarginLeftAuto() const { return css().marginLeftAuto; }
+    int getBorderTopWidth() const { return m_borderPart.get().width[Fw::SideTop]; }
+    int getBorderRightWidth() const { return m_borderPart.get().width[Fw::SideRight]; }
+    int getBorderBottomWidth() const { return m_borderPart.get().width[Fw::SideBottom]; }
+    int getBorderLeftWidth() const { return m_borderPart.get().width[Fw::SideLeft]; }
     void setHtmlLayoutEnabled(bool enabled) { m_htmlLayoutEnabled = enabled; }
     bool isHtmlLayoutEnabled() const { return m_htmlLayoutEnabled; }
-    bool isFlexContainer() const { return cssbox::isFlexDisplay(m_css.display); }
+    bool isFlexContainer() const { return cssbox::isFlexDisplay(css().display); }
 
     void setFlexDirection(FlexDirection direction);
     void setFlexWrap(FlexWrap wrap);
@@ -670,7 +674,7 @@ protected:
     // clipping flag, or an HTML box's scroll or clip overflow.
     bool clipsChildren() const
     {
-        return isClipping() || (isOnHtml() && (m_css.overflow == OverflowType::Scroll || m_css.overflow == OverflowType::Clip));
+        return isClipping() || (isOnHtml() && (css().overflow == OverflowType::Scroll || css().overflow == OverflowType::Clip));
     }
 
     // Generated images (the QR-code widget): a texture made rather than
@@ -747,7 +751,7 @@ private:
     std::string m_source;
     int16_t m_childIndex{-1};
     Rect m_rect;
-    UIWidgetList m_lockedChildren;
+    UIWidgetPart<UIWidgetList> m_lockedChildren;
     UIWidgetPtr m_focusedChild;
     mutable std::unique_ptr<std::unordered_map<std::string, UIWidgetPtr>> m_childrenById;
     std::unique_ptr<std::unordered_map<std::string, std::function<void()>>> m_destroyCallbacks;
@@ -761,15 +765,24 @@ private:
     float m_rotation{0.0f};
     std::shared_ptr<PainterShaderProgram> m_shader;
     Rect m_backgroundRect;
-    TexturePtr m_icon;
-    std::string m_iconPath;
-    Color m_iconColor{Color::white};
-    Point m_iconOffset;
-    Rect m_iconRect;
-    Rect m_iconClipRect;
-    Fw::AlignmentFlag m_iconAlign{Fw::AlignNone};
-    int32_t m_borderWidth[4]{};
-    Color m_borderColor[4]{Color::black, Color::black, Color::black, Color::black};
+    // The icon and the border, made by their first setters.
+    struct IconPart
+    {
+        TexturePtr texture;
+        std::string path;
+        Color color{Color::white};
+        Point offset;
+        Rect rect;
+        Rect clip;
+        Fw::AlignmentFlag align{Fw::AlignNone};
+    };
+    UIWidgetPart<IconPart> m_iconPart;
+    struct BorderPart
+    {
+        int32_t width[4]{};
+        Color color[4]{Color::black, Color::black, Color::black, Color::black};
+    };
+    UIWidgetPart<BorderPart> m_borderPart;
     uint8_t m_drawOrders[Fw::DrawLayerCount]{};
     uint64_t m_props{0};
     uint32_t m_states{0};
@@ -840,21 +853,31 @@ private:
     const void* m_textCachedAtlasRegion{nullptr};
     TextWrapOptions m_textWrapOptions;
     std::vector<Point> m_glyphPositions;
-    std::vector<Rect> m_glyphRects;
     TextColors m_textColors;
     TextColors m_drawTextColors;
     Color m_textRunBaseColor{Color::white};
     std::shared_ptr<CoordsBuffer> m_textCoordsBuffer;
     std::vector<std::pair<Color, std::shared_ptr<CoordsBuffer>>> m_colorCoordsBuffer;
-    std::vector<TextEvent> m_textEvents;
-    std::vector<std::pair<Rect, std::string>> m_textEventAreas;
-    std::shared_ptr<CoordsBuffer> m_textUnderline;
-    int m_strokeWidth{0};
-    Color m_strokeColor{Color::black};
-    std::string m_ttfFile;
-    std::string m_ttfBaseName;
-    int m_ttfSize{0};
-    bool m_styleGaveTrueTypeFont{false};
+    // The text events with their areas, glyph rectangles and underline;
+    // the TrueType font with its stroke. Made by their first setters.
+    struct TextEventPart
+    {
+        std::vector<TextEvent> events;
+        std::vector<std::pair<Rect, std::string>> areas;
+        std::vector<Rect> glyphRects;
+        std::shared_ptr<CoordsBuffer> underline;
+    };
+    UIWidgetPart<TextEventPart> m_textEventPart;
+    struct TrueTypePart
+    {
+        int strokeWidth{0};
+        Color strokeColor{Color::black};
+        std::string file;
+        std::string baseName;
+        int size{0};
+        bool styleGave{false};
+    };
+    UIWidgetPart<TrueTypePart> m_trueTypePart;
 
     // CSS box and HTML layout.
     std::shared_ptr<HtmlNode> m_htmlNode;
@@ -862,7 +885,8 @@ private:
     uint32_t m_htmlDocumentId{0};
     // Where the next created child goes, from 1; -1 at the end.
     int32_t m_insertIndex{-1};
-    // The box's CSS values, one record (ui/uicss.h).
-    CssBox m_css;
+    // The box's CSS values, one record (ui/uicss.h), made by the first
+    // change: most widgets are no HTML boxes and keep the defaults.
+    UIWidgetPart<CssBox> m_css;
     bool m_htmlLayoutEnabled{true};
 };

@@ -64,10 +64,10 @@ SizeUnit cssbox::parseSizeUnit(std::string_view text)
 
 void UIWidget::setCssSize(bool isWidth, SizeUnit unit, int number)
 {
-    CssSize& size = isWidth ? m_css.width : m_css.height;
-    if (m_css.position == PositionType::Absolute && unit == SizeUnit::Auto)
+    CssSize& size = isWidth ? editCss().width : editCss().height;
+    if (css().position == PositionType::Absolute && unit == SizeUnit::Auto)
         unit = SizeUnit::FitContent;
-    if (unit == SizeUnit::Auto && !(isWidth && cssbox::isBlockDisplay(m_css.display)))
+    if (unit == SizeUnit::Auto && !(isWidth && cssbox::isBlockDisplay(css().display)))
         unit = SizeUnit::FitContent;
 
     bool rectSet = false;
@@ -80,7 +80,7 @@ void UIWidget::setCssSize(bool isWidth, SizeUnit unit, int number)
         size = {SizeUnit::FitContent, number, -1, 0, true};
         break;
     case SizeUnit::Percent:
-        size = {SizeUnit::Percent, number, -1, 0, m_css.display != DisplayType::Inline};
+        size = {SizeUnit::Percent, number, -1, 0, css().display != DisplayType::Inline};
         break;
     default: {
         int v = number;
@@ -109,7 +109,7 @@ void UIWidget::refitCssSizesToPaddings(int horizontal, int vertical)
     // The number as written stands in computed; a fixed size applied
     // again takes the paddings it has now.
     const auto refit = [this](bool isWidth, int paddings, int previous) {
-        const CssSize& size = isWidth ? m_css.width : m_css.height;
+        const CssSize& size = isWidth ? css().width : css().height;
         if (paddings != previous && (size.unit == SizeUnit::Px || size.unit == SizeUnit::Em) && size.computed >= 0)
             setCssSize(isWidth, size.unit, size.computed);
     };
@@ -131,15 +131,15 @@ void UIWidget::applyCssSize(bool isWidth, std::string_view text)
 void UIWidget::setLineHeight(std::string_view text)
 {
     const SizeText size = readSize(text);
-    m_css.lineHeight = {size.unit, size.number, size.number, 0, true};
+    editCss().lineHeight = {size.unit, size.number, size.number, 0, true};
 }
 
 void UIWidget::setInset(std::string_view name, std::string_view text)
 {
-    Inset* inset = name == "top"      ? &m_css.insetTop
-                   : name == "right"  ? &m_css.insetRight
-                   : name == "bottom" ? &m_css.insetBottom
-                   : name == "left"   ? &m_css.insetLeft
+    Inset* inset = name == "top"      ? &editCss().insetTop
+                   : name == "right"  ? &editCss().insetRight
+                   : name == "bottom" ? &editCss().insetBottom
+                   : name == "left"   ? &editCss().insetLeft
                                       : nullptr;
     if (!inset)
         return;
@@ -149,10 +149,10 @@ void UIWidget::setInset(std::string_view name, std::string_view text)
 
 void UIWidget::setDisplay(DisplayType display)
 {
-    if (display == m_css.display)
+    if (display == css().display)
         return;
-    const DisplayType previous = m_css.display;
-    m_css.display = display;
+    const DisplayType previous = css().display;
+    editCss().display = display;
     matchLayoutToDisplay();
     if (display == DisplayType::None)
         setVisible(false);
@@ -170,9 +170,9 @@ void UIWidget::setDisplay(DisplayType display)
 
 void UIWidget::setPositionType(PositionType position)
 {
-    if (position == m_css.position)
+    if (position == css().position)
         return;
-    m_css.position = position;
+    editCss().position = position;
     // Its own layout solves an absolute box's offsets, and nothing else
     // asks for that layout when both its sizes are fixed.
     if (position == PositionType::Absolute)
@@ -181,7 +181,7 @@ void UIWidget::setPositionType(PositionType position)
 
 void UIWidget::setFloat(FloatType value)
 {
-    m_css.floating = value;
+    editCss().floating = value;
     if (const UIWidgetPtr parent = getParent(); parent && value != FloatType::None)
         parent->setProp(PropFloatedChildren, true);
     scheduleHtmlUpdate(PendingHtmlPlacement);
@@ -189,27 +189,27 @@ void UIWidget::setFloat(FloatType value)
 
 void UIWidget::setClear(ClearType value)
 {
-    m_css.clear = value;
+    editCss().clear = value;
     scheduleHtmlUpdate(PendingHtmlPlacement);
 }
 
 void UIWidget::setJustifyItems(JustifyItemsType value)
 {
-    m_css.justifyItems = value;
+    editCss().justifyItems = value;
     scheduleHtmlUpdate(PendingHtmlPlacement);
 }
 
 void UIWidget::setPlacement(int placement)
 {
-    m_css.placement = placement;
+    editCss().placement = placement;
     scheduleHtmlUpdate(PendingHtmlPlacement);
 }
 
 void UIWidget::setOverflow(OverflowType overflow)
 {
-    if (overflow == m_css.overflow)
+    if (overflow == css().overflow)
         return;
-    m_css.overflow = overflow;
+    editCss().overflow = overflow;
     // A scrolled box gets its scroll bar beside it, hung on its right edge;
     // leaving scroll keeps the bar.
     const UIWidgetPtr parent = getParent();
@@ -222,7 +222,7 @@ void UIWidget::setOverflow(OverflowType overflow)
         g_logger.error("unable to give widget '{}' a scroll bar: {}", m_id, e.what());
         return;
     }
-    scrollBar->setDisplay(m_css.display);
+    scrollBar->setDisplay(css().display);
     scrollBar->setHtmlLayoutEnabled(false);
     parent->insertChild(parent->getChildIndex(static_self_cast()) + 1, scrollBar);
     if (g_lua.isInitialized())
@@ -239,52 +239,52 @@ void UIWidget::setOverflow(OverflowType overflow)
 void UIWidget::setMarginTop(int margin)
 {
     m_marginTop = margin;
-    m_css.marginTopAuto = false;
+    editCss().marginTopAuto = false;
     itemChanged();
 }
 
 void UIWidget::setMarginRight(int margin)
 {
     m_marginRight = margin;
-    m_css.marginRightAuto = false;
+    editCss().marginRightAuto = false;
     itemChanged();
 }
 
 void UIWidget::setMarginBottom(int margin)
 {
     m_marginBottom = margin;
-    m_css.marginBottomAuto = false;
+    editCss().marginBottomAuto = false;
     itemChanged();
 }
 
 void UIWidget::setMarginLeft(int margin)
 {
     m_marginLeft = margin;
-    m_css.marginLeftAuto = false;
+    editCss().marginLeftAuto = false;
     itemChanged();
 }
 
 void UIWidget::setMarginTopAuto(bool on)
 {
-    m_css.marginTopAuto = on;
+    editCss().marginTopAuto = on;
     itemChanged();
 }
 
 void UIWidget::setMarginRightAuto(bool on)
 {
-    m_css.marginRightAuto = on;
+    editCss().marginRightAuto = on;
     itemChanged();
 }
 
 void UIWidget::setMarginBottomAuto(bool on)
 {
-    m_css.marginBottomAuto = on;
+    editCss().marginBottomAuto = on;
     itemChanged();
 }
 
 void UIWidget::setMarginLeftAuto(bool on)
 {
-    m_css.marginLeftAuto = on;
+    editCss().marginLeftAuto = on;
     itemChanged();
 }
 
@@ -304,31 +304,31 @@ void UIWidget::itemChanged()
 
 void UIWidget::setFlexDirection(FlexDirection direction)
 {
-    if (std::exchange(m_css.flexDirection, direction) != direction)
+    if (std::exchange(editCss().flexDirection, direction) != direction)
         containerChanged();
 }
 
 void UIWidget::setFlexWrap(FlexWrap wrap)
 {
-    if (std::exchange(m_css.flexWrap, wrap) != wrap)
+    if (std::exchange(editCss().flexWrap, wrap) != wrap)
         containerChanged();
 }
 
 void UIWidget::setJustifyContent(JustifyContent value)
 {
-    if (std::exchange(m_css.justifyContent, value) != value)
+    if (std::exchange(editCss().justifyContent, value) != value)
         containerChanged();
 }
 
 void UIWidget::setAlignItems(AlignItems value)
 {
-    if (std::exchange(m_css.alignItems, value) != value)
+    if (std::exchange(editCss().alignItems, value) != value)
         containerChanged();
 }
 
 void UIWidget::setAlignContent(AlignContent value)
 {
-    if (std::exchange(m_css.alignContent, value) != value)
+    if (std::exchange(editCss().alignContent, value) != value)
         containerChanged();
 }
 
@@ -341,52 +341,52 @@ void UIWidget::setGap(int rowGap, int columnGap)
 void UIWidget::setRowGap(int gap)
 {
     gap = std::max(0, gap);
-    if (std::exchange(m_css.rowGap, gap) != gap)
+    if (std::exchange(editCss().rowGap, gap) != gap)
         containerChanged();
 }
 
 void UIWidget::setColumnGap(int gap)
 {
     gap = std::max(0, gap);
-    if (std::exchange(m_css.columnGap, gap) != gap)
+    if (std::exchange(editCss().columnGap, gap) != gap)
         containerChanged();
 }
 
 void UIWidget::setAlignSelf(AlignSelf value)
 {
-    if (std::exchange(m_css.alignSelf, value) != value)
+    if (std::exchange(editCss().alignSelf, value) != value)
         itemChanged();
 }
 
 void UIWidget::setFlexGrow(float grow)
 {
     grow = std::isfinite(grow) ? std::max(0.0f, grow) : 0.0f;
-    if (std::fabs(grow - m_css.flexGrow) < FlexEpsilon)
+    if (std::fabs(grow - css().flexGrow) < FlexEpsilon)
         return;
-    m_css.flexGrow = grow;
+    editCss().flexGrow = grow;
     itemChanged();
 }
 
 void UIWidget::setFlexShrink(float shrink)
 {
     shrink = std::isfinite(shrink) ? std::max(0.0f, shrink) : 0.0f;
-    if (std::fabs(shrink - m_css.flexShrink) < FlexEpsilon)
+    if (std::fabs(shrink - css().flexShrink) < FlexEpsilon)
         return;
-    m_css.flexShrink = shrink;
+    editCss().flexShrink = shrink;
     itemChanged();
 }
 
 void UIWidget::setFlexBasis(const FlexBasis& basis)
 {
-    if (basis.unit == m_css.flexBasis.unit && std::fabs(basis.value - m_css.flexBasis.value) < FlexEpsilon)
+    if (basis.unit == css().flexBasis.unit && std::fabs(basis.value - css().flexBasis.value) < FlexEpsilon)
         return;
-    m_css.flexBasis = basis;
+    editCss().flexBasis = basis;
     itemChanged();
 }
 
 void UIWidget::setOrder(int order)
 {
-    if (std::exchange(m_css.order, order) != order)
+    if (std::exchange(editCss().order, order) != order)
         itemChanged();
 }
 
@@ -454,29 +454,29 @@ void UIWidget::applyFlexShorthand(std::string_view value)
 FlexStyle UIWidget::getFlexStyle() const
 {
     FlexStyle style;
-    style.display = m_css.display;
-    style.position = m_css.position;
-    style.direction = m_css.flexDirection;
-    style.wrap = m_css.flexWrap;
-    style.justifyContent = m_css.justifyContent;
-    style.alignItems = m_css.alignItems;
-    style.alignContent = m_css.alignContent;
-    style.rowGap = m_css.rowGap;
-    style.columnGap = m_css.columnGap;
-    style.order = m_css.order;
-    style.flexGrow = m_css.flexGrow;
-    style.flexShrink = m_css.flexShrink;
-    style.flexBasis = m_css.flexBasis;
-    style.alignSelf = m_css.alignSelf;
-    style.width = m_css.width;
-    style.height = m_css.height;
+    style.display = css().display;
+    style.position = css().position;
+    style.direction = css().flexDirection;
+    style.wrap = css().flexWrap;
+    style.justifyContent = css().justifyContent;
+    style.alignItems = css().alignItems;
+    style.alignContent = css().alignContent;
+    style.rowGap = css().rowGap;
+    style.columnGap = css().columnGap;
+    style.order = css().order;
+    style.flexGrow = css().flexGrow;
+    style.flexShrink = css().flexShrink;
+    style.flexBasis = css().flexBasis;
+    style.alignSelf = css().alignSelf;
+    style.width = css().width;
+    style.height = css().height;
     style.minWidth = m_minSize.width();
     style.maxWidth = m_maxSize.width();
     style.minHeight = m_minSize.height();
     style.maxHeight = m_maxSize.height();
-    style.marginTopAuto = m_css.marginTopAuto;
-    style.marginRightAuto = m_css.marginRightAuto;
-    style.marginBottomAuto = m_css.marginBottomAuto;
-    style.marginLeftAuto = m_css.marginLeftAuto;
+    style.marginTopAuto = css().marginTopAuto;
+    style.marginRightAuto = css().marginRightAuto;
+    style.marginBottomAuto = css().marginBottomAuto;
+    style.marginLeftAuto = css().marginLeftAuto;
     return style;
 }

@@ -109,7 +109,7 @@ void UIWidget::drawChildren(const Rect& visibleRect, DrawPoolType drawPane)
         if (!childVisibleRect.isValid()) {
             // An HTML box whose overflow is visible lets its children show
             // outside it; other widgets cull them.
-            if (!isOnHtml() || m_css.overflow != OverflowType::Visible)
+            if (!isOnHtml() || css().overflow != OverflowType::Visible)
                 continue;
             childVisibleRect = visibleRect;
         }
@@ -145,7 +145,7 @@ void UIWidget::drawBackground(const Rect& screenCoords)
 
 void UIWidget::drawBorder(const Rect& r)
 {
-    const int32_t* width = m_borderWidth;
+    const int32_t* width = m_borderPart.get().width;
     const Rect edges[] = {
         Rect::fromEdges(r.left(), r.top(), r.right(), r.top() + width[Fw::SideTop] - 1),
         Rect::fromEdges(r.right() - width[Fw::SideRight] + 1, r.top(), r.right(), r.bottom()),
@@ -155,27 +155,27 @@ void UIWidget::drawBorder(const Rect& r)
     // In side order: later edges cover earlier ones at the corners.
     for (const Fw::Side side : {Fw::SideTop, Fw::SideRight, Fw::SideBottom, Fw::SideLeft})
         if (width[side] > 0)
-            g_drawPool.addFilledRect(edges[side], m_borderColor[side]);
+            g_drawPool.addFilledRect(edges[side], m_borderPart.get().color[side]);
 }
 
 void UIWidget::drawIcon(const Rect& screenCoords)
 {
-    if (!m_icon)
+    if (!m_iconPart.get().texture)
         return;
     Rect dest;
-    if (m_iconRect.isValid()) {
-        dest = m_iconRect;
+    if (m_iconPart.get().rect.isValid()) {
+        dest = m_iconPart.get().rect;
         dest.translate(screenCoords.topLeft());
     } else {
-        dest = Rect(screenCoords.topLeft(), m_iconClipRect.size());
-        if (m_iconAlign != 0)
-            dest.alignIn(screenCoords, m_iconAlign);
+        dest = Rect(screenCoords.topLeft(), m_iconPart.get().clip.size());
+        if (m_iconPart.get().align != 0)
+            dest.alignIn(screenCoords, m_iconPart.get().align);
         else
-            dest.moveTo(screenCoords.center().x - (m_iconClipRect.width() - 1) / 2,
-                        screenCoords.center().y - (m_iconClipRect.height() - 1) / 2);
+            dest.moveTo(screenCoords.center().x - (m_iconPart.get().clip.width() - 1) / 2,
+                        screenCoords.center().y - (m_iconPart.get().clip.height() - 1) / 2);
     }
-    dest.translate(m_iconOffset);
-    g_drawPool.addTexturedRect(dest, m_icon, m_iconClipRect, m_iconColor);
+    dest.translate(m_iconPart.get().offset);
+    g_drawPool.addTexturedRect(dest, m_iconPart.get().texture, m_iconPart.get().clip, m_iconPart.get().color);
 }
 
 void UIWidget::repaint()

@@ -45,11 +45,11 @@ void UIWidget::addCreatedChild(const UIWidgetPtr& child)
 
 void UIWidget::setConditionIf(bool condition)
 {
-    if (condition && m_css.display != DisplayType::None)
+    if (condition && css().display != DisplayType::None)
         return;
     if (!condition)
-        m_css.savedDisplay = m_css.display;
-    setDisplay(condition ? m_css.savedDisplay : DisplayType::None);
+        editCss().savedDisplay = editCss().display;
+    setDisplay(condition ? css().savedDisplay : DisplayType::None);
 }
 
 void UIWidget::setEdgeOffset(std::string_view edge, int pixels)

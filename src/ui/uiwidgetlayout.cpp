@@ -39,9 +39,9 @@ void UIWidget::setLayout(const UILayoutPtr& layout)
 
 UIAnchorLayoutPtr UIWidget::makeAnchorLayout()
 {
-    if (cssbox::isFlexDisplay(m_css.display))
+    if (cssbox::isFlexDisplay(css().display))
         return std::make_shared<UIFlexLayout>(static_self_cast());
-    if (m_css.display == DisplayType::Table)
+    if (css().display == DisplayType::Table)
         return std::make_shared<UITableLayout>(static_self_cast());
     return std::make_shared<UIAnchorLayout>(static_self_cast());
 }
@@ -50,10 +50,10 @@ void UIWidget::matchLayoutToDisplay()
 {
     // A hidden box keeps its layout for the display it comes back with;
     // layouts of other kinds are the widget's own choice.
-    if (!m_layout || !m_layout->isUIAnchorLayout() || m_css.display == DisplayType::None)
+    if (!m_layout || !m_layout->isUIAnchorLayout() || css().display == DisplayType::None)
         return;
-    const bool flex = cssbox::isFlexDisplay(m_css.display);
-    const bool table = m_css.display == DisplayType::Table;
+    const bool flex = cssbox::isFlexDisplay(css().display);
+    const bool table = css().display == DisplayType::Table;
     if (m_layout->isUIFlexLayout() == flex && m_layout->isUITableLayout() == table)
         return;
     const UIAnchorLayoutPtr previous = std::static_pointer_cast<UIAnchorLayout>(m_layout);

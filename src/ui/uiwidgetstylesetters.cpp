@@ -12,27 +12,28 @@ void UIWidget::setOpacity(float opacity) { m_opacity = std::clamp(opacity, 0.0f,
 
 void UIWidget::setIcon(const std::string& path)
 {
-    m_iconPath = path;
+    m_iconPart.edit().path = path;
     // Loaded off the style application, so that a key never waits on a file.
     g_dispatcher.addEvent([self = static_self_cast(), path] {
-        if (self->isDestroyed() || self->m_iconPath != path)
+        if (self->isDestroyed() || self->m_iconPart.get().path != path)
             return;
-        self->m_icon = path.empty() ? nullptr : g_textures.getTexture(path);
-        if (self->m_icon && !self->m_iconClipRect.isValid())
-            self->m_iconClipRect = Rect(0, 0, self->m_icon->getSize().width(), self->m_icon->getSize().height());
+        IconPart& icon = self->m_iconPart.edit();
+        icon.texture = path.empty() ? nullptr : g_textures.getTexture(path);
+        if (icon.texture && !icon.clip.isValid())
+            icon.clip = Rect(0, 0, icon.texture->getSize().width(), icon.texture->getSize().height());
         self->repaint();
     });
 }
 
 void UIWidget::setBorderWidth(int width)
 {
-    std::fill(std::begin(m_borderWidth), std::end(m_borderWidth), width);
+    std::fill_n(m_borderPart.edit().width, 4, width);
     updateLayout();
 }
 
 void UIWidget::setBorderColor(const Color& color)
 {
-    std::fill(std::begin(m_borderColor), std::end(m_borderColor), color);
+    std::fill_n(m_borderPart.edit().color, 4, color);
     updateLayout();
 }
 

@@ -87,7 +87,8 @@ void UIWidget::clearTextRuns()
     m_textColors.clear();
     m_drawTextColors.clear();
     m_colorCoordsBuffer.clear();
-    m_textEvents.clear();
+    if (TextEventPart* part = m_textEventPart.find())
+        part->events.clear();
 }
 
 void UIWidget::setText(const std::string& text, bool noLuaEvent)
@@ -224,9 +225,11 @@ std::string UIWidget::getFont() const
 void UIWidget::setFont(const std::string& fontName)
 {
     m_font = g_fonts.getFont(fontName);
-    m_ttfFile.clear();
-    m_ttfBaseName.clear();
-    m_ttfSize = 0;
+    if (TrueTypePart* trueType = m_trueTypePart.find()) {
+        trueType->file.clear();
+        trueType->baseName.clear();
+        trueType->size = 0;
+    }
     updateHtmlTextSize();
     updateText();
     onFontChange(fontName);
@@ -255,11 +258,12 @@ void UIWidget::setTTFFont(const std::string& file, int size, int strokeWidth, co
         g_logger.error("Failed to load TTF font: {}", file);
         return;
     }
-    m_strokeWidth = strokeWidth;
-    m_strokeColor = strokeColor;
-    m_ttfFile = file;
-    m_ttfSize = size;
-    m_ttfBaseName = TTFLoader::baseName(file);
+    TrueTypePart& trueType = m_trueTypePart.edit();
+    trueType.strokeWidth = strokeWidth;
+    trueType.strokeColor = strokeColor;
+    trueType.file = file;
+    trueType.size = size;
+    trueType.baseName = TTFLoader::baseName(file);
     m_font = g_fonts.getFont(key);
     updateHtmlTextSize();
     updateText();
@@ -270,12 +274,14 @@ void UIWidget::setTTFFont(const std::string& file, int size, int strokeWidth, co
 void UIWidget::setStroke(int width, const Color& color)
 {
     if (!m_font) {
-        m_strokeWidth = width;
-        m_strokeColor = color;
+        m_trueTypePart.edit().strokeWidth = width;
+        m_trueTypePart.edit().strokeColor = color;
         return;
     }
-    if (!m_ttfFile.empty() && m_ttfSize > 0) {
-        setTTFFont(m_ttfFile, m_ttfSize, width, color);
+    if (const TrueTypePart& trueType = m_trueTypePart.get(); !trueType.file.empty() && trueType.size > 0) {
+        // A copy: the font's setter rewrites the name it is given.
+        const std::string file = trueType.file;
+        setTTFFont(file, trueType.size, width, color);
         return;
     }
     // A TrueType font set by name: "<file>_<size>" with an outline part.
@@ -288,8 +294,8 @@ void UIWidget::setStroke(int width, const Color& color)
     const bool numeric = !digits.empty() && digits.size() <= 9 &&
                          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!numeric) {
-        m_strokeWidth = width;
-        m_strokeColor = color;
+        m_trueTypePart.edit().strokeWidth = width;
+        m_trueTypePart.edit().strokeColor = color;
         return;
     }
     size = std::stoi(digits);
@@ -298,7 +304,7 @@ void UIWidget::setStroke(int width, const Color& color)
 
 void UIWidget::updateText()
 {
-    if (hasEventListener(Fw::EventTextClick | Fw::EventTextHover) && m_textEvents.empty())
+    if (hasEventListener(Fw::EventTextClick | Fw::EventTextHover) && m_textEventPart.get().events.empty())
         parseTextEvents();
     m_drawTextColors = m_textColors;
 
@@ -398,8 +404,8 @@ void UIWidget::drawText(const Rect& screenRect)
     g_drawPool.resetDrawOrder();
     g_drawPool.setScaleFactor(1.0f);
 
-    if (m_textUnderline && m_textUnderline->getVertexCount() > 0)
-        g_drawPool.addTexturedCoordsBuffer(nullptr, m_textUnderline, getColor());
+    if (m_textEventPart.get().underline && m_textEventPart.get().underline->getVertexCount() > 0)
+        g_drawPool.addTexturedCoordsBuffer(nullptr, m_textEventPart.get().underline, getColor());
 }
 
 void UIWidget::collapseWhiteSpace(bool keepLineBreaks)

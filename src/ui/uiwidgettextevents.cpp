@@ -102,11 +102,11 @@ std::string UIWidget::extractTextEvents(const std::string& piece, size_t base)
     }
     std::string drawn = removeTextEventTags(piece, bounds);
 
-    m_textEvents.reserve(m_textEvents.size() + flags.size());
+    m_textEventPart.edit().events.reserve(m_textEventPart.edit().events.size() + flags.size());
     for (size_t i = 0; i < flags.size(); ++i) {
         const size_t start = bounds[2 * i];
         const size_t end = bounds[2 * i + 1];
-        m_textEvents.push_back({drawn.substr(start, end - start), static_cast<int64_t>(base + start),
+        m_textEventPart.edit().events.push_back({drawn.substr(start, end - start), static_cast<int64_t>(base + start),
                                 static_cast<int64_t>(base + end), flags[i]});
     }
     return drawn;
@@ -116,7 +116,8 @@ void UIWidget::parseTextEvents()
 {
     const std::string source = std::move(m_text);
     m_text.clear();
-    m_textEvents.clear();
+    if (TextEventPart* part = m_textEventPart.find())
+        part->events.clear();
     TextEventScanner scanner(source);
     TextEventScanner::Match match{};
     size_t from = 0;
@@ -125,7 +126,7 @@ void UIWidget::parseTextEvents()
         std::string_view text = match.text;
         const bool flagged = stripTextEventFlag(text);
         const auto start = static_cast<int64_t>(m_text.size());
-        m_textEvents.push_back({std::string(text), start, start + static_cast<int64_t>(text.size()), flagged});
+        m_textEventPart.edit().events.push_back({std::string(text), start, start + static_cast<int64_t>(text.size()), flagged});
         m_text += text;
         from = match.end;
     }
@@ -138,17 +139,14 @@ void UIWidget::onTextEventListenerChange(int bits, bool on)
     if (bits != Fw::EventTextClick && bits != Fw::EventTextHover)
         return;
     if (on) {
-        if (m_textEvents.empty()) {
+        if (m_textEventPart.get().events.empty()) {
             updateText();
             layoutTextGlyphs();
         }
         return;
     }
-    m_textEvents.clear();
-    m_textEventAreas.clear();
-    m_glyphRects.clear();
-    if (m_textUnderline)
-        m_textUnderline->clear();
+    // The events go with their last listener.
+    m_textEventPart.reset();
 }
 
 void UIWidget::layoutTextGlyphs()
@@ -160,7 +158,7 @@ void UIWidget::layoutTextGlyphs()
     Size textSize(-1, -1);
     const auto measure = [&] {
         m_font->calculateGlyphsPositions(m_drawText, m_textAlign, m_glyphPositions, &textSize);
-        m_glyphRects.resize(m_drawText.size(), Rect());
+        m_textEventPart.edit().glyphRects.resize(m_drawText.size(), Rect());
         if (autoResize)
             textSize = Size(textSize.width() + m_textOffset.x + getPaddingRight() + getPaddingLeft(),
                             textSize.height() + m_textOffset.y + getPaddingTop() + getPaddingBottom());
@@ -197,7 +195,7 @@ void UIWidget::layoutTextGlyphs()
         dx = (right - left - textSize.width() + 1) / 2;
 
     for (size_t i = 0; i < n; ++i) {
-        Rect& glyph = m_glyphRects[i];
+        Rect& glyph = m_textEventPart.edit().glyphRects[i];
         glyph = Rect::fromEdges(glyph.left(), glyph.top(), glyph.left() - 1, glyph.top() - 1);
         const auto byte = static_cast<unsigned char>(m_drawText[i]);
         if (byte < 32)
@@ -209,27 +207,30 @@ void UIWidget::layoutTextGlyphs()
         if (left + gr >= left && left + gx <= right && top + gb >= top && top + gy <= bottom)
             glyph = Rect::fromEdges(left + gx, top + gy, std::min(left + gr, right), std::min(top + gb, bottom));
     }
-    updateTextEventAreas(m_glyphRects);
+    updateTextEventAreas(m_textEventPart.get().glyphRects);
 }
 
 void UIWidget::underlineArea(const Rect& area)
 {
     // Dots of 2 × 2 every 4 pixels along the bottom edge.
     for (int x = area.left(); x <= area.right(); x += 4)
-        m_textUnderline->addRect(Rect::fromEdges(x, area.bottom() - 1, std::min(x + 1, area.right()), area.bottom()));
+        m_textEventPart.get().underline->addRect(Rect::fromEdges(x, area.bottom() - 1, std::min(x + 1, area.right()), area.bottom()));
 }
 
 void UIWidget::updateTextEventAreas(const std::vector<Rect>& glyphRects)
 {
-    m_textEventAreas.clear();
-    if (m_textUnderline)
-        m_textUnderline->clear();
-    if (glyphRects.empty() || m_textEvents.empty())
+    if (TextEventPart* part = m_textEventPart.find()) {
+        part->areas.clear();
+        if (part->underline)
+            part->underline->clear();
+    }
+    if (glyphRects.empty() || m_textEventPart.get().events.empty())
         return;
-    if (!m_textUnderline)
-        m_textUnderline = std::make_shared<CoordsBuffer>();
+    TextEventPart& part = m_textEventPart.edit();
+    if (!part.underline)
+        part.underline = std::make_shared<CoordsBuffer>();
 
-    std::vector<TextEvent> events = m_textEvents;
+    std::vector<TextEvent> events = m_textEventPart.get().events;
     if (hasProp(PropTextWrap) && getRect().isValid() && m_drawText != m_text) {
         const std::vector<size_t> map = mapTextPosToWrapped(m_text, m_drawText);
         const auto length = static_cast<int64_t>(m_text.size());
@@ -254,7 +255,7 @@ void UIWidget::updateTextEventAreas(const std::vector<Rect>& glyphRects)
         bool lineStart = true;
         const auto close = [&] {
             if (area.right() >= area.left() && area.bottom() >= area.top()) {
-                m_textEventAreas.emplace_back(area, event.text);
+                m_textEventPart.edit().areas.emplace_back(area, event.text);
                 if (!event.flagged)
                     underlineArea(area);
             }
@@ -281,7 +282,7 @@ void UIWidget::updateTextEventAreas(const std::vector<Rect>& glyphRects)
 
 std::string UIWidget::getTextByPos(const Point& point) const
 {
-    for (const auto& [area, text] : m_textEventAreas) {
+    for (const auto& [area, text] : m_textEventPart.get().areas) {
         if (area.contains(point))
             return text;
     }

@@ -63,7 +63,8 @@ void UIWidget::parseTrueTypeFontStyle(const KZMLNodePtr& styleNode)
         else if (tag == "ttf-stroke" || tag == "stroke")
             readStroke(std::string(node->value()), strokeWidth, strokeColor);
     }
-    m_styleGaveTrueTypeFont = !file.empty();
+    if (!file.empty() || m_trueTypePart.find())
+        m_trueTypePart.edit().styleGave = !file.empty();
     if (file.empty())
         return;
     const uint32_t rgba = strokeColor.rgba();

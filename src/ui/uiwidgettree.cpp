@@ -247,7 +247,7 @@ void UIWidget::removeChildren()
     if (layout)
         layout->disableUpdates();
     m_focusedChild = nullptr;
-    m_lockedChildren.clear();
+    m_lockedChildren.reset();
     while (!m_children.empty())
         removeChild(m_children.front());
     if (layout)
@@ -339,7 +339,7 @@ void UIWidget::unlock()
 
 void UIWidget::enableOnlyLockHolder()
 {
-    const UIWidgetPtr holder = m_lockedChildren.empty() ? nullptr : m_lockedChildren.front();
+    const UIWidgetPtr holder = m_lockedChildren.get().empty() ? nullptr : m_lockedChildren.get().front();
     for (const UIWidgetPtr& child : UIWidgetList(m_children.begin(), m_children.end()))
         child->setEnabled(!holder || child == holder);
     if (holder && holder->isFocusable())
@@ -354,7 +354,8 @@ void UIWidget::lockChild(const UIWidgetPtr& child)
         return;
     if (isChildLocked(child))
         unlockChild(child);
-    m_lockedChildren.insert(m_lockedChildren.begin(), child);
+    UIWidgetList& locked = m_lockedChildren.edit();
+    locked.insert(locked.begin(), child);
     enableOnlyLockHolder();
 }
 
@@ -364,16 +365,18 @@ void UIWidget::unlockChild(const UIWidgetPtr& child)
         return;
     if (findChild(child) == UIWidgetChildren::NotFound)
         return;
-    const auto it = std::find(m_lockedChildren.begin(), m_lockedChildren.end(), child);
-    if (it == m_lockedChildren.end())
+    UIWidgetList* locked = m_lockedChildren.find();
+    const auto it = locked ? std::find(locked->begin(), locked->end(), child) : UIWidgetList::iterator();
+    if (!locked || it == locked->end())
         return;
-    m_lockedChildren.erase(it);
+    locked->erase(it);
     enableOnlyLockHolder();
 }
 
 bool UIWidget::isChildLocked(const UIWidgetPtr& child) const
 {
-    return std::find(m_lockedChildren.begin(), m_lockedChildren.end(), child) != m_lockedChildren.end();
+    const UIWidgetList& locked = m_lockedChildren.get();
+    return std::find(locked.begin(), locked.end(), child) != locked.end();
 }
 
 void UIWidget::setParent(const UIWidgetPtr& parent)
@@ -494,7 +497,7 @@ void UIWidget::internalDestroy()
         m_layout = nullptr;
     }
     unlinkParent();
-    m_lockedChildren.clear();
+    m_lockedChildren.reset();
     m_childrenById.reset();
 
     // Taken out first: a handler below may touch this widget's lists.
@@ -521,7 +524,7 @@ void UIWidget::destroyChildren()
     if (layout)
         layout->disableUpdates();
     m_focusedChild = nullptr;
-    m_lockedChildren.clear();
+    m_lockedChildren.reset();
     m_childrenById.reset();
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
