@@ -124,7 +124,15 @@ void GraphicalApplication::openWindow()
         else
             inputEvent(event);
     });
-    g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
+    g_window.setOnClose([this] {
+        g_dispatcher.addEvent([this] {
+            close();
+            // A window destroyed from outside is gone: a refusal would leave
+            // the client running with nothing to show or take input.
+            if (g_window.isDestroyed() && !isStopping())
+                exit();
+        });
+    });
     // The way a window close goes, without asking the scripts: there is no
     // window left to keep.
     g_window.setOnDisplayLost([this] {

@@ -111,6 +111,9 @@ public:
     // display is gone for good; the window does no more work then.
     void setOnDisplayLost(OnCloseCallback onDisplayLost) { m_onDisplayLost = std::move(onDisplayLost); }
     bool isDisplayLost() const { return m_displayLost.load(std::memory_order_acquire); }
+    // Set before the close callback when the window was destroyed from
+    // outside: it is gone for good, so a refused close keeps nothing.
+    bool isDestroyed() const { return m_destroyed.load(std::memory_order_acquire); }
     // For the backend: logs the loss, marks the window and calls the callback, once.
     void displayLost(const std::string& displayName);
     void setOnResize(OnResizeCallback onResize) { m_onResize = std::move(onResize); }
@@ -221,6 +224,7 @@ protected:
     OnCloseCallback m_onClose;
     OnCloseCallback m_onDisplayLost;
     std::atomic<bool> m_displayLost{false};
+    std::atomic<bool> m_destroyed{false};
     OnResizeCallback m_onResize;
     OnInputEventCallback m_onInputEvent;
     std::vector<OnInputEventCallback> m_inputListeners;

@@ -457,23 +457,28 @@ TEST(Lifecycle, AWindowDestroyedFromOutsideEndsTheRunAsACloseDoes)
 {
     if (!usePrivateDisplay())
         GTEST_SKIP() << "needs an X display";
-    TempDir dir("korvalin-main");
-    writeFile(dir.path() / "init.lua", EventHelpers + R"(
+    // A refusal cannot keep a window that is gone.
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "close refused" : "close allowed");
+        TempDir dir("korvalin-main");
+        writeFile(dir.path() / "init.lua", EventHelpers + R"(
 g_app.onRun = function() event("onRun") end
-g_app.onClose = function() event("onClose") return false end
+g_app.onClose = function() event("onClose") return )" + (refuse ? "true" : "false") + R"( end
 g_app.onExit = function() event("onExit") end
 g_app.onTerminate = function() event("onTerminate") end
 )");
-    ClientProcess client(dir.path(), {}, SilentAudio);
-    ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();
-    // Destroyed, with no close request first, as a window manager's kill does.
-    const std::string id = xdotool({"search", "--sync", "--onlyvisible", "--classname", "BASED_ON_MORVA_GAME_ENGINE"});
-    ASSERT_FALSE(id.empty());
-    xdotool({"windowclose", id});
+        ClientProcess client(dir.path(), {}, SilentAudio);
+        ASSERT_TRUE(client.waitForOutput("EVENT onRun\n")) << client.output();
+        // Destroyed, with no close request first, as a window manager's kill does.
+        const std::string id =
+            xdotool({"search", "--sync", "--onlyvisible", "--classname", "BASED_ON_MORVA_GAME_ENGINE"});
+        ASSERT_FALSE(id.empty());
+        xdotool({"windowclose", id});
 
-    EXPECT_EQ(client.wait(), 0) << client.output();
-    const std::string output = client.output();
-    EXPECT_EQ(events(output), (std::vector<std::string>{"onRun", "onClose", "onExit", "onTerminate"})) << output;
+        EXPECT_EQ(client.wait(), 0) << client.output();
+        const std::string output = client.output();
+        EXPECT_EQ(events(output), (std::vector<std::string>{"onRun", "onClose", "onExit", "onTerminate"})) << output;
+    }
 }
 
 }

@@ -766,6 +766,7 @@ void X11Window::handleEvent(void* rawEvent)
             n.window = 0;
             n.mapped = false;
             m_visible = false;
+            m_destroyed.store(true, std::memory_order_release);
             if (m_onClose)
                 m_onClose();
         }
