@@ -187,10 +187,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     const uint64_t traits = traitsOf(*thing, revision);
     if (m_things.empty())
         startCensus(revision);
-    if ((traits & TraitItem) && censusHolds(revision) && m_things.size() < 255)
-        countIn(traits);
-    else
-        m_censusValid = false;
+    const bool counted = (traits & TraitItem) && censusHolds(revision) && m_things.size() < 255;
     const auto count = static_cast<uint8_t>(m_things.size());
     // The things below the new one keep their places: the pass that finds
     // its place numbers them and looks among them for the first common
@@ -208,6 +205,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         index = std::min<size_t>(stackPos, count);
         for (; numbered < index; ++numbered)
             number(numbered, traitsOf(*m_things[numbered], revision));
+        if (counted && m_censusInOrder)
+            m_censusInOrder = keepsOrder(index, priorityOf(traits, m_censusOldClient));
     } else {
         const uint16_t version = g_gameFeatures.getClientVersion();
         const bool oldClient = version <= 800;
@@ -216,21 +215,43 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         // arrival order; common items stack newest first.
         const bool append =
             stackPos == -2 || priority <= StackPriorityOnTop || (priority == StackPriorityCreature && version >= 854);
-        for (; numbered < m_things.size(); ++numbered) {
-            const uint64_t otherTraits = traitsOf(*m_things[numbered], revision);
-            const int other = priorityOf(otherTraits, oldClient);
-            if (append ? other > priority : other >= priority) {
-                index = numbered;
-                break;
+        if (counted && m_censusInOrder && oldClient == m_censusOldClient) {
+            // In order, the counts give the place. After client 800 only
+            // things that rank last are common, so none below it is one
+            // unless it joins its equals at their top.
+            index = countedPlace(priority, append);
+            const bool commonBelow = oldClient || (append && priority == StackPriorityOther);
+            for (; numbered < index; ++numbered) {
+                if (commonBelow)
+                    number(numbered, traitsOf(*m_things[numbered], revision));
+                else
+                    m_things[numbered]->setStackPos(static_cast<int8_t>(numbered));
             }
-            number(numbered, otherTraits);
-        }
-        // A count past 255 wraps: the place is then below things numbered.
-        if (numbered > index) {
-            numbered = 0;
-            firstCommon = -1;
+        } else {
+            for (; numbered < m_things.size(); ++numbered) {
+                const uint64_t otherTraits = traitsOf(*m_things[numbered], revision);
+                const int other = priorityOf(otherTraits, oldClient);
+                if (append ? other > priority : other >= priority) {
+                    index = numbered;
+                    break;
+                }
+                number(numbered, otherTraits);
+            }
+            // A count past 255 wraps: the place is then below things numbered.
+            if (numbered > index) {
+                numbered = 0;
+                firstCommon = -1;
+            }
+            // Ranked as the census's client does not rank, the place may
+            // break its order.
+            if (oldClient != m_censusOldClient)
+                m_censusInOrder = false;
         }
     }
+    if (counted)
+        countIn(traits);
+    else
+        m_censusValid = false;
 
     resetHighlightedMark();
     m_things.insert(m_things.begin() + index, thing);
@@ -406,6 +427,9 @@ bool Tile::censusHolds(uint64_t revision) const
 void Tile::startCensus(uint64_t revision)
 {
     m_censusCounts.fill(0);
+    m_censusPriorities.fill(0);
+    m_censusOldClient = g_gameFeatures.getClientVersion() <= 800;
+    m_censusInOrder = true;
     m_censusFlags = 0;
     m_censusElevated = 0;
     m_censusRevision = revision;
@@ -420,6 +444,7 @@ void Tile::countIn(uint64_t traits)
         ++m_censusCounts[bit];
         m_censusFlags |= 1u << bit;
     }
+    ++m_censusPriorities[priorityOf(traits, m_censusOldClient)];
     if (traits & TraitElevatesTile)
         ++m_censusElevated;
 }
@@ -431,6 +456,7 @@ void Tile::countOut(uint64_t traits)
         // Without a branch: whether a count reaches 0 is not foreseeable.
         m_censusFlags &= ~(uint32_t{--m_censusCounts[bit] == 0} << bit);
     }
+    --m_censusPriorities[priorityOf(traits, m_censusOldClient)];
     if (traits & TraitElevatesTile)
         --m_censusElevated;
 }
@@ -439,14 +465,34 @@ void Tile::recount(uint64_t revision)
 {
     startCensus(revision);
     m_censusValid = m_things.size() < 255;
+    int previous = StackPriorityGround;
     for (const ThingPtr& slot : m_things) {
         const uint64_t traits = traitsOf(*slot, revision);
         if (!(traits & TraitItem)) {
             m_censusValid = false;
             return;
         }
+        const int priority = priorityOf(traits, m_censusOldClient);
+        if (priority < previous)
+            m_censusInOrder = false;
+        previous = priority;
         countIn(traits);
     }
+}
+
+size_t Tile::countedPlace(int priority, bool append) const
+{
+    size_t place = 0;
+    for (int below = 0; below < priority + (append ? 1 : 0); ++below)
+        place += m_censusPriorities[below];
+    return place;
+}
+
+bool Tile::keepsOrder(size_t index, int priority)
+{
+    const uint64_t revision = ThingType::getRevision();
+    const auto rank = [&](size_t i) { return priorityOf(traitsOf(*m_things[i], revision), m_censusOldClient); };
+    return (index == 0 || rank(index - 1) <= priority) && (index == m_things.size() || priority <= rank(index));
 }
 
 void Tile::recomputeFlags(bool restack)

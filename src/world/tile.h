@@ -199,10 +199,11 @@ private:
     static bool isEffectThing(const Thing& thing);
     // Adds the flags of a thing that joins the stack.
     void addFlags(uint64_t traits);
-    // The census of the stack: how many of its things give each flag (and
-    // raise the tile), counted as they come and go while every thing on it
-    // is an item and neither the types nor any item's id changed, so that
-    // a removal takes the flags from the counts instead of from each thing.
+    // The census of the stack: how many of its things give each flag, raise
+    // the tile and take each rank, counted as they come and go while every
+    // thing on it is an item and neither the types nor any item's id
+    // changed, so that a removal takes the flags from the counts instead of
+    // from each thing, and an addition to a stack in order its place.
     bool censusHolds(uint64_t revision) const;
     void startCensus(uint64_t revision);
     void countIn(uint64_t traits);
@@ -210,6 +211,12 @@ private:
     // Counts every thing again; the census holds after it when every thing
     // on the stack is an item.
     void recount(uint64_t revision);
+    // The place a thing of this priority takes by priority (after its
+    // equals when appending, else before them), from the census's counts
+    // of a stack in order.
+    size_t countedPlace(int priority, bool append) const;
+    // Whether a thing of this priority at `index` keeps the stack in order.
+    bool keepsOrder(size_t index, int priority);
     // Works the flags out again from the stack; restacking, also gives
     // each thing its stack position and selects the highlighted thing.
     void recomputeFlags(bool restack);
@@ -251,8 +258,11 @@ private:
     uint64_t m_censusRevision{0};
     uint64_t m_censusForgotten{0};
     std::array<uint8_t, 26> m_censusCounts{}; // by flag bit
+    std::array<uint8_t, 6> m_censusPriorities{}; // by stack priority, as the census's client ranks
     uint8_t m_censusElevated{0};
     bool m_censusValid{false};
+    bool m_censusOldClient{false}; // ranked as a client up to 800 ranks
+    bool m_censusInOrder{true}; // no thing ranks below the one under it
     Position m_position;
     uint8_t m_drawElevation{0};
     uint8_t m_elevatedCount{0};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/logcapture.h"
 #include "world/creature.h"
 #include "world/effect.h"
@@ -71,6 +73,61 @@ TEST_F(TileTest, CreaturesStackNewestLastFrom854)
         EXPECT_FALSE(tile->isWalkable());
         EXPECT_TRUE(tile->isWalkable(true));
         EXPECT_EQ(tile->getTopCreature(), expected.front());
+    }
+}
+
+// A thing placed out of its rank, or a client that ranks splashes with the
+// grounds from 800 down, leaves a stack out of the order of its ranks: a
+// thing added by priority still goes where the ranks of the things now on
+// the stack put it.
+TEST_F(TileTest, AStackOutOfRankStillPlacesByPriority)
+{
+    struct Step
+    {
+        uint16_t type;
+        int stackPos;
+        uint16_t version; // the client from this step on
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int> order; // the steps' things, bottom first
+    };
+    const Case cases[] = {
+        {"an item under the ground",
+         {{worldtypes::Ground, -1, 1098}, {worldtypes::Common, 0, 1098}, {worldtypes::Border, -1, 1098}},
+         {2, 1, 0}},
+        {"a wall over the items",
+         {{worldtypes::Ground, -1, 1098},
+          {worldtypes::Common, -1, 1098},
+          {worldtypes::Wall, 2, 1098},
+          {worldtypes::Border, -1, 1098},
+          {worldtypes::Common, -1, 1098}},
+         {0, 3, 4, 1, 2}},
+        {"a splash that becomes a ground",
+         {{worldtypes::Ground, -1, 1098}, {worldtypes::Splash, -1, 1098}, {worldtypes::Border, -1, 760}},
+         {0, 1, 2}},
+        {"a splash that becomes an item",
+         {{worldtypes::Ground, -1, 760}, {worldtypes::Splash, -1, 760}, {worldtypes::Common, -1, 1098}},
+         {0, 2, 1}},
+    };
+    for (const Case& test : cases) {
+        const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+        std::vector<ThingPtr> things;
+        for (const Step& step : test.steps)
+            things.push_back(item(step.type));
+        for (size_t i = 0; i < things.size(); ++i) {
+            useVersion(test.steps[i].version, {18});
+            tile->addThing(things[i], test.steps[i].stackPos);
+        }
+        std::vector<int> order;
+        for (const ThingPtr& thing : tile->getThings())
+            order.push_back(static_cast<int>(std::find(things.begin(), things.end(), thing) - things.begin()));
+        EXPECT_EQ(order, test.order) << test.name;
+        for (int i = 0; i < tile->getThingCount(); ++i)
+            EXPECT_EQ(tile->getThing(i)->getStackPos(), i) << test.name;
+        tile->clean();
     }
 }
 
