@@ -96,16 +96,6 @@ bool UIWidget::setState(Fw::WidgetState state, bool on)
     return true;
 }
 
-bool UIWidget::chainHolds(bool (UIWidget::*flag)() const, const UIWidget* parent) const
-{
-    if (!(this->*flag)())
-        return false;
-    for (const UIWidget* widget = parent; widget; widget = widget->peekParent())
-        if (!(widget->*flag)())
-            return false;
-    return true;
-}
-
 void UIWidget::updateState(Fw::WidgetState state, bool value)
 {
     if (!isDestroyed())
@@ -133,22 +123,25 @@ namespace
 uint32_t UIWidget::ruledStates(uint32_t wanted, bool value, const UIWidget* parent) const
 {
     uint32_t on = 0;
-    if (wanted & Fw::ActiveState) {
-        bool active = true;
-        // Up the chain by pointer: only flags are read, no handler runs.
-        const UIWidget* widget = this;
-        for (const UIWidget* up = parent;;) {
-            if (!widget->isExplicitlyEnabled() || (up && up->getFocusedChild().get() != widget)) {
-                active = false;
-                break;
-            }
-            if (!up)
-                break;
-            widget = up;
-            up = up->peekParent();
+    // One walk up the chain reads the explicit flags of the widget and its
+    // ancestors, and whether each is its parent's focused child. From the
+    // flags, not the parent's bits: the children recompute before their
+    // parent stores its own.
+    if (wanted & (Fw::ActiveState | Fw::DisabledState | Fw::HiddenState)) {
+        bool enabled = true;
+        bool visible = true;
+        bool focused = true;
+        for (const UIWidget *widget = this, *up = parent; widget; widget = up, up = up ? up->peekParent() : nullptr) {
+            enabled = enabled && widget->isExplicitlyEnabled();
+            visible = visible && widget->isExplicitlyVisible();
+            focused = focused && (!up || up->getFocusedChild().get() == widget);
         }
-        if (active)
+        if (enabled && focused)
             on |= Fw::ActiveState;
+        if (!enabled)
+            on |= Fw::DisabledState;
+        if (!visible)
+            on |= Fw::HiddenState;
     }
     if ((wanted & Fw::FocusState) && parent && parent->getFocusedChild().get() == this)
         on |= Fw::FocusState;
@@ -159,12 +152,6 @@ uint32_t UIWidget::ruledStates(uint32_t wanted, bool value, const UIWidget* pare
     }
     if ((wanted & Fw::PressedState) && (isOnHtml() ? value : g_ui.getPressedWidget().get() == this))
         on |= Fw::PressedState;
-    // From the flags up the chain, not the parent's bit: the children
-    // recompute before their parent stores its own.
-    if ((wanted & Fw::DisabledState) && !chainHolds(&UIWidget::isExplicitlyEnabled, parent))
-        on |= Fw::DisabledState;
-    if ((wanted & Fw::HiddenState) && !chainHolds(&UIWidget::isExplicitlyVisible, parent))
-        on |= Fw::HiddenState;
     if (wanted & (Fw::FirstState | Fw::MiddleState | Fw::LastState | Fw::AlternateState)) {
         const int count = parent ? parent->getChildCount() : 0;
         if (parent && m_childIndex == 1)

@@ -808,8 +808,6 @@ private:
     bool dispatchKey(bool (UIWidget::*walk)(Args...), bool (UIWidget::*handler)(Args...), Args... args);
     bool ownKeyPress(Fw::Key keyCode, int keyboardModifiers, int autoRepeatTicks);
     void setChildrenVisible(bool visible);
-    // Whether the flag holds for this widget, its parent and every ancestor.
-    bool chainHolds(bool (UIWidget::*flag)() const, const UIWidget* parent) const;
     // updateState with the widget's parent at hand (peekParent: it is only
     // read before any handler runs); true when the state, or a child's, may
     // have changed.

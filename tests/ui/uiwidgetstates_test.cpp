@@ -80,6 +80,20 @@ TEST_F(UIWidgetStatesTest, AJoiningChildTakesTheStatesOfItsPlaceAndChain)
         EXPECT_EQ(child->getStates() & Chain, c.states);
         EXPECT_EQ(child->getStates() & Places, Fw::FirstState | Fw::LastState | Fw::AlternateState);
     }
+
+    // Active along a chain of focused children, each explicitly enabled.
+    const auto grandparent = std::make_shared<UIWidget>();
+    const auto middle = std::make_shared<UIWidget>();
+    const auto child = std::make_shared<UIWidget>();
+    grandparent->addChild(middle);
+    middle->addChild(child);
+    grandparent->focusChild(middle, Fw::ActiveFocusReason);
+    middle->focusChild(child, Fw::ActiveFocusReason);
+    child->updateStates();
+    EXPECT_EQ(child->getStates() & (Chain | Fw::FocusState), Fw::ActiveState | Fw::FocusState);
+    grandparent->setEnabled(false);
+    child->updateStates();
+    EXPECT_EQ(child->getStates() & (Chain | Fw::FocusState), Fw::DisabledState | Fw::FocusState);
 }
 
 // A style's state block that a new place turns on may change what the
