@@ -351,3 +351,27 @@ TEST(KZMLNodeTest, ParsedChildrenStayReadableWhateverHappensToTheirFile)
     EXPECT_EQ(valuesOf(replaced), (std::vector<std::string>{"own=1", "own2=2"}));
     EXPECT_EQ(valuesOf(grown), (std::vector<std::string>{"asecond=7", "added=3"}));
 }
+
+// A style key's "!tag" is set to the rest of its own tag: setting a text from
+// a view of itself keeps the part, whether the text is short, long or parsed.
+TEST(KZMLNodeTest, TextsSetFromViewsOfThemselvesKeepThatPart)
+{
+    const std::string longText = "!a tag well beyond the length of a short text";
+    const KZMLDocumentPtr doc = parseText(fmt::format("!short: !v\n{}: {}\n", longText, longText));
+    // Thirteen bytes become twelve: from a copy of its own to one inside.
+    const KZMLNodePtr nodes[] = {KZMLNode::create("!short", "!v"), KZMLNode::create("!thirteen-tag", "!thirteen-val"),
+                                 KZMLNode::create(longText, longText),
+                                 doc->atIndex(0), doc->atIndex(1)};
+    for (const KZMLNodePtr& node : nodes) {
+        const std::string tag(node->tag().substr(1));
+        const std::string value(node->value().substr(1));
+        node->setTag(node->tag().substr(1));
+        node->setValue(node->value().substr(1));
+        EXPECT_EQ(node->tag(), tag);
+        EXPECT_EQ(node->value(), value);
+        EXPECT_TRUE(node->hasTag());
+        node->setValue("");
+        EXPECT_FALSE(node->hasValue());
+        EXPECT_EQ(node->value(), "");
+    }
+}
