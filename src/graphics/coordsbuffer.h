@@ -20,6 +20,8 @@ public:
     void addRect(const RectF& rect);
     void addTriangle(const Point& a, const Point& b, const Point& c);
     void append(const VertexArray& other) { m_floats.insert(m_floats.end(), other.m_floats.begin(), other.m_floats.end()); }
+    // That many vertices at (0, 0), where an array's values go unused.
+    void appendZeros(int vertexCount) { m_floats.resize(m_floats.size() + 2 * static_cast<size_t>(vertexCount)); }
     // Keeps the capacity.
     void clear() { m_floats.clear(); }
     // Every coordinate times the factor.

@@ -819,18 +819,32 @@ void DrawPool::replayObjects()
 
 namespace {
 
-// A draw that the painter makes with the solid-colour program from the
-// state's colour alone.
-bool isPlainFill(const DrawObject& object)
+// A draw that the painter makes with its built-in program from the state's
+// colour and texture alone: a fill, or a draw of a texture with texture
+// coordinates for each vertex.
+bool isPlainDraw(const DrawObject& object)
 {
     const PoolState& state = object.state;
-    return !object.action && object.coords && object.coords->getVertexCount() > 0 &&
-           object.coords->getTextureCoordCount() == 0 && !state.action && !state.shaderProgram && !state.texture &&
-           state.textureId == 0;
+    if (object.action || !object.coords || object.coords->getVertexCount() == 0 || state.action ||
+        state.shaderProgram)
+        return false;
+    const bool hasTexture = state.texture || state.textureId != 0;
+    const int textureCoords = object.coords->getTextureCoordCount();
+    return textureCoords == 0 ? !hasTexture : hasTexture && textureCoords == object.coords->getVertexCount();
 }
 
-// Whether two fills differ in nothing but their colours.
-bool fillsAlike(const PoolState& a, const PoolState& b)
+bool isTextured(const DrawObject& object)
+{
+    return object.coords->getTextureCoordCount() > 0;
+}
+
+bool sameTexture(const PoolState& a, const PoolState& b)
+{
+    return a.texture == b.texture && a.textureId == b.textureId && a.textureMatrixId == b.textureMatrixId;
+}
+
+// Whether two draws differ in nothing but their colours and textures.
+bool drawsAlike(const PoolState& a, const PoolState& b)
 {
     return a.opacity == b.opacity && a.compositionMode == b.compositionMode && a.blendEquation == b.blendEquation &&
            a.clipRect == b.clipRect && a.transformMatrix == b.transformMatrix;
@@ -838,33 +852,68 @@ bool fillsAlike(const PoolState& a, const PoolState& b)
 
 } // namespace
 
-size_t DrawPool::fillRunEnd(size_t first) const
+size_t DrawPool::runEnd(size_t first) const
 {
     const DrawObject& head = m_drawObjects[first];
-    if (!isPlainFill(head))
+    if (!isPlainDraw(head))
         return first + 1;
+    const DrawObject* textured = isTextured(head) ? &head : nullptr;
     size_t end = first + 1;
-    while (end < m_drawObjects.size() && isPlainFill(m_drawObjects[end]) &&
-           fillsAlike(head.state, m_drawObjects[end].state))
-        ++end;
+    for (; end < m_drawObjects.size(); ++end) {
+        const DrawObject& next = m_drawObjects[end];
+        if (!isPlainDraw(next) || !drawsAlike(head.state, next.state))
+            break;
+        if (isTextured(next)) {
+            if (textured && !sameTexture(textured->state, next.state))
+                break;
+            textured = &next;
+        }
+    }
     return end;
 }
 
-void DrawPool::drawFills(size_t first, size_t end)
+void DrawPool::drawRun(size_t first, size_t end)
 {
-    m_fillVertices.clear();
-    m_fillColors.clear();
+    const DrawObject* textured = nullptr;
+    bool fills = false;
+    for (size_t at = first; at < end; ++at) {
+        if (isTextured(m_drawObjects[at]))
+            textured = &m_drawObjects[at];
+        else
+            fills = true;
+    }
+    m_runVertices.clear();
+    m_runColors.clear();
+    m_runTextureCoords.clear();
+    m_runFillFlags.clear();
     for (size_t at = first; at < end; ++at) {
         const DrawObject& object = m_drawObjects[at];
-        m_fillVertices.append(object.coords->getVertexArray());
+        const int vertexCount = object.coords->getVertexCount();
+        m_runVertices.append(object.coords->getVertexArray());
         const Color& color = object.state.color;
         const float channels[4] = {color.r(), color.g(), color.b(), color.a()};
-        for (int vertex = object.coords->getVertexCount(); vertex > 0; --vertex)
-            m_fillColors.insert(m_fillColors.end(), channels, channels + 4);
+        for (int vertex = vertexCount; vertex > 0; --vertex)
+            m_runColors.insert(m_runColors.end(), channels, channels + 4);
+        if (!textured)
+            continue;
+        const bool fill = !isTextured(object);
+        if (fill)
+            m_runTextureCoords.appendZeros(vertexCount);
+        else
+            m_runTextureCoords.append(object.coords->getTextureCoordArray());
+        if (fills)
+            m_runFillFlags.insert(m_runFillFlags.end(), static_cast<size_t>(vertexCount), fill ? 1.0f : 0.0f);
     }
-    // The painter ends in the state of the last fill, as if each was drawn.
-    m_drawObjects[end - 1].state.execute(this);
-    g_painter.drawColoredTriangles(m_fillVertices, m_fillColors);
+    // The run's texture bound; the painter ends in the state of the last
+    // draw, as if each was drawn.
+    if (textured)
+        textured->state.execute(this);
+    else
+        m_drawObjects[end - 1].state.execute(this);
+    g_painter.drawColoredTriangles(m_runVertices, m_runColors, textured ? &m_runTextureCoords : nullptr,
+                                   textured && fills ? &m_runFillFlags : nullptr);
+    if (textured && textured != &m_drawObjects[end - 1])
+        m_drawObjects[end - 1].state.execute(this);
 }
 
 void DrawPool::renderFrameBuffer()
@@ -885,9 +934,9 @@ void DrawPool::drawTakenFrame()
     // What a binding left open in the last replay held is let go.
     m_pictureBuffer.reset();
     for (size_t at = 0; at < m_drawObjects.size();) {
-        const size_t end = fillRunEnd(at);
+        const size_t end = runEnd(at);
         if (end - at > 1)
-            drawFills(at, end);
+            drawRun(at, end);
         else
             drawObject(m_drawObjects[at]);
         // A kept picture stands for the draws of its binding.

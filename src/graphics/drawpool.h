@@ -249,10 +249,11 @@ private:
     void renderFrameBuffer();
     void drawTakenFrame();
     void drawObject(const DrawObject& object);
-    // The end of the run of fills from `first` that differ in their colours
-    // alone, which draw as one: first + 1 when it is no such fill.
-    size_t fillRunEnd(size_t first) const;
-    void drawFills(size_t first, size_t end);
+    // The end of the run of draws from `first` that differ in their colours
+    // and in being fills or draws of one texture alone, which draw as one:
+    // first + 1 when it is no such draw.
+    size_t runEnd(size_t first) const;
+    void drawRun(size_t first, size_t end);
 
     std::atomic<bool> m_enabled{true};
     bool m_alwaysGroupDrawings{false};
@@ -279,9 +280,12 @@ private:
     std::vector<DrawObject> m_readyObjects;
     std::vector<DrawObject> m_drawObjects;
     std::vector<CoordsBuffer*> m_freeCoordsBuffers;
-    // The main thread's vertices and colours of a run of fills.
-    VertexArray m_fillVertices;
-    std::vector<float> m_fillColors;
+    // The main thread's vertices, colours, texture coordinates and fill
+    // flags of a run of draws.
+    VertexArray m_runVertices;
+    std::vector<float> m_runColors;
+    VertexArray m_runTextureCoords;
+    std::vector<float> m_runFillFlags;
     // The picture the recording draws into a temporary buffer at the
     // outermost depth, with the list and place of its first draw.
     std::shared_ptr<TemporaryPicture> m_openPicture;

@@ -47,6 +47,7 @@ void Painter::init()
     glDisableVertexAttribArray(PainterShaderProgram::SolidAttr);
     m_textureCoordArray = true;
     m_colorArray = false;
+    m_fillFlagArray = false;
 }
 
 void Painter::terminate()
@@ -232,6 +233,7 @@ void Painter::refreshState()
     if (isInitialized()) {
         (m_textureCoordArray ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::TexcoordAttr);
         (m_colorArray ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::ColorAttr);
+        (m_fillFlagArray ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::SolidAttr);
     }
 }
 
@@ -262,8 +264,12 @@ void Painter::useProgram(PainterShaderProgram& program)
     program.updateTime();
 }
 
-void Painter::setVertexArrays(bool textureCoords, bool colors)
+void Painter::setVertexArrays(bool textureCoords, bool colors, bool fillFlags)
 {
+    if (fillFlags != m_fillFlagArray) {
+        m_fillFlagArray = fillFlags;
+        (fillFlags ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::SolidAttr);
+    }
     if (textureCoords != m_textureCoordArray) {
         m_textureCoordArray = textureCoords;
         (textureCoords ? glEnableVertexAttribArray : glDisableVertexAttribArray)(PainterShaderProgram::TexcoordAttr);
@@ -287,7 +293,7 @@ void Painter::drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode)
     const float* textureCoords = textured ? coordsBuffer.getTextureCoordArray().data() : nullptr;
     PainterShaderProgram* program = m_shaderProgram;
     if (!program || program == m_texturedProgram.get()) {
-        drawBuiltIn(vertices, textureCoords, nullptr, vertexCount, drawMode);
+        drawBuiltIn({vertices, textureCoords}, vertexCount, drawMode);
         return;
     }
     useProgram(*program);
@@ -305,38 +311,45 @@ void Painter::drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode)
 }
 
 void Painter::drawColoredTriangles(const VertexArray& vertices, const std::vector<float>& colors,
-                                   const VertexArray* textureCoords)
+                                   const VertexArray* textureCoords, const std::vector<float>* fillFlags)
 {
     int vertexCount = std::min(vertices.vertexCount(), static_cast<int>(colors.size() / 4));
     if (textureCoords)
         vertexCount = std::min(vertexCount, textureCoords->vertexCount());
+    if (textureCoords && fillFlags)
+        vertexCount = std::min(vertexCount, static_cast<int>(fillFlags->size()));
     if (vertexCount == 0 || (textureCoords && m_textureId == 0))
         return;
-    drawBuiltIn(vertices.data(), textureCoords ? textureCoords->data() : nullptr, colors.data(), vertexCount,
-                Triangles);
+    drawBuiltIn({vertices.data(), textureCoords ? textureCoords->data() : nullptr, colors.data(),
+                 textureCoords && fillFlags ? fillFlags->data() : nullptr},
+                vertexCount, Triangles);
 }
 
-void Painter::drawBuiltIn(const float* vertices, const float* textureCoords, const float* colors, int vertexCount,
-                          DrawMode drawMode)
+void Painter::drawBuiltIn(const BuiltInArrays& arrays, int vertexCount, DrawMode drawMode)
 {
     PainterShaderProgram& program = *m_texturedProgram;
     useProgram(program);
-    if (textureCoords)
+    if (arrays.textureCoords)
         program.setTextureMatrix(m_textureMatrix);
-    setVertexArrays(textureCoords != nullptr, colors != nullptr);
-    if (colors)
-        glVertexAttribPointer(PainterShaderProgram::ColorAttr, 4, GL_FLOAT, GL_FALSE, 0, colors);
+    setVertexArrays(arrays.textureCoords != nullptr, arrays.colors != nullptr, arrays.fillFlags != nullptr);
+    if (arrays.colors)
+        glVertexAttribPointer(PainterShaderProgram::ColorAttr, 4, GL_FLOAT, GL_FALSE, 0, arrays.colors);
     else
         setAttributeColor(m_color);
-    setAttributeSolid(textureCoords == nullptr);
-    if (textureCoords)
-        glVertexAttribPointer(PainterShaderProgram::TexcoordAttr, 2, GL_FLOAT, GL_FALSE, 0, textureCoords);
-    glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0, vertices);
+    if (arrays.fillFlags)
+        glVertexAttribPointer(PainterShaderProgram::SolidAttr, 1, GL_FLOAT, GL_FALSE, 0, arrays.fillFlags);
+    else
+        setAttributeSolid(arrays.textureCoords == nullptr);
+    if (arrays.textureCoords)
+        glVertexAttribPointer(PainterShaderProgram::TexcoordAttr, 2, GL_FLOAT, GL_FALSE, 0, arrays.textureCoords);
+    glVertexAttribPointer(PainterShaderProgram::VertexAttr, 2, GL_FLOAT, GL_FALSE, 0, arrays.vertices);
     glDrawArrays(drawMode, 0, vertexCount);
     ++g_glCalls.drawCalls;
     // GL leaves the constant value of an attribute drawn from an array undefined.
-    if (colors)
+    if (arrays.colors)
         m_attributeColorKnown = false;
+    if (arrays.fillFlags)
+        m_attributeSolid = -1.0f;
 }
 
 void Painter::setAttributeColor(const Color& color)

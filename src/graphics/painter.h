@@ -87,11 +87,14 @@ public:
 
     void drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode = Triangles);
     // Triangles with a colour for each vertex (its four channels as floats)
-    // through the built-in program, whatever program is set: fills, or with
-    // texture coordinates draws of the bound texture, of many colours in one
-    // draw. The painter's colour stays.
+    // through the built-in program, whatever program is set: fills of many
+    // colours in one draw; with texture coordinates, draws of the bound
+    // texture; with a fill flag for each vertex too (1 for a fill's, whose
+    // texture coordinates go unused), fills and draws of the bound texture
+    // in one. The painter's colour stays.
     void drawColoredTriangles(const VertexArray& vertices, const std::vector<float>& colors,
-                              const VertexArray* textureCoords = nullptr);
+                              const VertexArray* textureCoords = nullptr,
+                              const std::vector<float>* fillFlags = nullptr);
     // A strip of anti-aliased lines through `count` vertices (x, y pairs)
     // in the current colour, without opacity.
     void drawLine(const float* vertices, int count, int width);
@@ -123,13 +126,21 @@ private:
     void refreshClipRect();
     // Makes the program current with the painter's values.
     void useProgram(PainterShaderProgram& program);
-    // Enables the texture-coordinate and colour arrays that are wanted and
-    // disables the others (the vertex array stays enabled).
-    void setVertexArrays(bool textureCoords, bool colors);
-    // Draws through the built-in program: untextured without texture
-    // coordinates, in the painter's colour without colours.
-    void drawBuiltIn(const float* vertices, const float* textureCoords, const float* colors, int vertexCount,
-                     DrawMode drawMode);
+    // Enables the texture-coordinate, colour and fill-flag arrays that are
+    // wanted and disables the others (the vertex array stays enabled).
+    void setVertexArrays(bool textureCoords, bool colors, bool fillFlags = false);
+    // The arrays a draw through the built-in program takes its vertices from.
+    struct BuiltInArrays
+    {
+        const float* vertices;
+        // None: untextured.
+        const float* textureCoords{nullptr};
+        // None: the painter's colour.
+        const float* colors{nullptr};
+        // None: all fills without texture coordinates, none with them.
+        const float* fillFlags{nullptr};
+    };
+    void drawBuiltIn(const BuiltInArrays& arrays, int vertexCount, DrawMode drawMode);
     // The values the built-in program's colour and fill flag take while
     // their arrays are off.
     void setAttributeColor(const Color& color);
@@ -150,6 +161,7 @@ private:
     PainterShaderProgram* m_drawProgram{nullptr};
     bool m_textureCoordArray{false};
     bool m_colorArray{false};
+    bool m_fillFlagArray{false};
     // Shadows of the constant colour and fill flag; unknown until set.
     Color m_attributeColor;
     bool m_attributeColorKnown{false};

@@ -600,19 +600,20 @@ TEST_F(DrawPoolTest, FewPlainInterfaceDrawsGoStraightOntoTheScreen)
         // Drawn straight on the screen, the frame gives the same pixels.
         bool plain;
     } cases[] = {
+        // Fills and a texture after them draw as one.
         {"two fills and a texture",
          [&] {
              g_drawPool.addFilledRect(Rect(10, 10, 40, 40), Color::blue);
              g_drawPool.addFilledRect(Rect(30, 30, 40, 40), half);
              g_drawPool.addTexturedPos(green, 40, 40);
          },
-         2, true},
+         1, true},
         {"a fill and a texture",
          [&] {
              g_drawPool.addFilledRect(Rect(10, 10, 40, 40), half);
              g_drawPool.addTexturedPos(green, 20, 20);
          },
-         2, true},
+         1, true},
         {"a fill under a window of texture",
          [&] {
              g_drawPool.addFilledRect(Rect(10, 10, 40, 40), half);
@@ -871,11 +872,11 @@ TEST_F(DrawPoolTest, FillsOfManyColoursReplayAsOneDrawInTheirOrder)
         g_glCalls.reset();
         draws = drawsOf(DrawPoolType::LIGHT);
     }
-    // Recorded as one object a colour, replayed as six draws: the swatches
+    // Recorded as one object a colour, replayed as five draws: the swatches
     // and the overlap; the half-opaque green; the white; the clipped white;
-    // the texture; blue and red.
+    // the texture with blue and red.
     EXPECT_EQ(draws.size(), size_t(Swatches) + 8);
-    EXPECT_EQ(g_glCalls.drawCalls, 6u);
+    EXPECT_EQ(g_glCalls.drawCalls, 5u);
     // The opacity there and back.
     EXPECT_LE(g_glCalls.uniformUploads, 2u);
 
@@ -896,6 +897,44 @@ TEST_F(DrawPoolTest, FillsOfManyColoursReplayAsOneDrawInTheirOrder)
     EXPECT_TRUE(rgbaNear(at(125, 125), {255, 0, 0, 255}));
     // The painter ends in the colour of the last fill.
     EXPECT_EQ(g_painter.getColor(), Color::red);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Fills and draws of one texture in turn, overlapping, replay as one draw
+// in their order, each in its own colour; a draw of another texture starts
+// the next one.
+TEST_F(DrawPoolTest, FillsAndDrawsOfOneTextureReplayAsOneDrawInTheirOrder)
+{
+    const auto halfBlue = solidTexture(Size(4, 4), Color(0, 0, 255, 128));
+    const auto white = solidTexture(Size(4, 4), Color::white);
+    for (int frame = 0; frame < 2; ++frame) {
+        record(DrawPoolType::LIGHT, [&] {
+            g_drawPool.addFilledRect(Rect(0, 150, 20, 10), Color::red);
+            g_drawPool.addTexturedRect(Rect(10, 150, 20, 10), halfBlue);
+            g_drawPool.addFilledRect(Rect(20, 150, 20, 10), Color::green);
+            g_drawPool.addTexturedRect(Rect(50, 150, 10, 10), halfBlue, Color(255, 255, 255, 128));
+            g_drawPool.addTexturedRect(Rect(70, 150, 10, 10), white, Color::yellow);
+            g_drawPool.addFilledRect(Rect(75, 150, 10, 10), Color::blue);
+        });
+        g_painter.setResolution(g_graphics.getViewportSize(), IdentityMatrix);
+        g_painter.resetClipRect();
+        g_painter.clear(Color::black);
+        g_glCalls.reset();
+        g_drawPool.drawPool(DrawPoolType::LIGHT);
+    }
+    EXPECT_EQ(g_glCalls.drawCalls, 2u);
+    const auto at = [](int x) { return windowPixel(Point(x, 155)); };
+    EXPECT_TRUE(rgbaNear(at(5), {255, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(15), {127, 0, 128, 255}));
+    EXPECT_TRUE(rgbaNear(at(25), {0, 255, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(35), {0, 255, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(45), {0, 0, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(55), {0, 0, 64, 255}));
+    EXPECT_TRUE(rgbaNear(at(72), {255, 255, 0, 255}));
+    EXPECT_TRUE(rgbaNear(at(82), {0, 0, 255, 255}));
+    // The painter ends in the state of the last draw.
+    EXPECT_EQ(g_painter.getColor(), Color::blue);
+    EXPECT_EQ(g_painter.getTextureId(), 0u);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -937,8 +976,9 @@ TEST_F(DrawPoolTest, UnchangedPicturesOfTemporaryBuffersAreKeptUntilTheyChange)
             EXPECT_TRUE(rgbaNear(windowPixel(Point(205 + 20 * i, 101)), {0, 0, 0, 255}));
         }
     };
-    // Rendered: a fill and a texture into each buffer, then the buffer back.
-    constexpr uint64_t Rendered = Pictures * 3;
+    // Rendered: a fill and a texture into each buffer in one draw, then the
+    // buffer back.
+    constexpr uint64_t Rendered = Pictures * 2;
     // The texture's first replay makes it (its hash is then its GL name);
     // rendered through the temporary buffers, then into buffers of their own.
     frame(Color::green, false);
