@@ -156,8 +156,8 @@ bool DrawPool::updateHash(uint64_t value)
     return true;
 }
 
-bool DrawPool::updateStateHash(const DrawMethod& method, const Texture* texture, const Color& color,
-                               bool hasCoordsBuffer)
+bool DrawPool::updateStateHash(const DrawMethod& method, const Rect& src, const Texture* texture,
+                               const Color& color, bool hasCoordsBuffer)
 {
     using namespace drawpoolhash;
     PoolState& state = getCurrentState();
@@ -201,8 +201,8 @@ bool DrawPool::updateStateHash(const DrawMethod& method, const Texture* texture,
     case RECT:
         if (method.dest.isValid())
             combine(e, rect(method.dest));
-        if (method.src.isValid())
-            combine(e, rect(method.src));
+        if (src.isValid())
+            combine(e, rect(src));
         break;
     }
     if (!hasCoordsBuffer && e == m_hashState.lastHash)
@@ -218,23 +218,26 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
 {
     if (m_openPicture && m_currentDrawOrder != m_pictureOrder)
         m_openPicture->keepable = false;
-    DrawMethod drawn = method;
+    // The source in the texture drawn from (an atlas page's place of it),
+    // copied alone: the caller has just written the method, and a copy of
+    // all of it stalled on reading those stores back.
+    Rect src = Rect::fromEdges(method.src.left(), method.src.top(), method.src.right(), method.src.bottom());
     const Texture* page = nullptr;
     bool record = true;
     if (texture) {
-        if (!method.src.isValid() && (!coordsBuffer || (coordsBuffer->getVertexCount() == 0 &&
-                                                        coordsBuffer->getTextureCoordCount() == 0)))
+        if (!src.isValid() && (!coordsBuffer || (coordsBuffer->getVertexCount() == 0 &&
+                                                 coordsBuffer->getTextureCoordCount() == 0)))
             record = false;
         if (record && m_atlas && texture->canCacheInAtlas()) {
             const AtlasRegion* region = m_atlas->findRegion(texture->getId());
             if (region && region->isReady()) {
                 page = region->atlasTexture;
-                if (drawn.src.isValid())
-                    drawn.src.translate(region->x, region->y);
+                if (src.isValid())
+                    src.translate(region->x, region->y);
             }
         }
     }
-    if (record && updateStateHash(drawn, page ? page : texture.get(), color, coordsBuffer != nullptr)) {
+    if (record && updateStateHash(method, src, page ? page : texture.get(), color, coordsBuffer != nullptr)) {
         auto& list = m_objects[m_currentDrawOrder];
         const uint64_t hash = getCurrentState().hash;
         CoordsBuffer* target = nullptr;
@@ -253,18 +256,18 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
         if (coordsBuffer) {
             target->append(*coordsBuffer);
         } else {
-            switch (drawn.type) {
+            switch (method.type) {
             case RECT:
-                if (drawn.src.isValid())
-                    target->addRect(drawn.dest, drawn.src);
+                if (src.isValid())
+                    target->addRect(method.dest, src);
                 else
-                    target->addRect(drawn.dest);
+                    target->addRect(method.dest);
                 break;
             case TRIANGLE:
-                target->addTriangle(drawn.a, drawn.b, drawn.c);
+                target->addTriangle(method.a, method.b, method.c);
                 break;
             case BOUNDING_RECT:
-                target->addBoundingRect(drawn.dest, drawn.intValue);
+                target->addBoundingRect(method.dest, method.intValue);
                 break;
             }
         }

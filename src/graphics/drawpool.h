@@ -231,7 +231,9 @@ private:
 
     explicit DrawPool(DrawPoolType type);
 
-    bool updateStateHash(const DrawMethod& method, const Texture* texture, const Color& color, bool hasCoordsBuffer);
+    // `src` is the method's source where the texture is drawn from.
+    bool updateStateHash(const DrawMethod& method, const Rect& src, const Texture* texture, const Color& color,
+                         bool hasCoordsBuffer);
     PoolState makeDrawState(const Color& color, const TexturePtr& texture, const Texture* atlasPage) const;
     void saveOnce(uint32_t flag);
     // Moves the list onto the end of `to`, merging a first object that
