@@ -18,6 +18,15 @@
 
 namespace
 {
+    // The client always runs several threads, so its shared pointers count
+    // with atomic operations; a process that never started a thread counts
+    // them with plain ones. A thread started and joined before the first
+    // benchmark makes the counting the client's.
+    const bool s_threaded = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+
     class MutexQueue
     {
     public:

@@ -7,17 +7,7 @@ Event::Event(std::string name, std::function<void()> callback) :
 
 Event::~Event() = default;
 
-void Event::execute()
-{
-    // Taking the callback out frees what it captured as soon as it returns,
-    // also when it throws.
-    std::function<void()> callback = std::move(m_callback);
-    m_callback = nullptr;
-    if (!m_canceled && !m_executed && callback) {
-        callback();
-        m_executed = true;
-    }
-}
+void Event::execute() { executePlain(); }
 
 void Event::cancel()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,18 +25,39 @@ public:
     bool isCanceled() const { return m_canceled; }
     bool isExecuted() const { return m_executed; }
     const std::string& getName() const { return m_name; }
-    // Event names are short: compared in place, without a call.
+    // Event names are short: compared in place, without a call, a word at
+    // a time (the first and the last word overlap when the size is not a
+    // multiple of one).
     bool hasName(const std::string& name) const
     {
-        if (m_name.size() != name.size())
+        const size_t size = name.size();
+        if (m_name.size() != size)
             return false;
-        for (size_t i = 0; i < name.size(); ++i)
-            if (m_name[i] != name[i])
+        const char* a = m_name.data();
+        const char* b = name.data();
+        if (size >= 8) {
+            for (size_t i = 0; i + 8 < size; i += 8)
+                if (word<uint64_t>(a + i) != word<uint64_t>(b + i))
+                    return false;
+            return word<uint64_t>(a + size - 8) == word<uint64_t>(b + size - 8);
+        }
+        if (size >= 4)
+            return word<uint32_t>(a) == word<uint32_t>(b) && word<uint32_t>(a + size - 4) == word<uint32_t>(b + size - 4);
+        for (size_t i = 0; i < size; ++i)
+            if (a[i] != b[i])
                 return false;
         return true;
     }
 
 protected:
+    template<typename Word>
+    static Word word(const char* at)
+    {
+        Word value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+
     // Calls a callback that stays set. A script may run the event again from
     // inside it, then cancel it: releases wait until the outermost run has
     // returned, so the function being called is never destroyed under it.
@@ -45,27 +68,47 @@ private:
     // A refused post is handed out with its callback released; an event
     // that ran and that no one holds is set up again for a later post.
     friend class EventDispatcher;
-    void reuse(const std::string& name, std::function<void()>&& callback)
+    // execute() of a plain event, inline for the dispatcher's run of its queue.
+    void executePlain()
     {
-        if (!hasName(name))
+        // Taking the callback out frees what it captured as soon as it
+        // returns, also when it throws.
+        std::function<void()> callback = std::move(m_callback);
+        m_callback = nullptr;
+        if (!m_canceled && !m_executed && callback) {
+            callback();
+            m_executed = true;
+        }
+    }
+    // `defaultName` says the name is the dispatcher's one for events posted
+    // without a name of their own: two events that both carry it are known
+    // to share a name without reading either.
+    void reuse(const std::string& name, bool defaultName)
+    {
+        if (!(defaultName && m_defaultName) && !hasName(name))
             m_name = name;
-        // A spare's callback is already released: a swap moves the new one
-        // in without the temporary a move assignment makes.
-        m_callback.swap(callback);
+        m_defaultName = defaultName;
         m_canceled = false;
         m_executed = false;
-        m_runDepth = 0;
-        m_releasePending = false;
+        // A plain event's run never nests (runCallback is the scheduled
+        // events'), so its run depth and pending release stay as made.
     }
+    bool hasNameOf(const Event& other) const { return (m_defaultName && other.m_defaultName) || hasName(other.m_name); }
+    // The event's callback is released (a new or a reused event): a swap
+    // moves the new one in without the temporary a move assignment makes.
+    void setCallback(std::function<void()>&& callback) { m_callback.swap(callback); }
 
-    // In this order the fields a post and a run touch share the first two
-    // cache lines of the pool block with the shared count (events/eventpool.h).
-    int m_runDepth{0};
-    bool m_releasePending{false};
+    // The state fills the end of LuaObject's last word, so that the event
+    // and its shared count fill two cache lines of a pool block exactly
+    // (events/eventpool.h). Nested runs come through the C stack, which
+    // ends long before 65,535 of them.
+    uint16_t m_runDepth{0};
+    bool m_releasePending : 1 {false};
+    bool m_defaultName : 1 {false};
 
 protected:
-    bool m_canceled{false};
-    bool m_executed{false};
+    bool m_canceled : 1 {false};
+    bool m_executed : 1 {false};
     std::function<void()> m_callback;
     std::string m_name;
 };

@@ -38,19 +38,7 @@ namespace
     // The name handle-less posts are timed under, as addEvent names its events.
     const std::string TaskName = "Event";
 
-    // Events that ran and that nothing holds any more, for the thread's next
-    // posts: setting one up again costs no allocation, and none of the
-    // atomic updates of counts that making and freeing an event take.
-    // A spare is kept counted twice, for the queue and the caller of its next
-    // post: the count is raised here, away from the caller's release, which
-    // would otherwise read the count just written by the increment.
-    struct SpareEvent
-    {
-        EventPtr queued;
-        EventPtr handed;
-    };
     constexpr size_t MaxSpareEvents = 1024;
-    thread_local std::vector<SpareEvent> t_spareEvents;
 
     constexpr int SpinsBeforeYield = 64;
 
@@ -128,6 +116,22 @@ struct EventDispatcher::Task
     std::function<void()> callback;
     EventPtr event;
 };
+
+// An event that ran and that nothing holds any more, for the thread's next
+// post: setting one up again costs no allocation, and none of the atomic
+// updates of counts that making and freeing an event take. It is kept
+// counted twice, for the queue and the caller of that post: the count is
+// raised when the run keeps it, away from the caller's release, which would
+// otherwise read the count just written by the increment.
+struct EventDispatcher::SpareEvent
+{
+    explicit SpareEvent(EventPtr&& event) : queued(event), handed(std::move(event)) {}
+
+    EventPtr queued;
+    EventPtr handed;
+};
+
+thread_local std::vector<EventDispatcher::SpareEvent> EventDispatcher::t_spareEvents;
 
 struct EventDispatcher::DeferredEvent
 {
@@ -275,24 +279,24 @@ EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> cal
     return postEvent(name, std::move(callback));
 }
 
-inline void EventDispatcher::takeEvent(const std::string& name, std::function<void()>&& callback, EventPtr& queued, EventPtr& handed)
+inline EventDispatcher::SpareEvent& EventDispatcher::nextSpare(const std::string& name)
 {
     std::vector<SpareEvent>& spares = t_spareEvents;
-    if (spares.empty()) {
-        // The shared state (a counted block holding the event) fits a pool block.
-        static_assert(sizeof(Event) + 4 * sizeof(void*) <= eventpool::BlockSize);
-        queued = std::allocate_shared<Event>(eventpool::Allocator<Event>(), name, std::move(callback));
-        handed = queued;
-        return;
+    const bool defaultName = &name == &TaskName;
+    if (spares.empty()) [[unlikely]] {
+        // The shared state (the counts and their table pointer before the
+        // event) fills a pool block.
+        static_assert(sizeof(Event) + 2 * sizeof(void*) <= eventpool::BlockSize);
+        SpareEvent& spare = spares.emplace_back(std::allocate_shared<Event>(eventpool::Allocator<Event>(), name, nullptr));
+        spare.queued->m_defaultName = defaultName;
+        return spare;
     }
     SpareEvent& spare = spares.back();
-    queued = std::move(spare.queued);
-    handed = std::move(spare.handed);
-    spares.pop_back();
-    queued->reuse(name, std::move(callback));
+    spare.queued->reuse(name, defaultName);
+    return spare;
 }
 
-inline void EventDispatcher::keepSpare(EventPtr& event)
+[[gnu::always_inline]] inline void EventDispatcher::keepSpare(EventPtr& event)
 {
     // With the last handle no thread can make another (events hand out no
     // weak pointers); one that Lua gave fields or calls keeps them to itself.
@@ -301,8 +305,7 @@ inline void EventDispatcher::keepSpare(EventPtr& event)
         return;
     // Whatever another thread did with the event before it let go happened before.
     std::atomic_thread_fence(std::memory_order_acquire);
-    EventPtr handed = event;
-    spares.push_back(SpareEvent{std::move(event), std::move(handed)});
+    spares.emplace_back(std::move(event));
 }
 
 EventPtr EventDispatcher::postEvent(const std::string& name, std::function<void()>&& callback)
@@ -310,11 +313,20 @@ EventPtr EventDispatcher::postEvent(const std::string& name, std::function<void(
     if (runsInline() && !isDisabled()) {
         callback();
     } else {
-        EventPtr queued;
-        EventPtr handed;
-        takeEvent(name, std::move(callback), queued, handed);
-        if (appendToCallerList([&](ThreadList& list) { list.events.emplace_back(std::move(queued)); }))
+        SpareEvent& spare = nextSpare(name);
+        const bool appended = appendToCallerList([&](ThreadList& list) {
+            // Moved in once the lock is taken: the lock has waited for the
+            // poster's own writes of the callback, which a copy just after
+            // them would otherwise have to wait for.
+            spare.queued->setCallback(std::move(callback));
+            list.events.emplace_back(std::move(spare.queued));
+        });
+        // A refused post leaves the spare for a later one.
+        if (appended) {
+            EventPtr handed(std::move(spare.handed));
+            t_spareEvents.pop_back();
             return handed;
+        }
     }
     return std::make_shared<Event>("Event", nullptr);
 }
@@ -399,12 +411,13 @@ void EventDispatcher::runEvents()
                 // The group's first event keeps this name until the group
                 // is timed; the others may be reused as soon as they ran.
                 const size_t first = i;
-                const std::string& name = tasks[first].event->getName();
+                const Event& firstEvent = *tasks[first].event;
+                const std::string& name = firstEvent.getName();
                 uint32_t events = 0;
-                for (; i < count && events < group && tasks[i].event && tasks[i].event->hasName(name); ++i, ++events) {
+                for (; i < count && events < group && tasks[i].event && tasks[i].event->hasNameOf(firstEvent); ++i, ++events) {
                     Event& event = *tasks[i].event;
                     // Only plain events are queued here: no virtual call.
-                    runGuarded(name, [&event] { event.Event::execute(); });
+                    runGuarded(name, [&event] { event.executePlain(); });
                     if (i != first)
                         keepSpare(tasks[i].event);
                 }

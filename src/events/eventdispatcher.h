@@ -69,10 +69,14 @@ private:
     struct DeferredEvent;
     struct ScheduledQueue;
     struct Waker;
+    struct SpareEvent;
 
-    // A new event, or one of the calling thread's spares set up anew, in
-    // two handles: one for the queue, one for the caller.
-    static void takeEvent(const std::string& name, std::function<void()>&& callback, EventPtr& queued, EventPtr& handed);
+    // The thread's spare events, the newest last.
+    static thread_local std::vector<SpareEvent> t_spareEvents;
+
+    // The calling thread's last spare set up anew for `name`, with no
+    // callback yet, or a new event when it has none.
+    static SpareEvent& nextSpare(const std::string& name);
     // Keeps an event that has run as a spare when the handle is the last.
     static void keepSpare(EventPtr& event);
     EventPtr postEvent(const std::string& name, std::function<void()>&& callback);

@@ -11,7 +11,7 @@
 
 namespace eventpool {
 
-constexpr size_t BlockSize = 256;
+constexpr size_t BlockSize = 128;
 // Blocks start on a cache line, so a block's layout decides which lines an
 // event's fields share.
 constexpr size_t BlockAlignment = 64;

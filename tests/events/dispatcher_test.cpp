@@ -295,11 +295,19 @@ TEST(Dispatcher, PostBeforeInitIsRefused)
 {
     EventDispatcher dispatcher;
     int runs = 0;
-    EventPtr event = dispatcher.addEvent([&] { ++runs; });
+    auto captured = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = captured;
+    EventPtr event = dispatcher.addEvent([&runs, captured = std::move(captured)] { ++runs; });
+    // A refused callback is released at once, not kept with a spare event.
+    EXPECT_TRUE(watch.expired());
     dispatcher.init();
     dispatcher.poll();
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(event->getName(), "Event");
+    // The first accepted post runs as usual.
+    dispatcher.addEvent([&] { ++runs; });
+    dispatcher.poll();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(Dispatcher, AnInlineDispatcherRunsMainThreadPostsAtOnce)
@@ -398,6 +406,51 @@ TEST_F(DispatcherTest, EventsAfterOnesThatRanStartFreshAndHeldOnesStayTheirOwn)
         if (held) {
             EXPECT_EQ(held->getName(), "Previous");
             EXPECT_TRUE(held->isExecuted());
+        }
+    }
+}
+
+// A spare carries the name of whichever post took it last: the default one
+// of addEvent, another given to addEventEx, or the default's text given
+// again; runs of one name, however it was given, are counted together.
+TEST_F(DispatcherTest, AReusedEventCarriesTheNameOfItsLastPost)
+{
+    constexpr int EventStats = 3;
+    enum class Post { Default, Named, DefaultText };
+    const auto post = [this](Post how) {
+        switch (how) {
+        case Post::Default:
+            return dispatcher.addEvent([] {});
+        case Post::Named:
+            return dispatcher.addEventEx("Named", [] {});
+        case Post::DefaultText:
+            return dispatcher.addEventEx("Event", [] {});
+        }
+        return EventPtr();
+    };
+    const std::vector<Post> orders[] = {
+        {Post::Default, Post::Named, Post::Default, Post::Named},
+        {Post::Named, Post::Default, Post::Default, Post::Named},
+        {Post::Default, Post::DefaultText, Post::Default, Post::Named},
+    };
+    for (const std::vector<Post>& order : orders) {
+        // Every event of a round is a spare of the one before.
+        for (int round = 0; round < 3; ++round) {
+            g_stats.clear(EventStats);
+            std::vector<std::pair<EventPtr, std::string>> posted;
+            int named = 0;
+            for (const Post how : order) {
+                named += how == Post::Named;
+                posted.emplace_back(post(how), how == Post::Named ? "Named" : "Event");
+            }
+            for (const auto& [event, name] : posted)
+                EXPECT_EQ(event->getName(), name);
+            posted.clear();
+            dispatcher.addEventEx("Nap", [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+            dispatcher.poll();
+            const std::string report = g_stats.get(EventStats, 10, false);
+            EXPECT_NE(report.find("\nNamed|" + std::to_string(named) + "|"), std::string::npos) << report;
+            EXPECT_NE(report.find("\nEvent|" + std::to_string(order.size() - named) + "|"), std::string::npos) << report;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/clock.h"
 #include "events/scheduledevent.h"
@@ -36,6 +37,30 @@ TEST(Event, RunsOnceAndReleasesItsCallback)
     event.cancel();
     EXPECT_TRUE(event.isExecuted());
     EXPECT_TRUE(event.isCanceled());
+}
+
+// Names are compared a word at a time: every length up to a few words, with
+// a difference at the first, a middle and the last byte.
+TEST(Event, HasNameComparesEveryByteOfEveryLength)
+{
+    for (size_t size = 0; size <= 25; ++size) {
+        std::string name;
+        for (size_t i = 0; i < size; ++i)
+            name += static_cast<char>('a' + i);
+        const Event event(name, nullptr);
+        EXPECT_TRUE(event.hasName(name)) << size;
+        EXPECT_FALSE(event.hasName(name + "z")) << size;
+        if (size > 0) {
+            EXPECT_FALSE(event.hasName(name.substr(0, size - 1))) << size;
+        }
+        for (const size_t at : {size_t{0}, size / 2, size - 1}) {
+            if (at >= size)
+                continue;
+            std::string other = name;
+            other[at] = 'Z';
+            EXPECT_FALSE(event.hasName(other)) << size << " at " << at;
+        }
+    }
 }
 
 TEST(Event, CancelledEventCallsNothing)
