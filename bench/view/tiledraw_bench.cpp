@@ -79,10 +79,13 @@ void BM_DrawTiles(benchmark::State& state)
             }
         });
     };
+    // The map view's loop: each tile asks for what the next ones read.
     auto draw = [&] {
         g_drawPool.preDraw(DrawPoolType::MAP, [&] {
-            for (const auto& tile : view.tiles)
-                tile->draw(pointOf(*tile), TileDrawThings);
+            for (size_t i = 0; i < view.tiles.size(); ++i) {
+                Tile::prefetchForDraw(view.tiles, i);
+                view.tiles[i]->draw(pointOf(*view.tiles[i]), TileDrawThings);
+            }
         });
     };
     // The map view sizes the map pool's frame buffer: its replay uploads

@@ -55,7 +55,10 @@ void MapView::drawMap()
         const bool alwaysTransparent = m_floorViewMode == Kvn::FloorViewModeAlwaysTransparent &&
                                        z < m_cachedFirstVisibleFloor && shifted.perspectiveUp(camera.z - z);
 
-        for (const TilePtr& tile : m_floors[z].tiles) {
+        const std::vector<TilePtr>& tiles = m_floors[z].tiles;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            Tile::prefetchForDraw(tiles, i);
+            const TilePtr& tile = tiles[i];
             uint32_t flags = TileDrawThings;
             if (!m_drawViewportEdge && !tile->canRender(flags, camera, m_viewport))
                 continue;

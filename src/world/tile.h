@@ -159,6 +159,11 @@ public:
 
     // Queues the layers of the tile at `dest` into the current pool.
     void draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView = nullptr);
+    // Called before drawing tiles[at] of a run drawn in order: asks for
+    // what the draws of the next tiles read, a stage further for each
+    // tile (its object, its list of things, their objects), so that their
+    // cache misses overlap the draws before them.
+    static void prefetchForDraw(const std::vector<TilePtr>& tiles, size_t at);
     // The countdown in seconds with one decimal; empty when none runs.
     std::string getCountdownText() const;
     // The lights of the tile's things, creatures, effects and attached

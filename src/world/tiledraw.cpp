@@ -64,15 +64,20 @@ uint8_t drawOrderOf(const Thing& thing, const ThingType* type)
 // The local player of the innermost scope on the thread, if any.
 thread_local const LocalPlayerPtr* t_scopeLocalPlayer = nullptr;
 
+constexpr int CacheLine = 64;
+
+void prefetchLines(const void* object, size_t bytes)
+{
+    const auto* at = static_cast<const char*>(object);
+    for (size_t line = 0; line < bytes; line += CacheLine)
+        __builtin_prefetch(at + line);
+}
+
 // The lines of an item's object its draw reads, its first three (see
 // Thing's fields).
 void prefetchObject(const Thing* thing)
 {
-    constexpr int Line = 64;
-    constexpr int Lines = 3;
-    const auto* bytes = reinterpret_cast<const char*>(thing);
-    for (int line = 0; line < Lines; ++line)
-        __builtin_prefetch(bytes + line * Line);
+    prefetchLines(thing, 3 * CacheLine);
 }
 
 } // namespace
@@ -85,6 +90,26 @@ Tile::LocalPlayerScope::LocalPlayerScope() : m_localPlayer(g_worldLookups.findLo
 Tile::LocalPlayerScope::~LocalPlayerScope()
 {
     t_scopeLocalPlayer = m_outer;
+}
+
+void Tile::prefetchForDraw(const std::vector<TilePtr>& tiles, size_t at)
+{
+    // The stages lie a tile apart: each reads only what the one before
+    // asked for a tile earlier.
+    constexpr size_t ObjectAhead = 3;
+    constexpr size_t ListAhead = 2;
+    constexpr size_t ThingsAhead = 1;
+    if (at + ObjectAhead < tiles.size())
+        prefetchLines(tiles[at + ObjectAhead].get(), sizeof(Tile));
+    if (at + ListAhead < tiles.size()) {
+        const std::vector<ThingPtr>& things = tiles[at + ListAhead]->m_things;
+        if (!things.empty())
+            prefetchLines(things.data(), things.size() * sizeof(ThingPtr));
+    }
+    if (at + ThingsAhead < tiles.size()) {
+        for (const ThingPtr& thing : tiles[at + ThingsAhead]->m_things)
+            prefetchObject(thing.get());
+    }
 }
 
 bool Tile::hasThingsToDraw() const
