@@ -192,16 +192,21 @@ protected:
     // Copies every field of Thing (for clones).
     void copyThingFields(const Thing& other);
     // The thing's type is another from now on: a tile works out again
-    // what the thing makes of it, and no tile's count of its things holds.
+    // what the thing makes of it, and no tile's count of its things holds
+    // while it stands on one (an item made for a tile takes its id first).
     void forgetTileTraits()
     {
         m_tileTraitsRevision = 0;
-        s_forgottenTraits.fetch_add(1, std::memory_order_relaxed);
+        if (m_stackSlots != 0)
+            s_forgottenTraits.fetch_add(1, std::memory_order_relaxed);
     }
 
 private:
     friend class Tile;
 
+    // The stack slots that hold the thing (a clone starts in none), in
+    // the attachments' tail.
+    uint32_t m_stackSlots{0};
     // What the thing makes of its tile (see tile.cpp), as worked out from
     // its type at ThingType revision m_tileTraitsRevision (0: never). The
     // class is line-aligned: these open the line after the attachments'
@@ -209,7 +214,7 @@ private:
     // first share with them; the rest of a draw's fields lie in the next.
     uint64_t m_tileTraits{0};
     uint64_t m_tileTraitsRevision{0};
-    // Items that took another id, ever.
+    // Items that took another id on a stack, ever.
     inline static std::atomic<uint64_t> s_forgottenTraits{0};
 
 protected:

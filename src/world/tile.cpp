@@ -174,6 +174,13 @@ bool Tile::isHighlightedCommon(const Thing& thing, uint64_t traits, bool all)
 
 void Tile::setThingLuaCallback(bool enabled) { s_thingLuaCallback = enabled; }
 
+Tile::~Tile()
+{
+    // Things others hold outlive the tile, in one slot less.
+    for (const ThingPtr& thing : m_things)
+        --thing->m_stackSlots;
+}
+
 void Tile::addThing(const ThingPtr& thing, int stackPos)
 {
     if (!thing)
@@ -255,6 +262,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
 
     resetHighlightedMark();
     m_things.insert(m_things.begin() + index, thing);
+    ++thing->m_stackSlots;
 
     const auto at = static_cast<int16_t>(index);
     if (m_firstCreature >= at)
@@ -360,6 +368,7 @@ bool Tile::removeThing(const ThingPtr& removed)
     // this function.
     const ThingPtr thing = std::move(*it);
     m_things.erase(it);
+    --thing->m_stackSlots;
     m_highlightedIndex = -1;
     thing->setStackPos(-1);
     if (thing->isMarked())

@@ -63,6 +63,7 @@ public:
     static constexpr uint32_t MaxTimerMillis = 300000;
 
     explicit Tile(const Position& position) : m_position(position) {}
+    ~Tile() override;
 
     LuaObjectPtr asLuaObject() override { return shared_from_this(); }
     bool isTile() override { return true; }
