@@ -1,14 +1,11 @@
 // 10,000 echoes of 100-byte game messages through one loopback proxy
 // against a direct connection to the same echo server, each echo waited
-// for before the next is sent, in the same rounds. The echo server runs on
-// the loopback proxy server's thread, which answers the sessions opened to
-// it itself: both kinds of echo cross the loopback there and back and wake
-// that thread once, and what a proxied one adds is the client's proxy (its
-// thread's wake-up, the proxy messages and the session) and the proxy
-// server's unpacking and numbering, not a hop of the proxy server's own to
-// a game server. The sending thread writes to the proxy's socket itself.
-// Both sides wait for their echo alike, polling the connections as the
-// logic thread does.
+// for before the next is sent, in the same rounds. The proxy server and the
+// echo server share one thread, so an echo through the proxy wakes two
+// threads in turn (that one, which carries the message to the echo and
+// back, then the proxy thread) where a direct one wakes that thread alone:
+// the sending thread writes to the proxy's socket itself. Both sides wait
+// for their echo alike, polling the connections as the logic thread does.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

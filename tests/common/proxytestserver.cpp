@@ -133,9 +133,7 @@ struct ProxyTestServer::Impl
 
     struct SessionState
     {
-        // None when the session goes to this server's own echo.
         std::shared_ptr<Reader> backend;
-        bool echoed{false};
         std::set<LinkPtr> carriers;
         uint32_t nextFromClient{1};
         std::map<uint32_t, std::string> ahead;
@@ -168,7 +166,6 @@ struct ProxyTestServer::Impl
     std::vector<LinkPtr> links;
     int forwarded{0};
     std::vector<std::shared_ptr<tcp::acceptor>> echoAcceptors;
-    std::set<uint16_t> echoPorts;
 };
 
 void ProxyTestServer::Impl::accept(int front)
@@ -254,14 +251,10 @@ void ProxyTestServer::Impl::onMessage(const LinkPtr& link, const std::string& bo
         return;
     session.ahead.emplace(packetId, body.substr(12));
     while (!session.ahead.empty() && session.ahead.begin()->first == session.nextFromClient) {
-        std::string frame = std::move(session.ahead.begin()->second);
+        write(session.backend, std::move(session.ahead.begin()->second));
         session.ahead.erase(session.ahead.begin());
         ++session.nextFromClient;
         ++forwarded;
-        if (session.echoed)
-            toClient(sessionId, frame);
-        else
-            write(session.backend, std::move(frame));
     }
 }
 
@@ -270,13 +263,9 @@ void ProxyTestServer::Impl::openSession(const LinkPtr& link, uint32_t sessionId,
     SessionState& session = sessions[sessionId];
     if (!session.carriers.insert(link).second)
         return;
-    if (session.backend || session.echoed) {
+    if (session.backend) {
         for (const auto& [id, message] : session.unacknowledged)
             sendData(fronts[link->front], link, message);
-        return;
-    }
-    if (echoPorts.contains(port)) {
-        session.echoed = true;
         return;
     }
     session.backend = std::make_shared<Reader>(context);
@@ -381,8 +370,7 @@ void ProxyTestServer::Impl::endSession(uint32_t sessionId)
     for (const LinkPtr& link : it->second.carriers)
         write(link, proxyMessage(sessionId, ClosePacketId, std::string(4, '\0')));
     std::error_code ignored;
-    if (it->second.backend)
-        it->second.backend->socket.close(ignored);
+    it->second.backend->socket.close(ignored);
     sessions.erase(it);
 }
 
@@ -481,10 +469,6 @@ uint16_t ProxyTestServer::startEchoServer()
     const auto acceptor =
         std::make_shared<tcp::acceptor>(m_impl->context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     const uint16_t port = acceptor->local_endpoint().port();
-    {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->echoPorts.insert(port);
-    }
     asio::post(m_impl->context, [impl = m_impl.get(), acceptor] {
         impl->echoAcceptors.push_back(acceptor);
         impl->acceptEcho(*acceptor);

@@ -46,10 +46,9 @@ public:
 
     uint16_t port(int front = 0) const;
     // Opens a game server on 127.0.0.1 that sends back every byte it gets
-    // and returns its port. It runs on this server's thread, which answers
-    // the sessions opened to it itself, with no socket between the two: an
-    // echo through a front wakes that thread once and crosses the loopback
-    // twice, as one over a direct connection to it does.
+    // and returns its port. It runs on this server's thread: a message that
+    // goes from a front to it and back wakes that thread once, as a direct
+    // connection to it does.
     uint16_t startEchoServer();
     // 2 ms unless set.
     void setPongDelay(int front, std::chrono::milliseconds delay);

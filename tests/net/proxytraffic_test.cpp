@@ -1,8 +1,7 @@
 // What crosses a proxy connection: the messages a proxy server sends are
 // taken whole however the socket splits or joins them, up to the largest
 // a length can give, and a proxy that joins a session is sent only what
-// the other side has not acknowledged. Last, the loopback proxy server's
-// own echo, which the proxy benchmark measures against.
+// the other side has not acknowledged.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -88,34 +85,6 @@ Bytes data(uint32_t sessionId, uint32_t packetId, const Bytes& frame)
     rest.insert(rest.end(), frame.begin(), frame.end());
     return proxyMessage(sessionId, packetId, rest);
 }
-
-// What a session delivers, taken on the proxy thread.
-class Deliveries
-{
-public:
-    ProxyManager::ReceiveCallback callback()
-    {
-        return [this](ProxyManager::Packet packet) {
-            std::lock_guard lock(m_mutex);
-            m_delivered.push_back(*packet);
-        };
-    }
-
-    // Everything delivered once `count` are (or the wait gave up).
-    std::vector<Bytes> after(size_t count)
-    {
-        waitFor([&] {
-            std::lock_guard lock(m_mutex);
-            return m_delivered.size() >= count;
-        });
-        std::lock_guard lock(m_mutex);
-        return m_delivered;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Bytes> m_delivered;
-};
 
 // A proxy server written on plain sockets, so the test chooses where the
 // socket writes cut its messages.
@@ -192,8 +161,15 @@ TEST(ProxyTrafficTest, MessagesCutAndJoinedAnyWayArriveWholeUpToTheLargest)
     const Bytes firstPong = pong();
     peer.write(firstPong, 0, firstPong.size());
 
-    Deliveries deliveries;
-    const uint32_t sessionId = manager.addSession(7171, deliveries.callback(), nullptr);
+    std::mutex mutex;
+    std::vector<Bytes> delivered;
+    const uint32_t sessionId = manager.addSession(
+        7171,
+        [&](ProxyManager::Packet packet) {
+            std::lock_guard lock(mutex);
+            delivered.push_back(*packet);
+        },
+        nullptr);
     std::optional<Bytes> open;
     while ((open = peer.readMessage()) && readLe(*open, 0, 4) == 0) {
     }
@@ -219,7 +195,14 @@ TEST(ProxyTrafficTest, MessagesCutAndJoinedAnyWayArriveWholeUpToTheLargest)
                                                                           {thirdStart + 2, stream.size()}})
         peer.write(stream, from, to);
 
-    EXPECT_EQ(deliveries.after(frames.size()), frames);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(mutex);
+        return delivered.size() >= frames.size();
+    }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(delivered, frames);
+    }
     const std::string info = manager.getProxiesDebugInfo().begin()->second;
     const size_t bytesIn = firstPong.size() + stream.size();
     EXPECT_NE(info.find(" In: 5 (" + std::to_string(bytesIn) + ")"), std::string::npos) << info;
@@ -281,48 +264,6 @@ TEST(ProxyTrafficTest, AJoiningProxyIsSentOnlyWhatIsNotAcknowledged)
     EXPECT_EQ(seen[0].kind, Seen::Open);
     EXPECT_EQ(seen[1].kind, Seen::Data);
     EXPECT_EQ(seen[1].packetId, 6u);
-    manager.removeSession(session);
-}
-
-TEST(ProxyTrafficTest, TheProxyServersEchoAnswersDirectlyAndThroughAFrontInOrder)
-{
-    ProxyTestServer proxies(Format);
-    const uint16_t echoPort = proxies.startEchoServer();
-
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(echoPort);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    timeval limit{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-    const Bytes sent = gameFrame(30, 0x44);
-    ASSERT_EQ(::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
-    Bytes back(sent.size());
-    size_t got = 0;
-    while (got < back.size()) {
-        const ssize_t n = ::recv(fd, back.data() + got, back.size() - got, 0);
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    EXPECT_EQ(back, sent) << "directly";
-
-    ProxyManager manager;
-    ProxyIntervals intervals;
-    intervals.sessionCheck = 10ms;
-    manager.setIntervals(intervals);
-    const Running running(manager);
-    manager.addProxy("127.0.0.1", proxies.port(), 0);
-    Deliveries deliveries;
-    const uint32_t session = manager.addSession(echoPort, deliveries.callback(), nullptr);
-    const std::vector<Bytes> frames{gameFrame(10, 1), gameFrame(300, 2), gameFrame(3, 3), gameFrame(102, 4)};
-    for (const Bytes& frame : frames)
-        manager.send(session, std::make_shared<Bytes>(frame));
-    EXPECT_EQ(deliveries.after(frames.size()), frames) << "through the front, each once";
-    EXPECT_EQ(proxies.forwarded(), static_cast<int>(frames.size()));
     manager.removeSession(session);
 }
 
