@@ -42,6 +42,20 @@ namespace
 
     constexpr int SpinsBeforeYield = 64;
 
+    // Serials of initialised dispatchers: never 0, never used twice, so a
+    // dispatcher made where another was destroyed is not taken for it.
+    std::atomic<uint64_t> s_lastSerial{0};
+
+    // The list a thread last posted to and the serial of its dispatcher:
+    // finding it otherwise takes the thread's id and a division. A list
+    // lives as long as its dispatcher.
+    struct CallerList
+    {
+        uint64_t serial;
+        void* list;
+    };
+    constinit thread_local CallerList t_callerList{0, nullptr};
+
     // Events of one name that run back to back are timed in groups, as a
     // clock read costs more than a short event: a group is as many events
     // as a quarter of the slow-call limit held at the last group's pace, so
@@ -222,10 +236,17 @@ void EventDispatcher::init()
     for (uint32_t i = 0; i < m_listCount; ++i)
         m_taken[i].reserve(ReservedEvents);
     m_lists.store(m_listStorage.get(), std::memory_order_release);
+    m_serial.store(s_lastSerial.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 EventDispatcher::ThreadList* EventDispatcher::callerList() const
 {
+    // A dispatcher not initialised has serial 0, as the cache before the
+    // thread's first post: both mean no list.
+    const uint64_t serial = m_serial.load(std::memory_order_acquire);
+    CallerList& cached = t_callerList;
+    if (cached.serial == serial)
+        return static_cast<ThreadList*>(cached.list);
     ThreadList* lists = m_lists.load(std::memory_order_acquire);
     if (!lists)
         return nullptr;
@@ -234,6 +255,7 @@ EventDispatcher::ThreadList* EventDispatcher::callerList() const
     // (exact for 32-bit operands).
     const uint64_t fraction = m_listCountInverse * static_cast<uint32_t>(stdext::getThreadId());
     const auto index = static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * m_listCount) >> 64);
+    cached = CallerList{serial, &lists[index]};
     return &lists[index];
 }
 
@@ -247,7 +269,7 @@ bool EventDispatcher::runsInline() const
 template<typename Append>
 bool EventDispatcher::appendToCallerList(Append&& append)
 {
-    ThreadList* list = isDisabled() ? nullptr : callerList();
+    ThreadList* list = callerList();
     if (!list)
         return false;
     bool waiterAsleep = false;

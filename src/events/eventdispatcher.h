@@ -101,6 +101,8 @@ private:
     uint32_t m_listCount{0};
     // For the remainder by m_listCount in two multiplications, not a division.
     uint64_t m_listCountInverse{0};
+    // Set by init(), once the lists exist; 0 before.
+    std::atomic<uint64_t> m_serial{0};
     std::unique_ptr<ThreadList[]> m_listStorage;
     // The events taken from each list by the last merge, in list order.
     std::unique_ptr<std::vector<Task>[]> m_taken;

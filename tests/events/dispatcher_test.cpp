@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -308,6 +309,42 @@ TEST(Dispatcher, PostBeforeInitIsRefused)
     dispatcher.addEvent([&] { ++runs; });
     dispatcher.poll();
     EXPECT_EQ(runs, 1);
+}
+
+// A thread remembers the list it last posted to: a post to another
+// dispatcher, or to one made where a destroyed one was, must still reach
+// the dispatcher it is made to.
+TEST(Dispatcher, PostsReachTheDispatcherTheyAreMadeTo)
+{
+    int runsA = 0;
+    int runsB = 0;
+    {
+        EventDispatcher a;
+        EventDispatcher b;
+        a.init();
+        b.init();
+        for (int i = 0; i < 3; ++i) {
+            a.addEvent([&] { ++runsA; });
+            b.post([&] { ++runsB; });
+        }
+        b.poll();
+        EXPECT_EQ(runsA, 0);
+        EXPECT_EQ(runsB, 3);
+        a.poll();
+        EXPECT_EQ(runsA, 3);
+    }
+
+    alignas(EventDispatcher) unsigned char storage[sizeof(EventDispatcher)];
+    for (int round = 1; round <= 2; ++round) {
+        auto* dispatcher = new (storage) EventDispatcher;
+        // Not initialised yet: refused, whatever the thread posted before.
+        dispatcher->addEvent([&] { runsA = -1; });
+        dispatcher->init();
+        dispatcher->addEvent([&] { runsA += 10; });
+        dispatcher->poll();
+        EXPECT_EQ(runsA, 3 + 10 * round);
+        dispatcher->~EventDispatcher();
+    }
 }
 
 TEST(Dispatcher, AnInlineDispatcherRunsMainThreadPostsAtOnce)
