@@ -36,6 +36,8 @@ void Painter::init()
     setResolution(g_graphics.getViewportSize(), IdentityMatrix);
     m_texturedProgram = PainterShaderProgram::createAtFirstBind(join(PaintMainVertex, PositionVertex),
                                                                 join(OpacityMainFragment, PaintPixelFragment));
+    m_solidColorProgram = PainterShaderProgram::createAtFirstBind(join(ColorMainVertex, PositionVertex),
+                                                                  std::string(SolidColorFragment));
     m_maskedColorProgram = PainterShaderProgram::createAtFirstBind(join(TexcoordMainVertex, PositionVertex),
                                                                    join(OpacityMainFragment, MaskedPixelFragment));
     m_plainProgram = PainterShaderProgram::createAtFirstBind(std::string(PlainVertex), std::string(PlainFragment));
@@ -292,8 +294,10 @@ void Painter::drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode)
     const float* vertices = coordsBuffer.getVertexArray().data();
     const float* textureCoords = textured ? coordsBuffer.getTextureCoordArray().data() : nullptr;
     PainterShaderProgram* program = m_shaderProgram;
-    if (!program || program == m_texturedProgram.get()) {
-        drawBuiltIn({vertices, textureCoords}, vertexCount, drawMode);
+    if (!program)
+        program = textured ? m_texturedProgram.get() : m_solidColorProgram.get();
+    if (program == m_texturedProgram.get() || (program == m_solidColorProgram.get() && !textured)) {
+        drawBuiltIn(*program, {vertices, textureCoords}, vertexCount, drawMode);
         return;
     }
     useProgram(*program);
@@ -320,14 +324,15 @@ void Painter::drawColoredTriangles(const VertexArray& vertices, const std::vecto
         vertexCount = std::min(vertexCount, static_cast<int>(fillFlags->size()));
     if (vertexCount == 0 || (textureCoords && m_textureId == 0))
         return;
-    drawBuiltIn({vertices.data(), textureCoords ? textureCoords->data() : nullptr, colors.data(),
+    drawBuiltIn(textureCoords ? *m_texturedProgram : *m_solidColorProgram,
+                {vertices.data(), textureCoords ? textureCoords->data() : nullptr, colors.data(),
                  textureCoords && fillFlags ? fillFlags->data() : nullptr},
                 vertexCount, Triangles);
 }
 
-void Painter::drawBuiltIn(const BuiltInArrays& arrays, int vertexCount, DrawMode drawMode)
+void Painter::drawBuiltIn(PainterShaderProgram& program, const BuiltInArrays& arrays, int vertexCount,
+                          DrawMode drawMode)
 {
-    PainterShaderProgram& program = *m_texturedProgram;
     useProgram(program);
     if (arrays.textureCoords)
         program.setTextureMatrix(m_textureMatrix);
@@ -338,7 +343,7 @@ void Painter::drawBuiltIn(const BuiltInArrays& arrays, int vertexCount, DrawMode
         setAttributeColor(m_color);
     if (arrays.fillFlags)
         glVertexAttribPointer(PainterShaderProgram::SolidAttr, 1, GL_FLOAT, GL_FALSE, 0, arrays.fillFlags);
-    else
+    else if (&program == m_texturedProgram.get())
         setAttributeSolid(arrays.textureCoords == nullptr);
     if (arrays.textureCoords)
         glVertexAttribPointer(PainterShaderProgram::TexcoordAttr, 2, GL_FLOAT, GL_FALSE, 0, arrays.textureCoords);

@@ -29,10 +29,9 @@ enum class CompositionMode : uint32_t
 
 // The renderer's GL state machine, main thread only: keeps a shadow copy
 // of every piece of GL state that drawing changes and calls GL only when
-// a value differs from it. Draws with one of its built-in programs unless a
-// program is set: fills and textured draws with the same one, so that the
-// two in turn switch no program (a switch costs Mesa's software rasteriser
-// more than the draw).
+// a value differs from it. Draws with one of its four built-in programs
+// unless a program is set; the textured one draws runs of fills and
+// textured draws in one, the fill program fills alone.
 class Painter
 {
 public:
@@ -43,7 +42,7 @@ public:
     };
     static constexpr uint32_t BlendEquationAdd = 0x8006;
 
-    // Needs the GL context and its entry points: makes the programs
+    // Needs the GL context and its entry points: makes the four programs
     // (each compiled at its first bind) and applies the state of a new
     // painter. Graphics::init calls it.
     void init();
@@ -87,7 +86,7 @@ public:
 
     void drawCoords(const CoordsBuffer& coordsBuffer, DrawMode drawMode = Triangles);
     // Triangles with a colour for each vertex (its four channels as floats)
-    // through the built-in program, whatever program is set: fills of many
+    // through a built-in program, whatever program is set: fills of many
     // colours in one draw; with texture coordinates, draws of the bound
     // texture; with a fill flag for each vertex too (1 for a fill's, whose
     // texture coordinates go unused), fills and draws of the bound texture
@@ -116,8 +115,7 @@ public:
     const Rect& getClipRect() const { return m_clipRect; }
     PainterShaderProgram* getDrawProgram() const { return m_drawProgram; }
     const PainterShaderProgramPtr& getTexturedProgram() const { return m_texturedProgram; }
-    // The textured program, which draws fills too.
-    const PainterShaderProgramPtr& getSolidColorProgram() const { return m_texturedProgram; }
+    const PainterShaderProgramPtr& getSolidColorProgram() const { return m_solidColorProgram; }
     const PainterShaderProgramPtr& getMaskedColorProgram() const { return m_maskedColorProgram; }
     const PainterShaderProgramPtr& getPlainProgram() const { return m_plainProgram; }
 
@@ -129,7 +127,8 @@ private:
     // Enables the texture-coordinate, colour and fill-flag arrays that are
     // wanted and disables the others (the vertex array stays enabled).
     void setVertexArrays(bool textureCoords, bool colors, bool fillFlags = false);
-    // The arrays a draw through the built-in program takes its vertices from.
+    // The arrays a draw through the textured or the fill program takes its
+    // vertices from.
     struct BuiltInArrays
     {
         const float* vertices;
@@ -140,7 +139,7 @@ private:
         // None: all fills without texture coordinates, none with them.
         const float* fillFlags{nullptr};
     };
-    void drawBuiltIn(const BuiltInArrays& arrays, int vertexCount, DrawMode drawMode);
+    void drawBuiltIn(PainterShaderProgram& program, const BuiltInArrays& arrays, int vertexCount, DrawMode drawMode);
     // The values the built-in program's colour and fill flag take while
     // their arrays are off.
     void setAttributeColor(const Color& color);
@@ -167,6 +166,7 @@ private:
     bool m_attributeColorKnown{false};
     float m_attributeSolid{-1.0f};
     PainterShaderProgramPtr m_texturedProgram;
+    PainterShaderProgramPtr m_solidColorProgram;
     PainterShaderProgramPtr m_maskedColorProgram;
     PainterShaderProgramPtr m_plainProgram;
 };

@@ -19,8 +19,9 @@ public:
     {
         VertexAttr = 0,
         TexcoordAttr = 1,
-        // The built-in program's colour of each vertex, and its flag that
-        // tells a fill (1) from a textured draw (0).
+        // The textured and the fill programs' colour of each vertex, and
+        // the textured program's flag that tells a fill (1) from a textured
+        // draw (0).
         ColorAttr = 2,
         SolidAttr = 3,
         ProjectionMatrixUniform = 0,

@@ -24,7 +24,7 @@ void main()
 }
 )";
 
-// The built-in program's vertex piece: the colour comes with each vertex
+// The textured program's vertex piece: the colour comes with each vertex
 // (one value for a whole draw, or an array for a run of draws of many
 // colours without an upload between them) and, with the flag that tells a
 // fill from a textured draw, goes to the pixels through varyings: Mesa's
@@ -48,6 +48,19 @@ void main()
 }
 )";
 
+// The fill program's vertex piece: the colour comes with each vertex too.
+const std::string_view ColorMainVertex = R"(
+attribute lowp vec4 a_Color;
+uniform lowp float u_Opacity;
+varying lowp vec4 v_Color;
+highp vec4 calculatePosition();
+void main()
+{
+    gl_Position = calculatePosition();
+    v_Color = vec4(a_Color.rgb, a_Color.a * u_Opacity);
+}
+)";
+
 const std::string_view OpacityMainFragment = R"(
 uniform lowp float u_Opacity;
 lowp vec4 calculatePixel();
@@ -59,7 +72,7 @@ void main()
 )";
 
 // A fill is its colour, a textured draw the texel times the colour: one
-// program draws both, so that fills and texts in turn switch no program.
+// program draws runs of both, so that fills and texts in turn are one draw.
 const std::string_view PaintPixelFragment = R"(
 varying mediump vec2 v_TexCoord;
 varying lowp vec4 v_Color;
@@ -70,6 +83,16 @@ lowp vec4 calculatePixel()
     if (v_Solid > 0.5)
         return v_Color;
     return texture2D(u_Tex0, v_TexCoord) * v_Color;
+}
+)";
+
+// Fills alone sample no texture: a software rasteriser fills large areas
+// (a window-sized panel) far faster without.
+const std::string_view SolidColorFragment = R"(
+varying lowp vec4 v_Color;
+void main()
+{
+    gl_FragColor = v_Color;
 }
 )";
 

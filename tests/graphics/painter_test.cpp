@@ -267,10 +267,10 @@ TEST_F(PainterTest, ColoursOfTheVerticesAndOfThePainterDrawInTurn)
 }
 
 // Fills and textured draws of many colours in turn, as a user interface
-// lays texts over panels: one program draws them all, their colours come
-// with the vertices, so after the first frame no program is made current
-// and no uniform uploaded again; each draw keeps its own colour.
-TEST_F(PainterTest, FillsAndTexturedDrawsOfManyColoursInTurnSwitchNoProgramAndUploadNothing)
+// lays texts over panels: their colours come with the vertices, so after
+// the first frame no uniform is uploaded again; each draw keeps its own
+// colour, and a fill alone takes the fill program, which samples nothing.
+TEST_F(PainterTest, FillsAndTexturedDrawsOfManyColoursInTurnUploadNoColour)
 {
     fill(Color::black);
     const TexturePtr texture = quadrantTexture();
@@ -288,8 +288,11 @@ TEST_F(PainterTest, FillsAndTexturedDrawsOfManyColoursInTurnSwitchNoProgramAndUp
     frame();
     frame();
     EXPECT_EQ(g_glCalls.drawCalls, 8u);
-    EXPECT_EQ(g_glCalls.programBinds, 0u);
     EXPECT_EQ(g_glCalls.uniformUploads, 0u);
+    EXPECT_EQ(g_painter.getDrawProgram(), g_painter.getTexturedProgram().get());
+    g_painter.drawCoords(solidRect(Rect(50, 50, 10, 10)));
+    EXPECT_EQ(g_painter.getDrawProgram(), g_painter.getSolidColorProgram().get());
+    EXPECT_NE(g_painter.getDrawProgram(), g_painter.getTexturedProgram().get());
     const auto channel = [](float value) { return static_cast<int>(std::lround(value * 255)); };
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);

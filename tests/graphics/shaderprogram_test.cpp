@@ -79,9 +79,9 @@ TEST_F(ShaderProgramTest, EveryBuiltInProgramCompilesAndLinksAtItsFirstBind)
         (*program)->bind();
         EXPECT_TRUE((*program)->isLinked());
         EXPECT_EQ((*program)->getShaders().size(), 2u);
-        // The built-in program's colour comes with each vertex (it draws the
-        // fills too), the others' as a uniform.
-        if (program == &g_painter.getSolidColorProgram())
+        // The textured and the fill programs' colour comes with each vertex,
+        // the others' as a uniform.
+        if (program == &g_painter.getSolidColorProgram() || program == &g_painter.getTexturedProgram())
             EXPECT_EQ(glGetAttribLocation((*program)->getProgramId(), "a_Color"), PainterShaderProgram::ColorAttr);
         else
             EXPECT_NE((*program)->getUniformLocation(PainterShaderProgram::ColorUniform), -1);
