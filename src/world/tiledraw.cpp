@@ -195,7 +195,10 @@ void Tile::draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
     drawAttachedEffect(dest, dest, lightView, false);
 
     if (hasFlag(TileFlagCommon)) {
-        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
+        // The things the first loop drew lie on the bottom, never common:
+        // the walk down stops above them.
+        const auto drawnBottom = static_cast<std::ptrdiff_t>(std::min(bottom, m_things.size()));
+        for (auto it = m_things.rbegin(); it != m_things.rend() - drawnBottom; ++it) {
             // Thing::isCommon from the one type lookup the draw uses too.
             ThingType* type = (*it)->getThingType();
             const uint64_t flags = type ? type->getFlags() : 0;
