@@ -283,9 +283,9 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         const ThingPtr extra = m_things[maxThings];
         dropped = extra == thing;
         removeThing(extra);
-        firstCommon = renumberStack(0, -1);
+        firstCommon = renumberStack(0, -1, false);
     } else {
-        firstCommon = renumberStack(numbered, firstCommon);
+        firstCommon = renumberStack(numbered, firstCommon, counted);
     }
     // A thing pushed straight off a full tile never appears on it.
     if (dropped)
@@ -374,8 +374,10 @@ bool Tile::removeThing(const ThingPtr& removed)
     if (thing->isMarked())
         thing->setMarkColor(Color::white);
     const uint64_t revision = ThingType::getRevision();
-    const uint64_t traits = traitsOf(*thing, revision);
-    if (censusHolds(revision)) {
+    const bool counted = censusHolds(revision);
+    // Counted, the thing's traits are still those it came with.
+    const uint64_t traits = counted ? thing->m_tileTraits : traitsOf(*thing, revision);
+    if (counted) {
         countOut(traits);
         // Elevated below depends on the order: the counts tell it only
         // when nothing raises the tile.
@@ -383,7 +385,7 @@ bool Tile::removeThing(const ThingPtr& removed)
             m_flags = tileFlagsOf(m_censusFlags);
             m_elevatedCount = 0;
             m_firstCreature = m_lastCreature = -1;
-            highlightFirstCommon(renumberStack(0, -1));
+            highlightFirstCommon(renumberStack(0, -1, true));
         } else {
             recomputeFlags(true);
         }
@@ -559,14 +561,16 @@ inline void Tile::highlightFirstCommon(int firstCommon)
         m_things[firstCommon]->setMarkColor(SelectionColor);
 }
 
-inline int Tile::renumberStack(size_t from, int firstCommon)
+inline int Tile::renumberStack(size_t from, int firstCommon, bool counted)
 {
     const uint64_t revision = ThingType::getRevision();
     size_t i = from;
     for (; i < m_things.size() && firstCommon == -1; ++i) {
         Thing& thing = *m_things[i];
         thing.setStackPos(static_cast<int8_t>(i));
-        if (isHighlightedCommon(thing, traitsOf(thing, revision), false))
+        // While the census holds, every thing's traits are those it counted.
+        const uint64_t traits = counted ? thing.m_tileTraits : traitsOf(thing, revision);
+        if (isHighlightedCommon(thing, traits, false))
             firstCommon = static_cast<int>(i);
     }
     // Found: the rest only take their places.

@@ -229,8 +229,9 @@ private:
     static bool isHighlightedCommon(const Thing& thing, uint64_t traits, bool all);
     // Gives each thing from `from` on its stack position; the first common
     // thing a selection would mark, `firstCommon` when the things before
-    // `from` hold it (-1 for none).
-    int renumberStack(size_t from, int firstCommon);
+    // `from` hold it (-1 for none). `counted`: the census holds, and with
+    // it every thing's traits.
+    int renumberStack(size_t from, int firstCommon, bool counted);
     void rebuildDrawElevation();
     void addDrawElevation(const ThingPtr& thing);
     void resetHighlightedMark();

@@ -278,6 +278,23 @@ TEST_F(TileTest, TheHighlightFollowsAddsAndRemovalsAndMarksWhileSelected)
     EXPECT_FALSE(lower->isMarked());
 }
 
+TEST_F(TileTest, AnAdditionHighlightsByTheTypesAsTheyAreNow)
+{
+    // The common item's type turns on top: the item above the new border's
+    // place is no longer one a selection marks as common, and the wall
+    // under it is marked instead.
+    const std::vector<ThingPtr> before = {item(worldtypes::Ground), item(worldtypes::Wall), item(worldtypes::Common)};
+    for (const auto& thing : before)
+        m_tile->addThing(thing, -1);
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 2);
+    g_things.getThingType(worldtypes::Common, ThingCategoryItem)->setFlagBit(3, true);
+    const auto border = item(worldtypes::Border);
+    m_tile->addThing(border, -1);
+    EXPECT_EQ(m_tile->getThings(), stack({before[0], border, before[1], before[2]}));
+    EXPECT_EQ(m_tile->getHighlightedIndex(), 2);
+    g_things.getThingType(worldtypes::Common, ThingCategoryItem)->setFlagBit(3, false);
+}
+
 TEST_F(TileTest, TheHighlightGoesByTheFlagsAsTheLastRemovalLeftThem)
 {
     // The wall becomes a common item on the tile: the flags keep the
