@@ -19,6 +19,10 @@ namespace {
 // while the process exits.
 constinit Global<std::string> s_noSource;
 
+// The children still to let go of in the outermost node destructor on this
+// thread, while one runs.
+constinit thread_local std::vector<KZMLNodePtr>* t_teardown = nullptr;
+
 } // namespace
 
 KZMLNode::~KZMLNode()
@@ -26,16 +30,26 @@ KZMLNode::~KZMLNode()
     dropRecords();
     if (!m_children.empty()) {
         // Tear the subtree down level by level: recursive destruction would
-        // go as deep as the tree. Every child list is moved out before any
-        // child goes: the last node of a file frees the room its list is in.
-        std::vector<KZMLNodePtr> pending;
-        pending.reserve(m_children.size());
-        m_children.moveInto(pending);
-        while (!pending.empty()) {
-            KZMLNodePtr node = std::move(pending.back());
-            pending.pop_back();
-            if (node.use_count() == 1 && !node->m_children.empty())
-                node->m_children.moveInto(pending);
+        // go as deep as the tree. A node being destroyed inside the teardown
+        // hands its children to the outermost destructor on its thread. It
+        // is destroyed once its last holder let go, so a subtree another
+        // thread still reads is never touched (a look at the count, instead,
+        // would not order that thread's reads before the teardown). Every
+        // child list is moved out before any child goes: the last node of a
+        // file frees the room its list is in.
+        if (t_teardown) {
+            m_children.moveInto(*t_teardown);
+        } else {
+            std::vector<KZMLNodePtr> pending;
+            pending.reserve(m_children.size());
+            m_children.moveInto(pending);
+            t_teardown = &pending;
+            while (!pending.empty()) {
+                KZMLNodePtr node = std::move(pending.back());
+                pending.pop_back();
+                node.reset();
+            }
+            t_teardown = nullptr;
         }
     }
     // Last: the children's room may be in the arena this node holds.

@@ -1,0 +1,74 @@
+// A parsed file's nodes held on several threads: each thread reads and lets
+// go of its own subtree while another drops the document, and the subtree
+// is taken apart only once its last holder let go (the race build checks
+// that no teardown touches a subtree another thread still reads).
+
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "kzml/kzmltesting.h"
+
+using kzmltest::parseText;
+
+namespace {
+
+// `blocks` top-level blocks, each with a few levels of children.
+std::string blocksText(int blocks)
+{
+    std::string text;
+    for (int b = 0; b < blocks; ++b) {
+        text += fmt::format("Block{}\n", b);
+        for (int i = 0; i < 40; ++i)
+            text += fmt::format("  Panel\n    id: panel-{}-{}\n    Child\n      text: a text too long to fit inside\n", b, i);
+    }
+    return text;
+}
+
+// Makes and reads every node below `node`: the length of its texts.
+size_t readSubtree(const KZMLNodePtr& node)
+{
+    size_t length = node->tag().size() + node->value().size();
+    for (const KZMLNodePtr& child : node->children())
+        length += readSubtree(child);
+    return length;
+}
+
+} // namespace
+
+TEST(KZMLTeardownTest, SubtreesReadOnOtherThreadsWhileTheDocumentGoes)
+{
+    constexpr int Blocks = 6;
+    const std::string text = blocksText(Blocks);
+    std::vector<size_t> expected;
+    {
+        const KZMLDocumentPtr doc = parseText(text);
+        for (const KZMLNodePtr& block : doc->children())
+            expected.push_back(readSubtree(block));
+    }
+    ASSERT_EQ(expected.size(), size_t(Blocks));
+
+    for (int round = 0; round < 20; ++round) {
+        KZMLDocumentPtr doc = parseText(text);
+        std::vector<KZMLNodePtr> blocks = doc->children();
+        // Half the blocks have their children made before they are handed over.
+        for (size_t b = 0; b < blocks.size(); b += 2)
+            readSubtree(blocks[b]);
+        std::vector<size_t> read(blocks.size());
+        std::vector<std::thread> threads;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            threads.emplace_back([&read, b, block = std::move(blocks[b])]() mutable {
+                read[b] = readSubtree(block);
+                read[b] += readSubtree(block->clone());
+                block.reset();
+            });
+        doc.reset();
+        for (std::thread& thread : threads)
+            thread.join();
+        for (size_t b = 0; b < read.size(); ++b)
+            EXPECT_EQ(read[b], 2 * expected[b]) << "round " << round << ", block " << b;
+    }
+}
