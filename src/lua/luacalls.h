@@ -90,10 +90,10 @@ auto LuaInterface::callGlobalField(std::string_view global, std::string_view fie
 }
 
 template<typename... Args>
-auto LuaObject::luaCallLuaField(const std::string& field, const Args&... args)
+auto LuaObject::luaCallLuaField(std::string_view field, const Args&... args)
 {
     if (!LuaInterface::isCallAllowed()) {
-        luainternal::warnOutsideLuaThread("luaCallLuaField(" + field + ")");
+        luainternal::warnOutsideLuaThread(std::string("luaCallLuaField(").append(field).append(")"));
         return 0;
     }
     if (!g_lua.canCallLua())
@@ -117,7 +117,7 @@ auto LuaObject::luaCallLuaField(const std::string& field, const Args&... args)
 }
 
 template<typename R, typename... Args>
-auto LuaObject::callLuaField(const std::string& field, const Args&... args)
+auto LuaObject::callLuaField(std::string_view field, const Args&... args)
 {
     static_assert(!luainternal::is_text_view<R>, "results are popped: use std::string");
     if constexpr (std::is_void_v<R>) {
@@ -126,22 +126,18 @@ auto LuaObject::callLuaField(const std::string& field, const Args&... args)
             m_events.reset();
             m_eventsGeneration = g_lua.getClassTablesGeneration();
         }
-        if (!m_events)
-            m_events = std::make_unique<std::unordered_map<std::string, bool>>();
-        const auto it = m_events->find(field);
-        if (it != m_events->end() && !it->second)
+        const RememberedCall* remembered = rememberedCall(field);
+        if (remembered && !remembered->found)
             return;
-        // The handler may add names, which invalidates the iterator.
-        const bool known = it != m_events->end();
+        // The handler may add names, which moves the entries.
+        const bool known = remembered != nullptr;
         const int rets = luaCallLuaField(field, args...);
         if (rets > 0)
             g_lua.pop(rets);
-        if (!known) {
-            // The handler may have changed the class tables and dropped the map.
-            if (!m_events)
-                m_events = std::make_unique<std::unordered_map<std::string, bool>>();
-            m_events->emplace(field, rets >= 0);
-        }
+        // The handler may have changed the class tables and dropped the
+        // list, or set the field itself.
+        if (!known && !rememberedCall(field))
+            rememberCall(field, rets >= 0);
     } else {
         const int rets = luaCallLuaField(field, args...);
         if (rets < 1)

@@ -29,9 +29,18 @@ LuaObject::~LuaObject() { releaseLuaFieldsTable(); }
 
 void LuaObject::markLuaEvent(const std::string& key)
 {
+    rememberCall(key, true);
+}
+
+void LuaObject::rememberCall(std::string_view field, bool found)
+{
+    if (RememberedCall* call = rememberedCall(field)) {
+        call->found = found;
+        return;
+    }
     if (!m_events)
-        m_events = std::make_unique<std::unordered_map<std::string, bool>>();
-    (*m_events)[key] = true;
+        m_events = std::make_unique<std::vector<RememberedCall>>();
+    m_events->push_back({std::string(field), found});
 }
 
 bool LuaObject::hasFieldsTable() const

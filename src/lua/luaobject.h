@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "lua/declarations.h"
 
@@ -21,9 +22,9 @@ public:
     // result-less form skips fields a previous call found missing.
     // Defined in lua/luacalls.h.
     template<typename R = void, typename... Args>
-    auto callLuaField(const std::string& field, const Args&... args);
+    auto callLuaField(std::string_view field, const Args&... args);
     template<typename... Args>
-    auto luaCallLuaField(const std::string& field, const Args&... args);
+    auto luaCallLuaField(std::string_view field, const Args&... args);
 
     // Sets a per-object Lua field from a native value (lua/luacalls.h).
     template<typename T>
@@ -66,7 +67,23 @@ private:
     // Whether a Lua field of a name exists, as far as result-less calls
     // have seen it since the class tables were last changed (the
     // interface's getClassTablesGeneration()).
+    struct RememberedCall
+    {
+        std::string field;
+        bool found;
+    };
+    // The entry of the field, or null. An object is called under a few
+    // names: a search by length and bytes is quicker than hashing each.
+    RememberedCall* rememberedCall(std::string_view field)
+    {
+        if (m_events)
+            for (RememberedCall& call : *m_events)
+                if (call.field == field)
+                    return &call;
+        return nullptr;
+    }
+    void rememberCall(std::string_view field, bool found);
     // Made at the first call: most objects are never called into.
-    std::unique_ptr<std::unordered_map<std::string, bool>> m_events;
+    std::unique_ptr<std::vector<RememberedCall>> m_events;
     uint32_t m_eventsGeneration{0};
 };

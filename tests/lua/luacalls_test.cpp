@@ -196,6 +196,23 @@ TEST_F(LuaCallsTest, ResultlessCallsSkipFieldsFoundMissing)
     EXPECT_EQ(eval<int>("count"), 12);
 }
 
+// An object remembers each name on its own, also names that begin alike.
+TEST_F(LuaCallsTest, ResultlessCallsTellApartNamesThatBeginAlike)
+{
+    auto object = std::make_shared<TestBase>();
+    g_lua.pushObject(object);
+    g_lua.setGlobal("obj");
+    run("count = 0; obj.onHoverChange = function() count = count + 1 end");
+    for (const char* field : {"onHover", "onHoverChange", "onHoverChang", "onHoverChangeX", "onHoverChange"})
+        object->callLuaField(field);
+    EXPECT_EQ(eval<int>("count"), 2);
+    run("obj.onHover = function() count = count + 10 end");
+    object->callLuaField("onHover");
+    object->callLuaField("onHoverChange");
+    EXPECT_EQ(eval<int>("count"), 13);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaCallsTest, ResultlessCallsSeeClassMethodsDefinedAfterAMiss)
 {
     auto base = std::make_shared<TestBase>();
