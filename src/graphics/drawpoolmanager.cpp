@@ -228,6 +228,14 @@ void DrawPoolManager::draw()
         m_projectionMatrix = Painter::calculateProjectionMatrix(viewport);
         g_painter.setResolution(viewport, m_projectionMatrix);
     }
+    // The layers are rendered into their buffers before the window is
+    // cleared: binding a buffer makes a software rasteriser finish what the
+    // window holds so far, one more pass of its threads a frame.
+    for (size_t i = 0; i < PoolCount; ++i) {
+        DrawPool* pool = m_pools[i].get();
+        if (pool && pool->isEnabled() && pool->hasFrameBuffer())
+            renderLayer(*pool, m_layers[i]);
+    }
     // Blended layers would pile up on the last frame's pixels. The alpha
     // channel is cleared too: a clear that keeps a channel writes every
     // pixel in a software rasteriser instead of filling memory.
@@ -235,8 +243,16 @@ void DrawPoolManager::draw()
     g_painter.setAlphaWriting(true);
     g_painter.clear(Color::black);
     g_painter.setAlphaWriting(false);
-    for (size_t i = 0; i < PoolCount; ++i)
-        drawPool(static_cast<DrawPoolType>(i));
+    // A frame handed over meanwhile waits for the next one.
+    for (size_t i = 0; i < PoolCount; ++i) {
+        DrawPool* pool = m_pools[i].get();
+        if (!pool || !pool->isEnabled())
+            continue;
+        if (pool->hasFrameBuffer())
+            composeLayer(*pool, m_layers[i]);
+        else
+            pool->replay();
+    }
 }
 
 void DrawPoolManager::drawPool(DrawPoolType type)
@@ -249,39 +265,51 @@ void DrawPoolManager::drawPool(DrawPoolType type)
         return;
     }
     Layer& layer = m_layers[static_cast<size_t>(type)];
-    if (pool->takeReadyFrame()) {
-        layer.straight = drawsStraight(*pool, layer);
+    renderLayer(*pool, layer);
+    composeLayer(*pool, layer);
+}
+
+void DrawPoolManager::renderLayer(DrawPool& pool, Layer& layer)
+{
+    if (pool.takeReadyFrame()) {
+        layer.straight = drawsStraight(pool, layer);
         layer.stale = true;
     }
-    if (!pool->m_showing)
+    if (!pool.m_showing || (layer.straight && coversScreen(pool, layer)))
         return;
-    // Drawn straight onto the screen, a few plain draws give the pixels the
-    // layer would, for less than a window-sized textured quad each frame.
-    if (layer.straight && coversScreen(*pool, layer)) {
-        g_painter.resetState();
-        pool->replayObjects();
-        return;
-    }
     // A resized buffer has a new texture, whose pixels are undefined until
     // the frame taken last is rendered into it again.
-    const TexturePtr& texture = pool->getFrameBuffer()->getTexture();
+    const TexturePtr& texture = pool.getFrameBuffer()->getTexture();
     const uint32_t textureId = texture ? texture->getUniqueId() : 0;
     if (layer.stale || textureId != layer.renderedTexture) {
-        pool->renderFrameBuffer();
+        pool.renderFrameBuffer();
         layer.stale = false;
         layer.renderedTexture = textureId;
     }
+}
+
+void DrawPoolManager::composeLayer(DrawPool& pool, Layer& layer)
+{
+    if (!pool.m_showing)
+        return;
+    // Drawn straight onto the screen, a few plain draws give the pixels the
+    // layer would, for less than a window-sized textured quad each frame.
+    if (layer.straight && coversScreen(pool, layer)) {
+        g_painter.resetState();
+        pool.replayObjects();
+        return;
+    }
     g_painter.resetState();
-    const FrameBuffer& frameBuffer = *pool->getFrameBuffer();
+    const FrameBuffer& frameBuffer = *pool.getFrameBuffer();
     // A transparent layer blended over the frame would leave every pixel as
     // it is: an idle user interface costs no window-sized textured quad.
-    if (!frameBuffer.holdsPixels() && frameBuffer.composesNormally() && !pool->m_beforeDraw && !pool->m_afterDraw)
+    if (!frameBuffer.holdsPixels() && frameBuffer.composesNormally() && !pool.m_beforeDraw && !pool.m_afterDraw)
         return;
-    if (pool->m_beforeDraw)
-        pool->m_beforeDraw();
-    pool->getFrameBuffer()->draw();
-    if (pool->m_afterDraw)
-        pool->m_afterDraw();
+    if (pool.m_beforeDraw)
+        pool.m_beforeDraw();
+    pool.getFrameBuffer()->draw();
+    if (pool.m_afterDraw)
+        pool.m_afterDraw();
 }
 
 // Whether the frame laid straight onto the screen shows what its layer

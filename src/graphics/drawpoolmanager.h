@@ -119,6 +119,10 @@ private:
         Rect src;
     };
 
+    // A frame-buffer pool takes its ready frame and renders it into its
+    // buffer where that does not hold it yet, then puts it on the screen.
+    void renderLayer(DrawPool& pool, Layer& layer);
+    void composeLayer(DrawPool& pool, Layer& layer);
     static bool drawsStraight(const DrawPool& pool, Layer& layer);
     static bool coversScreen(const DrawPool& pool, const Layer& layer);
 
