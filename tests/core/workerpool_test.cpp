@@ -119,6 +119,19 @@ namespace
             ++count;
         return count;
     }
+
+    // A joined thread may stay listed for a moment after its join returns
+    // (the kernel wakes the joiner before it reaps the task): wait for the
+    // count to reach what is expected, and give whatever it settled at.
+    size_t threadsOnceSettledAt(size_t expected)
+    {
+        size_t count = countThreads();
+        for (int i = 0; i < 500 && count != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            count = countThreads();
+        }
+        return count;
+    }
 }
 
 TEST(WorkerPool, ThreadsStartWithTheFirstTaskAndNeverAfterJoin)
@@ -137,7 +150,7 @@ TEST(WorkerPool, ThreadsStartWithTheFirstTaskAndNeverAfterJoin)
     EXPECT_EQ(used.submit([] { return 2; }).get(), 2);
     EXPECT_EQ(countThreads(), before + 3);
     used.join();
-    EXPECT_EQ(countThreads(), before);
+    EXPECT_EQ(threadsOnceSettledAt(before), before);
 }
 
 TEST(WorkerPool, ATaskPostedWhileAnotherThreadJoinsRunsOrBreaksItsFutureAtOnce)
