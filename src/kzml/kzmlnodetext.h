@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -41,10 +42,11 @@ public:
     {
         const uint32_t size = sizeOf(text);
         if (size <= InsideBytes) {
+            // An empty view may have no data at all, which memcpy may not take.
             char inside[InsideBytes];
-            std::memcpy(inside, text.data(), size);
+            std::copy_n(text.data(), size, inside);
             release();
-            std::memcpy(m_bytes, inside, size);
+            std::copy_n(inside, size, m_bytes);
             m_sizeAndKind = size | Inside;
             return;
         }
