@@ -230,8 +230,10 @@ protected:
     bool m_animate{true};
     uint16_t m_scaleDuration{0};
     uint16_t m_scaleFactor{100};
-    Color m_highlightColor{Color::white};
     Timer m_animationTimer;
+    // Last, so that a derived class's first fields (an item's colour)
+    // follow in the same line.
+    Color m_highlightColor{Color::white};
 
 private:
     // setPosition of a new position: it replaces the old, then
