@@ -94,7 +94,9 @@ public:
     bool isOnBottom() const { return !isCreature() && flag(&ThingType::isOnBottom); }
     bool isOnTop() const { return !isCreature() && flag(&ThingType::isOnTop); }
     // None of ground, border, on bottom, on top or creature.
-    bool isCommon() const { return (getTypeFlags() & 0xF) == 0 && !isCreature(); }
+    bool isCommon() const { return isCommonBy(getTypeFlags(), isCreature()); }
+    // For callers that have the type's flags at hand already.
+    static bool isCommonBy(uint64_t typeFlags, bool creature) { return (typeFlags & 0xF) == 0 && !creature; }
     bool isStackable() const { return flag(&ThingType::isStackable); }
     bool isForceUse() const { return flag(&ThingType::isForceUse); }
     bool isMultiUse() const { return flag(&ThingType::isMultiUse); }

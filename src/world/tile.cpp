@@ -58,7 +58,7 @@ uint64_t workOutTraits(const Thing& thing)
         traits |= TileFlagLight;
     if (has(25))
         traits |= TileFlagDisplacement;
-    if ((type & 0xF) == 0 && !creature)
+    if (Thing::isCommonBy(type, creature))
         traits |= TileFlagCommon;
     if (has(3))
         traits |= TileFlagOnTop;

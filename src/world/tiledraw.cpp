@@ -202,7 +202,7 @@ void Tile::draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
             // Thing::isCommon from the one type lookup the draw uses too.
             ThingType* type = (*it)->getThingType();
             const uint64_t flags = type ? type->getFlags() : 0;
-            if ((flags & 0xF) == 0 && !(*it)->isCreature())
+            if (Thing::isCommonBy(flags, (*it)->isCreature()))
                 drawThing(*it, type, dest, drawFlags, elevation, nullptr);
         }
     }
