@@ -326,7 +326,7 @@ void UIWidget::onVisibilityChange(bool visible)
 void UIWidget::setImageTexture(const TexturePtr& texture)
 {
     invalidateImageCoords();
-    ImageState& image = imageState();
+    ImageState& image = m_image.edit();
     image.source.clear();
     image.texture = texture;
 }

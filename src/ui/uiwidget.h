@@ -827,11 +827,7 @@ private:
     void updateImageCoords(const TexturePtr& texture, const Rect& screenCoords);
 
     struct ImageState;
-    // The image as it is, or as it starts when no setter made it yet.
-    const ImageState& image() const;
-    // Made at the first use.
-    ImageState& imageState();
-    std::unique_ptr<ImageState> m_image;
+    UIWidgetPart<ImageState> m_image;
     // Layout and anchors.
     UILayoutPtr m_layout;
     Point m_virtualOffset{0, 0};

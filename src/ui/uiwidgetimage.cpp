@@ -61,37 +61,25 @@ namespace
     }
 }
 
-const UIWidget::ImageState& UIWidget::image() const
-{
-    static const ImageState noImage;
-    return m_image ? *m_image : noImage;
-}
-
-UIWidget::ImageState& UIWidget::imageState()
-{
-    if (!m_image)
-        m_image = std::make_unique<ImageState>();
-    return *m_image;
-}
-
 void UIWidget::invalidateImageCoords()
 {
-    if (m_image)
-        m_image->cachedScreenCoords = Rect();
+    if (ImageState* image = m_image.find())
+        image->cachedScreenCoords = Rect();
 }
 
-const std::string& UIWidget::getImageSource() const { return image().source; }
-const TexturePtr& UIWidget::getImageTexture() const { return image().texture; }
-const Rect& UIWidget::getImageClip() const { return image().clip; }
-const Rect& UIWidget::getImageRect() const { return image().rect; }
-const Color& UIWidget::getImageColor() const { return image().color; }
-int UIWidget::getImageBorder(Fw::Side side) const { return image().border[side]; }
+const std::string& UIWidget::getImageSource() const { return m_image.get().source; }
+const TexturePtr& UIWidget::getImageTexture() const { return m_image.get().texture; }
+const Rect& UIWidget::getImageClip() const { return m_image.get().clip; }
+const Rect& UIWidget::getImageRect() const { return m_image.get().rect; }
+const Color& UIWidget::getImageColor() const { return m_image.get().color; }
+int UIWidget::getImageBorder(Fw::Side side) const { return m_image.get().border[side]; }
 
 void UIWidget::drawImage(const Rect& screenCoords)
 {
-    if (!m_image || !m_image->texture || !screenCoords.isValid())
+    ImageState* const part = m_image.find();
+    if (!part || !part->texture || !screenCoords.isValid())
         return;
-    ImageState& image = *m_image;
+    ImageState& image = *part;
 
     TexturePtr texture = image.texture;
     if (texture->isAnimatedTexture() && isImageIndividualAnimation()) {
@@ -112,7 +100,7 @@ void UIWidget::drawImage(const Rect& screenCoords)
 
 void UIWidget::updateImageCoords(const TexturePtr& texture, const Rect& screenCoords)
 {
-    ImageState& image = imageState();
+    ImageState& image = m_image.edit();
     image.cachedScreenCoords = screenCoords;
     if (!image.coordsBuffer)
         image.coordsBuffer = std::make_shared<CoordsBuffer>();
@@ -159,13 +147,13 @@ void UIWidget::setImageSource(const std::string& source, bool base64)
 {
     invalidateImageCoords();
     if (source.empty()) {
-        if (m_image) {
-            m_image->texture = nullptr;
-            m_image->source.clear();
+        if (ImageState* image = m_image.find()) {
+            image->texture = nullptr;
+            image->source.clear();
         }
         return;
     }
-    ImageState& image = imageState();
+    ImageState& image = m_image.edit();
 
     if (base64) {
         image.texture = g_textures.loadTexture(stdext::base64_decode(source));
@@ -190,7 +178,7 @@ void UIWidget::setImageSource(const std::string& source, bool base64)
 
 void UIWidget::fitToImage()
 {
-    const TexturePtr& texture = image().texture;
+    const TexturePtr& texture = m_image.get().texture;
     if (!texture || (m_rect.isValid() && !isImageAutoResize()))
         return;
     Size size = getSize();
@@ -203,80 +191,80 @@ void UIWidget::fitToImage()
 
 int UIWidget::getImageTextureWidth() const
 {
-    const TexturePtr& texture = image().texture;
+    const TexturePtr& texture = m_image.get().texture;
     return texture ? texture->getWidth() : 0;
 }
 
 int UIWidget::getImageTextureHeight() const
 {
-    const TexturePtr& texture = image().texture;
+    const TexturePtr& texture = m_image.get().texture;
     return texture ? texture->getHeight() : 0;
 }
 
 void UIWidget::setImageClip(const Rect& clip)
 {
-    imageState().clip = clip;
+    m_image.edit().clip = clip;
     invalidateImageCoords();
 }
 
 void UIWidget::setImageRect(const Rect& rect)
 {
-    imageState().rect = rect;
+    m_image.edit().rect = rect;
     invalidateImageCoords();
 }
 
 void UIWidget::setImageColor(const Color& color)
 {
-    imageState().color = color;
+    m_image.edit().color = color;
     invalidateImageCoords();
 }
 
 void UIWidget::setImageOffsetX(int x)
 {
-    imageState().rect.setLeft(x);
+    m_image.edit().rect.setLeft(x);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageOffsetY(int y)
 {
-    imageState().rect.setTop(y);
+    m_image.edit().rect.setTop(y);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageOffset(const Point& offset)
 {
-    imageState().rect.moveTo(offset);
+    m_image.edit().rect.moveTo(offset);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageWidth(int width)
 {
-    imageState().rect.setWidth(width);
+    m_image.edit().rect.setWidth(width);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageHeight(int height)
 {
-    imageState().rect.setHeight(height);
+    m_image.edit().rect.setHeight(height);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageSize(const Size& size)
 {
-    imageState().rect.resize(size);
+    m_image.edit().rect.resize(size);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageBorderSide(Fw::Side side, int border)
 {
-    imageState().border[side] = border;
+    m_image.edit().border[side] = border;
     setProp(PropImageBordered, true);
     invalidateImageCoords();
 }
 
 void UIWidget::setImageBorder(int border)
 {
-    ImageState& image = imageState();
+    ImageState& image = m_image.edit();
     std::fill(std::begin(image.border), std::end(image.border), border);
     setProp(PropImageBordered, true);
     invalidateImageCoords();
