@@ -9,6 +9,8 @@ Event::~Event() = default;
 
 void Event::execute() { executePlain(); }
 
+void Event::rename(const std::string& name) { m_name = name; }
+
 void Event::cancel()
 {
     m_canceled = true;

@@ -69,16 +69,27 @@ private:
     // that ran and that no one holds is set up again for a later post.
     friend class EventDispatcher;
     // execute() of a plain event, inline for the dispatcher's run of its queue.
+    // The callback runs where it is: a run of the event from inside it finds
+    // the depth raised and does nothing, and a cancel from inside leaves the
+    // release to the end of the run, which releases it in any case, also
+    // when the callback throws.
     void executePlain()
     {
-        // Taking the callback out frees what it captured as soon as it
-        // returns, also when it throws.
-        std::function<void()> callback = std::move(m_callback);
-        m_callback = nullptr;
-        if (!m_canceled && !m_executed && callback) {
-            callback();
-            m_executed = true;
-        }
+        if (m_canceled || m_executed || m_runDepth != 0 || !m_callback) [[unlikely]]
+            return;
+        struct RunScope
+        {
+            Event& event;
+            ~RunScope()
+            {
+                --event.m_runDepth;
+                event.m_releasePending = false;
+                event.m_callback = nullptr;
+            }
+        } scope{*this};
+        ++m_runDepth;
+        m_callback();
+        m_executed = true;
     }
     // `defaultName` says the name is the dispatcher's one for events posted
     // without a name of their own: two events that both carry it are known
@@ -86,13 +97,14 @@ private:
     void reuse(const std::string& name, bool defaultName)
     {
         if (!(defaultName && m_defaultName) && !hasName(name))
-            m_name = name;
+            rename(name);
         m_defaultName = defaultName;
         m_canceled = false;
         m_executed = false;
-        // A plain event's run never nests (runCallback is the scheduled
-        // events'), so its run depth and pending release stay as made.
+        // A plain event's run leaves its run depth and pending release as made.
     }
+    // Out of line: the copy is rare, and inlined it costs the common path registers.
+    [[gnu::noinline]] void rename(const std::string& name);
     bool hasNameOf(const Event& other) const { return (m_defaultName && other.m_defaultName) || hasName(other.m_name); }
     // The event's callback is released (a new or a reused event): a swap
     // moves the new one in without the temporary a move assignment makes.

@@ -75,7 +75,17 @@ namespace
     public:
         void lock()
         {
-            while (m_locked.exchange(true, std::memory_order_acquire)) {
+            if (m_locked.exchange(true, std::memory_order_acquire)) [[unlikely]]
+                lockContended();
+        }
+        void unlock() { m_locked.store(false, std::memory_order_release); }
+
+    private:
+        // Out of line, so that a post's path through an uncontended lock
+        // keeps few registers.
+        [[gnu::noinline]] void lockContended()
+        {
+            do {
                 for (int spins = 0; m_locked.load(std::memory_order_relaxed); ++spins) {
                     // A holder that lost its processor (more threads than
                     // cores) is let run instead of being waited for.
@@ -87,11 +97,9 @@ namespace
                     __builtin_ia32_pause();
 #endif
                 }
-            }
+            } while (m_locked.exchange(true, std::memory_order_acquire));
         }
-        void unlock() { m_locked.store(false, std::memory_order_release); }
 
-    private:
         std::atomic<bool> m_locked{false};
     };
 
@@ -245,8 +253,14 @@ EventDispatcher::ThreadList* EventDispatcher::callerList() const
     // thread's first post: both mean no list.
     const uint64_t serial = m_serial.load(std::memory_order_acquire);
     CallerList& cached = t_callerList;
-    if (cached.serial == serial)
+    if (cached.serial == serial) [[likely]]
         return static_cast<ThreadList*>(cached.list);
+    return findCallerList(serial);
+}
+
+EventDispatcher::ThreadList* EventDispatcher::findCallerList(uint64_t serial) const
+{
+    CallerList& cached = t_callerList;
     ThreadList* lists = m_lists.load(std::memory_order_acquire);
     if (!lists)
         return nullptr;
@@ -301,18 +315,22 @@ EventPtr EventDispatcher::addEventEx(std::string name, std::function<void()> cal
     return postEvent(name, std::move(callback));
 }
 
+EventDispatcher::SpareEvent& EventDispatcher::newSpare(const std::string& name, bool defaultName)
+{
+    // The shared state (the counts and their table pointer before the
+    // event) fills a pool block.
+    static_assert(sizeof(Event) + 2 * sizeof(void*) <= eventpool::BlockSize);
+    SpareEvent& spare = t_spareEvents.emplace_back(std::allocate_shared<Event>(eventpool::Allocator<Event>(), name, nullptr));
+    spare.queued->m_defaultName = defaultName;
+    return spare;
+}
+
 inline EventDispatcher::SpareEvent& EventDispatcher::nextSpare(const std::string& name)
 {
     std::vector<SpareEvent>& spares = t_spareEvents;
     const bool defaultName = &name == &TaskName;
-    if (spares.empty()) [[unlikely]] {
-        // The shared state (the counts and their table pointer before the
-        // event) fills a pool block.
-        static_assert(sizeof(Event) + 2 * sizeof(void*) <= eventpool::BlockSize);
-        SpareEvent& spare = spares.emplace_back(std::allocate_shared<Event>(eventpool::Allocator<Event>(), name, nullptr));
-        spare.queued->m_defaultName = defaultName;
-        return spare;
-    }
+    if (spares.empty()) [[unlikely]]
+        return newSpare(name, defaultName);
     SpareEvent& spare = spares.back();
     spare.queued->reuse(name, defaultName);
     return spare;
@@ -330,11 +348,19 @@ inline EventDispatcher::SpareEvent& EventDispatcher::nextSpare(const std::string
     spares.emplace_back(std::move(event));
 }
 
+EventPtr EventDispatcher::unqueuedEvent() { return std::make_shared<Event>("Event", nullptr); }
+
+EventPtr EventDispatcher::runInline(std::function<void()>& callback)
+{
+    callback();
+    return unqueuedEvent();
+}
+
 EventPtr EventDispatcher::postEvent(const std::string& name, std::function<void()>&& callback)
 {
-    if (runsInline() && !isDisabled()) {
-        callback();
-    } else {
+    if (runsInline() && !isDisabled()) [[unlikely]]
+        return runInline(callback);
+    {
         SpareEvent& spare = nextSpare(name);
         const bool appended = appendToCallerList([&](ThreadList& list) {
             // Moved in once the lock is taken: the lock has waited for the
@@ -344,13 +370,13 @@ EventPtr EventDispatcher::postEvent(const std::string& name, std::function<void(
             list.events.emplace_back(std::move(spare.queued));
         });
         // A refused post leaves the spare for a later one.
-        if (appended) {
+        if (appended) [[likely]] {
             EventPtr handed(std::move(spare.handed));
             t_spareEvents.pop_back();
             return handed;
         }
     }
-    return std::make_shared<Event>("Event", nullptr);
+    return unqueuedEvent();
 }
 
 ScheduledEventPtr EventDispatcher::postScheduled(std::string name, std::function<void()> callback, int32_t delay, int32_t maxCycles)

@@ -77,11 +77,18 @@ private:
     // The calling thread's last spare set up anew for `name`, with no
     // callback yet, or a new event when it has none.
     static SpareEvent& nextSpare(const std::string& name);
+    // The cold paths of a post, out of line so that its common path keeps
+    // few registers.
+    [[gnu::noinline]] static SpareEvent& newSpare(const std::string& name, bool defaultName);
+    // What a post that queued nothing hands out: a fresh event that never runs.
+    [[gnu::noinline]] static EventPtr unqueuedEvent();
+    [[gnu::noinline]] static EventPtr runInline(std::function<void()>& callback);
     // Keeps an event that has run as a spare when the handle is the last.
     static void keepSpare(EventPtr& event);
     EventPtr postEvent(const std::string& name, std::function<void()>&& callback);
 
     ThreadList* callerList() const;
+    [[gnu::noinline]] ThreadList* findCallerList(uint64_t serial) const;
     // Runs append on the caller's list under its lock; false when refused.
     template<typename Append>
     bool appendToCallerList(Append&& append);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -577,6 +578,46 @@ TEST(Dispatcher, ThrowingEventIsLoggedAndThePollGoesOn)
     EXPECT_EQ(oneShot->cyclesExecuted(), 1);
     EXPECT_NE(out.find("ERROR: Event 'Event' failed: boom"), std::string::npos) << out;
     EXPECT_NE(out.find("ERROR: Event 'CycleEvent' failed: cycle boom"), std::string::npos) << out;
+}
+
+// What a callback does to its own event while it runs: it stays alive until
+// it returns, runs once, and is released when it returns or throws.
+TEST_F(DispatcherTest, ACallbackActingOnItsOwnEventRunsOnceAndStaysAliveToItsEnd)
+{
+    enum class Act { RunAgain, Cancel, Throw };
+    struct Case
+    {
+        Act act;
+        bool executed;
+    };
+    for (const Case c : {Case{Act::RunAgain, true}, Case{Act::Cancel, true}, Case{Act::Throw, false}}) {
+        auto token = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = token;
+        EventPtr self;
+        int calls = 0;
+        bool aliveAtEnd = false;
+        self = dispatcher.addEvent([&, token] {
+            ++calls;
+            if (c.act == Act::RunAgain)
+                self->execute();
+            else if (c.act == Act::Cancel)
+                self->cancel();
+            aliveAtEnd = !watch.expired() && *token == 0;
+            if (c.act == Act::Throw)
+                throw std::runtime_error("own event");
+        });
+        token.reset();
+        testing::internal::CaptureStdout();
+        dispatcher.poll();
+        dispatcher.poll();
+        testing::internal::GetCapturedStdout();
+        self->execute();
+        EXPECT_EQ(calls, 1) << static_cast<int>(c.act);
+        EXPECT_TRUE(aliveAtEnd) << static_cast<int>(c.act);
+        EXPECT_TRUE(watch.expired()) << static_cast<int>(c.act);
+        EXPECT_EQ(self->isExecuted(), c.executed) << static_cast<int>(c.act);
+        EXPECT_EQ(self->isCanceled(), c.act == Act::Cancel) << static_cast<int>(c.act);
+    }
 }
 
 namespace
