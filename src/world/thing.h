@@ -200,7 +200,7 @@ protected:
     {
         m_tileTraitsRevision = 0;
         if (m_stackSlots != 0)
-            s_forgottenTraits.fetch_add(1, std::memory_order_relaxed);
+            s_unseenStackChanges.fetch_add(1, std::memory_order_relaxed);
     }
 
 private:
@@ -216,8 +216,10 @@ private:
     // first share with them; the rest of a draw's fields lie in the next.
     uint64_t m_tileTraits{0};
     uint64_t m_tileTraitsRevision{0};
-    // Items that took another id on a stack, ever.
-    inline static std::atomic<uint64_t> s_forgottenTraits{0};
+    // Changes to things on stacks that the tiles holding them do not see,
+    // ever: an item that took another id, a thing that joined a second
+    // stack slot (the stacks number it in turn).
+    inline static std::atomic<uint64_t> s_unseenStackChanges{0};
 
 protected:
     Position m_position;

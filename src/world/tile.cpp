@@ -194,6 +194,10 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     const uint64_t traits = traitsOf(*thing, revision);
     if (m_things.empty())
         startCensus(revision);
+    // In a second slot the thing is numbered by two stacks in turn: the
+    // census of neither holds its numbers any longer.
+    if (thing->m_stackSlots != 0)
+        Thing::s_unseenStackChanges.fetch_add(1, std::memory_order_relaxed);
     const bool counted = (traits & TraitItem) && censusHolds(revision) && m_things.size() < 255;
     const auto count = static_cast<uint8_t>(m_things.size());
     // The things below the new one keep their places: the pass that finds
@@ -228,10 +232,13 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
             // unless it joins its equals at their top.
             index = countedPlace(priority, append);
             const bool commonBelow = oldClient || (append && priority == StackPriorityOther);
-            for (; numbered < index; ++numbered) {
-                if (commonBelow)
+            if (commonBelow) {
+                for (; numbered < index; ++numbered)
                     number(numbered, traitsOf(*m_things[numbered], revision));
-                else
+            } else if (m_censusNumbered) {
+                numbered = index;
+            } else {
+                for (; numbered < index; ++numbered)
                     m_things[numbered]->setStackPos(static_cast<int8_t>(numbered));
             }
         } else {
@@ -366,6 +373,7 @@ bool Tile::removeThing(const ThingPtr& removed)
     // Callers may pass a slot of the stack itself (clean does): the thing
     // moves out of its slot, so the erase leaves it alive for the rest of
     // this function.
+    const size_t index = static_cast<size_t>(it - m_things.begin());
     const ThingPtr thing = std::move(*it);
     m_things.erase(it);
     --thing->m_stackSlots;
@@ -385,7 +393,9 @@ bool Tile::removeThing(const ThingPtr& removed)
             m_flags = tileFlagsOf(m_censusFlags);
             m_elevatedCount = 0;
             m_firstCreature = m_lastCreature = -1;
-            highlightFirstCommon(renumberStack(0, -1, true));
+            // Numbered, the things below the removed one keep their places.
+            const size_t from = m_censusNumbered ? index : 0;
+            highlightFirstCommon(renumberStack(from, firstHighlightedCommon(from), true));
         } else {
             recomputeFlags(true);
         }
@@ -432,7 +442,7 @@ void Tile::addFlags(uint64_t traits)
 bool Tile::censusHolds(uint64_t revision) const
 {
     return m_censusValid && m_censusRevision == revision &&
-        m_censusForgotten == Thing::s_forgottenTraits.load(std::memory_order_relaxed);
+        m_censusUnseen == Thing::s_unseenStackChanges.load(std::memory_order_relaxed);
 }
 
 void Tile::startCensus(uint64_t revision)
@@ -441,10 +451,11 @@ void Tile::startCensus(uint64_t revision)
     m_censusPriorities.fill(0);
     m_censusOldClient = g_gameFeatures.getClientVersion() <= 800;
     m_censusInOrder = true;
+    m_censusNumbered = true;
     m_censusFlags = 0;
     m_censusElevated = 0;
     m_censusRevision = revision;
-    m_censusForgotten = Thing::s_forgottenTraits.load(std::memory_order_relaxed);
+    m_censusUnseen = Thing::s_unseenStackChanges.load(std::memory_order_relaxed);
     m_censusValid = true;
 }
 
@@ -483,6 +494,10 @@ void Tile::recount(uint64_t revision)
             m_censusValid = false;
             return;
         }
+        // The stack was just renumbered: a thing holds its number unless
+        // another slot gives it one.
+        if (slot->m_stackSlots != 1)
+            m_censusNumbered = false;
         const int priority = priorityOf(traits, m_censusOldClient);
         if (priority < previous)
             m_censusInOrder = false;
@@ -504,6 +519,16 @@ bool Tile::keepsOrder(size_t index, int priority)
     const uint64_t revision = ThingType::getRevision();
     const auto rank = [&](size_t i) { return priorityOf(traitsOf(*m_things[i], revision), m_censusOldClient); };
     return (index == 0 || rank(index - 1) <= priority) && (index == m_things.size() || priority <= rank(index));
+}
+
+int Tile::firstHighlightedCommon(size_t end) const
+{
+    for (size_t i = 0; i < end; ++i) {
+        const Thing& thing = *m_things[i];
+        if (isHighlightedCommon(thing, thing.m_tileTraits, false))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void Tile::recomputeFlags(bool restack)

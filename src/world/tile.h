@@ -223,6 +223,9 @@ private:
     size_t countedPlace(int priority, bool append) const;
     // Whether a thing of this priority at `index` keeps the stack in order.
     bool keepsOrder(size_t index, int priority);
+    // The first common thing below `end` a selection would mark, from the
+    // census's traits; -1 for none.
+    int firstHighlightedCommon(size_t end) const;
     // Works the flags out again from the stack; restacking, also gives
     // each thing its stack position and selects the highlighted thing.
     void recomputeFlags(bool restack);
@@ -263,13 +266,17 @@ private:
     uint32_t m_flags{0};
     uint32_t m_censusFlags{0}; // the flags of a count above 0
     uint64_t m_censusRevision{0};
-    uint64_t m_censusForgotten{0};
+    uint64_t m_censusUnseen{0};
     std::array<uint8_t, 26> m_censusCounts{}; // by flag bit
     std::array<uint8_t, 6> m_censusPriorities{}; // by stack priority, as the census's client ranks
     uint8_t m_censusElevated{0};
     bool m_censusValid{false};
     bool m_censusOldClient{false}; // ranked as a client up to 800 ranks
     bool m_censusInOrder{true}; // no thing ranks below the one under it
+    // Every thing on the stack stands in no other slot and carries its
+    // index as its stack position, so a change renumbers only the things
+    // it moves.
+    bool m_censusNumbered{true};
     Position m_position;
     uint8_t m_drawElevation{0};
     uint8_t m_elevatedCount{0};
