@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kzml/kzmlcount.h"
 #include "kzml/kzmltable.h"
 
 namespace kzml {
@@ -68,10 +69,10 @@ public:
 
     // One hold per node block, per other node that refers to the file and
     // one for the parse; the last release frees it.
-    void hold(size_t count = 1) { m_holds.fetch_add(count, std::memory_order_relaxed); }
+    void hold(size_t count = 1) { addToCount(m_holds, count, std::memory_order_relaxed); }
     void release(size_t count = 1)
     {
-        if (m_holds.fetch_sub(count, std::memory_order_acq_rel) == count)
+        if (takeFromCount(m_holds, count, std::memory_order_acq_rel) == count)
             delete this;
     }
 
@@ -79,7 +80,10 @@ public:
     {
         // A flag, not a mutex: one atomic exchange a node where a mutex takes
         // two, and another thread making nodes of the same file at the same
-        // moment is rare and waits only for a pointer bump.
+        // moment is rare and waits only for a pointer bump. With no other
+        // thread there is none to wait for (see kzmlcount.h).
+        if (__libc_single_threaded)
+            return m_chunks.allocate(size, alignment);
         while (m_busy.test_and_set(std::memory_order_acquire))
             std::this_thread::yield();
         void* block = m_chunks.allocate(size, alignment);
@@ -101,11 +105,11 @@ public:
     void addPendingParents(uint32_t count)
     {
         if (count > 0)
-            m_pendingParents.fetch_add(count, std::memory_order_relaxed);
+            addToCount(m_pendingParents, count, std::memory_order_relaxed);
     }
     void dropPendingParent()
     {
-        if (m_pendingParents.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (takeFromCount(m_pendingParents, uint32_t{1}, std::memory_order_acq_rel) == 1)
             std::vector<NodeRecord>().swap(m_table.records);
     }
     // A pending node made its children, `count` of them pending: one step
@@ -115,7 +119,7 @@ public:
         if (count == 0)
             dropPendingParent();
         else if (count > 1)
-            m_pendingParents.fetch_add(count - 1, std::memory_order_relaxed);
+            addToCount(m_pendingParents, count - 1, std::memory_order_relaxed);
     }
     // A copy of a text that is not a part of text() (a multi-line value);
     // it never moves. Only while parsing.

@@ -4,12 +4,15 @@
 // that no teardown touches a subtree another thread still reads).
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
+#include <sys/single_threaded.h>
 
+#include "kzml/kzmlchunks.h"
 #include "kzml/kzmltesting.h"
 
 using kzmltest::parseText;
@@ -71,4 +74,36 @@ TEST(KZMLTeardownTest, SubtreesReadOnOtherThreadsWhileTheDocumentGoes)
         for (size_t b = 0; b < read.size(); ++b)
             EXPECT_EQ(read[b], 2 * expected[b]) << "round " << round << ", block " << b;
     }
+}
+
+// In a process of one thread the arena's counts take plain steps; a file
+// whose nodes were made then and are let go of on several threads after
+// others started must still be freed once, when its last node goes.
+TEST(KZMLTeardownTest, NodesMadeBeforeTheFirstThreadAreLetGoOfOnSeveralAfterIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Run in a new process, which has one thread until this starts others.
+    EXPECT_EXIT(
+        {
+            if (!__libc_single_threaded)
+                std::exit(2);
+            const size_t keptBefore = kzml::keptChunkBytes();
+            KZMLDocumentPtr doc = parseText(blocksText(8));
+            std::vector<KZMLNodePtr> blocks = doc->children();
+            for (const KZMLNodePtr& block : blocks)
+                readSubtree(block);
+            std::vector<std::thread> threads;
+            for (KZMLNodePtr& block : blocks)
+                threads.emplace_back([block = std::move(block)]() mutable {
+                    readSubtree(block->clone());
+                    block.reset();
+                });
+            doc.reset();
+            for (std::thread& thread : threads)
+                thread.join();
+            // The file's chunks came back to the cache, which had none of
+            // this new process's: its arena was freed.
+            std::exit(kzml::keptChunkBytes() > keptBefore ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
