@@ -19,42 +19,60 @@ namespace {
 // while the process exits.
 constinit Global<std::string> s_noSource;
 
-// The children still to let go of in the outermost node destructor on this
-// thread, while one runs.
+// The children still to let go of in the outermost level-by-level teardown
+// on this thread, while one runs.
 constinit thread_local std::vector<KZMLNodePtr>* t_teardown = nullptr;
+// Node destructors letting go of their children in place on this thread.
+constinit thread_local int t_inPlaceDepth = 0;
+
+// Deeper subtrees are taken apart level by level.
+constexpr int InPlaceDepth = 16;
 
 } // namespace
 
 KZMLNode::~KZMLNode()
 {
     dropRecords();
-    if (!m_children.empty()) {
-        // Tear the subtree down level by level: recursive destruction would
-        // go as deep as the tree. A node being destroyed inside the teardown
-        // hands its children to the outermost destructor on its thread. It
-        // is destroyed once its last holder let go, so a subtree another
-        // thread still reads is never touched (a look at the count, instead,
-        // would not order that thread's reads before the teardown). Every
-        // child list is moved out before any child goes: the last node of a
-        // file frees the room its list is in.
-        if (t_teardown) {
-            m_children.moveInto(*t_teardown);
-        } else {
-            std::vector<KZMLNodePtr> pending;
-            pending.reserve(m_children.size());
-            m_children.moveInto(pending);
-            t_teardown = &pending;
-            while (!pending.empty()) {
-                KZMLNodePtr node = std::move(pending.back());
-                pending.pop_back();
-                node.reset();
-            }
-            t_teardown = nullptr;
-        }
-    }
+    if (!m_children.empty())
+        releaseChildren();
     // Last: the children's room may be in the arena this node holds.
     if (m_holdsArena)
         m_arena->release();
+}
+
+void KZMLNode::releaseChildren()
+{
+    // A node is destroyed once its last holder let go, so a subtree another
+    // thread still reads is never touched (a look at the count, instead,
+    // would not order that thread's reads before the teardown). The list's
+    // room stays while this runs: it is in the arena this node holds.
+    if (t_teardown) {
+        // Inside a level-by-level teardown: the outermost one lets go of
+        // them. The list is moved out first, as this node's block, and the
+        // arena with it, may go before they do.
+        m_children.moveInto(*t_teardown);
+        return;
+    }
+    if (t_inPlaceDepth < InPlaceDepth) {
+        // The usual shallow tree: each child goes where it stands, without
+        // a list of them all.
+        ++t_inPlaceDepth;
+        m_children.clear();
+        --t_inPlaceDepth;
+        return;
+    }
+    // Recursive destruction would go as deep as the tree: from here a node
+    // being destroyed hands its children to this one.
+    std::vector<KZMLNodePtr> pending;
+    pending.reserve(m_children.size());
+    m_children.moveInto(pending);
+    t_teardown = &pending;
+    while (!pending.empty()) {
+        KZMLNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        node.reset();
+    }
+    t_teardown = nullptr;
 }
 
 KZMLNode::KZMLNode(RecordKey, const kzml::NodeRecord& record, kzml::NodeArena* arena)

@@ -132,6 +132,9 @@ private:
     void referTo(kzml::NodeArena* arena);
     void dropArena();
 
+    // The destructor's: the children let go of, without recursion as deep
+    // as the tree.
+    void releaseChildren();
     // Children still in the parse's records become nodes; a no-op after.
     void makeChildren() const
     {

@@ -1,7 +1,8 @@
 // A parsed file's nodes held on several threads: each thread reads and lets
 // go of its own subtree while another drops the document, and the subtree
 // is taken apart only once its last holder let go (the race build checks
-// that no teardown touches a subtree another thread still reads).
+// that no teardown touches a subtree another thread still reads). Trees of
+// any depth are taken apart without running out of stack.
 
 #include <cstddef>
 #include <cstdlib>
@@ -74,6 +75,22 @@ TEST(KZMLTeardownTest, SubtreesReadOnOtherThreadsWhileTheDocumentGoes)
         for (size_t b = 0; b < read.size(); ++b)
             EXPECT_EQ(read[b], 2 * expected[b]) << "round " << round << ", block " << b;
     }
+}
+
+TEST(KZMLTeardownTest, ChainsFarDeeperThanTheStackGoWithoutRecursion)
+{
+    // Built in code, as a parse of this depth would need gigabytes of
+    // indentation; the destructor is the same.
+    constexpr int Depth = 200000;
+    KZMLNodePtr root = KZMLNode::create("n");
+    KZMLNode* at = root.get();
+    for (int i = 0; i < Depth; ++i) {
+        const KZMLNodePtr child = KZMLNode::create("n");
+        at->addChild(child);
+        at = child.get();
+    }
+    root.reset();
+    SUCCEED();
 }
 
 // In a process of one thread the arena's counts take plain steps; a file
