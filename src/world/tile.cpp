@@ -136,6 +136,39 @@ uint32_t tileFlagsOf(uint64_t traits)
     return flags;
 }
 
+// A stack's slots move by passing their pointers along the run in one
+// carried pair: unlike vector::insert and erase, no slot is emptied,
+// checked and filled again on the way. `Number`: each thing moved takes
+// its new index as its stack position on the way.
+template<bool Number>
+void insertSlot(std::vector<ThingPtr>& things, size_t at, const ThingPtr& thing)
+{
+    // Room first: a growth that fails leaves the stack as it was.
+    things.push_back(thing);
+    ThingPtr carried;
+    carried.swap(things.back());
+    for (size_t i = at; i + 1 < things.size(); ++i) {
+        carried.swap(things[i]);
+        if constexpr (Number)
+            carried->setStackPos(static_cast<int8_t>(i + 1));
+    }
+    things.back().swap(carried);
+}
+
+template<bool Number>
+ThingPtr eraseSlot(std::vector<ThingPtr>& things, size_t at)
+{
+    ThingPtr carried;
+    carried.swap(things.back());
+    for (size_t i = things.size() - 1; i-- > at;) {
+        if constexpr (Number)
+            carried->setStackPos(static_cast<int8_t>(i));
+        carried.swap(things[i]);
+    }
+    things.pop_back();
+    return carried;
+}
+
 } // namespace
 
 uint64_t Tile::joinTraits(Thing& thing)
@@ -268,7 +301,15 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         m_censusValid = false;
 
     resetHighlightedMark();
-    m_things.insert(m_things.begin() + index, thing);
+    // Numbered, the things below keep their places and the insertion
+    // numbers those it moves.
+    const bool renumbered = counted && m_censusNumbered && numbered == index;
+    if (renumbered) {
+        insertSlot<true>(m_things, index, thing);
+        thing->setStackPos(static_cast<int8_t>(index));
+    } else {
+        insertSlot<false>(m_things, index, thing);
+    }
     ++thing->m_stackSlots;
 
     const auto at = static_cast<int16_t>(index);
@@ -291,6 +332,9 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         dropped = extra == thing;
         removeThing(extra);
         firstCommon = renumberStack(0, -1, false);
+    } else if (renumbered) {
+        if (firstCommon == -1)
+            firstCommon = firstHighlightedCommon(numbered, m_things.size());
     } else {
         firstCommon = renumberStack(numbered, firstCommon, counted);
     }
@@ -298,13 +342,13 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     if (dropped)
         return;
 
-    const auto placed = static_cast<uint8_t>(thing->getStackPos());
     if (traits & TraitItem) {
+        // An item keeps no stack position of its own (Thing::setPosition).
         auto& item = static_cast<Item&>(*thing);
-        item.setPosition(m_position, placed);
+        item.setPosition(m_position);
         item.onAppear();
     } else {
-        thing->setPosition(m_position, placed);
+        thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
         thing->onAppear();
     }
     if (traits & TraitElevation)
@@ -359,8 +403,8 @@ bool Tile::removeThing(const ThingPtr& removed)
         return false;
     // An effect never stands on the stack: a thing found there needs no
     // test of its kind.
-    const auto it = std::find(m_things.begin(), m_things.end(), removed);
-    if (it == m_things.end()) {
+    const size_t index = slotOf(removed);
+    if (index == m_things.size()) {
         if (!m_effects || !isEffectThing(*removed))
             return false;
         const auto effect = std::find(m_effects->begin(), m_effects->end(), removed);
@@ -370,19 +414,18 @@ bool Tile::removeThing(const ThingPtr& removed)
         return true;
     }
     resetHighlightedMark();
-    // Callers may pass a slot of the stack itself (clean does): the thing
-    // moves out of its slot, so the erase leaves it alive for the rest of
-    // this function.
-    const size_t index = static_cast<size_t>(it - m_things.begin());
-    const ThingPtr thing = std::move(*it);
-    m_things.erase(it);
+    const uint64_t revision = ThingType::getRevision();
+    const bool counted = censusHolds(revision);
+    // Numbered, the things below keep their places and the erase numbers
+    // those it moves. Callers may pass a slot of the stack itself (clean
+    // does): from here on only the thing taken out of its slot is used.
+    const bool renumbered = counted && m_censusNumbered;
+    const ThingPtr thing = renumbered ? eraseSlot<true>(m_things, index) : eraseSlot<false>(m_things, index);
     --thing->m_stackSlots;
     m_highlightedIndex = -1;
     thing->setStackPos(-1);
     if (thing->isMarked())
         thing->setMarkColor(Color::white);
-    const uint64_t revision = ThingType::getRevision();
-    const bool counted = censusHolds(revision);
     // Counted, the thing's traits are still those it came with.
     const uint64_t traits = counted ? thing->m_tileTraits : traitsOf(*thing, revision);
     if (counted) {
@@ -393,9 +436,8 @@ bool Tile::removeThing(const ThingPtr& removed)
             m_flags = tileFlagsOf(m_censusFlags);
             m_elevatedCount = 0;
             m_firstCreature = m_lastCreature = -1;
-            // Numbered, the things below the removed one keep their places.
-            const size_t from = m_censusNumbered ? index : 0;
-            highlightFirstCommon(renumberStack(from, firstHighlightedCommon(from), true));
+            highlightFirstCommon(renumbered ? firstHighlightedCommon(0, m_things.size())
+                                            : renumberStack(0, -1, true));
         } else {
             recomputeFlags(true);
         }
@@ -521,9 +563,9 @@ bool Tile::keepsOrder(size_t index, int priority)
     return (index == 0 || rank(index - 1) <= priority) && (index == m_things.size() || priority <= rank(index));
 }
 
-int Tile::firstHighlightedCommon(size_t end) const
+int Tile::firstHighlightedCommon(size_t begin, size_t end) const
 {
-    for (size_t i = 0; i < end; ++i) {
+    for (size_t i = begin; i < end; ++i) {
         const Thing& thing = *m_things[i];
         if (isHighlightedCommon(thing, thing.m_tileTraits, false))
             return static_cast<int>(i);
@@ -626,8 +668,21 @@ ThingPtr Tile::getThing(int index) const
 
 int Tile::getThingStackPos(const ThingPtr& thing) const
 {
-    const auto it = std::find(m_things.begin(), m_things.end(), thing);
-    return it == m_things.end() ? -1 : static_cast<int>(it - m_things.begin());
+    if (!thing)
+        return -1;
+    const size_t slot = slotOf(thing);
+    return slot == m_things.size() ? -1 : static_cast<int>(slot);
+}
+
+size_t Tile::slotOf(const ThingPtr& thing) const
+{
+    // A thing in one slot only carries that slot's index, when the slot is
+    // on this stack.
+    const int8_t stackPos = thing->m_stackPos;
+    if (thing->m_stackSlots == 1 && stackPos >= 0 && static_cast<size_t>(stackPos) < m_things.size() &&
+        m_things[stackPos] == thing)
+        return static_cast<size_t>(stackPos);
+    return static_cast<size_t>(std::find(m_things.begin(), m_things.end(), thing) - m_things.begin());
 }
 
 bool Tile::isCompletelyEmpty() const

@@ -189,6 +189,9 @@ public:
     static void setThingLuaCallback(bool enabled);
 
 private:
+    // The first slot of the stack that holds the thing (not empty); the
+    // stack's size when none does.
+    size_t slotOf(const ThingPtr& thing) const;
     // The ground thing (the first, when it is a ground) without a count.
     const Thing* groundThing() const;
     void addEffect(const ThingPtr& effect);
@@ -223,9 +226,9 @@ private:
     size_t countedPlace(int priority, bool append) const;
     // Whether a thing of this priority at `index` keeps the stack in order.
     bool keepsOrder(size_t index, int priority);
-    // The first common thing below `end` a selection would mark, from the
-    // census's traits; -1 for none.
-    int firstHighlightedCommon(size_t end) const;
+    // The first common thing from `begin` to `end` a selection would mark,
+    // from the census's traits; -1 for none.
+    int firstHighlightedCommon(size_t begin, size_t end) const;
     // Works the flags out again from the stack; restacking, also gives
     // each thing its stack position and selects the highlighted thing.
     void recomputeFlags(bool restack);
