@@ -47,6 +47,16 @@ void waitBeyond(const std::atomic<unsigned>& counter, unsigned value)
     }
 }
 
+constexpr unsigned NoPiece = ~0u;
+
+// The piece a thread took first in its last run, and of how many.
+struct Habit
+{
+    unsigned pieces = 0;
+    unsigned piece = 0;
+};
+thread_local Habit t_habit;
+
 // What the caller and its helpers share; a late helper holds it alive, and
 // the caller's functions are called only for a claimed piece.
 struct PassRun
@@ -65,9 +75,13 @@ struct PassRun
     {
         if (passEnded.empty() || claimed.load(std::memory_order_relaxed) >= pieces * passes)
             return;
-        const int64_t now = sinceStart().count();
-        for (int64_t last = lastJoined.load(std::memory_order_relaxed);
-             last < now && !lastJoined.compare_exchange_weak(last, now, std::memory_order_relaxed);) {
+        raise(lastJoined, sinceStart().count());
+    }
+
+    static void raise(std::atomic<int64_t>& value, int64_t to)
+    {
+        for (int64_t last = value.load(std::memory_order_relaxed);
+             last < to && !value.compare_exchange_weak(last, to, std::memory_order_relaxed);) {
         }
     }
 
@@ -99,25 +113,63 @@ struct PassRun
         openPasses.notify_all();
     }
 
-    // Takes pieces until none is left, in pass order.
+    bool claim(unsigned pass, unsigned piece)
+    {
+        std::atomic<bool>& flag = taken[pass * pieces + piece];
+        if (flag.load(std::memory_order_relaxed) || flag.exchange(true, std::memory_order_relaxed))
+            return false;
+        claimed.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+
+    void runPiece(unsigned pass, unsigned piece)
+    {
+        const auto began = passEnded.empty() ? std::chrono::nanoseconds(0) : sinceStart();
+        if (!failed.load(std::memory_order_relaxed)) {
+            try {
+                (*work)(pass, piece);
+            } catch (...) {
+                fail();
+            }
+        }
+        if (!passEnded.empty())
+            raise(longestPiece[pass], (sinceStart() - began).count());
+        finishPiece(pass);
+    }
+
+    // Takes pieces until none is left, in pass order: in each pass first
+    // the piece this thread took first in the first pass (or in its last
+    // run of as many pieces), whose data its caches still hold, then what
+    // is left, in order. A pass's pieces are taken only once it is open,
+    // so a thread that sleeps meanwhile holds up none of them.
     void take()
     {
         const unsigned total = pieces * passes;
-        for (;;) {
-            const unsigned ticket = claimed.fetch_add(1, std::memory_order_relaxed);
-            if (ticket >= total)
-                return;
-            const unsigned pass = ticket / pieces;
+        unsigned own = t_habit.pieces == pieces ? t_habit.piece : NoPiece;
+        bool tookFirst = false;
+        for (unsigned pass = 0; pass < passes; ++pass) {
+            if (claimed.load(std::memory_order_relaxed) >= total)
+                break;
             waitBeyond(openPasses, pass);
-            if (!failed.load(std::memory_order_relaxed)) {
-                try {
-                    (*work)(pass, ticket % pieces);
-                } catch (...) {
-                    fail();
-                }
+            if (own != NoPiece && claim(pass, own)) {
+                tookFirst = tookFirst || pass == 0;
+                runPiece(pass, own);
             }
-            finishPiece(pass);
+            for (;;) {
+                const unsigned next = cursors[pass].next.fetch_add(1, std::memory_order_relaxed);
+                if (next >= pieces)
+                    break;
+                if (!claim(pass, next))
+                    continue;
+                if (pass == 0 && !tookFirst) {
+                    own = next;
+                    tookFirst = true;
+                }
+                runPiece(pass, next);
+            }
         }
+        if (tookFirst)
+            t_habit = {pieces, own};
     }
 
     void waitForTheEnd() { waitBeyond(openPasses, passes); }
@@ -144,8 +196,14 @@ struct PassRun
     const unsigned passes;
     const std::function<void(unsigned, unsigned)>* work;
     const std::function<void(unsigned)>* afterPass;
-    // Each counter on a line of its own: every piece writes two of them.
+    // Each counter on a line of its own: every piece writes them.
     alignas(64) std::atomic<unsigned> claimed{0};
+    struct alignas(64) Cursor
+    {
+        std::atomic<unsigned> next{0};
+    };
+    const std::unique_ptr<Cursor[]> cursors = std::make_unique<Cursor[]>(passes);
+    const std::unique_ptr<std::atomic<bool>[]> taken = std::make_unique<std::atomic<bool>[]>(pieces * passes);
     alignas(64) std::atomic<unsigned> finishedPieces{0};
     // Passes below this may start; passes + 1 once the last has ended.
     alignas(64) std::atomic<unsigned> openPasses{1};
@@ -157,6 +215,9 @@ struct PassRun
     // Kept only for a timed run: written by the piece that ends a pass.
     std::vector<std::chrono::nanoseconds> passEnded;
     std::atomic<int64_t> lastJoined{0};
+    // Per pass, kept only for a timed run.
+    const std::unique_ptr<std::atomic<int64_t>[]> longestPiece =
+        std::make_unique<std::atomic<int64_t>[]>(passEnded.empty() ? 0 : passes);
 };
 
 } // namespace
@@ -173,12 +234,19 @@ void runInPasses(WorkerPool& pool, unsigned helpers, unsigned pieces, unsigned p
         if (timings)
             *timings = {};
         for (unsigned pass = 0; pass < passes; ++pass) {
-            for (unsigned piece = 0; piece < pieces; ++piece)
+            std::chrono::nanoseconds longest{0};
+            for (unsigned piece = 0; piece < pieces; ++piece) {
+                const auto began = timings ? std::chrono::steady_clock::now() : start;
                 work(pass, piece);
+                if (timings)
+                    longest = std::max<std::chrono::nanoseconds>(longest, std::chrono::steady_clock::now() - began);
+            }
             if (pass + 1 < passes)
                 afterPass(pass);
-            if (timings)
+            if (timings) {
                 timings->passEnded.push_back(std::chrono::steady_clock::now() - start);
+                timings->longestPiece.push_back(longest);
+            }
         }
         return;
     }
@@ -190,6 +258,9 @@ void runInPasses(WorkerPool& pool, unsigned helpers, unsigned pieces, unsigned p
     if (timings) {
         timings->lastHelperJoined = std::chrono::nanoseconds(run->lastJoined.load(std::memory_order_relaxed));
         timings->passEnded = run->passEnded;
+        timings->longestPiece.clear();
+        for (unsigned pass = 0; pass < passes; ++pass)
+            timings->longestPiece.emplace_back(run->longestPiece[pass].load(std::memory_order_relaxed));
     }
     if (run->error)
         std::rethrow_exception(run->error);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <latch>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -62,6 +63,36 @@ TEST(WorkerPasses, EveryHelperTakesAPieceAtOnce)
     EXPECT_EQ(met.load(), 5u);
 }
 
+TEST(WorkerPasses, AThreadTakesThePieceItTookBeforeInEveryPassAndRun)
+{
+    WorkerPool pool(4);
+    constexpr unsigned Pieces = 5;
+    constexpr unsigned Passes = 2;
+    constexpr unsigned Runs = 2;
+    // Each piece waits until all five threads are in one: no thread can
+    // take a second piece of a pass, so each picks the one it wants.
+    std::vector<std::unique_ptr<std::latch>> meet;
+    for (unsigned i = 0; i < Runs * Passes; ++i)
+        meet.push_back(std::make_unique<std::latch>(Pieces));
+    std::vector<std::thread::id> ranBy(Runs * Passes * Pieces);
+    for (unsigned run = 0; run < Runs; ++run) {
+        runInPasses(
+            pool, 4, Pieces, Passes,
+            [&](unsigned pass, unsigned piece) {
+                ranBy[(run * Passes + pass) * Pieces + piece] = std::this_thread::get_id();
+                std::latch& all = *meet[run * Passes + pass];
+                all.count_down();
+                EXPECT_TRUE(waitFor([&] { return all.try_wait(); }));
+            },
+            [](unsigned) {});
+    }
+    for (unsigned piece = 0; piece < Pieces; ++piece) {
+        for (unsigned later = 1; later < Runs * Passes; ++later)
+            EXPECT_EQ(ranBy[later * Pieces + piece], ranBy[piece])
+                << "piece " << piece << ", pass " << later % Passes << " of run " << later / Passes;
+    }
+}
+
 TEST(WorkerPasses, TimingsHoldWhenEachPassEnded)
 {
     WorkerPool pool(3);
@@ -76,6 +107,13 @@ TEST(WorkerPasses, TimingsHoldWhenEachPassEnded)
         EXPECT_GE(timings.passEnded[0], std::chrono::microseconds(helpers ? 600 : 1800)) << helpers;
         EXPECT_LE(timings.passEnded[0], timings.passEnded[1]) << helpers;
         EXPECT_LE(timings.passEnded[1], timings.passEnded[2]) << helpers;
+        ASSERT_EQ(timings.longestPiece.size(), 3u) << helpers;
+        for (unsigned pass = 0; pass < 3; ++pass) {
+            EXPECT_GE(timings.longestPiece[pass], std::chrono::microseconds(300)) << helpers << " " << pass;
+            EXPECT_LE(timings.longestPiece[pass],
+                      timings.passEnded[pass] - (pass ? timings.passEnded[pass - 1] : std::chrono::nanoseconds(0)))
+                << helpers << " " << pass;
+        }
         if (helpers == 0) {
             EXPECT_EQ(timings.lastHelperJoined.count(), 0);
         }
