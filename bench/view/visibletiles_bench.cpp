@@ -3,10 +3,14 @@
 // time over one thread's, with the same lists from both. The second figure
 // steps the camera a tile east or back before every rebuild, as a walk
 // does, so nearly every slot of the lists changes. Beside the ratio, the
-// medians of the pool's rebuilds: when its last helper joined, and how long
-// each pass took (placing counts the layout before it), in microseconds.
+// medians of the pool's rebuilds: when its last helper joined, how long
+// each pass took (placing counts the layout before it) and its longest
+// collecting shard, in microseconds; and what the split allows at best:
+// one thread's time for the longest shard, collected in turn with the
+// others, over its whole rebuild.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -72,6 +76,34 @@ struct GroundedMap
     Position camera{1000, 1000, 7};
 };
 
+// The one-thread time of the longest of `shards` shards of equal diagonals
+// over the time of the view's whole rebuild: the least ratio the split
+// allows, with no time lost to the pool. The shards are collected in turn,
+// as a whole rebuild walks them, so each finds the caches as it would.
+template<typename Rebuild>
+double splitBound(MapView& view, unsigned shards, Rebuild rebuild)
+{
+    const int diagonals = view.getDrawDimension().width() + view.getDrawDimension().height() - 1;
+    const int per = (diagonals + static_cast<int>(shards) - 1) / static_cast<int>(shards);
+    std::vector<std::vector<double>> shardTimes(shards);
+    std::vector<double> rebuilds;
+    VisibleTileShard lists;
+    for (int round = 0; round < 50; ++round) {
+        rebuilds.push_back(pairedrounds::secondsOf(rebuild));
+        for (unsigned shard = 0; shard < shards; ++shard) {
+            const int start = static_cast<int>(shard) * per;
+            const auto collect = [&] {
+                view.collectVisibleTiles(lists, start, std::min(diagonals, start + per), view.getFloorMin(), true);
+            };
+            shardTimes[shard].push_back(pairedrounds::secondsOf(collect));
+        }
+    }
+    double longest = 0;
+    for (auto& times : shardTimes)
+        longest = std::max(longest, pairedrounds::median(times));
+    return longest / pairedrounds::median(rebuilds);
+}
+
 void collectVisibleTiles(benchmark::State& state, bool walking)
 {
     const int side = static_cast<int>(state.range(0));
@@ -107,9 +139,12 @@ void collectVisibleTiles(benchmark::State& state, bool walking)
     pooled->setRebuildTimings(&timings);
     std::vector<double> joined;
     std::vector<double> passes[3];
+    std::vector<double> longestShard;
     const auto rebuildPooled = [&] {
         rebuild(*pooled);
         joined.push_back(microseconds(timings.lastHelperJoined));
+        if (!timings.longestPiece.empty())
+            longestShard.push_back(microseconds(timings.longestPiece.front()));
         for (size_t pass = 0; pass < timings.passEnded.size() && pass < 3; ++pass)
             passes[pass].push_back(microseconds(timings.passEnded[pass] - (pass ? timings.passEnded[pass - 1] : 0ns)));
     };
@@ -119,6 +154,8 @@ void collectVisibleTiles(benchmark::State& state, bool walking)
     state.counters["collect_us"] = pairedrounds::median(passes[0]);
     state.counters["place_us"] = pairedrounds::median(passes[1]);
     state.counters["release_us"] = pairedrounds::median(passes[2]);
+    state.counters["longest_shard_us"] = pairedrounds::median(longestShard);
+    state.counters["split_bound"] = splitBound(*single, g_workerPool.getThreadCount(), [&] { rebuild(*single); });
     if (pooled->getFloors()[7].tiles != single->getFloors()[7].tiles)
         state.SkipWithError("the shards' lists differ from one thread's");
     state.counters["threads"] = g_workerPool.getThreadCount();
