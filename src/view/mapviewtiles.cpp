@@ -59,7 +59,8 @@ void MapView::collectVisibleTiles(VisibleTileShard& shard, int startDiagonal, in
         const size_t lightBlockingBefore = shard.lightBlocking.size();
         forEachTile(z, startDiagonal, endDiagonal, [&](const TilePtr& tile) {
             // No corpse clears a neighbour before every shard got here.
-            tile->setDrawTopAndCreature(true);
+            if (!tile->isDrawingTopAndCreature())
+                tile->setDrawTopAndCreature(true);
             bool drawn = true;
             if (skipCovered) {
                 if (m_floorViewMode == FloorViewModeAlwaysTransparent)
