@@ -325,9 +325,8 @@ EventDispatcher::SpareEvent& EventDispatcher::newSpare(const std::string& name, 
     return spare;
 }
 
-inline EventDispatcher::SpareEvent& EventDispatcher::nextSpare(const std::string& name)
+inline EventDispatcher::SpareEvent& EventDispatcher::nextSpare(std::vector<SpareEvent>& spares, const std::string& name)
 {
-    std::vector<SpareEvent>& spares = t_spareEvents;
     const bool defaultName = &name == &TaskName;
     if (spares.empty()) [[unlikely]]
         return newSpare(name, defaultName);
@@ -361,7 +360,8 @@ EventPtr EventDispatcher::postEvent(const std::string& name, std::function<void(
     if (runsInline() && !isDisabled()) [[unlikely]]
         return runInline(callback);
     {
-        SpareEvent& spare = nextSpare(name);
+        std::vector<SpareEvent>& spares = t_spareEvents;
+        SpareEvent& spare = nextSpare(spares, name);
         const bool appended = appendToCallerList([&](ThreadList& list) {
             // Moved in once the lock is taken: the lock has waited for the
             // poster's own writes of the callback, which a copy just after
@@ -372,7 +372,7 @@ EventPtr EventDispatcher::postEvent(const std::string& name, std::function<void(
         // A refused post leaves the spare for a later one.
         if (appended) [[likely]] {
             EventPtr handed(std::move(spare.handed));
-            t_spareEvents.pop_back();
+            spares.pop_back();
             return handed;
         }
     }

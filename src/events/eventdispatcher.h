@@ -76,7 +76,7 @@ private:
 
     // The calling thread's last spare set up anew for `name`, with no
     // callback yet, or a new event when it has none.
-    static SpareEvent& nextSpare(const std::string& name);
+    static SpareEvent& nextSpare(std::vector<SpareEvent>& spares, const std::string& name);
     // The cold paths of a post, out of line so that its common path keeps
     // few registers.
     [[gnu::noinline]] static SpareEvent& newSpare(const std::string& name, bool defaultName);
