@@ -24,6 +24,10 @@ constexpr size_t MapActionOrder = 2;
 constexpr size_t MaxTemporarySizes = 8;
 // Pictures a pool keeps in buffers of their own at most.
 constexpr size_t MaxKeptPictures = 64;
+// Replays a kept picture stays kept while it is not drawn: an animation
+// that cycles through a few pictures draws each from its buffer when it
+// comes back instead of rendering it twice at every change.
+constexpr uint64_t KeptPictureIdleReplays = 600;
 
 // The floats of an array, word by word.
 uint64_t floatsHash(const VertexArray& array)
@@ -576,13 +580,9 @@ void DrawPool::bindTemporary(uint8_t index, const Size& size, const TemporaryPic
         // Drawn alike by the last replay: kept from now on; a kept one whose
         // textures may have changed is drawn again.
         const bool seen = std::find(m_lastPictures.begin(), m_lastPictures.end(), picture->hash) != m_lastPictures.end();
-        if (found || (seen && m_keptPictures.size() < MaxKeptPictures)) {
-            if (!found) {
-                auto buffer = std::make_shared<FrameBuffer>();
-                buffer->setSmooth(getTemporaryFrameBuffer(index)->isSmooth());
-                buffer->resize(size);
-                m_keptPictures.push_back({picture->hash, size, std::move(buffer), 0, 0});
-            }
+        if (!found && seen)
+            kept = keepPicture(index, picture->hash, size);
+        if (kept < m_keptPictures.size()) {
             KeptPicture& entry = m_keptPictures[kept];
             entry.pixelVersions = pixelVersions;
             entry.lastReplay = m_replayCount;
@@ -610,9 +610,32 @@ FrameBufferPtr DrawPool::releaseTemporary(uint8_t index, const TemporaryPicture*
     return buffer;
 }
 
+size_t DrawPool::keepPicture(uint8_t index, uint64_t hash, const Size& size)
+{
+    if (m_keptPictures.size() < MaxKeptPictures) {
+        auto buffer = std::make_shared<FrameBuffer>();
+        buffer->setSmooth(getTemporaryFrameBuffer(index)->isSmooth());
+        buffer->resize(size);
+        m_keptPictures.push_back({hash, size, std::move(buffer), 0, 0});
+        return m_keptPictures.size() - 1;
+    }
+    // Full: the picture drawn longest ago makes way, unless this replay drew it.
+    const auto oldest = std::min_element(
+        m_keptPictures.begin(), m_keptPictures.end(),
+        [](const KeptPicture& a, const KeptPicture& b) { return a.lastReplay < b.lastReplay; });
+    if (oldest->lastReplay == m_replayCount)
+        return m_keptPictures.size();
+    oldest->hash = hash;
+    oldest->size = size;
+    oldest->buffer->resize(size);
+    return static_cast<size_t>(oldest - m_keptPictures.begin());
+}
+
 void DrawPool::dropUnusedPictures()
 {
-    std::erase_if(m_keptPictures, [this](const KeptPicture& kept) { return kept.lastReplay != m_replayCount; });
+    std::erase_if(m_keptPictures, [this](const KeptPicture& kept) {
+        return m_replayCount - kept.lastReplay > KeptPictureIdleReplays;
+    });
     m_lastPictures.swap(m_pictures);
     m_pictures.clear();
 }

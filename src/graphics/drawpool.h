@@ -210,6 +210,10 @@ private:
     // Main thread, the replayed binding and release of a temporary buffer.
     void bindTemporary(uint8_t index, const Size& size, const TemporaryPicture* picture);
     FrameBufferPtr releaseTemporary(uint8_t index, const TemporaryPicture* picture);
+    // Main thread: the index of a new kept picture's entry, its buffer made
+    // or taken over from the picture drawn longest ago; past the end when
+    // every kept picture was drawn in this replay.
+    size_t keepPicture(uint8_t index, uint64_t hash, const Size& size);
     void dropUnusedPictures();
 
     struct HashState

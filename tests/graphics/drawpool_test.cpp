@@ -1026,6 +1026,66 @@ TEST_F(DrawPoolTest, UnchangedPicturesOfTemporaryBuffersAreKeptUntilTheyChange)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A kept picture that is not drawn for a while stays kept: an animation
+// cycling through a few pictures draws each from its own buffer when it
+// comes back, instead of rendering it twice at every change; with more
+// pictures than a pool keeps, the one drawn longest ago makes way.
+TEST_F(DrawPoolTest, KeptPicturesThatComeBackAreDrawnFromTheirBuffers)
+{
+    // Sixteen pictures a row.
+    const auto place = [](size_t i) { return Point(10 + 12 * static_cast<int>(i % 16), 10 + 12 * static_cast<int>(i / 16)); };
+    const auto frame = [&](const std::vector<Color>& fills) {
+        record(DrawPoolType::LIGHT, [&] {
+            for (size_t i = 0; i < fills.size(); ++i) {
+                g_drawPool.bindFrameBuffer(Size(8, 8));
+                g_drawPool.addFilledRect(Rect(0, 0, 8, 8), fills[i]);
+                g_drawPool.releaseFrameBuffer(Rect(place(i), Size(8, 8)));
+            }
+        });
+        g_painter.setResolution(g_graphics.getViewportSize(), IdentityMatrix);
+        g_painter.resetClipRect();
+        g_painter.clear(Color::black);
+        const uint64_t before = g_glCalls.drawCalls;
+        g_drawPool.drawPool(DrawPoolType::LIGHT);
+        for (size_t i = 0; i < fills.size(); ++i) {
+            const uint32_t fill = fills[i].rgba();
+            const GLTest::Rgba expected{int(fill & 0xff), int(fill >> 8 & 0xff), int(fill >> 16 & 0xff), 255};
+            EXPECT_TRUE(rgbaNear(windowPixel(place(i) + Point(3, 3)), expected, 1))
+                << "picture " << i;
+        }
+        return g_glCalls.drawCalls - before;
+    };
+    // Each phase of the animation shows for two replays: rendered through the
+    // temporary buffer, then into a buffer of its own.
+    const std::vector<Color> phases[] = {{Color::red, Color::green}, {Color::blue, Color::yellow}};
+    for (const auto& phase : phases) {
+        EXPECT_EQ(frame(phase), 4u);
+        EXPECT_EQ(frame(phase), 4u);
+    }
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (const auto& phase : phases) {
+            SCOPED_TRACE(testing::Message() << "cycle " << cycle);
+            EXPECT_EQ(frame(phase), 2u) << "drawn from the kept buffers";
+            EXPECT_EQ(frame(phase), 2u);
+        }
+    }
+
+    // Sixty-four pictures fill what the pool keeps; two new ones take the
+    // places of the two drawn longest ago, and the others stay kept.
+    std::vector<Color> many;
+    for (int i = 0; i < 64; ++i)
+        many.push_back(Color(static_cast<uint8_t>(4 * i), 128, 255 - static_cast<uint8_t>(4 * i)));
+    const std::vector<Color> fresh = {Color(10, 20, 30), Color(40, 50, 60)};
+    frame(many);
+    frame(many);
+    EXPECT_EQ(frame(many), 64u);
+    EXPECT_EQ(frame(fresh), 4u);
+    EXPECT_EQ(frame(fresh), 4u);
+    EXPECT_EQ(frame(fresh), 2u);
+    EXPECT_EQ(frame(many), 64u + 2u) << "all but the two that made way";
+    emptyPoolsBut(DrawPoolType::LAST);
+}
+
 // The map's floors flush its lists: a picture whose binding spans a flush
 // is drawn whole every time.
 TEST_F(DrawPoolTest, APictureAcrossAFlushOfTheMapIsDrawnWhole)
