@@ -18,6 +18,8 @@
 #include "common/proxytestserver.h"
 #include "net/connection.h"
 #include "net/gamewiresource.h"
+#include "net/outputmessage.h"
+#include "net/protocol.h"
 #include "net/proxymanager.h"
 
 namespace {
@@ -118,5 +120,65 @@ void BM_ProxiedEchoesAgainstDirect(benchmark::State& state)
 }
 
 BENCHMARK(BM_ProxiedEchoesAgainstDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// A protocol that counts the echoes it unframes, as a game protocol would
+// take them: on the logic thread, at its poll.
+class EchoProtocol : public Protocol
+{
+public:
+    bool connected{false};
+    int received{0};
+
+    void echoes()
+    {
+        for (int i = 0; i < Echoes; ++i)
+            echoOnce();
+    }
+
+    void echoOnce()
+    {
+        const int expected = received + 1;
+        const auto message = std::make_shared<OutputMessage>();
+        message->addBytes(std::string(BodySize, 'Z'));
+        send(message);
+        pollUntil([&] { return received >= expected; });
+    }
+
+protected:
+    void onConnect() override { connected = true; }
+    void onRecv(const InputMessagePtr&) override
+    {
+        ++received;
+        recv();
+    }
+};
+
+// The same echoes through protocols: the proxied one's messages cross from
+// the proxy thread to the logic thread's poll.
+void BM_ProxiedProtocolEchoesAgainstDirect(benchmark::State& state)
+{
+    gamewire::setSources([] { return uint16_t(1098); }, [] { return std::string(); });
+    ProxyTestServer proxies(Format);
+    const uint16_t echoPort = proxies.startEchoServer();
+    g_proxy.init();
+    {
+        // Connected before a proxy is listed, as 127.0.0.1 goes through
+        // the proxies once one is.
+        const auto direct = std::make_shared<EchoProtocol>();
+        direct->connect("127.0.0.1", echoPort);
+        pollUntil([&] { return direct->connected; });
+        direct->recv();
+        g_proxy.addProxy("127.0.0.1", proxies.port(), 0);
+        const auto proxied = std::make_shared<EchoProtocol>();
+        proxied->connect("proxy", echoPort);
+        proxied->echoOnce();
+        pairedrounds::run(state, [&] { direct->echoes(); }, [&] { proxied->echoes(); }, "proxied/direct");
+        direct->disconnect();
+        proxied->disconnect();
+    }
+    g_proxy.terminate();
+}
+
+BENCHMARK(BM_ProxiedProtocolEchoesAgainstDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace

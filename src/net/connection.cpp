@@ -19,6 +19,7 @@
 #include "core/global.h"
 #include "core/logger.h"
 #include "core/stats.h"
+#include "net/pollhandoff.h"
 #include "net/serveracceptor.h"
 
 namespace {
@@ -77,6 +78,7 @@ void Connection::poll()
     // A handler's exception ends poll(); the rest run in the next round.
     for (;;) {
         try {
+            pollhandoff::runHanded();
             context.poll();
             return;
         } catch (const std::exception& e) {
@@ -88,6 +90,7 @@ void Connection::poll()
 void Connection::terminate()
 {
     s_context.object.stop();
+    pollhandoff::clear();
     s_outputPool.clear();
 }
 

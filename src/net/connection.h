@@ -35,10 +35,12 @@ public:
     Connection();
     ~Connection() override;
 
-    // Runs the ready handlers and returns; no exception leaves it (a
-    // handler's is logged).
+    // Runs the work other threads handed over (net/pollhandoff.h), then the
+    // ready handlers, and returns; no exception leaves it (a handler's is
+    // logged).
     static void poll();
-    // Stops the shared context and drops the spare output buffers.
+    // Stops the shared context, drops the handed work that waits and the
+    // spare output buffers.
     static void terminate();
     static asio::io_context& getService();
     // The time-out of every resolve, connect, read and write (30 s).

@@ -2,9 +2,6 @@
 
 #include <random>
 
-#include <asio/dispatch.hpp>
-#include <asio/io_context.hpp>
-
 #include "core/clock.h"
 #include "core/logger.h"
 #include "lua/luacalls.h"
@@ -14,6 +11,7 @@
 #include "net/outputmessage.h"
 #include "net/packetplayer.h"
 #include "net/packetrecorder.h"
+#include "net/pollhandoff.h"
 #include "net/proxymanager.h"
 
 Protocol::Protocol() : m_inputMessage(std::make_shared<InputMessage>()) {}
@@ -44,13 +42,13 @@ void Protocol::connect(const std::string& host, uint16_t port)
     });
 }
 
-// The proxy's callbacks run on its thread: their work moves to the
-// connections' context, which the logic thread polls.
+// The proxy's callbacks run on its thread: their work moves to the logic
+// thread's connection poll, handed over without a lock the poll takes.
 void Protocol::connectThroughProxy(uint16_t port)
 {
     const ProtocolPtr self = asProtocol();
     auto receive = [self](ProxyManager::Packet packet) {
-        asio::dispatch(Connection::getService(), [self, packet] {
+        pollhandoff::hand([self, packet = std::move(packet)] {
             if (self->m_disconnected || packet->size() < 2)
                 return;
             InputMessage& message = *self->m_inputMessage;
@@ -67,8 +65,9 @@ void Protocol::connectThroughProxy(uint16_t port)
 
 std::function<void(std::error_code)> Protocol::endOnLogicThread()
 {
+    // Handed over as the messages are, so it comes behind every one of them.
     return [self = asProtocol()](std::error_code error) {
-        asio::dispatch(Connection::getService(), [self, error] {
+        pollhandoff::hand([self, error] {
             if (self->m_disconnected)
                 return;
             self->m_disconnected = true;
@@ -83,7 +82,7 @@ void Protocol::playRecord(const std::shared_ptr<PacketPlayer>& player)
     m_player = player;
     // A replayed body is parsed as it was recorded: no frame, no recording.
     auto receive = [self = asProtocol()](PacketPlayer::Packet packet) {
-        asio::dispatch(Connection::getService(), [self, packet] {
+        pollhandoff::hand([self, packet = std::move(packet)] {
             if (self->m_disconnected)
                 return;
             InputMessage& message = *self->m_inputMessage;
