@@ -10,6 +10,7 @@
 #include <random>
 
 #include "common/logcapture.h"
+#include "features/gameconfig.h"
 #include "features/gamefeatures.h"
 #include "world/effect.h"
 #include "worldtest.h"
@@ -48,6 +49,7 @@ protected:
         WorldTest::SetUp();
         for (int i = 0; i < 3; ++i)
             m_tiles.push_back(std::make_shared<Tile>(Position(100 + i % 2, 100 + i / 2, 7)));
+        m_stacks.resize(m_tiles.size());
         for (int i = 0; i < 30; ++i)
             m_things.push_back(item(static_cast<uint16_t>(FirstItemType + i % (LastItemType - FirstItemType + 1))));
         for (uint16_t look : {worldtypes::Human, worldtypes::Horse, worldtypes::Walker, worldtypes::Human}) {
@@ -88,6 +90,41 @@ protected:
 
     enum class Change { Other, Added, Removed };
 
+    // The stack a tile should hold, kept by the steps of an addition and a
+    // removal as they read, with each thing's priority asked afresh.
+    std::vector<ThingPtr>& stackOf(const Tile& tile)
+    {
+        const auto it = std::find_if(m_tiles.begin(), m_tiles.end(), [&](const TilePtr& t) { return t.get() == &tile; });
+        return m_stacks[static_cast<size_t>(it - m_tiles.begin())];
+    }
+    static void eraseFirst(std::vector<ThingPtr>& stack, const ThingPtr& thing)
+    {
+        stack.erase(std::find(stack.begin(), stack.end(), thing));
+    }
+    static void placeOn(std::vector<ThingPtr>& stack, const ThingPtr& thing, int stackPos)
+    {
+        const size_t count = static_cast<uint8_t>(stack.size());
+        size_t index = count;
+        if (stackPos >= 0 && stackPos != 255) {
+            index = std::min<size_t>(static_cast<size_t>(stackPos), count);
+        } else {
+            const int priority = thing->getStackPriority();
+            const bool append = stackPos == -2 || priority <= StackPriorityOnTop ||
+                (priority == StackPriorityCreature && g_gameFeatures.getClientVersion() >= 854);
+            for (size_t i = 0; i < stack.size(); ++i) {
+                const int other = stack[i]->getStackPriority();
+                if (append ? other > priority : other >= priority) {
+                    index = i;
+                    break;
+                }
+            }
+        }
+        stack.insert(stack.begin() + static_cast<std::ptrdiff_t>(index), thing);
+        const size_t maxThings = g_gameConfig.getTileMaxThings();
+        if (count > maxThings && maxThings < stack.size())
+            eraseFirst(stack, ThingPtr(stack[maxThings]));
+    }
+
     // One random change: whether it added to the stack or took from it.
     Change change(Tile& tile)
     {
@@ -98,11 +135,17 @@ protected:
             static constexpr int StackPositions[] = {-1, -1, -1, -1, -2, 255, 0, 1, 3, 40};
             const int stackPos = StackPositions[below(10)];
             const ThingPtr& thing = pickFor(tile);
-            tile.addThing(thing, stackPos == 1 ? below(12) : stackPos);
+            const int at = stackPos == 1 ? below(12) : stackPos;
+            if (!thing->isEffect())
+                placeOn(stackOf(tile), thing, at);
+            tile.addThing(thing, at);
             return thing->isEffect() ? Change::Other : Change::Added;
         } else if (what < 55) {
             const ThingPtr thing = tile.isEmpty() || below(4) == 0 ? pick(m_things) : pick(tile.getThings());
-            return tile.removeThing(thing) && !thing->isEffect() ? Change::Removed : Change::Other;
+            if (!tile.removeThing(thing) || thing->isEffect())
+                return Change::Other;
+            eraseFirst(stackOf(tile), thing);
+            return Change::Removed;
         } else if (what < 57) {
             auto& changing = static_cast<Item&>(*m_things[below(30)]);
             changing.setId(static_cast<uint16_t>(FirstItemType + below(LastItemType - FirstItemType + 1)));
@@ -126,10 +169,13 @@ protected:
                 tile.removeWalkingCreature(creature);
         } else if (what < 77) {
             tile.clean();
+            stackOf(tile).clear();
         } else if (what < 78) {
             g_gameFeatures.setClientVersion(Versions[below(4)]);
         } else {
             const ThingPtr& thing = pickFor(tile);
+            if (!thing->isEffect())
+                placeOn(stackOf(tile), thing, -1);
             tile.addThing(thing, -1);
             return thing->isEffect() ? Change::Other : Change::Added;
         }
@@ -166,12 +212,14 @@ protected:
     }
 
     // What a count from scratch gives after an addition or a removal: the
-    // stack positions (of the things on no other stack), the highlighted
-    // thing and, after a removal, the flags (the stack alone makes them).
+    // order of the stack, the stack positions (of the things on no other
+    // stack), the highlighted thing and, after a removal, the flags (the
+    // stack alone makes them).
     void expectCounted(Tile& tile, Change change, int step)
     {
         if (change == Change::Other)
             return;
+        ASSERT_TRUE(tile.getThings() == stackOf(tile)) << "step " << step;
         for (int i = 0; i < tile.getThingCount(); ++i) {
             const ThingPtr thing = tile.getThing(i);
             if (onStacks(thing) == 1) {
@@ -201,6 +249,7 @@ protected:
 
     std::mt19937 m_random{20261227};
     std::vector<TilePtr> m_tiles;
+    std::vector<std::vector<ThingPtr>> m_stacks; // by tile
     std::vector<ThingPtr> m_things;
     std::vector<CreaturePtr> m_creatures;
 };
