@@ -490,7 +490,7 @@ bool Tile::censusHolds(uint64_t revision) const
 void Tile::startCensus(uint64_t revision)
 {
     m_censusCounts.fill(0);
-    m_censusPriorities.fill(0);
+    m_censusRanks = 0;
     m_censusOldClient = g_gameFeatures.getClientVersion() <= 800;
     m_censusInOrder = true;
     m_censusNumbered = true;
@@ -508,7 +508,7 @@ void Tile::countIn(uint64_t traits)
         ++m_censusCounts[bit];
         m_censusFlags |= 1u << bit;
     }
-    ++m_censusPriorities[priorityOf(traits, m_censusOldClient)];
+    m_censusRanks += uint64_t{1} << (8 * priorityOf(traits, m_censusOldClient));
     if (traits & TraitElevatesTile)
         ++m_censusElevated;
 }
@@ -520,7 +520,7 @@ void Tile::countOut(uint64_t traits)
         // Without a branch: whether a count reaches 0 is not foreseeable.
         m_censusFlags &= ~(uint32_t{--m_censusCounts[bit] == 0} << bit);
     }
-    --m_censusPriorities[priorityOf(traits, m_censusOldClient)];
+    m_censusRanks -= uint64_t{1} << (8 * priorityOf(traits, m_censusOldClient));
     if (traits & TraitElevatesTile)
         --m_censusElevated;
 }
@@ -550,10 +550,12 @@ void Tile::recount(uint64_t revision)
 
 size_t Tile::countedPlace(int priority, bool append) const
 {
-    size_t place = 0;
-    for (int below = 0; below < priority + (append ? 1 : 0); ++below)
-        place += m_censusPriorities[below];
-    return place;
+    // The bytes of the ranks below the place, summed in the top byte of a
+    // product: no partial sum carries, as the census counts fewer than 256
+    // things.
+    const int ranks = priority + (append ? 1 : 0);
+    const uint64_t below = m_censusRanks & ((uint64_t{1} << (8 * ranks)) - 1);
+    return static_cast<size_t>((below * 0x0101010101010101) >> 56);
 }
 
 bool Tile::keepsOrder(size_t index, int priority)
@@ -620,7 +622,11 @@ inline void Tile::highlightFirstCommon(int firstCommon)
     // findHighlighted(1) gives it where no creature comes before and the
     // flags have a common thing (flags a type change left behind may not).
     if (firstCommon == -1 || hasCreatures() || !hasFlag(TileFlagCommon)) {
-        selectHighlighted(1);
+        // Without any of these a selection marks nothing.
+        if (!hasFlag(TileFlagCreature | TileFlagCommon | TileFlagOnBottom | TileFlagOnTop))
+            m_highlightedIndex = -1;
+        else
+            selectHighlighted(1);
         return;
     }
     m_highlightedIndex = static_cast<int8_t>(firstCommon);
@@ -674,7 +680,8 @@ int Tile::getThingStackPos(const ThingPtr& thing) const
     return slot == m_things.size() ? -1 : static_cast<int>(slot);
 }
 
-size_t Tile::slotOf(const ThingPtr& thing) const
+// Inline: every removal starts with it.
+inline size_t Tile::slotOf(const ThingPtr& thing) const
 {
     // A thing in one slot only carries that slot's index, when the slot is
     // on this stack.

@@ -271,7 +271,7 @@ private:
     uint64_t m_censusRevision{0};
     uint64_t m_censusUnseen{0};
     std::array<uint8_t, 26> m_censusCounts{}; // by flag bit
-    std::array<uint8_t, 6> m_censusPriorities{}; // by stack priority, as the census's client ranks
+    uint64_t m_censusRanks{0}; // byte p: the things of stack priority p, as the census's client ranks
     uint8_t m_censusElevated{0};
     bool m_censusValid{false};
     bool m_censusOldClient{false}; // ranked as a client up to 800 ranks
