@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <numeric>
 
@@ -32,13 +33,36 @@ void MapView::forEachTile(uint8_t floor, int startDiagonal, int endDiagonal, Vis
     const int width = m_drawDimension.width();
     const int height = m_drawDimension.height();
     const Position& camera = m_placement.camera;
+    // A batch of cells is looked up before any is visited, each tile's
+    // object asked for as it is found: the misses of a tile's lines then
+    // overlap those of the others instead of coming one cell at a time,
+    // and most on a thread whose caches the last rebuild left cold.
+    constexpr int Batch = 16;
+    std::array<const TilePtr*, Batch> found;
     for (int d = startDiagonal; d < endDiagonal; ++d) {
-        for (int x = std::max(0, d - height), y = d - x; x < width && y >= 0; ++x, --y) {
-            Position position(camera.x + x - m_virtualCenterOffset.x, camera.y + y - m_virtualCenterOffset.y, camera.z);
-            if (!position.perspectiveUp(camera.z - floor))
-                continue;
-            if (const TilePtr& tile = g_map.getTile(position); tile && tile->hasThingsToDraw())
-                visit(tile);
+        int x = std::max(0, d - height);
+        const int end = std::min(width, d + 1);
+        while (x < end) {
+            int count = 0;
+            for (; x < end && count < Batch; ++x) {
+                Position position(camera.x + x - m_virtualCenterOffset.x, camera.y + (d - x) - m_virtualCenterOffset.y,
+                                  camera.z);
+                if (!position.perspectiveUp(camera.z - floor))
+                    continue;
+                const TilePtr& tile = g_map.getTile(position);
+                if (!tile)
+                    continue;
+                // Its fields past the first line, wherever the lines fall.
+                const char* object = reinterpret_cast<const char*>(tile.get());
+                for (size_t at = 64; at < sizeof(Tile); at += 64)
+                    __builtin_prefetch(object + at);
+                __builtin_prefetch(object + sizeof(Tile) - 1);
+                found[count++] = &tile;
+            }
+            for (int i = 0; i < count; ++i) {
+                if ((*found[i])->hasThingsToDraw())
+                    visit(*found[i]);
+            }
         }
     }
 }
