@@ -332,8 +332,11 @@ private:
         uint32_t newLightBlocking{0};
     };
     std::vector<FloorListSizes> m_floorListSizes;
-    // The shards in the order the rebuild's threads take them.
+    // The shards in the order the rebuild's threads take them, for a draw
+    // area of this size cut into shards of this many diagonals.
     std::vector<unsigned> m_shardOrder;
+    Size m_shardOrderDimension;
+    int m_shardOrderPer{0};
     std::vector<TilePtr> m_foregroundTiles;
     mutable std::mutex m_foregroundTilesMutex;
     LightViewPtr m_lightView;

@@ -203,15 +203,22 @@ void MapView::collectAll(uint8_t firstFloor, bool checkCovered)
         m_workerFloors.resize(shards);
     // The threads take the shards longest first: the middle ones hold many
     // times the cells of the corners, and a helper the pool wakes late then
-    // takes a corner instead of holding up the pass with a long shard.
-    m_shardOrder.resize(shards);
-    std::iota(m_shardOrder.begin(), m_shardOrder.end(), 0u);
-    const auto cellsOf = [&](unsigned shard) {
-        const int start = static_cast<int>(shard) * per;
-        return cellsOn(start, std::min(diagonals, start + per), m_drawDimension.width(), m_drawDimension.height());
-    };
-    std::stable_sort(m_shardOrder.begin(), m_shardOrder.end(),
-                     [&](unsigned a, unsigned b) { return cellsOf(a) > cellsOf(b); });
+    // takes a corner instead of holding up the pass with a long shard. The
+    // order holds until the draw area or the split changes.
+    if (m_shardOrderDimension != m_drawDimension || m_shardOrderPer != per) {
+        m_shardOrderDimension = m_drawDimension;
+        m_shardOrderPer = per;
+        std::vector<int> cells(shards);
+        for (unsigned shard = 0; shard < shards; ++shard) {
+            const int start = static_cast<int>(shard) * per;
+            cells[shard] =
+                cellsOn(start, std::min(diagonals, start + per), m_drawDimension.width(), m_drawDimension.height());
+        }
+        m_shardOrder.resize(shards);
+        std::iota(m_shardOrder.begin(), m_shardOrder.end(), 0u);
+        std::stable_sort(m_shardOrder.begin(), m_shardOrder.end(),
+                         [&](unsigned a, unsigned b) { return cells[a] > cells[b]; });
+    }
 
     enum Pass : unsigned { Collect, Place, Release, Passes };
     const std::function<void(unsigned, unsigned)> work = [&, per](unsigned pass, unsigned piece) {
