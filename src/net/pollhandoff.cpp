@@ -75,11 +75,12 @@ void pollhandoff::runHanded()
     if (!s_takenFirst && !s_handed.load(std::memory_order_relaxed))
         return;
     takeHanded();
-    t_runningHanded = true;
-    struct Reset
+    // A task may poll again: its own run must not end the outer one's.
+    struct Restore
     {
-        ~Reset() { t_runningHanded = false; }
-    } reset;
+        bool running = std::exchange(t_runningHanded, true);
+        ~Restore() { t_runningHanded = running; }
+    } restore;
     while (s_takenFirst) {
         const std::unique_ptr<Node> node(s_takenFirst);
         s_takenFirst = node->next;

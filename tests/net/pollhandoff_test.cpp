@@ -64,9 +64,17 @@ TEST(PollHandoffTest, WorkHandedWhileThePollRunsHandlersRunsAtOnce)
             pollhandoff::hand([&order] { order.push_back(3); });
             order.push_back(4);
         });
+        // One that polls again, which runs the rest, and hands work after
+        // that poll.
+        pollhandoff::hand([&order] {
+            Connection::poll();
+            pollhandoff::hand([&order] { order.push_back(5); });
+            order.push_back(6);
+        });
+        pollhandoff::hand([&order] { order.push_back(7); });
     }).join();
     Connection::poll();
-    EXPECT_EQ(order, (std::vector<int>{3, 4, 1, 2})) << "handed work first, then the handlers";
+    EXPECT_EQ(order, (std::vector<int>{3, 4, 7, 1, 2, 5, 6})) << "handed work first, then the handlers";
 }
 
 TEST(PollHandoffTest, AThrowingTaskLeavesTheRestToRunAndClearDropsWhatWaits)
