@@ -211,14 +211,11 @@ void KZMLParser::buildNode(std::string_view line, const char* colon)
         value = m_arena->keep(m_multiline);
     }
 
-    // Filled where it is stored: a record built aside and copied in is
-    // read back in wider pieces than it was written, which stalls.
+    // Built where it is stored: a record built aside and copied in is read
+    // back in wider pieces than it was written, which stalls.
     std::vector<kzml::NodeRecord>& records = m_table->records;
     const auto node = static_cast<uint32_t>(records.size());
-    kzml::NodeRecord& added = records.emplace_back();
-    added.tag = tag;
-    added.line = nodeLine;
-    added.unique = unique;
+    kzml::NodeRecord& added = records.emplace_back(tag, nodeLine, unique);
     if (setValue(added, value)) [[unlikely]]
         addListItems(node, value.substr(1, value.size() - 2));
 

@@ -17,6 +17,12 @@ struct NodeRecord
 {
     static constexpr uint32_t None = UINT32_MAX;
 
+    NodeRecord() = default;
+    // A line's record, written with stores alone: its flags byte is whole
+    // in the constructor, where setting one flag after the others read the
+    // byte back from a record line that was not in the cache yet.
+    NodeRecord(std::string_view tag, int32_t line, bool unique) : tag(tag), line(line), unique(unique) {}
+
     std::string_view tag;
     std::string_view value;
     uint32_t firstChild = None;
@@ -36,6 +42,8 @@ struct NodeRecord
     bool holdsVariables : 1 = false;
     // A child's tag names a variable ("&name"): the pass reads definitions.
     bool definesVariables : 1 = false;
+    // The byte's other bits, set so that the byte is written whole.
+    uint8_t unused : 3 = 0;
 };
 
 static_assert(sizeof(NodeRecord) <= 56);
