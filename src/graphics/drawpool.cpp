@@ -9,6 +9,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "graphics/coordsbuffer.h"
+#include "graphics/drawpoolcapture.h"
 #include "graphics/drawpoolhash.h"
 #include "graphics/framebuffer.h"
 #include "graphics/texture.h"
@@ -160,11 +161,10 @@ bool DrawPool::updateHash(uint64_t value)
     return true;
 }
 
-bool DrawPool::updateStateHash(const DrawMethod& method, const Rect& src, const Texture* texture,
-                               const Color& color, bool hasCoordsBuffer)
+uint64_t DrawPool::baseStateHash() const
 {
     using namespace drawpoolhash;
-    PoolState& state = getCurrentState();
+    const PoolState& state = getCurrentState();
     uint64_t h = 0;
     if (m_boundFrameBufferIndex >= 0)
         combine(h, number(m_frameBufferBindCount));
@@ -180,16 +180,35 @@ bool DrawPool::updateStateHash(const DrawMethod& method, const Rect& src, const 
         combine(h, state.shaderProgram->getHash());
     if (state.transformMatrix != IdentityMatrix)
         combine(h, state.transformMatrix.hash());
+    return h;
+}
+
+bool DrawPool::updateEntryHash(uint64_t entryHash)
+{
+    if (entryHash == m_hashState.lastHash)
+        return false;
+    updateHash(entryHash);
+    return true;
+}
+
+bool DrawPool::updateStateHash(const DrawMethod& method, const Rect& src, const Texture* texture,
+                               const Color& color, bool hasCoordsBuffer, uint64_t& entryHash)
+{
+    using namespace drawpoolhash;
+    PoolState& state = getCurrentState();
+    uint64_t h = baseStateHash();
     if (color.rgba() != Color::white.rgba())
         combine(h, number(color.rgba()));
     if (texture)
         combine(h, texture->getHash());
     state.hash = h;
 
+    entryHash = 0;
     if (!m_frameBuffer)
         return true;
 
-    uint64_t e = h;
+    uint64_t& e = entryHash;
+    e = h;
     switch (method.type) {
     case TRIANGLE:
         for (const Point& corner : {method.a, method.b, method.c}) {
@@ -209,10 +228,11 @@ bool DrawPool::updateStateHash(const DrawMethod& method, const Rect& src, const 
             combine(e, rect(src));
         break;
     }
-    if (!hasCoordsBuffer && e == m_hashState.lastHash)
-        return false;
-    updateHash(e);
-    return true;
+    if (hasCoordsBuffer) {
+        updateHash(e);
+        return true;
+    }
+    return updateEntryHash(e);
 }
 
 // -- recording --------------------------------------------------------------
@@ -241,42 +261,118 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
             }
         }
     }
-    if (record && updateStateHash(method, src, page ? page : texture.get(), color, coordsBuffer != nullptr)) {
-        auto& list = m_objects[m_currentDrawOrder];
-        const uint64_t hash = getCurrentState().hash;
-        CoordsBuffer* target = nullptr;
-        if (!list.empty() && list.back().coords && list.back().state.hash == hash) {
-            target = list.back().coords.get();
-        } else if (m_alwaysGroupDrawings) {
-            if (const auto it = m_lookups->groups.find(hash); it != m_lookups->groups.end())
-                target = it->second;
+    if (record) {
+        uint64_t entryHash;
+        const bool added =
+            updateStateHash(method, src, page ? page : texture.get(), color, coordsBuffer != nullptr, entryHash);
+        if (m_capture && !m_captureBroken) {
+            if (coordsBuffer || method.type != RECT)
+                m_captureBroken = true;
+            else
+                m_capture->m_draws.push_back(
+                    {getCurrentState().hash, entryHash, method.dest, src, texture, page, color, m_currentDrawOrder});
         }
-        if (!target) {
-            list.push_back({nullptr, getCoordsBuffer(), makeDrawState(color, texture, page)});
-            target = list.back().coords.get();
-            if (m_alwaysGroupDrawings)
-                m_lookups->groups[hash] = target;
-        }
-        if (coordsBuffer) {
-            target->append(*coordsBuffer);
-        } else {
-            switch (method.type) {
-            case RECT:
-                if (src.isValid())
-                    target->addRect(method.dest, src);
-                else
-                    target->addRect(method.dest);
-                break;
-            case TRIANGLE:
-                target->addTriangle(method.a, method.b, method.c);
-                break;
-            case BOUNDING_RECT:
-                target->addBoundingRect(method.dest, method.intValue);
-                break;
+        if (added) {
+            CoordsBuffer* target = targetFor(getCurrentState().hash, color, texture, page);
+            if (coordsBuffer) {
+                target->append(*coordsBuffer);
+            } else {
+                switch (method.type) {
+                case RECT:
+                    if (src.isValid())
+                        target->addRect(method.dest, src);
+                    else
+                        target->addRect(method.dest);
+                    break;
+                case TRIANGLE:
+                    target->addTriangle(method.a, method.b, method.c);
+                    break;
+                case BOUNDING_RECT:
+                    target->addBoundingRect(method.dest, method.intValue);
+                    break;
+                }
             }
         }
     }
     resetOnlyOnceParameters();
+}
+
+CoordsBuffer* DrawPool::targetFor(uint64_t hash, const Color& color, const TexturePtr& texture,
+                                  const Texture* atlasPage)
+{
+    auto& list = m_objects[m_currentDrawOrder];
+    if (!list.empty() && list.back().coords && list.back().state.hash == hash)
+        return list.back().coords.get();
+    if (m_alwaysGroupDrawings) {
+        if (const auto it = m_lookups->groups.find(hash); it != m_lookups->groups.end())
+            return it->second;
+    }
+    list.push_back({nullptr, getCoordsBuffer(), makeDrawState(color, texture, atlasPage)});
+    CoordsBuffer* target = list.back().coords.get();
+    if (m_alwaysGroupDrawings)
+        m_lookups->groups[hash] = target;
+    return target;
+}
+
+// -- captured runs ----------------------------------------------------------
+
+void DrawPool::beginCapture(DrawPoolCapture& capture)
+{
+    // A capture inside another leaves both uncaptured.
+    m_captureBroken = m_capture != nullptr || m_onlyOnceFlags != 0 || m_boundFrameBufferIndex >= 0;
+    m_capture = &capture;
+    capture.m_draws.clear();
+    capture.m_valid = false;
+    capture.m_pool = this;
+    capture.m_baseHash = baseStateHash();
+    capture.m_scale = m_scaleFactor;
+    // Read before the draws: a change while they are made is a change.
+    capture.m_atlas = m_atlas.get();
+    capture.m_atlasRevision = m_atlas ? m_atlas->getRevision() : 0;
+    capture.m_textureRevision = Texture::getNameRevision();
+    capture.m_hasFrameBuffer = m_frameBuffer != nullptr;
+    capture.m_startOrder = m_currentDrawOrder;
+}
+
+bool DrawPool::endCapture()
+{
+    DrawPoolCapture* capture = std::exchange(m_capture, nullptr);
+    if (!capture)
+        return false;
+    // A state written directly meanwhile shows in the hash.
+    capture->m_valid = !m_captureBroken && m_onlyOnceFlags == 0 && m_scaleFactor == capture->m_scale &&
+        baseStateHash() == capture->m_baseHash;
+    capture->m_endOrder = m_currentDrawOrder;
+    m_captureBroken = false;
+    if (!capture->m_valid)
+        capture->m_draws.clear();
+    return capture->m_valid;
+}
+
+bool DrawPool::canAddCaptured(const DrawPoolCapture& capture) const
+{
+    return capture.m_valid && capture.m_pool == this && !m_capture && m_onlyOnceFlags == 0 &&
+        m_boundFrameBufferIndex < 0 && m_currentDrawOrder == capture.m_startOrder &&
+        m_scaleFactor == capture.m_scale && (m_frameBuffer != nullptr) == capture.m_hasFrameBuffer &&
+        m_atlas.get() == capture.m_atlas && (!m_atlas || m_atlas->getRevision() == capture.m_atlasRevision) &&
+        Texture::getNameRevision() == capture.m_textureRevision && baseStateHash() == capture.m_baseHash;
+}
+
+void DrawPool::addCaptured(const DrawPoolCapture& capture)
+{
+    PoolState& state = getCurrentState();
+    for (const DrawPoolCapture::Draw& draw : capture.m_draws) {
+        state.hash = draw.stateHash;
+        if (m_frameBuffer && !updateEntryHash(draw.entryHash))
+            continue;
+        m_currentDrawOrder = draw.order;
+        CoordsBuffer* target = targetFor(draw.stateHash, draw.color, draw.texture, draw.page);
+        if (draw.src.isValid())
+            target->addRect(draw.dest, draw.src);
+        else
+            target->addRect(draw.dest);
+    }
+    m_currentDrawOrder = capture.m_endOrder;
 }
 
 PoolState DrawPool::makeDrawState(const Color& color, const TexturePtr& texture, const Texture* atlasPage) const
@@ -312,6 +408,7 @@ PooledCoords DrawPool::getCoordsBuffer()
 
 void DrawPool::addAction(std::function<void()> action, uint64_t hash)
 {
+    breakCapture();
     if (m_openPicture)
         m_openPicture->keepable = false;
     const size_t order = m_type == DrawPoolType::MAP ? MapActionOrder : 0;
@@ -352,6 +449,7 @@ void DrawPool::saveOnce(uint32_t flag)
 
 void DrawPool::setOpacity(float opacity, bool onlyOnce)
 {
+    breakCapture();
     if (onlyOnce)
         saveOnce(OnceOpacity);
     getCurrentState().opacity = opacity;
@@ -359,6 +457,7 @@ void DrawPool::setOpacity(float opacity, bool onlyOnce)
 
 void DrawPool::setClipRect(const Rect& clipRect, bool onlyOnce)
 {
+    breakCapture();
     if (onlyOnce)
         saveOnce(OnceClipRect);
     getCurrentState().clipRect = clipRect;
@@ -366,6 +465,7 @@ void DrawPool::setClipRect(const Rect& clipRect, bool onlyOnce)
 
 void DrawPool::setCompositionMode(CompositionMode mode, bool onlyOnce)
 {
+    breakCapture();
     if (onlyOnce)
         saveOnce(OnceComposition);
     getCurrentState().compositionMode = mode;
@@ -373,6 +473,7 @@ void DrawPool::setCompositionMode(CompositionMode mode, bool onlyOnce)
 
 void DrawPool::setBlendEquation(uint32_t equation, bool onlyOnce)
 {
+    breakCapture();
     if (onlyOnce)
         saveOnce(OnceBlendEquation);
     getCurrentState().blendEquation = equation;
@@ -380,6 +481,7 @@ void DrawPool::setBlendEquation(uint32_t equation, bool onlyOnce)
 
 void DrawPool::resetShaderProgram()
 {
+    breakCapture();
     PoolState& state = getCurrentState();
     state.shaderProgram = nullptr;
     state.action = nullptr;
@@ -388,6 +490,7 @@ void DrawPool::resetShaderProgram()
 void DrawPool::setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce,
                                 const std::function<void()>& action)
 {
+    breakCapture();
     PoolState& state = getCurrentState();
     const PainterShaderProgram* masked = g_painter.getMaskedColorProgram().get();
     // The masked colour stays until it is reset.
@@ -428,11 +531,13 @@ void DrawPool::resetOnlyOnceParameters()
 
 void DrawPool::pushTransformMatrix()
 {
+    breakCapture();
     m_transformStack.push_back(getCurrentState().transformMatrix);
 }
 
 void DrawPool::popTransformMatrix()
 {
+    breakCapture();
     if (m_transformStack.empty())
         return;
     getCurrentState().transformMatrix = m_transformStack.back();
@@ -441,6 +546,7 @@ void DrawPool::popTransformMatrix()
 
 void DrawPool::translate(float x, float y)
 {
+    breakCapture();
     const Matrix3 m(1, 0, x, 0, 1, y, 0, 0, 1);
     Matrix3& transform = getCurrentState().transformMatrix;
     transform = transform * m.transposed();
@@ -448,6 +554,7 @@ void DrawPool::translate(float x, float y)
 
 void DrawPool::rotate(float angle)
 {
+    breakCapture();
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const Matrix3 m(c, -s, 0, s, c, 0, 0, 0, 1);
@@ -466,12 +573,14 @@ void DrawPool::scale(float factor)
 {
     if (factor == m_lastScale)
         return;
+    breakCapture();
     m_lastScale = factor;
     getCurrentState().transformMatrix = Matrix3(factor, 0, 0, 0, factor, 0, 0, 0, 1);
 }
 
 void DrawPool::pushState()
 {
+    breakCapture();
     if (m_stateIndex + 1 >= static_cast<int>(MaxStates))
         return;
     m_states[++m_stateIndex] = PoolState();
@@ -479,6 +588,7 @@ void DrawPool::pushState()
 
 void DrawPool::popState()
 {
+    breakCapture();
     if (m_stateIndex > 0)
         --m_stateIndex;
 }
@@ -487,6 +597,7 @@ void DrawPool::popState()
 
 void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
 {
+    breakCapture();
     ++m_boundFrameBufferIndex;
     ++m_frameBufferBindCount;
     if (color.rgba() != Color::white.rgba())
@@ -506,6 +617,7 @@ void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
 
 void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flipMode)
 {
+    breakCapture();
     popState();
     const auto index = static_cast<uint8_t>(m_boundFrameBufferIndex);
     std::shared_ptr<TemporaryPicture> picture;
@@ -716,6 +828,8 @@ void DrawPool::resetState()
     m_openPicture.reset();
     m_shaderRefreshDelay = 0;
     m_lastScale = 1.0f;
+    m_capture = nullptr;
+    m_captureBroken = false;
 }
 
 void DrawPool::moveInto(std::vector<DrawObject>& to, std::vector<DrawObject>& from)

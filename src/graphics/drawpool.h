@@ -15,6 +15,7 @@
 #include "stdext/color.h"
 #include "stdext/geometry.h"
 
+class DrawPoolCapture;
 class FrameBuffer;
 class TextureAtlas;
 using FrameBufferPtr = std::shared_ptr<FrameBuffer>;
@@ -98,6 +99,27 @@ public:
              const std::shared_ptr<CoordsBuffer>& coordsBuffer = nullptr);
     void addAction(std::function<void()> action, uint64_t hash = 0);
 
+    // Captures the textured rectangles added from here to endCapture, for a
+    // caller that adds the same run again while its own inputs stay. Any
+    // other change of the recording in between (a state, a binding, an
+    // action, another kind of draw, breakCapture) leaves nothing captured.
+    void beginCapture(DrawPoolCapture& capture);
+    // False when the run was not captured whole.
+    bool endCapture();
+    // The draw just added depends on more than what it was given (a
+    // texture still being built): the run is not captured.
+    void breakCapture()
+    {
+        if (m_capture)
+            m_captureBroken = true;
+    }
+    // Whether adding the capture again adds what its draws would add now,
+    // given that their own colours, textures and rectangles stay.
+    bool canAddCaptured(const DrawPoolCapture& capture) const;
+    // Adds the captured draws as add() added them, state hashes, frame hash
+    // and batches alike.
+    void addCaptured(const DrawPoolCapture& capture);
+
     void setOpacity(float opacity, bool onlyOnce = false);
     void setClipRect(const Rect& clipRect, bool onlyOnce = false);
     void setCompositionMode(CompositionMode mode, bool onlyOnce = false);
@@ -166,7 +188,11 @@ public:
     bool hasFrameBuffer() const { return m_frameBuffer != nullptr; }
     const FrameBufferPtr& getFrameBuffer() const { return m_frameBuffer; }
     float getScaleFactor() const { return m_scaleFactor; }
-    void setScaleFactor(float factor) { m_scaleFactor = factor; }
+    void setScaleFactor(float factor)
+    {
+        breakCapture();
+        m_scaleFactor = factor;
+    }
     // Draws of one state merge into one batch across the frame.
     void setAlwaysGroupDrawings(bool group) { m_alwaysGroupDrawings = group; }
     void setOnBeforeDraw(std::function<void()> f) { m_beforeDraw = std::move(f); }
@@ -235,9 +261,19 @@ private:
 
     explicit DrawPool(DrawPoolType type);
 
-    // `src` is the method's source where the texture is drawn from.
+    // `src` is the method's source where the texture is drawn from;
+    // `entryHash` takes the hash folded into the frame's (0 for a pool
+    // without a frame buffer, which folds none).
     bool updateStateHash(const DrawMethod& method, const Rect& src, const Texture* texture, const Color& color,
-                         bool hasCoordsBuffer);
+                         bool hasCoordsBuffer, uint64_t& entryHash);
+    // The part of a state hash the current state gives, before a draw's
+    // colour and texture.
+    uint64_t baseStateHash() const;
+    // Folds a rectangle draw's hash into the frame's; false when it repeats
+    // the last one (the draw is dropped).
+    bool updateEntryHash(uint64_t entryHash);
+    // The buffer a draw of that state hash goes into, in the current order.
+    CoordsBuffer* targetFor(uint64_t hash, const Color& color, const TexturePtr& texture, const Texture* atlasPage);
     PoolState makeDrawState(const Color& color, const TexturePtr& texture, const Texture* atlasPage) const;
     void saveOnce(uint32_t flag);
     // Moves the list onto the end of `to`, merging a first object that
@@ -310,6 +346,9 @@ private:
     // The hashes a set-hashing pool saw this frame, and the buffer of each
     // state hash a grouping pool recorded.
     std::unique_ptr<Lookups> m_lookups;
+    // The run being captured, if any, and whether the last one broke.
+    DrawPoolCapture* m_capture{nullptr};
+    bool m_captureBroken{false};
     float m_scaleFactor{1.0f};
     float m_lastScale{1.0f};
     FrameBufferPtr m_frameBuffer;

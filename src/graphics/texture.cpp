@@ -179,6 +179,7 @@ void Texture::createTexture()
     glGenTextures(1, &id);
     m_id = id;
     updateHash();
+    countNameChange();
 }
 
 bool Texture::setupSize(const Size& size)
@@ -293,6 +294,7 @@ void Texture::allowAtlasCache()
         setSmooth(false);
     setFlag(AtlasCacheAllowed, true);
     setSmooth(smooth);
+    countNameChange();
 }
 
 void Texture::setupFilters()

@@ -47,6 +47,10 @@ public:
     // replaced or changed or its filter or wrap changed, so that a picture
     // drawn from it can tell it may be stale.
     static uint64_t getPixelVersion(uint32_t textureId);
+    // Any thread: counts the changes of any texture's GL name (and so its
+    // hash) and of its leave to be cached in an atlas, so that what was
+    // worked out from them can tell it is out of date.
+    static uint64_t getNameRevision() { return s_nameRevision.load(std::memory_order_acquire); }
 
     // Main thread: uploads the pending image, if any (called before every use).
     virtual void create();
@@ -109,6 +113,8 @@ protected:
     void setupFilters();
     void setupWrap();
     void updateHash();
+    static void countNameChange() { s_nameRevision.fetch_add(1, std::memory_order_acq_rel); }
+    inline static std::atomic<uint64_t> s_nameRevision{1};
 
     uint32_t m_uniqueId;
     std::atomic<uint32_t> m_id{0};

@@ -109,6 +109,7 @@ void TextureAtlas::addTexture(Texture& texture)
     set.layers[region->layer].waiting.push_back(region.get());
     m_regions.set(id, region.get());
     m_cached.emplace(id, std::move(region));
+    m_revision.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void TextureAtlas::removeTexture(uint32_t textureId)
@@ -120,6 +121,7 @@ void TextureAtlas::removeTexture(uint32_t textureId)
     m_cached.erase(it);
     m_regions.set(textureId, nullptr);
     region->ready.store(false, std::memory_order_release);
+    m_revision.fetch_add(1, std::memory_order_acq_rel);
     // Back to the layers it lies in: a texture destroyed before its filter
     // change reached the main thread has the new filter already, and a
     // texture of that filter must not be copied into a layer of the other one.
@@ -160,6 +162,7 @@ void TextureAtlas::flushLayer(Layer& layer, int pad)
             drawCopy(*region, padded, Rect::fromEdges(-pad, -pad, w - 1 + pad, h - 1 + pad));
         drawCopy(*region, Rect(region->x, region->y, w, h), Rect(0, 0, w, h));
         region->ready.store(true, std::memory_order_release);
+        m_revision.fetch_add(1, std::memory_order_acq_rel);
     }
     glEnable(GL_BLEND);
     layer.waiting.clear();

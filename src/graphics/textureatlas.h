@@ -56,6 +56,9 @@ public:
     // Any thread: the region of the texture of that GL name, ready or not;
     // null when the atlas holds none.
     const AtlasRegion* findRegion(uint32_t textureId) const { return m_regions.find(textureId); }
+    // Any thread: counts the regions placed, removed and made ready, so
+    // that what was worked out from them can tell it is out of date.
+    uint64_t getRevision() const { return m_revision.load(std::memory_order_acquire); }
     // Places the texture (it must have its GL name) and queues its copy;
     // the region is ready after the next flush.
     void addTexture(Texture& texture);
@@ -118,6 +121,7 @@ private:
     std::array<LayerSet, 2> m_layerSets;
     absl::flat_hash_map<uint32_t, std::unique_ptr<AtlasRegion>> m_cached;
     AtlasRegionTable m_regions;
+    std::atomic<uint64_t> m_revision{1};
 };
 
 using TextureAtlasPtr = std::shared_ptr<TextureAtlas>;

@@ -96,6 +96,32 @@ public:
     // Counts the types made and dropped and the flag changes of any type,
     // so a cache of what types make of the world knows it is out of date.
     static uint64_t getRevision() { return s_revision.load(std::memory_order_relaxed); }
+    // Counts the phase textures published (built or released) by any type.
+    static uint64_t getTextureRevision() { return s_textureRevision.load(std::memory_order_acquire); }
+
+    // While one lives, the thread's draws of a type with its texture note
+    // the type in `types` (a type may come more than once), so that the
+    // caller can note their use again without drawing them (noteDrawn).
+    class UseRecorder
+    {
+    public:
+        explicit UseRecorder(std::vector<ThingType*>& types);
+        ~UseRecorder();
+        UseRecorder(const UseRecorder&) = delete;
+        UseRecorder& operator=(const UseRecorder&) = delete;
+
+    private:
+        std::vector<ThingType*>* const m_outer;
+    };
+    // What a draw from a built texture notes: the type is in use now, so
+    // its textures are not released as idle.
+    void noteDrawn()
+    {
+        // Stored only when it moves on: the recording threads share the line.
+        const int64_t now = g_clock.millis();
+        if (m_lastUseMillis.load(std::memory_order_relaxed) != now)
+            m_lastUseMillis.store(now, std::memory_order_relaxed);
+    }
 
     // Reads one definition of a definition file (see thingtypedat.cpp).
     void unserialize(uint16_t clientId, ThingCategory category, FileStream& stream);
@@ -247,6 +273,7 @@ public:
 private:
     static void countChange() { s_revision.fetch_add(1, std::memory_order_relaxed); }
     inline static std::atomic<uint64_t> s_revision{1};
+    inline static std::atomic<uint64_t> s_textureRevision{1};
 
     void readAttributes(FileStream& stream);
     void readAttributePayload(int attr, FileStream& stream);

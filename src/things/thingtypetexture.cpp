@@ -39,7 +39,20 @@ std::mutex& publishMutex()
     return mutex;
 }
 
+// The types the thread's draws note, while a UseRecorder lives.
+thread_local std::vector<ThingType*>* t_usedTypes = nullptr;
+
 } // namespace
+
+ThingType::UseRecorder::UseRecorder(std::vector<ThingType*>& types) : m_outer(t_usedTypes)
+{
+    t_usedTypes = &types;
+}
+
+ThingType::UseRecorder::~UseRecorder()
+{
+    t_usedTypes = m_outer;
+}
 
 Size getTextureGridSize(int width, int height, int cells, int spriteSize)
 {
@@ -99,6 +112,7 @@ void ThingType::publishTextureData(int phase, std::shared_ptr<const ThingTexture
         slot.current.store(data.get(), std::memory_order_seq_cst);
         replaced = slot.owner.exchange(std::move(data), std::memory_order_acq_rel);
     }
+    s_textureRevision.fetch_add(1, std::memory_order_acq_rel);
     g_readSections.retire(std::move(replaced));
 }
 
@@ -191,14 +205,15 @@ void ThingType::draw(const Point& dest, int layer, int x, int y, int z, int phas
     }
     TexturePtr building;
     if (data && data->texture) {
-        // Stored only when it moves on: the recording threads share the line.
-        const int64_t now = g_clock.millis();
-        if (m_lastUseMillis.load(std::memory_order_relaxed) != now)
-            m_lastUseMillis.store(now, std::memory_order_relaxed);
+        noteDrawn();
+        if (t_usedTypes)
+            t_usedTypes->push_back(this);
     } else {
         building = getTexture(phase);
         held = getTextureData(phase);
         data = held.get();
+        // What this draw adds comes with the build, not with its inputs.
+        g_drawPool.getCurrentPool()->breakCapture();
     }
     const TexturePtr& texture = data && data->texture ? data->texture : building;
     const int frameIndex = getTextureIndex(layer, x, y, z);

@@ -12,6 +12,7 @@
 #include "ui/uiwidget.h"
 #include "world/attachedeffect.h"
 #include "world/attachedwidgetrecord.h"
+#include "world/lookrevision.h"
 
 namespace {
 
@@ -40,8 +41,10 @@ AttachableObject::~AttachableObject()
 
 AttachableObject::Data& AttachableObject::data()
 {
-    if (!m_data)
+    if (!m_data) {
         m_data = std::make_shared<Data>();
+        LookRevision::count();
+    }
     return *m_data;
 }
 
@@ -298,5 +301,6 @@ void AttachableObject::copyAttachmentsFrom(const AttachableObject& other)
     if (!other.m_data)
         return;
     m_data = std::make_shared<Data>(*other.m_data);
+    LookRevision::count();
     m_ownerHiddenCount = other.m_ownerHiddenCount;
 }

@@ -38,6 +38,8 @@ public:
     void clearAttachedEffects(bool ignoreLuaEvent = false);
     void clearTemporaryAttachedEffects();
     bool hasAttachedEffects() const { return m_data && !m_data->effects.empty(); }
+    // Effects, particles or widgets were attached once (they may be gone).
+    bool hasAttachments() const { return m_data != nullptr; }
     bool isOwnerHidden() const { return m_ownerHiddenCount > 0; }
     uint8_t getOwnerHiddenCount() const { return m_ownerHiddenCount; }
 

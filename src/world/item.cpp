@@ -11,6 +11,7 @@
 #include "graphics/shadermanager.h"
 #include "things/framephaseanimation.h"
 #include "things/thingtypemanager.h"
+#include "world/lookrevision.h"
 #include "world/luafieldcopy.h"
 #include "world/tile.h"
 
@@ -37,6 +38,11 @@ std::pair<int, int> stackPattern(int count)
 
 } // namespace
 
+Item::Item()
+{
+    LookRevision::count();
+}
+
 ItemPtr Item::create(uint16_t id)
 {
     auto item = std::make_shared<Item>();
@@ -48,6 +54,21 @@ void Item::setId(uint32_t id)
 {
     m_id = id > 0 && id < g_things.getThingTypes(ThingCategoryItem).size() ? static_cast<uint16_t>(id) : 0;
     forgetTileTraits();
+    LookRevision::count();
+}
+
+void Item::setColor(const Color& color)
+{
+    m_color = color;
+    LookRevision::count();
+}
+
+bool Item::hasSteadyLook(const ThingType* type) const
+{
+    // The phase of an animated type moves with the clock, a mark or a
+    // highlight blinks, a program and attachments draw on their own.
+    return !isMarked() && !isHighlighted() && m_shaderId == 0 && !hasAttachments() &&
+        (!type || type->getAnimationPhases() <= 1 || !m_animate);
 }
 
 ThingType* Item::getThingType() const
@@ -72,6 +93,12 @@ void Item::setCount(uint16_t count)
 }
 
 void Item::updatePatterns()
+{
+    choosePatterns();
+    LookRevision::count();
+}
+
+void Item::choosePatterns()
 {
     m_numPatternX = m_numPatternY = m_numPatternZ = 0;
     const ThingType* type = getThingType();

@@ -10,6 +10,9 @@
 class Item : public Thing
 {
 public:
+    // Counted as a change of look: a record of what a tile drew knows its
+    // things by address, which a new item may take over.
+    Item();
     static ItemPtr create(uint16_t id);
     ItemPtr clone() const;
 
@@ -19,6 +22,7 @@ public:
     // Ids outside the item types store 0.
     void setId(uint32_t id) override;
     bool isItem() const override { return true; }
+    bool hasSteadyLook(const ThingType* type) const override;
     // An item takes its place as every thing does and does nothing when it
     // joins or leaves a tile: final, so that a tile calls these directly.
     void setPosition(const Position& position, uint8_t stackPos = 0) final { Thing::setPosition(position, stackPos); }
@@ -43,7 +47,7 @@ public:
     const std::string& getTooltip() const { return m_tooltip; }
     void setTooltip(const std::string& tooltip) { m_tooltip = tooltip; }
     const Color& getColor() const { return m_color; }
-    void setColor(const Color& color) { m_color = color; }
+    void setColor(const Color& color);
     uint8_t getPatternX() const { return m_numPatternX; }
     uint8_t getPatternY() const { return m_numPatternY; }
     uint8_t getPatternZ() const { return m_numPatternZ; }
@@ -58,6 +62,7 @@ public:
 private:
     ThingType* type() const { return getThingType(); }
     void updatePatterns();
+    void choosePatterns();
     int phaseOf(const ThingType& type) const;
     void internalDraw(DrawPool& pool, ThingType& type, int phase, const Point& dest, const Color& color,
                       bool drawThings, bool replaceColor, LightReceiver* lightView);

@@ -10,6 +10,7 @@
 #include "graphics/paintershaderprogram.h"
 #include "graphics/shadermanager.h"
 #include "core/global.h"
+#include "world/lookrevision.h"
 #include "world/map.h"
 #include "world/worldlookups.h"
 
@@ -154,15 +155,19 @@ bool parseColor(const std::string& text, Color& color)
 void Thing::setMarked(const std::string& text)
 {
     Color color;
-    if (parseColor(text, color) && color != m_markedColor)
+    if (parseColor(text, color) && color != m_markedColor) {
         m_markedColor = color;
+        LookRevision::count();
+    }
 }
 
 void Thing::setHighlight(const std::string& text)
 {
     Color color;
-    if (parseColor(text, color) && color != m_highlightColor)
+    if (parseColor(text, color) && color != m_highlightColor) {
         m_highlightColor = color;
+        LookRevision::count();
+    }
 }
 
 Color Thing::blinking(const Color& color)
@@ -174,7 +179,31 @@ Color Thing::blinking(const Color& color)
     return result;
 }
 
-void Thing::setShader(const std::string& name) { m_shaderId = shaderIdOf(name); }
+void Thing::setShader(const std::string& name)
+{
+    m_shaderId = shaderIdOf(name);
+    LookRevision::count();
+}
+
+void Thing::setMarkColor(const Color& color)
+{
+    if (color == m_markedColor)
+        return;
+    m_markedColor = color;
+    LookRevision::count();
+}
+
+void Thing::setAnimate(bool animate)
+{
+    m_animate = animate;
+    LookRevision::count();
+}
+
+void Thing::setDrawable(bool drawable)
+{
+    m_drawable = drawable;
+    LookRevision::count();
+}
 
 uint8_t Thing::shaderIdOf(const std::string& name)
 {
@@ -224,4 +253,5 @@ void Thing::copyThingFields(const Thing& other)
     m_shaderId = other.m_shaderId;
     m_drawable = other.m_drawable;
     m_animate = other.m_animate;
+    LookRevision::count();
 }

@@ -170,7 +170,7 @@ public:
     FramePhaseAnimation* getAnimator() const;
 
     void setMarked(const std::string& color);
-    void setMarkColor(const Color& color) { m_markedColor = color; }
+    void setMarkColor(const Color& color);
     bool isMarked() const { return m_markedColor != Color::white; }
     Color getMarkedColor() const { return blinking(m_markedColor); }
     void setHighlight(const std::string& color);
@@ -180,11 +180,16 @@ public:
     uint8_t getShaderId() const { return m_shaderId; }
     void setScaleFactor(float scale, uint16_t duration);
     float getScaleFactor() const;
-    void setAnimate(bool animate) { m_animate = animate; }
+    void setAnimate(bool animate);
     bool canAnimate() const { return m_animate; }
-    void setDrawable(bool drawable) { m_drawable = drawable; }
+    void setDrawable(bool drawable);
     bool isDrawable() const { return m_drawable; }
     bool canDraw(const Color& color = Color::white) const;
+    // Whether the thing's draw of that type (its getThingType) is all its
+    // look gives, with nothing drawn that changes by itself (an animation,
+    // a blink, a program, an attachment): what it drew is drawn again
+    // while LookRevision stays.
+    virtual bool hasSteadyLook(const ThingType*) const { return false; }
 
 protected:
     // canDraw with the type the caller looked up.

@@ -15,6 +15,7 @@
 class ThingType;
 
 class LightReceiver;
+class DrawPool;
 struct AwareRange;
 
 // What a tile's things make of it, derived on every change of its stack.
@@ -255,6 +256,15 @@ private:
     void drawCreatures(const Point& dest, uint32_t drawFlags, bool forced, uint8_t elevation,
                        LightReceiver* lightView);
     void drawTop(const Point& dest, uint32_t drawFlags, bool forced);
+    // draw past the fill: the things, creatures, effects and attachments.
+    void drawStack(const Point& dest, uint32_t drawFlags, LightReceiver* lightView);
+    // Whether the tile holds nothing whose draw a record leaves out (a
+    // creature, a walking one, the local player, an effect, an attachment,
+    // a neighbour's corpse): its draw may be recorded and added again.
+    bool canRecordDraw() const;
+    // draw by the record of the last one, or recorded for the next; false
+    // when nothing was drawn.
+    bool drawRecorded(DrawPool& pool, const Point& dest, uint32_t drawFlags, LightReceiver* lightView);
     // After the server beat, the views learn of the tile's texts.
     void scheduleForegroundRegistration();
 
@@ -288,6 +298,14 @@ private:
     int8_t m_highlightedIndex{-1};
     uint8_t m_selectionMode{0};
     Point m_lastDrawPoint;
+    // What the tile's last draw added to its pool, while nothing that fed
+    // it changed (tiledraw.cpp).
+    struct DrawRecord;
+    struct DrawRecordDeleter
+    {
+        void operator()(DrawRecord* record) const;
+    };
+    std::unique_ptr<DrawRecord, DrawRecordDeleter> m_drawRecord;
     // Bit f: the answer for first floor f is known; bit f + "max-z": it is.
     uint32_t m_coveredCache{0};
     uint32_t m_completelyCoveredCache{0};

@@ -1,14 +1,17 @@
 #include <algorithm>
 
+#include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 
 #include "core/clock.h"
 #include "features/gameconfig.h"
 #include "graphics/drawpool.h"
+#include "graphics/drawpoolcapture.h"
 #include "graphics/drawpoolmanager.h"
 #include "world/creature.h"
 #include "world/effectsources.h"
 #include "world/localplayer.h"
+#include "world/lookrevision.h"
 #include "world/map.h"
 #include "world/statictext.h"
 #include "world/thing.h"
@@ -92,6 +95,62 @@ Tile::LocalPlayerScope::~LocalPlayerScope()
     t_scopeLocalPlayer = m_outer;
 }
 
+// What a tile's draw added to its pool and what that was made of: the
+// things by address, the counts of the changes of their looks, their types
+// and textures, and what the tile and its point give.
+struct Tile::DrawRecord
+{
+    enum State : uint8_t
+    {
+        // Nothing recorded that holds.
+        None,
+        // `capture` is what the draw adds.
+        Captured,
+        // A thing draws what changes by itself: drawn each time.
+        Unsteady,
+    };
+    struct Key
+    {
+        uint64_t looks{0};
+        uint64_t types{0};
+        uint64_t textures{0};
+        Point dest;
+        uint32_t drawFlags{0};
+        uint32_t tileFlags{0};
+        int spriteSize{0};
+        int maxElevation{0};
+        bool drawTopAndCreature{false};
+
+        bool operator==(const Key&) const = default;
+    };
+
+    Key key;
+    State state{None};
+    static constexpr size_t InlineThings = 4;
+    static constexpr size_t InlineTypes = 3;
+    // Inline for a tile's few things, so that the record is one block.
+    absl::InlinedVector<const Thing*, InlineThings> things;
+    // The types whose draws noted their use, noted again by each addition.
+    absl::InlinedVector<ThingType*, InlineTypes> types;
+    DrawPoolCapture capture;
+
+    // The lines the record's lists lie in, outside it for a tile of many
+    // things or draws.
+    void prefetch() const
+    {
+        if (things.size() > InlineThings)
+            prefetchLines(things.data(), things.size() * sizeof(const Thing*));
+        if (types.size() > InlineTypes)
+            prefetchLines(types.data(), types.size() * sizeof(ThingType*));
+        capture.prefetch();
+    }
+};
+
+void Tile::DrawRecordDeleter::operator()(DrawRecord* record) const
+{
+    delete record;
+}
+
 void Tile::prefetchForDraw(const std::vector<TilePtr>& tiles, size_t at)
 {
     // The stages lie a tile apart: each reads only what the one before
@@ -102,13 +161,22 @@ void Tile::prefetchForDraw(const std::vector<TilePtr>& tiles, size_t at)
     if (at + ObjectAhead < tiles.size())
         prefetchLines(tiles[at + ObjectAhead].get(), sizeof(Tile));
     if (at + ListAhead < tiles.size()) {
-        const std::vector<ThingPtr>& things = tiles[at + ListAhead]->m_things;
+        const Tile& tile = *tiles[at + ListAhead];
+        const std::vector<ThingPtr>& things = tile.m_things;
         if (!things.empty())
             prefetchLines(things.data(), things.size() * sizeof(ThingPtr));
+        if (tile.m_drawRecord)
+            prefetchLines(tile.m_drawRecord.get(), sizeof(DrawRecord));
     }
     if (at + ThingsAhead < tiles.size()) {
-        for (const ThingPtr& thing : tiles[at + ThingsAhead]->m_things)
-            prefetchObject(thing.get());
+        // A tile drawn by its record reads the record's lists, not its things.
+        const Tile& tile = *tiles[at + ThingsAhead];
+        if (const DrawRecord* record = tile.m_drawRecord.get(); record && record->state == DrawRecord::Captured) {
+            record->prefetch();
+        } else {
+            for (const ThingPtr& thing : tile.m_things)
+                prefetchObject(thing.get());
+        }
     }
 }
 
@@ -172,7 +240,103 @@ void Tile::draw(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
         g_drawPool.addFilledRect(Rect(dest, Size(size, size)), m_fillColor);
         return;
     }
+    if (!canRecordDraw() || !drawRecorded(*g_drawPool.getCurrentPool(), dest, drawFlags, lightView))
+        drawStack(dest, drawFlags, lightView);
+}
 
+bool Tile::canRecordDraw() const
+{
+    if (hasCreatures() || !m_walkingCreatures.empty() || (m_effects && !m_effects->empty()) || hasAttachments() ||
+        !m_corpseNeighbours.empty())
+        return false;
+    if (!m_drawTopAndCreature)
+        return true;
+    // drawCreatures draws the local player where he is told to stand.
+    LocalPlayerPtr lookedUp;
+    if (!t_scopeLocalPlayer)
+        lookedUp = g_worldLookups.findLocalPlayer();
+    const LocalPlayerPtr& localPlayer = t_scopeLocalPlayer ? *t_scopeLocalPlayer : lookedUp;
+    return !localPlayer || localPlayer->getLastPredictedPosition() != m_position;
+}
+
+bool Tile::drawRecorded(DrawPool& pool, const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
+{
+    // Read before the things: a change while they are drawn is a change.
+    DrawRecord::Key key;
+    key.looks = LookRevision::current();
+    key.types = ThingType::getRevision();
+    key.textures = ThingType::getTextureRevision();
+    key.dest = dest;
+    key.drawFlags = drawFlags;
+    key.tileFlags = m_flags;
+    key.spriteSize = g_gameConfig.getSpriteSize();
+    key.maxElevation = g_gameConfig.getTileMaxElevation();
+    key.drawTopAndCreature = m_drawTopAndCreature;
+
+    if (!m_drawRecord)
+        m_drawRecord.reset(new DrawRecord);
+    DrawRecord& record = *m_drawRecord;
+    const bool sameThings = record.things.size() == m_things.size() &&
+        std::equal(m_things.begin(), m_things.end(), record.things.begin(),
+                   [](const ThingPtr& thing, const Thing* recorded) { return thing.get() == recorded; });
+    if (sameThings && record.key == key) {
+        if (record.state == DrawRecord::Unsteady)
+            return false;
+        if (record.state == DrawRecord::Captured && pool.canAddCaptured(record.capture)) {
+            for (ThingType* type : record.types)
+                type->noteDrawn();
+            pool.addCaptured(record.capture);
+            return true;
+        }
+    }
+
+    record.key = key;
+    record.state = DrawRecord::None;
+    record.things.clear();
+    for (const ThingPtr& thing : m_things)
+        record.things.push_back(thing.get());
+    const bool steady = std::all_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) {
+        return thing->hasSteadyLook(thing->getThingType());
+    });
+    if (!steady) {
+        record.state = DrawRecord::Unsteady;
+        return false;
+    }
+    // The thread's list of the types drawn, kept for its storage.
+    thread_local std::vector<ThingType*> drawnTypes;
+    drawnTypes.clear();
+    {
+        // Ended on every way out: the pool must not keep the record's capture.
+        struct Capturing
+        {
+            DrawPool& pool;
+            bool open{true};
+            ~Capturing()
+            {
+                if (open)
+                    pool.endCapture();
+            }
+            bool end()
+            {
+                open = false;
+                return pool.endCapture();
+            }
+        } capturing{pool};
+        const ThingType::UseRecorder recorder(drawnTypes);
+        pool.beginCapture(record.capture);
+        drawStack(dest, drawFlags, lightView);
+        if (!capturing.end())
+            return true;
+    }
+    std::sort(drawnTypes.begin(), drawnTypes.end());
+    drawnTypes.erase(std::unique(drawnTypes.begin(), drawnTypes.end()), drawnTypes.end());
+    record.types.assign(drawnTypes.begin(), drawnTypes.end());
+    record.state = DrawRecord::Captured;
+    return true;
+}
+
+void Tile::drawStack(const Point& dest, uint32_t drawFlags, LightReceiver* lightView)
+{
     // Each thing lies apart in memory, and its draw reads fields across its
     // object: asked for at once, their cache misses overlap instead of
     // queueing one after another.

@@ -1,5 +1,11 @@
+#include <functional>
+#include <string_view>
+
 #include "graphics/coordsbuffer.h"
 #include "graphics/gltest.h"
+#include "graphics/recordedpool.h"
+#include "things/thingtypemanager.h"
+#include "world/item.h"
 #include "world/tile.h"
 #include "worlddrawtest.h"
 
@@ -83,4 +89,70 @@ TEST_F(TileDrawTest, ASceneDrawnTileByTileShowsItsColoursInPlace)
     EXPECT_TRUE(rgbaNear(windowPixel(Point(48, 16)), Red));
     EXPECT_TRUE(rgbaNear(windowPixel(Point(80, 16)), Blue));
     EXPECT_TRUE(rgbaNear(windowPixel(Point(112, 16)), Black));
+}
+
+// A tile drawn as before adds again what its last draw added, without
+// drawing its things; every change of what it draws shows in the frame
+// after it as in the first frame of a tile made with that change.
+TEST_F(TileDrawTest, EveryChangeOfWhatATileDrawsShowsInTheFrameAfterIt)
+{
+    g_drawPool.get(DrawPoolType::MAP)->setFrameBufferSize(Size(128, 96));
+    const Position at(100, 100, 7);
+    const auto makeTile = [&] {
+        return tileWith(at, {assetgen::SyntheticSet::Ground, assetgen::SyntheticSet::Wall,
+                             assetgen::SyntheticSet::Item});
+    };
+    const auto item = [](Tile& tile) { return std::static_pointer_cast<Item>(tile.getThings().back()); };
+    ThingType& itemType = *g_things.getThingType(assetgen::SyntheticSet::Item, ThingCategoryItem);
+    const struct
+    {
+        const char* name;
+        std::function<void(Tile&)> change;
+        Point point{32, 32};
+    } cases[] = {
+        {"nothing", [](Tile&) {}},
+        {"an item's id", [&](Tile& tile) { item(tile)->setId(assetgen::SyntheticSet::Lamp); }},
+        {"an item's colour", [&](Tile& tile) { item(tile)->setColor(Color(255, 255, 255, 128)); }},
+        {"a mark", [&](Tile& tile) { item(tile)->setMarkColor(Color::red); }},
+        {"an item no longer drawn", [&](Tile& tile) { item(tile)->setDrawable(false); }},
+        {"an item added", [](Tile& tile) { tile.addThing(Item::create(assetgen::SyntheticSet::Lamp), -1); }},
+        {"an item taken", [&](Tile& tile) { tile.removeThing(item(tile)); }},
+        {"a fill", [](Tile& tile) { tile.setFill(Color(0, 0, 255)); }},
+        {"its type's opacity", [&](Tile&) { itemType.setOpacity(0.5f); }},
+        {"another point", [](Tile&) {}, Point(64, 0)},
+    };
+    // Read inside the recording, before its hand-over.
+    const auto frameOf = [](const std::function<void()>& draw) {
+        RecordedPool recorded;
+        g_drawPool.preDraw(DrawPoolType::MAP, [&] {
+            draw();
+            recorded = recordedPool(*g_drawPool.getCurrentPool());
+        });
+        g_drawPool.draw();
+        return recorded;
+    };
+    // Drawn in the first frames, so that every texture the changes draw is
+    // built and placed in the atlas before.
+    const auto warm = tileWith(Position(101, 100, 7), {assetgen::SyntheticSet::Lamp, assetgen::SyntheticSet::Item});
+    warm->getThings().back()->setMarkColor(Color::red);
+    for (const auto& c : cases) {
+        const auto tile = makeTile();
+        for (int frame = 0; frame < 3; ++frame) {
+            frameOf([&] {
+                tile->draw(Point(32, 32), TileDrawThings);
+                warm->draw(Point(0, 0), TileDrawThings);
+            });
+        }
+        const RecordedPool last = frameOf([&] { tile->draw(Point(32, 32), TileDrawThings); });
+        c.change(*tile);
+        const RecordedPool changed = frameOf([&] { tile->draw(c.point, TileDrawThings); });
+        const auto twin = makeTile();
+        c.change(*twin);
+        const RecordedPool fresh = frameOf([&] { twin->draw(c.point, TileDrawThings); });
+        EXPECT_EQ(changed, fresh) << c.name;
+        if (std::string_view(c.name) != "nothing") {
+            EXPECT_NE(changed, last) << c.name;
+        }
+        itemType.setOpacity(1.0f);
+    }
 }
