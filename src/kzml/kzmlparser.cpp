@@ -68,7 +68,7 @@ void KZMLParser::parse()
     m_table->records.reserve(m_text.size() / 16 + 16);
     const uint32_t root = newRecord();
     m_parents.clear();
-    m_parents.push_back({root, 0, nullptr});
+    m_parents.push_back({root, 0, 0, nullptr});
     m_previousNode = kzml::NodeRecord::None;
     // A read at the very end gives an empty line, which adds nothing.
     do {
@@ -138,7 +138,10 @@ void KZMLParser::processLine(std::string_view rawLine, const char* colon)
         parent.record = m_previousNode;
         // A node that took an older sibling's entries has children already.
         if (m_previousNode != kzml::NodeRecord::None) {
-            m_table->forEachChild(m_previousNode, [&](uint32_t child) { parent.tagBits |= tagBit(record(child).tag); });
+            m_table->forEachChild(m_previousNode, [&](uint32_t child) {
+                parent.tagBits |= tagBit(record(child).tag);
+                ++parent.children;
+            });
         }
     } else if (depth < m_currentDepth) {
         m_parents.resize(m_parents.size() - static_cast<size_t>(m_currentDepth - depth));
@@ -281,7 +284,8 @@ void KZMLParser::addToCurrentParent(uint32_t node, std::string_view tag)
     // The common case inline: few siblings and no shared tag bit.
     constexpr size_t IndexFrom = 16;
     Parent& parent = m_parents.back();
-    if (!parent.tags && record(parent.record).childCount < IndexFrom) {
+    if (!parent.tags && parent.children < IndexFrom) {
+        ++parent.children;
         // No sibling can share a tag whose bit is clear.
         const uint64_t bit = tagBit(tag);
         if (parent.tagBits & bit)

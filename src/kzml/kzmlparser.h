@@ -85,6 +85,10 @@ private:
     struct Parent
     {
         uint32_t record;
+        // Children added while it is on the chain, and those it had (the
+        // sibling rule may have dropped some since): when to index them,
+        // known without a look at the parent's record.
+        uint32_t children = 0;
         uint64_t tagBits = 0;
         std::unique_ptr<TagIndex> tags;
     };
