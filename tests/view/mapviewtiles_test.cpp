@@ -31,6 +31,39 @@ TEST_F(MapViewTilesTest, ThreeByThreeIsWalkedByDiagonalsFromRowHOn)
     EXPECT_EQ(m_view->getFloorMax(), 7);
 }
 
+// Diagonals of up to 40 cells, many of them missing a tile: the walk keeps
+// its order past gaps and across the lookups it makes ahead.
+TEST_F(MapViewTilesTest, ALargeAreaIsWalkedByDiagonalsFromRowHOnPastItsGaps)
+{
+    const Position camera(1000, 1000, 7);
+    m_view->setLimitVisibleDimension(false);
+    m_view->setVisibleDimension(Size(37, 37));
+    const int width = m_view->getDrawDimension().width();
+    const int height = m_view->getDrawDimension().height();
+    ASSERT_EQ(width, 40);
+    const Point centre = m_view->getVirtualCenterOffset();
+    const auto cell = [&](int x, int y) { return Position(camera.x + x - centre.x, camera.y + y - centre.y, 7); };
+    // Runs of holes shorter and longer than the lookahead.
+    const auto laid = [](int x, int y) { return (x * 7 + y * 3) % 11 < 6 && !(y > 5 && y < 30 && x == 12); };
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y <= height; ++y) {
+            if (laid(x, y))
+                lay(Ground, cell(x, y));
+        }
+    }
+    m_view->setCameraPosition(camera);
+    m_view->updateVisibleTiles();
+
+    std::vector<Position> expected;
+    for (int d = 0; d < width + height - 1; ++d) {
+        for (int x = std::max(0, d - height); x < width && d - x >= 0; ++x) {
+            if (laid(x, d - x))
+                expected.push_back(cell(x, d - x));
+        }
+    }
+    EXPECT_EQ(positionsOf(m_view->getFloors()[7].tiles), expected);
+}
+
 TEST_F(MapViewTilesTest, TheFirstVisibleFloorFollowsLocksRoofsAndTheUnderground)
 {
     struct Case
