@@ -136,12 +136,20 @@ uint32_t tileFlagsOf(uint64_t traits)
     return flags;
 }
 
+// Whether a thing placed by its priority goes after its equals (else
+// before them): ground up to top things and, from 854 on, creatures keep
+// their arrival order; common items stack newest first.
+bool appendsByPriority(int priority, int stackPos, uint16_t version)
+{
+    return stackPos == -2 || priority <= StackPriorityOnTop || (priority == StackPriorityCreature && version >= 854);
+}
+
 // A stack's slots move by passing their pointers along the run in one
 // carried pair: unlike vector::insert and erase, no slot is emptied,
 // checked and filled again on the way. `Number`: each thing moved takes
 // its new index as its stack position on the way.
 template<bool Number>
-void insertSlot(std::vector<ThingPtr>& things, size_t at, const ThingPtr& thing)
+[[gnu::always_inline]] inline void insertSlot(std::vector<ThingPtr>& things, size_t at, const ThingPtr& thing)
 {
     // Room first: a growth that fails leaves the stack as it was.
     things.push_back(thing);
@@ -156,7 +164,7 @@ void insertSlot(std::vector<ThingPtr>& things, size_t at, const ThingPtr& thing)
 }
 
 template<bool Number>
-ThingPtr eraseSlot(std::vector<ThingPtr>& things, size_t at)
+[[gnu::always_inline]] inline ThingPtr eraseSlot(std::vector<ThingPtr>& things, size_t at)
 {
     ThingPtr carried;
     carried.swap(things.back());
@@ -232,6 +240,20 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     if (thing->m_stackSlots != 0)
         Thing::s_unseenStackChanges.fetch_add(1, std::memory_order_relaxed);
     const bool counted = (traits & TraitItem) && censusHolds(revision) && m_things.size() < 255;
+    if (counted && m_censusNumbered && m_censusInOrder && (stackPos < 0 || stackPos == 255) &&
+        m_things.size() <= g_gameConfig.getTileMaxThings()) {
+        const uint16_t version = g_gameFeatures.getClientVersion();
+        if ((version <= 800) == m_censusOldClient) {
+            addCounted(thing, traits, stackPos, version);
+            return;
+        }
+    }
+    addByScan(thing, traits, stackPos, counted);
+}
+
+void Tile::addByScan(const ThingPtr& thing, uint64_t traits, int stackPos, bool counted)
+{
+    const uint64_t revision = ThingType::getRevision();
     const auto count = static_cast<uint8_t>(m_things.size());
     // The things below the new one keep their places: the pass that finds
     // its place numbers them and looks among them for the first common
@@ -255,10 +277,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         const uint16_t version = g_gameFeatures.getClientVersion();
         const bool oldClient = version <= 800;
         const int priority = priorityOf(traits, oldClient);
-        // Ground up to top things and, from 854 on, creatures keep their
-        // arrival order; common items stack newest first.
-        const bool append =
-            stackPos == -2 || priority <= StackPriorityOnTop || (priority == StackPriorityCreature && version >= 854);
+        const bool append = appendsByPriority(priority, stackPos, version);
         if (counted && m_censusInOrder && oldClient == m_censusOldClient) {
             // In order, the counts give the place. After client 800 only
             // things that rank last are common, so none below it is one
@@ -339,9 +358,35 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         firstCommon = renumberStack(numbered, firstCommon, counted);
     }
     // A thing pushed straight off a full tile never appears on it.
-    if (dropped)
-        return;
+    if (!dropped)
+        appear(thing, traits, firstCommon);
+}
 
+void Tile::addCounted(const ThingPtr& thing, uint64_t traits, int stackPos, uint16_t version)
+{
+    const int priority = priorityOf(traits, m_censusOldClient);
+    const bool append = appendsByPriority(priority, stackPos, version);
+    const size_t index = countedPlace(priority, append);
+    // After client 800 only things that rank last are common, so none
+    // below the place is one unless the thing joins its equals at their
+    // top.
+    const bool commonBelow = m_censusOldClient || (append && priority == StackPriorityOther);
+    int firstCommon = commonBelow ? firstHighlightedCommon(0, index) : -1;
+    countIn(traits);
+    resetHighlightedMark();
+    insertSlot<true>(m_things, index, thing);
+    thing->setStackPos(static_cast<int8_t>(index));
+    ++thing->m_stackSlots;
+    // No creature stands on a counted stack: the creature range stays
+    // empty.
+    addFlags(traits);
+    if (firstCommon == -1)
+        firstCommon = firstHighlightedCommon(index, m_things.size());
+    appear(thing, traits, firstCommon);
+}
+
+inline void Tile::appear(const ThingPtr& thing, uint64_t traits, int firstCommon)
+{
     if (traits & TraitItem) {
         // An item keeps no stack position of its own (Thing::setPosition).
         auto& item = static_cast<Item&>(*thing);

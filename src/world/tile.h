@@ -207,6 +207,17 @@ private:
     static bool canDraw(const Thing& thing, uint64_t traits);
     // Thing::isEffect, without a call where the traits know the kind.
     static bool isEffectThing(const Thing& thing);
+    // addThing of an item by its priority onto a stack whose census holds,
+    // in order and numbered, with room for it: the counts give the place
+    // and only the things it moves change.
+    void addCounted(const ThingPtr& thing, uint64_t traits, int stackPos, uint16_t version);
+    // addThing otherwise: at the place given or found by a scan of the
+    // stack, the census kept where it still holds (`counted`).
+    void addByScan(const ThingPtr& thing, uint64_t traits, int stackPos, bool counted);
+    // What follows a thing's arrival on the stack: its position and
+    // onAppear, the tile's elevation, the highlighted thing (from the first
+    // common thing a selection would mark, for an item) and the Lua event.
+    void appear(const ThingPtr& thing, uint64_t traits, int firstCommon);
     // Adds the flags of a thing that joins the stack.
     void addFlags(uint64_t traits);
     // The census of the stack: how many of its things give each flag, raise
