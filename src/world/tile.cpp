@@ -548,24 +548,27 @@ void Tile::startCensus(uint64_t revision)
 
 void Tile::countIn(uint64_t traits)
 {
-    for (auto bits = static_cast<uint32_t>(traits & TileFlagBits); bits != 0; bits &= bits - 1) {
-        const int bit = std::countr_zero(bits);
-        ++m_censusCounts[bit];
-        m_censusFlags |= 1u << bit;
-    }
-    m_censusRanks += uint64_t{1} << (8 * priorityOf(traits, m_censusOldClient));
+    // Read first: the counts are bytes, which the compiler takes as able
+    // to alias every other field.
+    const int priority = priorityOf(traits, m_censusOldClient);
+    const auto flags = static_cast<uint32_t>(traits & TileFlagBits);
+    for (auto bits = flags; bits != 0; bits &= bits - 1)
+        ++m_censusCounts[std::countr_zero(bits)];
+    m_censusFlags |= flags;
+    m_censusRanks += uint64_t{1} << (8 * priority);
     if (traits & TraitElevatesTile)
         ++m_censusElevated;
 }
 
 void Tile::countOut(uint64_t traits)
 {
+    const int priority = priorityOf(traits, m_censusOldClient);
     for (auto bits = static_cast<uint32_t>(traits & TileFlagBits); bits != 0; bits &= bits - 1) {
         const int bit = std::countr_zero(bits);
         // Without a branch: whether a count reaches 0 is not foreseeable.
         m_censusFlags &= ~(uint32_t{--m_censusCounts[bit] == 0} << bit);
     }
-    m_censusRanks -= uint64_t{1} << (8 * priorityOf(traits, m_censusOldClient));
+    m_censusRanks -= uint64_t{1} << (8 * priority);
     if (traits & TraitElevatesTile)
         --m_censusElevated;
 }
