@@ -31,6 +31,7 @@ protected:
         UIDrawTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        m_started = true;
         const auto thread = static_cast<int16_t>(stdext::getThreadId());
         g_logger.setLogicThreadId(thread);
         LuaInterface::setLuaThreadId(thread);
@@ -52,6 +53,11 @@ protected:
     }
     void TearDown() override
     {
+        // A skipped run (no display) set up nothing of its own to undo.
+        if (!m_started) {
+            UIDrawTest::TearDown();
+            return;
+        }
         g_html.destroyAll();
         UIDrawTest::TearDown();
         g_lua.closeLuaState();
@@ -67,6 +73,7 @@ protected:
     }
 
     TempDir m_dir{"kvn-html-draw"};
+    bool m_started = false;
 };
 
 const GLTest::Rgba White{255, 255, 255, 255};
