@@ -270,7 +270,8 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
                 m_captureBroken = true;
             else
                 m_capture->m_draws.push_back(
-                    {getCurrentState().hash, entryHash, method.dest, src, texture, page, color, m_currentDrawOrder});
+                    {getCurrentState().hash, entryHash, method.dest, src, texture, page, color, m_currentDrawOrder,
+                     texture && !page});
         }
         if (added) {
             CoordsBuffer* target = targetFor(getCurrentState().hash, color, texture, page);
@@ -297,12 +298,18 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
     resetOnlyOnceParameters();
 }
 
+CoordsBuffer* DrawPool::continuedTarget(uint64_t hash)
+{
+    auto& list = m_objects[m_currentDrawOrder];
+    return !list.empty() && list.back().coords && list.back().state.hash == hash ? list.back().coords.get() : nullptr;
+}
+
 CoordsBuffer* DrawPool::targetFor(uint64_t hash, const Color& color, const TexturePtr& texture,
                                   const Texture* atlasPage)
 {
+    if (CoordsBuffer* continued = continuedTarget(hash))
+        return continued;
     auto& list = m_objects[m_currentDrawOrder];
-    if (!list.empty() && list.back().coords && list.back().state.hash == hash)
-        return list.back().coords.get();
     if (m_alwaysGroupDrawings) {
         if (const auto it = m_lookups->groups.find(hash); it != m_lookups->groups.end())
             return it->second;
@@ -351,11 +358,15 @@ bool DrawPool::endCapture()
 
 bool DrawPool::canAddCaptured(const DrawPoolCapture& capture) const
 {
-    return capture.m_valid && capture.m_pool == this && !m_capture && m_onlyOnceFlags == 0 &&
-        m_boundFrameBufferIndex < 0 && m_currentDrawOrder == capture.m_startOrder &&
-        m_scaleFactor == capture.m_scale && (m_frameBuffer != nullptr) == capture.m_hasFrameBuffer &&
-        m_atlas.get() == capture.m_atlas && (!m_atlas || m_atlas->getRevision() == capture.m_atlasRevision) &&
-        Texture::getNameRevision() == capture.m_textureRevision && baseStateHash() == capture.m_baseHash;
+    if (!capture.m_valid || capture.m_pool != this || m_capture || m_onlyOnceFlags != 0 ||
+        m_boundFrameBufferIndex >= 0 || m_currentDrawOrder != capture.m_startOrder ||
+        m_scaleFactor != capture.m_scale || (m_frameBuffer != nullptr) != capture.m_hasFrameBuffer ||
+        m_atlas.get() != capture.m_atlas || (m_atlas && m_atlas->getRevision() != capture.m_atlasRevision) ||
+        Texture::getNameRevision() != capture.m_textureRevision || baseStateHash() != capture.m_baseHash)
+        return false;
+    // A draw of a texture that is gone draws nothing now.
+    return std::none_of(capture.m_draws.begin(), capture.m_draws.end(),
+                        [](const DrawPoolCapture::Draw& draw) { return draw.fromTexture && draw.texture.expired(); });
 }
 
 void DrawPool::addCaptured(const DrawPoolCapture& capture)
@@ -366,7 +377,10 @@ void DrawPool::addCaptured(const DrawPoolCapture& capture)
         if (m_frameBuffer && !updateEntryHash(draw.entryHash))
             continue;
         m_currentDrawOrder = draw.order;
-        CoordsBuffer* target = targetFor(draw.stateHash, draw.color, draw.texture, draw.page);
+        // The texture is taken only for a draw that starts a batch.
+        CoordsBuffer* target = continuedTarget(draw.stateHash);
+        if (!target)
+            target = targetFor(draw.stateHash, draw.color, draw.texture.lock(), draw.page);
         if (draw.src.isValid())
             target->addRect(draw.dest, draw.src);
         else

@@ -272,6 +272,8 @@ private:
     // Folds a rectangle draw's hash into the frame's; false when it repeats
     // the last one (the draw is dropped).
     bool updateEntryHash(uint64_t entryHash);
+    // The last buffer of the current order when it holds that state hash.
+    CoordsBuffer* continuedTarget(uint64_t hash);
     // The buffer a draw of that state hash goes into, in the current order.
     CoordsBuffer* targetFor(uint64_t hash, const Color& color, const TexturePtr& texture, const Texture* atlasPage);
     PoolState makeDrawState(const Color& color, const TexturePtr& texture, const Texture* atlasPage) const;

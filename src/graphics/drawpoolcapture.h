@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <absl/container/inlined_vector.h>
@@ -43,10 +44,13 @@ private:
         Rect dest;
         // In the texture drawn from (an atlas page's place of it).
         Rect src;
-        TexturePtr texture;
+        // Not held: a capture left unused keeps no texture alive.
+        std::weak_ptr<Texture> texture;
         const Texture* page;
         Color color;
         uint8_t order;
+        // Drawn from `texture` (not a fill, nor from an atlas page).
+        bool fromTexture;
     };
 
     // Inside the capture for a tile's few draws: one block to read.

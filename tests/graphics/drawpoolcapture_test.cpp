@@ -192,4 +192,30 @@ TEST_F(DrawPoolCaptureTest, WhatACaptureDoesNotHoldLeavesItUncapturedOrRefusesIt
     }
 }
 
+// A capture holds no texture: one let go by its owner is freed, and the
+// capture of its draw is no longer added.
+TEST_F(DrawPoolCaptureTest, ACaptureKeepsNoTextureAlive)
+{
+    auto texture = std::make_shared<Texture>(halvesImage(Size(8, 8), Color::green, Color::green));
+    const std::weak_ptr<Texture> watched = texture;
+    DrawPoolCapture capture;
+    // The frames after the one that drew it, each another, let its draw go.
+    for (int frame = 0; frame < 4; ++frame) {
+        g_drawPool.preDraw(DrawPoolType::MAP, [&] {
+            DrawPool& pool = *g_drawPool.getCurrentPool();
+            g_drawPool.addFilledRect(Rect(frame, 0, 1, 1));
+            if (frame == 0) {
+                pool.beginCapture(capture);
+                g_drawPool.addTexturedRect(Rect(0, 0, 8, 8), texture);
+                ASSERT_TRUE(pool.endCapture());
+                texture.reset();
+            } else if (frame == 3) {
+                EXPECT_TRUE(watched.expired());
+                EXPECT_FALSE(pool.canAddCaptured(capture));
+            }
+        });
+        g_drawPool.drawPool(DrawPoolType::MAP);
+    }
+}
+
 } // namespace

@@ -156,3 +156,20 @@ TEST_F(TileDrawTest, EveryChangeOfWhatATileDrawsShowsInTheFrameAfterIt)
         itemType.setOpacity(1.0f);
     }
 }
+
+// A tile drawn by its record uses its types' textures as its draws did: an
+// idle release that counts from their last use leaves them.
+TEST_F(TileDrawTest, ATileDrawnByItsRecordKeepsItsTexturesInUse)
+{
+    g_drawPool.get(DrawPoolType::MAP)->setFrameBufferSize(Size(64, 64));
+    const auto tile = tileWith(Position(100, 100, 7), {assetgen::SyntheticSet::Ground});
+    ThingType& ground = *g_things.getThingType(assetgen::SyntheticSet::Ground, ThingCategoryItem);
+    constexpr int64_t IdleMillis = 30;
+    for (int frame = 0; frame < 6; ++frame) {
+        passTime(IdleMillis / 2 + 1);
+        g_drawPool.preDraw(DrawPoolType::MAP, [&] { tile->draw(Point(0, 0), TileDrawThings); });
+        g_drawPool.draw();
+        ground.releaseTexturesIfIdle(IdleMillis);
+        EXPECT_TRUE(ground.hasTexture(0)) << "frame " << frame;
+    }
+}
