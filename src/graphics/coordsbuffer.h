@@ -1,8 +1,38 @@
 #pragma once
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "stdext/geometry.h"
+
+// An allocator whose elements a resize adds are left unwritten, for a
+// vector whose new elements are written at once: zeroing them first cost
+// as much again.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
 
 // Floats in pairs, one pair a vertex, for geometry drawn as independent
 // triangles. Rectangles are inclusive, so their right and bottom edges
@@ -21,7 +51,7 @@ public:
     void addTriangle(const Point& a, const Point& b, const Point& c);
     void append(const VertexArray& other) { m_floats.insert(m_floats.end(), other.m_floats.begin(), other.m_floats.end()); }
     // That many vertices at (0, 0), where an array's values go unused.
-    void appendZeros(int vertexCount) { m_floats.resize(m_floats.size() + 2 * static_cast<size_t>(vertexCount)); }
+    void appendZeros(int vertexCount) { m_floats.resize(m_floats.size() + 2 * static_cast<size_t>(vertexCount), 0.0f); }
     // Keeps the capacity.
     void clear() { m_floats.clear(); }
     // Every coordinate times the factor.
@@ -38,7 +68,7 @@ public:
 private:
     void addQuad(float left, float top, float right, float bottom);
 
-    std::vector<float> m_floats;
+    std::vector<float, UninitializedAllocator<float>> m_floats;
 };
 
 // Vertex positions in pixels and, for textured geometry, texture

@@ -155,8 +155,8 @@ void Tile::prefetchForDraw(const std::vector<TilePtr>& tiles, size_t at)
 {
     // The stages lie a tile apart: each reads only what the one before
     // asked for a tile earlier.
-    constexpr size_t ObjectAhead = 3;
-    constexpr size_t ListAhead = 2;
+    constexpr size_t ObjectAhead = 5;
+    constexpr size_t ListAhead = 3;
     constexpr size_t ThingsAhead = 1;
     if (at + ObjectAhead < tiles.size())
         prefetchLines(tiles[at + ObjectAhead].get(), sizeof(Tile));
