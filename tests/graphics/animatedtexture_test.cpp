@@ -31,6 +31,8 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        if (!hasWindow())
+            return;
         initSmallDrawPools();
     }
 

@@ -21,9 +21,16 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        if (!hasWindow())
+            return;
         initSmallDrawPools();
     }
-    void TearDown() override { emptyPoolsBut(DrawPoolType::LAST); }
+    void TearDown() override
+    {
+        if (!hasWindow())
+            return;
+        emptyPoolsBut(DrawPoolType::LAST);
+    }
     // The pixels of a rectangle of the bound target, counted from its top,
     // that are not `inside` within the clip and not `outside` around it.
     struct Misses

@@ -57,6 +57,8 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        if (!hasWindow())
+            return;
         initSmallDrawPools();
         g_drawPool.get(DrawPoolType::MAP)->setFrameBufferSize(Size(64, 64));
         g_drawPool.get(DrawPoolType::FOREGROUND)->setFrameBufferSize(Size(64, 64));

@@ -22,6 +22,8 @@ void FontTest::SetUp()
 
 void FontTest::TearDown()
 {
+    if (!hasWindow())
+        return;
     g_fonts.clearFonts();
     g_textures.clearCache();
     g_resources.terminate();

@@ -49,11 +49,15 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        if (!hasWindow())
+            return;
         g_painter.resetState();
         m_window = g_painter.getResolution();
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         g_painter.resetState();
         ShaderProgram::release();
     }
@@ -220,12 +224,16 @@ protected:
     void SetUp() override
     {
         FrameBufferTest::SetUp();
+        if (!hasWindow())
+            return;
         g_resources.init("graphics_tests");
         ASSERT_TRUE(g_resources.setWriteDir(m_dir.path().string()));
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         g_resources.terminate();
         FrameBufferTest::TearDown();
     }

@@ -50,6 +50,7 @@ void GLTest::SetUp()
     ASSERT_TRUE(s_ready) << "the window with its GL context did not open";
     g_clock.update();
     while (glGetError() != GL_NO_ERROR) {}
+    m_hasWindow = true;
 }
 
 std::vector<uint8_t> GLTest::drawAndRead(Texture& texture, const Point& at)

@@ -18,6 +18,10 @@ class GLTest : public ::testing::Test
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
+    // Whether this test's start reached the window: without a display it
+    // skips before, and the fixtures built on this one then set up and undo
+    // nothing of their own.
+    bool hasWindow() const { return m_hasWindow; }
 
     // Draws the texture into the window's back buffer at `at`, one texel a
     // pixel, through the texture's own coordinate matrix, and reads the
@@ -40,6 +44,9 @@ protected:
     // The window's pixel at a point counted from its top, opaque: the
     // window keeps no alpha of its own.
     static Rgba windowPixel(const Point& at);
+
+private:
+    bool m_hasWindow = false;
 };
 
 // Whether every channel is within the tolerance of the expected one.

@@ -55,6 +55,8 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        if (!hasWindow())
+            return;
         m_target = std::make_shared<FrameBuffer>();
         m_target->resize(Size(Side, Side));
         m_target->bind();
@@ -63,6 +65,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         g_painter.resetState();
         m_target->release();
         ShaderProgram::release();

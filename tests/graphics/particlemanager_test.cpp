@@ -227,6 +227,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         g_particles.terminate();
         g_textures.clearCache();
         g_resources.terminate();

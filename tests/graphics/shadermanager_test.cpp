@@ -32,12 +32,16 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        if (!hasWindow())
+            return;
         g_shaders.clear();
         g_resources.init("graphics_tests");
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         g_shaders.clear();
         g_resources.terminate();
         ShaderProgram::release();

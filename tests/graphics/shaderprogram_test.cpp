@@ -68,7 +68,12 @@ std::array<float, 9> valuesOf(const Matrix3& matrix)
 class ShaderProgramTest : public GLTest
 {
 protected:
-    void TearDown() override { ShaderProgram::release(); }
+    void TearDown() override
+    {
+        if (!hasWindow())
+            return;
+        ShaderProgram::release();
+    }
 };
 
 TEST_F(ShaderProgramTest, EveryBuiltInProgramCompilesAndLinksAtItsFirstBind)

@@ -46,12 +46,16 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        if (!hasWindow())
+            return;
         g_resources.init("graphics_tests");
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
         g_textures.clearCache();
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         g_textures.clearCache();
         g_downloads.clear();
         g_resources.terminate();

@@ -38,10 +38,17 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        if (!hasWindow())
+            return;
         g_resources.init("graphics_tests");
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
     }
-    void TearDown() override { g_resources.terminate(); }
+    void TearDown() override
+    {
+        if (!hasWindow())
+            return;
+        g_resources.terminate();
+    }
 
     void writeFile(const std::string& name, const std::string& bytes)
     {

@@ -26,6 +26,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         g_spriteAppearances.clear();
         g_gameFeatures.setProtocolVersion(0);
         ThingDrawBase::TearDown();

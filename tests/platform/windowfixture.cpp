@@ -60,6 +60,7 @@ void WindowTest::SetUp()
         ASSERT_TRUE(pumpUntil([] { return window().hasFocus(); }));
     }
     m_events.clear();
+    m_hasWindow = true;
 }
 
 void WindowTest::TearDown()

@@ -19,6 +19,10 @@ protected:
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
+    // Whether this test's start reached the window: without a display it
+    // skips before, and the fixtures built on this one then set up and undo
+    // nothing of their own.
+    bool hasWindow() const { return m_hasWindow; }
 
     static X11Window& window();
     static std::string windowId();
@@ -36,6 +40,9 @@ protected:
     int m_resizes{0};
     int m_closes{0};
     Size m_lastResize;
+
+private:
+    bool m_hasWindow = false;
 };
 
 // Text form of an event for readable comparisons: type, key or button,

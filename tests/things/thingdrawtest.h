@@ -32,6 +32,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         g_sprites.unload();
         g_things.terminate();
         g_gameFeatures.setClientVersion(0);

@@ -153,15 +153,22 @@ protected:
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(s_ready) << "the window did not open";
         g_resources.init("ui_tests");
+        m_started = true;
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string()));
         g_mouse.terminate();
         g_window.restoreMouseCursor();
     }
-    void TearDown() override { g_resources.terminate(); }
+    void TearDown() override
+    {
+        // A skipped run (no display) set up nothing of its own to undo.
+        if (m_started)
+            g_resources.terminate();
+    }
 
     void write(const std::string& name, const std::string& bytes) { writeFile(m_dir.path() / name, bytes); }
 
     TempDir m_dir;
+    bool m_started = false;
 };
 
 TEST_F(MouseTest, TheWindowShowsAnArrowOfItsOwn)

@@ -43,6 +43,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         g_ui.terminate();
         g_dispatcher.poll();
     }

@@ -94,6 +94,10 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow()) {
+            WindowTest::TearDown();
+            return;
+        }
         g_ui.terminate();
         pumpUntil([] { return true; });
         WindowTest::TearDown();

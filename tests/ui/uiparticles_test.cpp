@@ -55,6 +55,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         UIDrawTest::TearDown();
         g_particles.terminate();
         g_resources.terminate();

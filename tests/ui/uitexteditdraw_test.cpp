@@ -52,6 +52,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         UIDrawTest::TearDown();
         g_fonts.clearFonts();
         g_textures.clearCache();

@@ -53,6 +53,10 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow()) {
+            WindowTest::TearDown();
+            return;
+        }
         g_ui.terminate();
         pumpUntil([] { return true; });
         g_fonts.clearFonts();

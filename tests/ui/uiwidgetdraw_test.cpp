@@ -91,6 +91,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         g_ui.setDebugBoxesDrawing(false);
         UIDrawTest::TearDown();
         g_textures.clearCache();

@@ -33,6 +33,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!hasWindow())
+            return;
         UIDrawTest::TearDown();
         g_fonts.clearFonts();
         g_textures.clearCache();

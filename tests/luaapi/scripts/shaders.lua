@@ -3,7 +3,7 @@
 -- by the time the call returns.
 
 if not openTestWindow() then
-    print('SKIPPED shaders.lua: no display for the window')
+    skipRest('no display for the window')
     return
 end
 
