@@ -65,7 +65,10 @@ void ResourceManager::init(const char* argv0)
 
 void ResourceManager::terminate()
 {
-    PHYSFS_deinit();
+    // The archive layer's deinit crashes when it was never initialised (a
+    // start that stopped before the file system, a second terminate).
+    if (PHYSFS_isInit())
+        PHYSFS_deinit();
     m_searchPaths.clear();
     m_writeDir.clear();
     m_writeDirSearchPath.clear();

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,20 @@ namespace {
 using ResourceManagerTest = ResourcesTest;
 
 } // namespace
+
+// A start that stops before the file system still terminates it.
+TEST(ResourceManagerShutdown, TerminatingWhatWasNeverInitialisedDoesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A new process, whose archive layer no test has initialised.
+    EXPECT_EXIT(
+        {
+            g_resources.terminate();
+            g_resources.terminate();
+            std::exit(PHYSFS_isInit() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 TEST_F(ResourceManagerTest, FrontMountWins)
 {
