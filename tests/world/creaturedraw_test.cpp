@@ -22,12 +22,7 @@ protected:
         ThingDrawBase::SetUp();
         initDispatcherOnce();
         g_lua.init();
-        g_lua.registerClass<AttachableObject>();
-        g_lua.registerClass<Thing, AttachableObject>();
-        g_lua.registerClass<Creature, Thing>();
-        g_lua.registerClass<Player, Creature>();
-        g_lua.registerClass<LocalPlayer, Player>();
-        g_lua.registerClass<Paperdoll>();
+        registerCreatureLuaClasses();
         m_creature = Creature::create();
         Outfit outfit;
         outfit.setLookType(assetgen::SyntheticSet::Outfit);

@@ -24,6 +24,8 @@
 #include "world/container.h"
 #include "world/creature.h"
 #include "world/item.h"
+#include "world/localplayer.h"
+#include "world/paperdoll.h"
 #include "world/thing.h"
 #include "world/tile.h"
 
@@ -52,6 +54,18 @@ inline void initDispatcherOnce()
 {
     static const bool s_dispatcher = (g_dispatcher.init(), true);
     (void)s_dispatcher;
+}
+
+// A fresh Lua state knows the classes a drawn creature and the local player
+// hand to Lua.
+inline void registerCreatureLuaClasses()
+{
+    g_lua.registerClass<AttachableObject>();
+    g_lua.registerClass<Thing, AttachableObject>();
+    g_lua.registerClass<Creature, Thing>();
+    g_lua.registerClass<Player, Creature>();
+    g_lua.registerClass<LocalPlayer, Player>();
+    g_lua.registerClass<Paperdoll>();
 }
 
 // Writes and loads the world tests' definition file, and gives each test a
