@@ -1,6 +1,9 @@
 // The map widget on the test window: the map pool drawn from its view and
 // read back, the map rect in the widget, and the mouse over it.
+#include <GL/glew.h>
+
 #include <limits>
+#include <vector>
 
 #include "common/logcapture.h"
 #include "core/clock.h"
@@ -34,6 +37,51 @@ TEST_F(UIMapDrawTest, TheMapShowsItsTilesInsideABlackOutline)
     EXPECT_EQ(pixel(540, 100), Black);
     EXPECT_EQ(pixel(30, 100), Blue);
     EXPECT_EQ(pixel(570, 100), Blue);
+}
+
+// The map's tiles drawn again from the records of their last draws show
+// every pixel as when they are drawn afresh (after any item's look changed,
+// which no record holds over), with a creature whose tile is drawn
+// afresh each time among them.
+TEST_F(UIMapDrawTest, TilesDrawnFromTheirRecordsShowEveryPixelAsDrawnAfresh)
+{
+    g_lua.registerClass<Thing>();
+    g_lua.registerClass<Creature, Thing>();
+    const Position camera(100, 100, 7);
+    layField(camera, 9);
+    layField(Position(101, 101, 6), 2);
+    for (int x = -6; x <= 6; x += 3) {
+        lay(Set::Wall, Position(100 + x, 99, 7));
+        lay(Set::Item, Position(100 + x, 102, 7));
+        lay(Set::Lamp, Position(101 + x, 102, 7));
+    }
+    const auto creature = std::make_shared<Creature>();
+    g_map.addThing(creature, Position(98, 101, 7));
+    m_map->setCameraPosition(camera);
+    const auto picture = [&] {
+        const Rect area = m_map->getMapRect();
+        std::vector<uint8_t> pixels(size_t(area.width()) * area.height() * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(area.left(), m_window.height() - 1 - area.bottom(), area.width(), area.height(), GL_RGBA,
+                     GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    // Each frame's recording is drawn, though it hashes as the one before.
+    const auto frame = [&] {
+        g_drawPool.get(DrawPoolType::MAP)->repaint();
+        mapFrame();
+        return picture();
+    };
+    // The first frames build the textures and place them in the atlas.
+    frame();
+    frame();
+    const auto recorded = frame();
+    ItemPtr item = Item::create(Set::Item);
+    item->setColor(Color::white);
+    const auto fresh = frame();
+    EXPECT_TRUE(recorded == fresh);
+    EXPECT_TRUE(frame() == fresh);
+    EXPECT_EQ(tilePixel(0, 0), GroundColour);
 }
 
 TEST_F(UIMapDrawTest, AFloorBelowTheCameraShowsATileRightAndDown)
