@@ -92,6 +92,12 @@ TEST_F(TileDrawReplayTest, ATileDrawnByItsRecordAddsWhatAFreshDrawAdds)
     for (const auto& tile : tiles)
         tile->clean();
 
+    // Creatures, effects and the player leave every tile they stand on, so
+    // that the tiles are often free of them and drawn by their records.
+    const auto takeFromAll = [&](const std::function<void(Tile&)>& take) {
+        for (const auto& tile : tiles)
+            take(*tile);
+    };
     const std::vector<std::function<void()>> changes{
         [&] { tiles[below(3)]->addThing(items[below(12)], below(3) == 0 ? below(4) : -1); },
         [&] { tiles[below(3)]->removeThing(items[below(12)]); },
@@ -106,12 +112,22 @@ TEST_F(TileDrawReplayTest, ATileDrawnByItsRecordAddsWhatAFreshDrawAdds)
         [&] { scale = below(3) ? 1.0f : 0.5f; },
         [&] { tiles[below(3)]->clean(); },
         [&] { tiles[below(3)]->addThing(creatures[below(2)], -1); },
-        [&] { below(2) ? tiles[below(3)]->addThing(effect, -1) : (void)tiles[below(3)]->removeThing(effect); },
+        [&] {
+            if (below(2))
+                tiles[below(3)]->addThing(effect, -1);
+            else
+                takeFromAll([&](Tile& tile) { tile.removeThing(effect); });
+        },
         [&] { player->setPosition(Position(99 + below(4), 100, 7)); },
-        [&] { below(2) ? tiles[below(3)]->addThing(player, -1) : (void)tiles[below(3)]->removeThing(player); },
-        [&] { tiles[below(3)]->removeThing(creatures[below(2)]); },
+        [&] {
+            if (below(2))
+                tiles[below(3)]->addThing(player, -1);
+            else
+                takeFromAll([&](Tile& tile) { tile.removeThing(player); });
+        },
+        [&] { takeFromAll([&, creature = creatures[below(2)]](Tile& tile) { tile.removeThing(creature); }); },
         [&] { tiles[below(3)]->addWalkingCreature(creatures[below(2)]); },
-        [&] { tiles[below(3)]->removeWalkingCreature(creatures[below(2)]); },
+        [&] { takeFromAll([&, creature = creatures[below(2)]](Tile& tile) { tile.removeWalkingCreature(creature); }); },
         [&] {
             // Built again and placed in the atlas in the frames after.
             passTime(40);
