@@ -108,6 +108,8 @@ struct Tile::DrawRecord
         Captured,
         // A thing draws what changes by itself: drawn each time.
         Unsteady,
+        // Changed at the last draw: captured if the next finds it the same.
+        Changed,
     };
     struct Key
     {
@@ -279,22 +281,27 @@ bool Tile::drawRecorded(DrawPool& pool, const Point& dest, uint32_t drawFlags, L
     const bool sameThings = record.things.size() == m_things.size() &&
         std::equal(m_things.begin(), m_things.end(), record.things.begin(),
                    [](const ThingPtr& thing, const Thing* recorded) { return thing.get() == recorded; });
-    if (sameThings && record.key == key) {
-        if (record.state == DrawRecord::Unsteady)
-            return false;
-        if (record.state == DrawRecord::Captured && pool.canAddCaptured(record.capture)) {
-            for (ThingType* type : record.types)
-                type->noteDrawn();
-            pool.addCaptured(record.capture);
-            return true;
-        }
+    if (!sameThings || record.key != key) {
+        // Captured only once a draw finds the tile as the last left it: one
+        // that changes at every draw (the camera walking, a look changing
+        // each frame) would pay a capture each time and never add it again.
+        record.key = key;
+        record.state = DrawRecord::Changed;
+        record.things.clear();
+        for (const ThingPtr& thing : m_things)
+            record.things.push_back(thing.get());
+        return false;
+    }
+    if (record.state == DrawRecord::Unsteady)
+        return false;
+    if (record.state == DrawRecord::Captured && pool.canAddCaptured(record.capture)) {
+        for (ThingType* type : record.types)
+            type->noteDrawn();
+        pool.addCaptured(record.capture);
+        return true;
     }
 
-    record.key = key;
     record.state = DrawRecord::None;
-    record.things.clear();
-    for (const ThingPtr& thing : m_things)
-        record.things.push_back(thing.get());
     const bool steady = std::all_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) {
         return thing->hasSteadyLook(thing->getThingType());
     });

@@ -151,11 +151,14 @@ TEST_F(TileDrawReplayTest, ATileDrawnByItsRecordAddsWhatAFreshDrawAdds)
             frame(false);
             frame(false);
         }
-        // Twice as it stands, the second by the records the first left.
+        // As it stands: a tile changed at the first draw is recorded at the
+        // second and drawn by that record at the third.
         const RecordedPool first = frame(false);
+        const RecordedPool recording = frame(false);
         const RecordedPool replayed = frame(false);
         const RecordedPool fresh = frame(true);
         ASSERT_EQ(first, fresh) << "step " << step;
+        ASSERT_EQ(recording, fresh) << "step " << step;
         ASSERT_EQ(replayed, fresh) << "step " << step;
     }
     for (const auto& tile : tiles) {
