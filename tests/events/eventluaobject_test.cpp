@@ -29,8 +29,9 @@ TEST_F(LuaObjectTest, ReleaseOffTheLuaThreadIsPostedToTheLogicThread)
     g_dispatcher.poll();
     EXPECT_TRUE(isCollected(watch));
 
+    // Not shut down: a dispatcher stays disabled after its shutdown, and
+    // the later tests of this process post to it.
     LuaInterface::setLuaThreadId(-1);
-    g_dispatcher.shutdown();
 }
 
 TEST_F(LuaObjectTest, EventsAreLuaObjects)

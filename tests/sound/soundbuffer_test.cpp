@@ -23,7 +23,7 @@ class SoundBufferTest : public SoundTest
 
 TEST_F(SoundBufferTest, HoldsTheWholeDecodedFile)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const SoundFilePtr file = SoundFile::loadSoundFile(writeOgg("tone.ogg", {1, 22050, 22050}));
     ASSERT_TRUE(file);
 
@@ -46,7 +46,7 @@ TEST_F(SoundBufferTest, HoldsTheWholeDecodedFile)
 // earlier, unchecked call left pending does not fail it.
 TEST_F(SoundBufferTest, AnEarlierPendingErrorFailsNothing)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const SoundFilePtr file = SoundFile::loadSoundFile(writeOgg("tone.ogg", {1, 22050, 2205}));
     SoundSource source;
 
@@ -79,7 +79,7 @@ public:
 // Every failure leaves the buffer unfilled and says why.
 TEST_P(SoundBufferFailure, FailsWithItsText)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     SoundBuffer buffer;
     EXPECT_FALSE(GetParam().fill(*this, buffer));
     EXPECT_EQ(takeErrors(), std::vector<std::string>{GetParam().logged});

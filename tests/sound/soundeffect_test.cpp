@@ -37,7 +37,7 @@ protected:
 
 TEST_F(SoundEffectTest, APresetApplies)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     ASSERT_TRUE(g_sounds.isEaxEnabled());
     const SoundEffectPtr effect = g_sounds.createSoundEffect();
     ASSERT_NE(effect->getEffectId(), 0u);
@@ -70,7 +70,7 @@ TEST_F(SoundEffectTest, APresetApplies)
 
 TEST_F(SoundEffectTest, AnUnknownPresetChangesNothing)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const SoundEffectPtr effect = g_sounds.createSoundEffect();
     effect->setPreset("castleHall");
     effect->setPreset("Generic");
@@ -82,7 +82,7 @@ TEST_F(SoundEffectTest, AnUnknownPresetChangesNothing)
 // Each single-property setter writes its own EAX reverb property.
 TEST_F(SoundEffectTest, EachSetterWritesItsProperty)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const SoundEffectPtr effect = g_sounds.createSoundEffect();
     effect->setPreset("generic");
     const struct

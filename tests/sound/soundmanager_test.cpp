@@ -77,7 +77,7 @@ protected:
 // every call is timed.
 TEST_F(SoundManagerTest, PollsAtMostEveryHundredMilliseconds)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     g_stats.clear(1);
     const SoundSourcePtr source = playKept();
     source->stop();
@@ -104,7 +104,7 @@ TEST_F(SoundManagerTest, PollsAtMostEveryHundredMilliseconds)
 // only those, leave the list, the others keeping their order.
 TEST_F(SoundManagerTest, PlaysKeptFilesAtOnceAndStreamsTheRest)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const SoundSourcePtr kept = playKept();
     EXPECT_EQ(g_sounds.getPendingStreamCount(), 0u) << "no task for a kept file";
     EXPECT_FALSE(std::dynamic_pointer_cast<StreamSoundSource>(kept));
@@ -133,7 +133,7 @@ TEST_F(SoundManagerTest, PlaysKeptFilesAtOnceAndStreamsTheRest)
 // sound, buffer and channel; audio is off afterwards.
 TEST_F(SoundManagerTest, TerminateDropsEverything)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const std::string path = writeOgg("streamed.ogg", {1, 22050, 22050});
     for (int i = 0; i < 4; ++i)
         g_sounds.play(path);

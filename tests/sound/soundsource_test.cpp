@@ -50,7 +50,7 @@ protected:
 // refused with a warning and leaves the running fade and the gain alone.
 TEST_F(SoundSourceTest, AFadeStateOutsideTheThreeIsRefusedWithAWarning)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const SoundSourcePtr source = loopingSource();
     source->setName("loop");
     source->setFading(SoundSource::FadeOut, 1.0f);
@@ -67,7 +67,7 @@ TEST_F(SoundSourceTest, AFadeStateOutsideTheThreeIsRefusedWithAWarning)
 
 TEST_F(SoundSourceTest, ReportsPlayingUntilOpenALStopsIt)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     SoundSource fresh;
     EXPECT_TRUE(fresh.isPlaying()) << "a source never played is in its initial state, not stopped";
     EXPECT_FLOAT_EQ(fresh.getReferenceDistance(), 128.0f);
@@ -111,7 +111,7 @@ class SoundSourceFade : public SoundSourceTest, public ::testing::WithParamInter
 
 TEST_P(SoundSourceFade, ReachesItsGainsAtItsTimes)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const SoundSourcePtr source = loopingSource();
     source->setGain(GetParam().startGain);
 
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Fades, SoundSourceFade,
 
 TEST_F(SoundSourceTest, FadesRunOnTheSteadyClockByDefault)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     sound::setFadeClock(nullptr);
     const SoundSourcePtr source = loopingSource();
     source->setFading(SoundSource::FadeIn, 0.05f);
@@ -195,7 +195,7 @@ TEST_F(SoundSourceTest, FadesRunOnTheSteadyClockByDefault)
 // whether the delete succeeds shows whether the send was cleared.
 TEST_F(SoundSourceTest, EffectSendsAreClearedBeforeTheSourceGoes)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     {
         auto effect = g_sounds.createSoundEffect();
         ASSERT_NE(effect->getEffectSlotId(), 0u);
@@ -228,7 +228,7 @@ TEST_F(SoundSourceTest, EffectSendsAreClearedBeforeTheSourceGoes)
 
 TEST_F(SoundSourceTest, RemovingNoEffectCallsNothing)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     SoundSource source;
     alSourcef(source.getSourceId(), AL_GAIN, -1.0f); // leaves an error pending
     source.removeEffect();
@@ -238,7 +238,7 @@ TEST_F(SoundSourceTest, RemovingNoEffectCallsNothing)
 
 TEST_F(SoundSourceTest, ACombinedSourcePassesEveryOperationOn)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     CombinedSoundSource empty;
     EXPECT_FALSE(empty.isPlaying());
     EXPECT_FALSE(empty.isBuffering());

@@ -51,7 +51,8 @@ protected:
         g_dispatcher.poll();
     }
 
-    // The device on the null backend, its context current.
+    // The device on the null backend, its context current. Callers wrap it
+    // in ASSERT_NO_FATAL_FAILURE: a test must not go on without the device.
     void openNullDevice()
     {
         ::setenv("ALSOFT_DRIVERS", "null", 1);

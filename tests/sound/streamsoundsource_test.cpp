@@ -52,7 +52,7 @@ protected:
 
 TEST_F(StreamTest, PlayedBeforeItsFileStartsWhenTheFileComes)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const SoundFilePtr file = SoundFile::loadSoundFile(writeOgg("tone.ogg", {2, 44100, 44100 * 3}));
 
     StreamSoundSource stream;
@@ -73,7 +73,7 @@ TEST_F(StreamTest, PlayedBeforeItsFileStartsWhenTheFileComes)
 // stopped while its file was still loading must not start on its own.
 TEST_F(StreamTest, StoppedBeforeItsFileStaysStopped)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const SoundFilePtr file = SoundFile::loadSoundFile(writeOgg("tone.ogg", {1, 22050, 22050}));
 
     StreamSoundSource stream;
@@ -96,7 +96,7 @@ TEST_F(StreamTest, StoppedBeforeItsFileStaysStopped)
 
 TEST_F(StreamTest, AShortFilePlaysToTheEndAndStops)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     StreamSoundSource stream;
     stream.setSoundFile(SoundFile::loadSoundFile(writeOgg("short.ogg", {1, 22050, 2205})));
     stream.play();
@@ -116,7 +116,7 @@ TEST_F(StreamTest, AShortFilePlaysToTheEndAndStops)
 // More than four fragments: the stream lives on refills of played ones.
 TEST_F(StreamTest, ALongFileIsRefilledUntilItsEnd)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     StreamSoundSource stream;
     const long frames = 48000 * 5 / 2; // 2.5 s of stereo: 4.7 fragments
     stream.setSoundFile(SoundFile::loadSoundFile(writeOgg("long.ogg", {2, 48000, frames})));
@@ -135,7 +135,7 @@ TEST_F(StreamTest, ALongFileIsRefilledUntilItsEnd)
 // them and plays on, looping or not, instead of decoding the rest unheard.
 TEST_F(StreamTest, AStreamThatRanDryPlaysOn)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     const std::string path = writeOgg("long.ogg", {2, 48000, 48000 * 5}); // 9.4 fragments
     for (const bool looping : {false, true}) {
         SCOPED_TRACE(looping ? "looping" : "not looping");
@@ -164,7 +164,7 @@ TEST_F(StreamTest, AStreamThatRanDryPlaysOn)
 
 TEST_F(StreamTest, ALoopingShortFileFillsWholeFragments)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     SoundBuffer fragment; // outlives the stream that queues it
     StreamSoundSource stream;
     stream.setSoundFile(SoundFile::loadSoundFile(writeOgg("short.ogg", {1, 22050, 2205})));
@@ -182,7 +182,7 @@ TEST_F(StreamTest, ALoopingShortFileFillsWholeFragments)
 // must still come off, or the stream could not delete them.
 TEST_F(StreamTest, AStopTakesBackFragmentsThatNeverPlayed)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     StreamSoundSource stream;
     stream.setSoundFile(SoundFile::loadSoundFile(writeOgg("tone.ogg", {2, 44100, 44100 * 3})));
     stream.queueBuffers();
@@ -195,7 +195,7 @@ TEST_F(StreamTest, AStopTakesBackFragmentsThatNeverPlayed)
 // A looping file with nothing in it would be rewound without end.
 TEST_F(StreamTest, ALoopingEmptyFileEnds)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     StreamSoundSource stream;
     stream.setSoundFile(SoundFile::loadSoundFile(writeOgg("empty.ogg", {1, 22050, 0})));
     stream.setLooping(true);
@@ -208,7 +208,7 @@ TEST_F(StreamTest, ALoopingEmptyFileEnds)
 
 TEST_F(StreamTest, SetFileLoadsAtOnce)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     writeOgg("named.ogg", {1, 22050, 100});
     StreamSoundSource stream;
     stream.setFile("/named");
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, StreamDownMix,
 
 TEST_F(StreamTest, ADownMixedStereoStreamQueuesMonoFragments)
 {
-    openNullDevice();
+    ASSERT_NO_FATAL_FAILURE(openNullDevice());
     SoundBuffer fragment;
     StreamSoundSource stream;
     stream.setSoundFile(SoundFile::loadSoundFile(writeOgg("stereo.ogg", {2, 44100, 44100 * 3})));
@@ -274,7 +274,7 @@ std::vector<int16_t> leftSamples(const std::string& wav)
 TEST_F(StreamTest, TheStreamIsHeardWholeAndWithoutGaps)
 {
     const std::string wavFile = m_dir.file("out.wav");
-    openWaveDevice(wavFile);
+    ASSERT_NO_FATAL_FAILURE(openWaveDevice(wavFile));
     {
         StreamSoundSource stream;
         const long frames = 44100 * 5 / 2;
