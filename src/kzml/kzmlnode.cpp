@@ -75,7 +75,7 @@ void KZMLNode::releaseChildren()
     t_teardown = nullptr;
 }
 
-KZMLNode::KZMLNode(RecordKey, const kzml::NodeRecord& record, kzml::NodeArena* arena)
+inline KZMLNode::KZMLNode(RecordKey, const kzml::NodeRecord& record, kzml::NodeArena* arena)
     : m_arena(arena),
       m_tag(record.tag),
       m_value(record.value),

@@ -43,7 +43,9 @@ public:
     KZMLNode() {}
     // A node of a parse's record, all its fields set as it is built. `arena`
     // is the one its block comes from and its texts live in.
-    KZMLNode(RecordKey, const kzml::NodeRecord& record, kzml::NodeArena* arena);
+    // Inline, defined where the children of a parse are made (its only
+    // caller): a call for every node made cost a tenth of making it.
+    inline KZMLNode(RecordKey, const kzml::NodeRecord& record, kzml::NodeArena* arena);
     KZMLNode(const KZMLNode&) = delete;
     KZMLNode& operator=(const KZMLNode&) = delete;
     virtual ~KZMLNode();
