@@ -85,20 +85,6 @@ void KZMLParser::parse()
     m_doc->adoptRecords(m_arena, root);
 }
 
-int KZMLParser::multilineDepth(std::string_view line)
-{
-    const size_t blanks = static_cast<size_t>(kzml::skipBlanks(line.data(), line.data() + line.size()) - line.data());
-    // A blank line (spaces, then other white space or nothing).
-    if (kzml::trimmed(line.substr(blanks)).empty())
-        return 0;
-
-    const int depth = depthOf(blanks);
-    // Lines inside the block keep any indentation.
-    if (depth <= m_currentDepth)
-        checkIndentation(blanks, line[blanks]);
-    return depth;
-}
-
 int KZMLParser::depthOf(size_t blanks)
 {
     return static_cast<int>(std::min<size_t>(blanks / 2, INT_MAX));
@@ -439,22 +425,30 @@ void KZMLParser::readMultilineValue(std::string_view marker)
 {
     std::string& text = m_multiline;
     text.clear();
+    // The indentation of the block's lines that is not part of the text.
+    const size_t cut = static_cast<size_t>(m_currentDepth + 1) * 2;
     while (!m_atEnd) {
         const size_t lineStart = m_position;
         const std::string_view line = readLine().text;
-        const int depth = multilineDepth(line);
-        if (depth <= m_currentDepth) {
-            // A line at the marker's depth or above ends the block; blank
-            // lines of any indentation belong to it.
-            if (!kzml::trimmed(line).empty()) {
-                m_position = lineStart;
-                m_atEnd = false;
-                --m_currentLine;
-                break;
-            }
-        } else {
-            text.append(line.substr(static_cast<size_t>(m_currentDepth + 1) * 2));
+        const char* const end = line.data() + line.size();
+        const char* const first = kzml::skipBlanks(line.data(), end);
+        // Blank lines (spaces, then other white space or nothing) of any
+        // indentation belong to the block.
+        if (std::all_of(first, end, stdext::is_space)) {
+            text += '\n';
+            continue;
         }
+        const auto blanks = static_cast<size_t>(first - line.data());
+        if (depthOf(blanks) <= m_currentDepth) {
+            // A line at the marker's depth or above ends the block; lines
+            // inside it keep any indentation.
+            checkIndentation(blanks, *first);
+            m_position = lineStart;
+            m_atEnd = false;
+            --m_currentLine;
+            break;
+        }
+        text.append(line.data() + cut, line.size() - cut);
         text += '\n';
     }
 

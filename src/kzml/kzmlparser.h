@@ -39,8 +39,6 @@ private:
     };
     // Inline: the parse of a line is one stretch of code.
     inline Line readLine();
-    // The depth of a line of a multi-line value.
-    int multilineDepth(std::string_view line);
     static int depthOf(size_t blanks);
     // Indentation is spaces, two a level; `next` is the first other byte.
     inline void checkIndentation(size_t blanks, char next);
