@@ -297,6 +297,12 @@ void KZMLParser::addToManySiblings(Parent& parent, uint32_t node)
 
     const kzml::NodeRecord& added = record(node);
     if (!added.tag.empty()) {
+        // A run of siblings of one tag, none unique (a list of panels): a
+        // unique sibling is the only one of its tag, so the last one shows
+        // that the rule keeps them all, without a look at the index.
+        const uint32_t last = record(parent.record).lastChild;
+        if (!added.unique && last != kzml::NodeRecord::None && !record(last).unique && record(last).tag == added.tag)
+            return append(parent.record, node);
         const absl::string_view key = kzml::hashKey(added.tag);
         const auto it = parent.tags->find(key);
         if (it != parent.tags->end() && (it->second || added.unique)) {

@@ -260,6 +260,13 @@ TEST(KZMLParserTest, ManySiblingsFollowTheSameRules)
     line("plain", "last", true);
     line("k1", "", false);
     line("k2", "again", true);
+    // Runs of one tag: kept while none is unique, one left by a unique one,
+    // which a later one of its tag replaces.
+    for (int i = 0; i < 20; ++i)
+        line("row", std::to_string(i), i == 12 || i == 15);
+    line("col", "", false);
+    line("row", "", false);
+    line("col", "", false);
     EXPECT_EQ(describe(parseText(text)), describe(expected));
 }
 
