@@ -2,8 +2,8 @@
 // against one shard doing it all, in paired rounds: the ratio is the pool's
 // time over one thread's, with the same lists from both. The second figure
 // steps the camera a tile east or back before every rebuild, as a walk
-// does, so nearly every slot of the lists changes. Beside the ratio, the
-// medians of the pool's rebuilds: when its last helper joined, how long
+// does, so nearly every slot of the lists changes. Beside the ratio (and
+// `x_best_tenth`, see lowTenth), the medians of the pool's rebuilds: when its last helper joined, how long
 // each pass took (placing counts the layout before it) and its longest
 // collecting shard, in microseconds; and what the split allows at best:
 // one thread's time for the longest shard, collected in turn with the
@@ -146,6 +146,55 @@ double splitBound(MapView& view, const std::vector<int>& starts, Rebuild rebuild
     return longest / pairedrounds::median(rebuilds);
 }
 
+// The rounds' times of a reference and a subject, and their ratios.
+struct Rounds
+{
+    std::vector<double> reference;
+    std::vector<double> subject;
+    std::vector<double> ratios;
+};
+
+// The value a tenth of `values` lie below. A benchmark's `x_best_tenth`,
+// the subject's best tenth over the reference's, is what both take when no
+// neighbour takes their processors (a tenth of the ratios would pick the
+// rounds whose reference a neighbour slowed).
+double lowTenth(std::vector<double> values)
+{
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 10);
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
+// Paired rounds as pairedrounds::run, each half after an untimed step of
+// its own, and `afterRound` after both.
+template<typename PrepareReference, typename Reference, typename PrepareSubject, typename Subject, typename AfterRound>
+Rounds preparedRounds(benchmark::State& state, PrepareReference&& prepareReference, Reference&& reference,
+                      PrepareSubject&& prepareSubject, Subject&& subject, AfterRound&& afterRound)
+{
+    Rounds rounds;
+    bool referenceFirst = true;
+    for (auto _ : state) {
+        double referenceTime = 0;
+        double subjectTime = 0;
+        for (int half = 0; half < 2; ++half) {
+            if ((half == 0) == referenceFirst) {
+                prepareReference();
+                referenceTime = pairedrounds::secondsOf(reference);
+            } else {
+                prepareSubject();
+                subjectTime = pairedrounds::secondsOf(subject);
+            }
+        }
+        referenceFirst = !referenceFirst;
+        state.SetIterationTime(subjectTime);
+        rounds.reference.push_back(referenceTime);
+        rounds.subject.push_back(subjectTime);
+        rounds.ratios.push_back(subjectTime / referenceTime);
+        afterRound();
+    }
+    return rounds;
+}
+
 void collectVisibleTiles(benchmark::State& state, bool walking)
 {
     const int side = static_cast<int>(state.range(0));
@@ -185,7 +234,9 @@ void collectVisibleTiles(benchmark::State& state, bool walking)
         for (size_t pass = 0; pass < timings.passEnded.size() && pass < 3; ++pass)
             passes[pass].push_back(microseconds(timings.passEnded[pass] - (pass ? timings.passEnded[pass - 1] : 0ns)));
     };
-    pairedrounds::run(state, [&] { rebuild(*single); }, rebuildPooled, "x_one_thread");
+    const Rounds rounds = preparedRounds(state, [] {}, [&] { rebuild(*single); }, [] {}, rebuildPooled, [] {});
+    state.counters["x_one_thread"] = pairedrounds::median(rounds.ratios);
+    state.counters["x_best_tenth"] = lowTenth(rounds.subject) / lowTenth(rounds.reference);
     pooled->setRebuildTimings(nullptr);
     state.counters["helpers_joined_us"] = pairedrounds::median(joined);
     state.counters["collect_us"] = pairedrounds::median(passes[0]);
@@ -210,10 +261,9 @@ BENCHMARK(BM_CollectVisibleTilesWalking)->Arg(120)->Arg(204)->UseManualTime();
 // the caller starts a generation and waits for all: each collects its shard
 // with the view's own code, with no wake-up, claim or later pass. That time
 // over one thread's whole rebuild, in paired rounds, is the least ratio the
-// split can reach on this machine; `x_one_thread_p10` is its best tenth of
-// the rounds, when no neighbour took a processor. The threads sleep while
-// the reference runs (twelve spinning threads would take its processor)
-// and all spin before the timed run starts. The same with the shards cut to
+// split can reach on this machine. The threads sleep while the reference
+// runs (twelve spinning threads would take its processor) and all spin
+// before the timed run starts. The same with the shards cut to
 // equal cells instead of equal diagonals shows what the split itself costs.
 // Beside: the median run back to back with the last (each thread finds its
 // shard where its last run left it) and after 64 MB of other data passed
@@ -339,35 +389,6 @@ void evictCaches()
     benchmark::DoNotOptimize(other.data());
 }
 
-// Paired rounds as pairedrounds::run, each half after an untimed step of
-// its own, and `afterRound` after both: the rounds' ratios of the subject's
-// time over the reference's.
-template<typename PrepareReference, typename Reference, typename PrepareSubject, typename Subject, typename AfterRound>
-std::vector<double> preparedRounds(benchmark::State& state, PrepareReference&& prepareReference, Reference&& reference,
-                                   PrepareSubject&& prepareSubject, Subject&& subject, AfterRound&& afterRound)
-{
-    std::vector<double> ratios;
-    bool referenceFirst = true;
-    for (auto _ : state) {
-        double referenceTime = 0;
-        double subjectTime = 0;
-        for (int half = 0; half < 2; ++half) {
-            if ((half == 0) == referenceFirst) {
-                prepareReference();
-                referenceTime = pairedrounds::secondsOf(reference);
-            } else {
-                prepareSubject();
-                subjectTime = pairedrounds::secondsOf(subject);
-            }
-        }
-        referenceFirst = !referenceFirst;
-        state.SetIterationTime(subjectTime);
-        ratios.push_back(subjectTime / referenceTime);
-        afterRound();
-    }
-    return ratios;
-}
-
 void collectShardsOnWaitingThreads(benchmark::State& state, bool balanced)
 {
     const int side = static_cast<int>(state.range(0));
@@ -383,11 +404,10 @@ void collectShardsOnWaitingThreads(benchmark::State& state, bool balanced)
     const auto rebuild = [&] { view->updateVisibleTiles(); };
     const auto run = [&] { threads.run(); };
     std::vector<double> longest;
-    std::vector<double> ratios = preparedRounds(
+    const Rounds rounds = preparedRounds(
         state, [] {}, rebuild, [&] { threads.arm(); }, run, [&] { longest.push_back(threads.longestSeconds() * 1e6); });
-    state.counters["x_one_thread"] = pairedrounds::median(ratios);
-    std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 10), ratios.end());
-    state.counters["x_one_thread_p10"] = ratios[ratios.size() / 10];
+    state.counters["x_one_thread"] = pairedrounds::median(rounds.ratios);
+    state.counters["x_best_tenth"] = lowTenth(rounds.subject) / lowTenth(rounds.reference);
     state.counters["longest_shard_us"] = pairedrounds::median(longest);
     std::vector<double> backToBack;
     std::vector<double> afterEvicting;
@@ -429,8 +449,8 @@ void BM_CollectOneThreadAfterEvicting(benchmark::State& state)
     GroundedMap map(side);
     const auto view = oneThreadView(map, side);
     const auto rebuild = [&] { view->updateVisibleTiles(); };
-    const std::vector<double> ratios = preparedRounds(state, rebuild, rebuild, evictCaches, rebuild, [] {});
-    state.counters["x_cold"] = pairedrounds::median(ratios);
+    state.counters["x_cold"] =
+        pairedrounds::median(preparedRounds(state, rebuild, rebuild, evictCaches, rebuild, [] {}).ratios);
     double lines = 0;
     const auto& tiles = view->getFloors()[map.camera.z].tiles;
     for (const TilePtr& tile : tiles) {
