@@ -3,24 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-void VertexArray::addQuad(float left, float top, float right, float bottom)
-{
-    // Written in place: a ranged insert costs more than the twelve stores.
-    const size_t at = m_floats.size();
-    m_floats.resize(at + 12);
-    float* out = m_floats.data() + at;
-    out[0] = left, out[1] = top, out[2] = right, out[3] = top;
-    out[4] = left, out[5] = bottom, out[6] = left, out[7] = bottom;
-    out[8] = right, out[9] = top, out[10] = right, out[11] = bottom;
-}
-
-void VertexArray::addRect(const Rect& rect)
-{
-    // In 64 bits: the edge after a rectangle that ends at the largest int.
-    addQuad(static_cast<float>(rect.left()), static_cast<float>(rect.top()),
-            static_cast<float>(int64_t{rect.right()} + 1), static_cast<float>(int64_t{rect.bottom()} + 1));
-}
-
 void VertexArray::addRect(const RectF& rect)
 {
     addQuad(rect.left(), rect.top(), rect.right() + 1.0f, rect.bottom() + 1.0f);
@@ -30,12 +12,6 @@ void VertexArray::addTriangle(const Point& a, const Point& b, const Point& c)
 {
     m_floats.insert(m_floats.end(), {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
                                      static_cast<float>(b.y), static_cast<float>(c.x), static_cast<float>(c.y)});
-}
-
-void CoordsBuffer::addRect(const Rect& dest, const Rect& src)
-{
-    m_vertexArray.addRect(dest);
-    m_textureCoordArray.addRect(src);
 }
 
 void CoordsBuffer::addRect(const RectF& dest, const RectF& src)

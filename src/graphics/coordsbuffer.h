@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -71,6 +72,25 @@ private:
     std::vector<float, UninitializedAllocator<float>> m_floats;
 };
 
+// Inline: a tile's replay adds its rectangles one after another.
+inline void VertexArray::addQuad(float left, float top, float right, float bottom)
+{
+    // Written in place: a ranged insert costs more than the twelve stores.
+    const size_t at = m_floats.size();
+    m_floats.resize(at + 12);
+    float* out = m_floats.data() + at;
+    out[0] = left, out[1] = top, out[2] = right, out[3] = top;
+    out[4] = left, out[5] = bottom, out[6] = left, out[7] = bottom;
+    out[8] = right, out[9] = top, out[10] = right, out[11] = bottom;
+}
+
+inline void VertexArray::addRect(const Rect& rect)
+{
+    // In 64 bits: the edge after a rectangle that ends at the largest int.
+    addQuad(static_cast<float>(rect.left()), static_cast<float>(rect.top()),
+            static_cast<float>(int64_t{rect.right()} + 1), static_cast<float>(int64_t{rect.bottom()} + 1));
+}
+
 // Vertex positions in pixels and, for textured geometry, texture
 // coordinates in texture pixels, vertex by vertex. Used by one thread at a
 // time: filled while recording, drawn on the main thread.
@@ -79,7 +99,11 @@ class CoordsBuffer
 public:
     void addRect(const Rect& dest) { m_vertexArray.addRect(dest); }
     void addRect(const RectF& dest) { m_vertexArray.addRect(dest); }
-    void addRect(const Rect& dest, const Rect& src);
+    void addRect(const Rect& dest, const Rect& src)
+    {
+        m_vertexArray.addRect(dest);
+        m_textureCoordArray.addRect(src);
+    }
     void addRect(const RectF& dest, const RectF& src);
     void addTriangle(const Point& a, const Point& b, const Point& c) { m_vertexArray.addTriangle(a, b, c); }
     // The four border strips of `innerLineWidth` inside the rectangle, none overlapping.

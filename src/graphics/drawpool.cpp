@@ -372,15 +372,26 @@ bool DrawPool::canAddCaptured(const DrawPoolCapture& capture) const
 void DrawPool::addCaptured(const DrawPoolCapture& capture)
 {
     PoolState& state = getCurrentState();
+    const bool hashesEntries = m_frameBuffer != nullptr;
+    // The batch the last draw went into, with its order and state hash: a
+    // draw of the same goes there too, as the lookup would find (the last
+    // batch of the order, or the group of the state).
+    CoordsBuffer* target = nullptr;
+    uint64_t targetHash = 0;
+    uint8_t targetOrder = 0;
     for (const DrawPoolCapture::Draw& draw : capture.m_draws) {
         state.hash = draw.stateHash;
-        if (m_frameBuffer && !updateEntryHash(draw.entryHash))
+        if (hashesEntries && !updateEntryHash(draw.entryHash))
             continue;
-        m_currentDrawOrder = draw.order;
-        // The texture is taken only for a draw that starts a batch.
-        CoordsBuffer* target = continuedTarget(draw.stateHash);
-        if (!target)
-            target = targetFor(draw.stateHash, draw.color, draw.texture.lock(), draw.page);
+        if (!target || draw.order != targetOrder || draw.stateHash != targetHash) {
+            m_currentDrawOrder = draw.order;
+            // The texture is taken only for a draw that starts a batch.
+            target = continuedTarget(draw.stateHash);
+            if (!target)
+                target = targetFor(draw.stateHash, draw.color, draw.texture.lock(), draw.page);
+            targetOrder = draw.order;
+            targetHash = draw.stateHash;
+        }
         if (draw.src.isValid())
             target->addRect(draw.dest, draw.src);
         else

@@ -36,7 +36,8 @@ protected:
 // A frame whose run of draws is captured once and added again from the
 // capture records what adding the run anew records, in pools that hash
 // their frames (with an atlas), group their states, or hash by set; a run
-// that starts with a repeat of the draw before it drops it alike.
+// that starts with a repeat of the draw before it drops it alike, and a
+// draw of the state before in another order goes to that order's batch.
 TEST_F(DrawPoolCaptureTest, ARunAddedAgainFromItsCaptureRecordsWhatAddingItAnewDoes)
 {
     const auto green = atlasTexture(Color::green);
@@ -56,6 +57,8 @@ TEST_F(DrawPoolCaptureTest, ARunAddedAgainFromItsCaptureRecordsWhatAddingItAnewD
         g_drawPool.addTexturedRect(Rect(0, 0, 8, 8), green);
         g_drawPool.addTexturedRect(Rect(0, 0, 8, 8), green);
         g_drawPool.setDrawOrder(2);
+        // The state of the draw before, in another order: another batch.
+        g_drawPool.addTexturedRect(Rect(24, 0, 8, 8), green);
         g_drawPool.addFilledRect(Rect(8, 0, 4, 4), Color::blue);
         g_drawPool.addTexturedRect(Rect(8, 8, 8, 8), red, Color(255, 255, 255, 128));
         g_drawPool.addTexturedRect(Rect(16, 8, 8, 8), green);
