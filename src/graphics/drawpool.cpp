@@ -269,9 +269,7 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
             if (coordsBuffer || method.type != RECT)
                 m_captureBroken = true;
             else
-                m_capture->m_draws.push_back(
-                    {getCurrentState().hash, entryHash, method.dest, src, texture, page, color, m_currentDrawOrder,
-                     texture && !page});
+                capture(getCurrentState().hash, entryHash, method.dest, src, color, texture, page);
         }
         if (added) {
             CoordsBuffer* target = targetFor(getCurrentState().hash, color, texture, page);
@@ -323,12 +321,38 @@ CoordsBuffer* DrawPool::targetFor(uint64_t hash, const Color& color, const Textu
 
 // -- captured runs ----------------------------------------------------------
 
+namespace {
+
+// White in every channel: a batch started in it is the one started in Color::white.
+bool isExactlyWhite(const Color& color)
+{
+    return color.r() == Color::white.r() && color.g() == Color::white.g() && color.b() == Color::white.b() &&
+        color.a() == Color::white.a();
+}
+
+} // namespace
+
+void DrawPool::capture(uint64_t stateHash, uint64_t entryHash, const Rect& dest, const Rect& src,
+                       const Color& color, const TexturePtr& texture, const Texture* page)
+{
+    // A draw from a page starts its batch from the page alone: its texture
+    // is not kept.
+    const bool fromTexture = texture && !page;
+    uint32_t batchStart = DrawPoolCapture::NoBatchStart;
+    if (fromTexture || !isExactlyWhite(color)) {
+        batchStart = static_cast<uint32_t>(m_capture->m_batchStarts.size());
+        m_capture->m_batchStarts.push_back({fromTexture ? texture : nullptr, color, fromTexture});
+    }
+    m_capture->m_draws.push_back({stateHash, entryHash, dest, src, page, batchStart, m_currentDrawOrder});
+}
+
 void DrawPool::beginCapture(DrawPoolCapture& capture)
 {
     // A capture inside another leaves both uncaptured.
     m_captureBroken = m_capture != nullptr || m_onlyOnceFlags != 0 || m_boundFrameBufferIndex >= 0;
     m_capture = &capture;
     capture.m_draws.clear();
+    capture.m_batchStarts.clear();
     capture.m_valid = false;
     capture.m_pool = this;
     capture.m_baseHash = baseStateHash();
@@ -351,8 +375,10 @@ bool DrawPool::endCapture()
         baseStateHash() == capture->m_baseHash;
     capture->m_endOrder = m_currentDrawOrder;
     m_captureBroken = false;
-    if (!capture->m_valid)
+    if (!capture->m_valid) {
         capture->m_draws.clear();
+        capture->m_batchStarts.clear();
+    }
     return capture->m_valid;
 }
 
@@ -365,8 +391,10 @@ bool DrawPool::canAddCaptured(const DrawPoolCapture& capture) const
         Texture::getNameRevision() != capture.m_textureRevision || baseStateHash() != capture.m_baseHash)
         return false;
     // A draw of a texture that is gone draws nothing now.
-    return std::none_of(capture.m_draws.begin(), capture.m_draws.end(),
-                        [](const DrawPoolCapture::Draw& draw) { return draw.fromTexture && draw.texture.expired(); });
+    return std::none_of(capture.m_batchStarts.begin(), capture.m_batchStarts.end(),
+                        [](const DrawPoolCapture::BatchStart& start) {
+                            return start.fromTexture && start.texture.expired();
+                        });
 }
 
 void DrawPool::addCaptured(const DrawPoolCapture& capture)
@@ -387,8 +415,13 @@ void DrawPool::addCaptured(const DrawPoolCapture& capture)
             m_currentDrawOrder = draw.order;
             // The texture is taken only for a draw that starts a batch.
             target = continuedTarget(draw.stateHash);
-            if (!target)
-                target = targetFor(draw.stateHash, draw.color, draw.texture.lock(), draw.page);
+            if (!target && draw.batchStart == DrawPoolCapture::NoBatchStart) {
+                target = targetFor(draw.stateHash, Color::white, nullptr, draw.page);
+            } else if (!target) {
+                const DrawPoolCapture::BatchStart& start = capture.m_batchStarts[draw.batchStart];
+                target = targetFor(draw.stateHash, start.color, start.fromTexture ? start.texture.lock() : nullptr,
+                                   draw.page);
+            }
             targetOrder = draw.order;
             targetHash = draw.stateHash;
         }

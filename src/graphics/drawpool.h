@@ -272,6 +272,9 @@ private:
     // Folds a rectangle draw's hash into the frame's; false when it repeats
     // the last one (the draw is dropped).
     bool updateEntryHash(uint64_t entryHash);
+    // Adds a draw just added to the capture open.
+    void capture(uint64_t stateHash, uint64_t entryHash, const Rect& dest, const Rect& src, const Color& color,
+                 const TexturePtr& texture, const Texture* page);
     // The last buffer of the current order when it holds that state hash.
     CoordsBuffer* continuedTarget(uint64_t hash);
     // The buffer a draw of that state hash goes into, in the current order.

@@ -22,20 +22,27 @@ class DrawPoolCapture
 public:
     bool isEmpty() const { return m_draws.empty(); }
     size_t size() const { return m_draws.size(); }
-    // Asks for the lines the draws lie in, ahead of their addition, when
-    // they lie outside the capture.
+    // Asks for the lines the draws and their batch starts lie in, ahead of
+    // their addition, when they lie outside the capture.
     void prefetch() const
     {
-        if (m_draws.size() <= InlineDraws)
-            return;
-        const auto* at = reinterpret_cast<const char*>(m_draws.data());
-        for (size_t line = 0; line < m_draws.size() * sizeof(Draw); line += 64)
-            __builtin_prefetch(at + line);
+        if (!m_batchStarts.empty())
+            prefetchLines(m_batchStarts.data(), m_batchStarts.size() * sizeof(BatchStart));
+        if (m_draws.size() > InlineDraws)
+            prefetchLines(m_draws.data(), m_draws.size() * sizeof(Draw));
     }
 
 private:
     friend class DrawPool;
 
+    static void prefetchLines(const void* data, size_t bytes)
+    {
+        const auto* at = static_cast<const char*>(data);
+        for (size_t line = 0; line < bytes; line += 64)
+            __builtin_prefetch(at + line);
+    }
+
+    // What each addition of a draw reads: a line.
     struct Draw
     {
         // The draw's state hash and the hash it folds into the frame's.
@@ -44,18 +51,30 @@ private:
         Rect dest;
         // In the texture drawn from (an atlas page's place of it).
         Rect src;
+        // The atlas page drawn from, if any.
+        const Texture* page;
+        // In m_batchStarts, or NoBatchStart for a draw in white from a page
+        // or a fill in white.
+        uint32_t batchStart;
+        uint8_t order;
+    };
+    // What a draw that starts a batch needs besides its page: the texture
+    // of a draw from a texture (not from an atlas page) or a colour other
+    // than white; kept apart, as most draws have neither.
+    struct BatchStart
+    {
         // Not held: a capture left unused keeps no texture alive.
         std::weak_ptr<Texture> texture;
-        const Texture* page;
         Color color;
-        uint8_t order;
         // Drawn from `texture` (not a fill, nor from an atlas page).
         bool fromTexture;
     };
+    static constexpr uint32_t NoBatchStart = UINT32_MAX;
 
     // Inside the capture for a tile's few draws: one block to read.
     static constexpr size_t InlineDraws = 3;
     absl::InlinedVector<Draw, InlineDraws> m_draws;
+    std::vector<BatchStart> m_batchStarts;
     // What the states and hashes of the draws were made of besides their
     // own colours, textures and rectangles.
     const DrawPool* m_pool{nullptr};
