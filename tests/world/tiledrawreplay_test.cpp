@@ -28,6 +28,22 @@ constexpr int Steps = 3000;
 constexpr uint16_t Types[] = {assetgen::SyntheticSet::Ground, assetgen::SyntheticSet::Wall,
                               assetgen::SyntheticSet::Item, assetgen::SyntheticSet::Lamp};
 
+// One frame of the map pool that `draw` records; a fresh one first starts
+// every tile's record over.
+RecordedPool recordMapFrame(bool fresh, const std::function<void(DrawPool&)>& draw)
+{
+    RecordedPool recorded;
+    g_drawPool.preDraw(DrawPoolType::MAP, [&] {
+        DrawPool& pool = *g_drawPool.getCurrentPool();
+        if (fresh)
+            LookRevision::count();
+        draw(pool);
+        recorded = recordedPool(pool);
+    });
+    g_drawPool.draw();
+    return recorded;
+}
+
 } // namespace
 
 TEST_F(TileDrawReplayTest, ATileDrawnByItsRecordAddsWhatAFreshDrawAdds)
@@ -65,11 +81,7 @@ TEST_F(TileDrawReplayTest, ATileDrawnByItsRecordAddsWhatAFreshDrawAdds)
     float scale = 1.0f;
 
     const auto frame = [&](bool fresh) {
-        RecordedPool recorded;
-        g_drawPool.preDraw(DrawPoolType::MAP, [&] {
-            DrawPool& pool = *g_drawPool.getCurrentPool();
-            if (fresh)
-                LookRevision::count();
+        return recordMapFrame(fresh, [&](DrawPool& pool) {
             pool.setScaleFactor(scale);
             for (size_t i = 0; i < tiles.size(); ++i) {
                 if (i == 1 && opacity < 1.0f)
@@ -79,10 +91,7 @@ TEST_F(TileDrawReplayTest, ATileDrawnByItsRecordAddsWhatAFreshDrawAdds)
                     pool.setOpacity(1.0f);
             }
             pool.setScaleFactor(1.0f);
-            recorded = recordedPool(pool);
         });
-        g_drawPool.draw();
-        return recorded;
     };
     // Every type's textures built and placed before the changes.
     for (size_t i = 0; i < items.size(); ++i)
@@ -170,4 +179,34 @@ TEST_F(TileDrawReplayTest, ATileDrawnByItsRecordAddsWhatAFreshDrawAdds)
     g_worldLookups.localPlayer = nullptr;
     g_dispatcher.poll();
     g_lua.terminate();
+}
+
+// A tile of more draws than its record keeps inline, drawn by that record,
+// adds all of them as a fresh draw does.
+TEST_F(TileDrawReplayTest, ATileOfManyDrawsDrawnByItsRecordAddsThemAll)
+{
+    g_drawPool.get(DrawPoolType::MAP)->setFrameBufferSize(Size(96, 96));
+    const auto tile = std::make_shared<Tile>(Position(100, 100, 7));
+    for (const uint16_t id : {assetgen::SyntheticSet::Ground, assetgen::SyntheticSet::Wall})
+        tile->addThing(Item::create(id), -1);
+    // Items alike at one point would repeat one draw, which the pool drops:
+    // each has a colour of its own.
+    for (const Color& color : {Color::white, Color(255, 255, 255, 128), Color(255, 0, 0, 200)}) {
+        const ItemPtr item = Item::create(assetgen::SyntheticSet::Item);
+        item->setColor(color);
+        tile->addThing(item, -1);
+    }
+    const auto frame = [&](bool fresh) {
+        return recordMapFrame(fresh, [&](DrawPool&) { tile->draw(Point(32, 32), TileDrawThings); });
+    };
+    // Textures built, then placed in the atlas.
+    for (int warm = 0; warm < 3; ++warm)
+        frame(true);
+    const RecordedPool first = frame(false);
+    const RecordedPool recording = frame(false);
+    const RecordedPool replayed = frame(false);
+    const RecordedPool fresh = frame(true);
+    EXPECT_EQ(first, fresh);
+    EXPECT_EQ(recording, fresh);
+    EXPECT_EQ(replayed, fresh);
 }
