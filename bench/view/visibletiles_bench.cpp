@@ -146,14 +146,6 @@ double splitBound(MapView& view, const std::vector<int>& starts, Rebuild rebuild
     return longest / pairedrounds::median(rebuilds);
 }
 
-// The rounds' times of a reference and a subject, and their ratios.
-struct Rounds
-{
-    std::vector<double> reference;
-    std::vector<double> subject;
-    std::vector<double> ratios;
-};
-
 // The value a tenth of `values` lie below. A benchmark's `x_best_tenth`,
 // the subject's best tenth over the reference's, is what both take when no
 // neighbour takes their processors (a tenth of the ratios would pick the
@@ -163,36 +155,6 @@ double lowTenth(std::vector<double> values)
     const auto at = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 10);
     std::nth_element(values.begin(), at, values.end());
     return *at;
-}
-
-// Paired rounds as pairedrounds::run, each half after an untimed step of
-// its own, and `afterRound` after both.
-template<typename PrepareReference, typename Reference, typename PrepareSubject, typename Subject, typename AfterRound>
-Rounds preparedRounds(benchmark::State& state, PrepareReference&& prepareReference, Reference&& reference,
-                      PrepareSubject&& prepareSubject, Subject&& subject, AfterRound&& afterRound)
-{
-    Rounds rounds;
-    bool referenceFirst = true;
-    for (auto _ : state) {
-        double referenceTime = 0;
-        double subjectTime = 0;
-        for (int half = 0; half < 2; ++half) {
-            if ((half == 0) == referenceFirst) {
-                prepareReference();
-                referenceTime = pairedrounds::secondsOf(reference);
-            } else {
-                prepareSubject();
-                subjectTime = pairedrounds::secondsOf(subject);
-            }
-        }
-        referenceFirst = !referenceFirst;
-        state.SetIterationTime(subjectTime);
-        rounds.reference.push_back(referenceTime);
-        rounds.subject.push_back(subjectTime);
-        rounds.ratios.push_back(subjectTime / referenceTime);
-        afterRound();
-    }
-    return rounds;
 }
 
 void collectVisibleTiles(benchmark::State& state, bool walking)
@@ -234,7 +196,9 @@ void collectVisibleTiles(benchmark::State& state, bool walking)
         for (size_t pass = 0; pass < timings.passEnded.size() && pass < 3; ++pass)
             passes[pass].push_back(microseconds(timings.passEnded[pass] - (pass ? timings.passEnded[pass - 1] : 0ns)));
     };
-    const Rounds rounds = preparedRounds(state, [] {}, [&] { rebuild(*single); }, [] {}, rebuildPooled, [] {});
+    const pairedrounds::Rounds rounds = pairedrounds::timeRounds(
+        state, pairedrounds::NoWork{}, [&] { rebuild(*single); }, pairedrounds::NoWork{}, rebuildPooled,
+        pairedrounds::NoWork{}, pairedrounds::NoWork{});
     state.counters["x_one_thread"] = pairedrounds::median(rounds.ratios);
     state.counters["x_best_tenth"] = lowTenth(rounds.subject) / lowTenth(rounds.reference);
     pooled->setRebuildTimings(nullptr);
@@ -404,8 +368,9 @@ void collectShardsOnWaitingThreads(benchmark::State& state, bool balanced)
     const auto rebuild = [&] { view->updateVisibleTiles(); };
     const auto run = [&] { threads.run(); };
     std::vector<double> longest;
-    const Rounds rounds = preparedRounds(
-        state, [] {}, rebuild, [&] { threads.arm(); }, run, [&] { longest.push_back(threads.longestSeconds() * 1e6); });
+    const pairedrounds::Rounds rounds = pairedrounds::timeRounds(
+        state, pairedrounds::NoWork{}, rebuild, [&] { threads.arm(); }, run, pairedrounds::NoWork{},
+        [&] { longest.push_back(threads.longestSeconds() * 1e6); });
     state.counters["x_one_thread"] = pairedrounds::median(rounds.ratios);
     state.counters["x_best_tenth"] = lowTenth(rounds.subject) / lowTenth(rounds.reference);
     state.counters["longest_shard_us"] = pairedrounds::median(longest);
@@ -450,7 +415,9 @@ void BM_CollectOneThreadAfterEvicting(benchmark::State& state)
     const auto view = oneThreadView(map, side);
     const auto rebuild = [&] { view->updateVisibleTiles(); };
     state.counters["x_cold"] =
-        pairedrounds::median(preparedRounds(state, rebuild, rebuild, evictCaches, rebuild, [] {}).ratios);
+        pairedrounds::median(pairedrounds::timeRounds(state, rebuild, rebuild, evictCaches, rebuild,
+                                                      pairedrounds::NoWork{}, pairedrounds::NoWork{})
+                                 .ratios);
     double lines = 0;
     const auto& tiles = view->getFloors()[map.camera.z].tiles;
     for (const TilePtr& tile : tiles) {

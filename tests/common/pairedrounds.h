@@ -37,6 +37,51 @@ struct NoWork
     void operator()() const {}
 };
 
+// The times of every round's two halves, and the ratios of the rounds
+// whose reference took any time.
+struct Rounds
+{
+    std::vector<double> reference;
+    std::vector<double> subject;
+    std::vector<double> ratios;
+};
+
+// The rounds of run(), for a benchmark that reports more than the median
+// ratio. Untimed: `beforeReference` and `beforeSubject` right before their
+// halves, `afterHalf` after each half, `afterRound` after both. The
+// benchmark must be registered with UseManualTime(): its time is the
+// subject's.
+template<typename BeforeReference, typename Reference, typename BeforeSubject, typename Subject, typename AfterHalf,
+         typename AfterRound>
+Rounds timeRounds(benchmark::State& state, BeforeReference&& beforeReference, Reference&& reference,
+                  BeforeSubject&& beforeSubject, Subject&& subject, AfterHalf&& afterHalf, AfterRound&& afterRound)
+{
+    Rounds rounds;
+    bool referenceFirst = true;
+    for (auto _ : state) {
+        double referenceTime = 0;
+        double subjectTime = 0;
+        for (int half = 0; half < 2; ++half) {
+            if ((half == 0) == referenceFirst) {
+                beforeReference();
+                referenceTime = secondsOf(reference);
+            } else {
+                beforeSubject();
+                subjectTime = secondsOf(subject);
+            }
+            afterHalf();
+        }
+        referenceFirst = !referenceFirst;
+        state.SetIterationTime(subjectTime);
+        rounds.reference.push_back(referenceTime);
+        rounds.subject.push_back(subjectTime);
+        if (referenceTime > 0)
+            rounds.ratios.push_back(subjectTime / referenceTime);
+        afterRound();
+    }
+    return rounds;
+}
+
 // The benchmark must be registered with UseManualTime(): its time is the
 // subject's, and the counter `ratioName` is subject / reference. `untimed`
 // runs after each half, outside the timing (clearing what it left).
@@ -44,28 +89,8 @@ template<typename Reference, typename Subject, typename Untimed = NoWork>
 void run(benchmark::State& state, Reference&& reference, Subject&& subject, const char* ratioName = "ratio",
          Untimed&& untimed = {})
 {
-    std::vector<double> ratios;
-    bool referenceFirst = true;
-    for (auto _ : state) {
-        double referenceTime;
-        double subjectTime;
-        if (referenceFirst) {
-            referenceTime = secondsOf(reference);
-            untimed();
-            subjectTime = secondsOf(subject);
-            untimed();
-        } else {
-            subjectTime = secondsOf(subject);
-            untimed();
-            referenceTime = secondsOf(reference);
-            untimed();
-        }
-        referenceFirst = !referenceFirst;
-        state.SetIterationTime(subjectTime);
-        if (referenceTime > 0)
-            ratios.push_back(subjectTime / referenceTime);
-    }
-    state.counters[ratioName] = median(std::move(ratios));
+    state.counters[ratioName] =
+        median(timeRounds(state, NoWork{}, reference, NoWork{}, subject, untimed, NoWork{}).ratios);
 }
 
 } // namespace pairedrounds
